@@ -1,0 +1,27 @@
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
+namespace tindral {
+
+// The time a player schedules its events on. The real one is the steady clock; tests use a
+// manual clock that they advance by hand, so a whole schedule runs in microseconds.
+class Clock {
+ public:
+  using TimePoint = std::chrono::steady_clock::time_point;
+
+  virtual ~Clock() = default;
+  virtual TimePoint Now() const = 0;
+
+  // Blocks, with `lock` held on entry and on return, until Now() >= deadline or `cv` is
+  // notified (spurious returns are allowed: callers loop on their own condition).
+  virtual void WaitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& cv,
+                         TimePoint deadline) = 0;
+};
+
+// The program's real clock (std::chrono::steady_clock).
+Clock& SteadyClock();
+
+}  // namespace tindral

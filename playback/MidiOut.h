@@ -1,0 +1,16 @@
+#pragma once
+
+#include <memory>
+
+#include "MidiOutput.h"
+
+namespace tindral {
+
+// Opens the program's one MIDI output: the built-in synthesizer (FluidSynth with a General MIDI
+// SoundFont), else the first system MIDI output port, else none (an output that drops every
+// message). Never returns null. Prints one line on standard error saying which output is in
+// use and, after a fallback, why. Fast enough to call before the window shows: the SoundFont's
+// samples load lazily.
+std::unique_ptr<MidiOutput> OpenMidiOut();
+
+}  // namespace tindral

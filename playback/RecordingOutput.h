@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+#include "Clock.h"
+#include "MidiOutput.h"
+
+namespace tindral {
+
+// An output that keeps every message with the moment it was sent, for tests and benchmarks.
+// Thread-safe.
+class RecordingOutput : public MidiOutput {
+ public:
+  struct Entry {
+    Clock::TimePoint time;
+    std::uint32_t message;
+  };
+
+  explicit RecordingOutput(const Clock& clock = SteadyClock());
+
+  void Send(std::uint32_t message) override;
+  std::string Name() const override;
+
+  std::vector<Entry> Messages() const;
+  void Clear();
+  // Note ons (velocity > 0) not yet matched by a note off of the same channel and key.
+  int SoundingNotes() const;
+
+ private:
+  const Clock& clock_;
+  mutable std::mutex mutex_;
+  std::vector<Entry> entries_;
+};
+
+}  // namespace tindral

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <thread>
+
+#include "Clock.h"
+#include "MidiOutput.h"
+#include "RowSettings.h"
+#include "TMusicBook.h"
+
+// The player of one row: a thread that walks the row's score and turns each event into MIDI
+// messages on the row's channel. Each event has its moment on the row's clock: the start
+// moment plus the durations before it plus the time spent paused, so rows never drift apart.
+//
+// Made suspended (no thread yet); Start runs it. The score, the settings, the output and the
+// clock must outlive the player. All public methods are called from one controlling thread
+// (the window's); the player thread only reads the score and the settings.
+class TPlayMIDI {
+ public:
+  TPlayMIDI(const TMusicBook& book, const tindral::RowSettings& row, tindral::MidiOutput& out,
+            tindral::Clock& clock);
+  ~TPlayMIDI();  // stop request, then waits for the thread to end
+  TPlayMIDI(const TPlayMIDI&) = delete;
+  TPlayMIDI& operator=(const TPlayMIDI&) = delete;
+
+  std::uint8_t player = 0;  // row index 0-15 = MIDI channel; set before Start
+
+  // Starts the thread; the first event begins at `startMoment` (rows of one Play share it).
+  void Start(tindral::Clock::TimePoint startMoment);
+  void Start() { Start(clock_.Now()); }
+
+  // Stop request: cuts the wait under way short, sends the note off of a sounding note, and
+  // ends the thread. Returns at once; WaitFor waits for the end.
+  void Terminate();
+  void WaitFor();
+
+  // Halts the player where it is (a sounding note keeps sounding); the rest of the wait under
+  // way is kept and finishes after Resume: time paused does not count.
+  void Suspend();
+  void Resume();
+
+  bool Suspended() const;
+  bool Finished() const;  // started and ended (after its last event or a stop)
+
+ protected:
+  void Execute();
+
+ private:
+  const TMusicBook& book_;
+  const tindral::RowSettings& row_;
+  tindral::MidiOutput& out_;
+  tindral::Clock& clock_;
+
+  mutable std::mutex mutex_;
+  std::condition_variable wake_;
+  std::thread thread_;
+  // State guarded by mutex_ (declared by the implementation as it needs).
+  bool started_ = false;
+  bool finished_ = false;
+  bool stopRequested_ = false;
+  bool suspended_ = false;
+  tindral::Clock::TimePoint startMoment_{};
+  tindral::Clock::TimePoint suspendedAt_{};
+  std::chrono::steady_clock::duration pausedTotal_{};
+};

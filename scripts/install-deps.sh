@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Installs every Debian package that building, running and testing Tindral needs.
+# Only what is missing is installed; safe to run again. Uses sudo when not root.
+set -euo pipefail
+
+packages=(
+  cmake g++ make pkg-config git
+  qt6-base-dev
+  libfluidsynth-dev fluid-soundfont-gm timgm6mb-soundfont
+  # RtMidi, with the JACK2 client library in the same transaction: installing jackd2 later
+  # removes librtmidi-dev, and JACK1's libjack0 makes RtMidi's JACK backend crash.
+  librtmidi-dev libjack-jackd2-dev jackd2 libasound2-dev
+  libgtest-dev libgmock-dev
+  clang libclang-rt-14-dev
+  fonts-noto-cjk
+  xvfb xauth xdotool imagemagick
+  pulseaudio pulseaudio-utils sox
+  abcmidi midicsv
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q '^install ok installed$'; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+
+sudo=()
+if [ "$(id -u)" -ne 0 ]; then sudo=(sudo); fi
+export DEBIAN_FRONTEND=noninteractive
+echo "install-deps: installing ${missing[*]}" >&2
+"${sudo[@]}" apt-get update -q
+"${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
