@@ -1,0 +1,25 @@
+# Thin wrapper over CMake. `make run` installs, builds and starts Tindral; `make test` installs,
+# builds and runs every test (also under the sanitizers, the fuzzer and for real under Xvfb).
+BUILD ?= build
+JOBS ?= $(shell nproc)
+
+.PHONY: deps build run test bench clean
+
+deps:
+	bash scripts/install-deps.sh
+
+build: deps
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
+	cmake --build $(BUILD) -j $(JOBS)
+
+run: build
+	$(BUILD)/ui/tindral
+
+test: deps
+	bash scripts/run-tests.sh
+
+bench: build
+	bash scripts/run-benchmarks.sh $(BUILD)
+
+clean:
+	rm -rf build build-*

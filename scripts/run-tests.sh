@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Builds and runs every test:
+#   1. the whole suite under AddressSanitizer + UndefinedBehaviorSanitizer,
+#   2. the player's stress test under ThreadSanitizer,
+#   3. the score reader's fuzzer for a bounded time (clang, libFuzzer),
+#   4. the whole suite in a Release build, the real window under Xvfb included.
+# Build folders: build-asan, build-tsan, build-fuzz, build (override with BUILD=...).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+jobs=$(nproc)
+build=${BUILD:-build}
+fuzz_seconds=${FUZZ_SECONDS:-60}
+export CTEST_OUTPUT_ON_FAILURE=1
+# Qt warns when it has no runtime directory of its own (we often run as root).
+export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-/tmp/runtime-$(id -u)}
+mkdir -p -m 700 "$XDG_RUNTIME_DIR"
+
+step() { printf '\n==== %s ====\n' "$*"; }
+
+step "AddressSanitizer + UndefinedBehaviorSanitizer"
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DTINDRAL_SANITIZE=address,undefined >/dev/null
+cmake --build build-asan -j "$jobs"
+# Leak checking is off: Qt and fontconfig keep caches alive until exit on purpose.
+ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  ctest --test-dir build-asan -LE e2e -j "$jobs"
+
+step "ThreadSanitizer: the players under stress"
+cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTINDRAL_SANITIZE=thread \
+  -DTINDRAL_BUILD_UI=OFF >/dev/null
+cmake --build build-tsan -j "$jobs" --target playback_tests
+TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan -R 'Stress' -j 1
+
+step "Fuzzing the score reader for ${fuzz_seconds} s"
+CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTINDRAL_FUZZ=ON \
+  -DTINDRAL_BUILD_UI=OFF -DBUILD_TESTING=ON >/dev/null
+cmake --build build-fuzz -j "$jobs" --target fuzz_reader
+mkdir -p build-fuzz/corpus
+build-fuzz/tests/score/fuzz_reader -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=2048 \
+  -print_final_stats=1 build-fuzz/corpus tests/score/corpus 2>&1 | tail -n 12
+
+step "Release build: every test, the real window included"
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$build" -j "$jobs"
+ctest --test-dir "$build" -j "$jobs"

@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# Starts the real tindral in a virtual X server with a PulseAudio server whose only output is a
+# null sink, types a score's path into row 1, clicks Play, and records what comes out of the sink.
+# Passes when the recording holds sound. Leaves a screenshot (main-window.png) and the recording
+# (capture.wav) in OUT_DIR.
+#   play_under_xvfb.sh TINDRAL SCORE OUT_DIR
+set -euo pipefail
+tindral=$1 score=$2 out=$3
+mkdir -p "$out"
+
+for tool in Xvfb xdotool pulseaudio pactl parecord sox import; do
+  command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
+done
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  pulseaudio -k 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# A private runtime folder: our own PulseAudio server, whatever else runs on the machine.
+export XDG_RUNTIME_DIR=$work/run HOME=$work
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+unset PULSE_SERVER
+pulseaudio -n -D --exit-idle-time=-1 --disallow-exit --log-target=stderr --log-level=error \
+  -L module-native-protocol-unix -L "module-null-sink sink_name=testnull" -L module-always-sink
+for _ in $(seq 50); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
+pactl set-default-sink testnull
+
+exec 3>"$work/display"
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 2>"$work/xvfb.log" &
+pids+=($!)
+for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
+export DISPLAY=:$(head -n 1 "$work/display")
+exec 3>&-
+
+# Short latency, or stopping parecord drops what it still buffers.
+parecord --latency-msec=20 -d testnull.monitor --file-format=wav "$out/capture.wav" &
+recorder=$!
+pids+=($recorder)
+for _ in $(seq 100); do
+  [ "$(stat -c %s "$out/capture.wav" 2>/dev/null || echo 0)" -gt 8192 ] && break
+  sleep 0.1
+done
+
+"$tindral" 2>"$out/tindral.stderr" &
+app=$!
+pids+=($app)
+wid=$(timeout 20 xdotool search --sync --onlyvisible --name '^Tindral$' | head -n 1)
+[ -n "$wid" ] || { echo "FAIL: the main window did not appear"; exit 1; }
+eval "$(xdotool getwindowgeometry --shell "$wid")"   # X, Y, WIDTH, HEIGHT of the client area
+echo "window at $X,$Y size ${WIDTH}x$HEIGHT"
+[ "$WIDTH" -eq 890 ] && [ "$HEIGHT" -eq 535 ] || { echo "FAIL: window is ${WIDTH}x$HEIGHT"; exit 1; }
+sleep 0.5
+
+# Row 1's file name box (left 70, top 70, 400 x 21), then Play (24, 494, 75 x 25).
+xdotool mousemove $((X + 270)) $((Y + 80)) click 1
+sleep 0.2
+xdotool type --delay 5 "$score"
+sleep 0.2
+xdotool mousemove $((X + 61)) $((Y + 506)) click 1
+sleep 4
+import -window root "$out/main-window.png"
+
+kill -INT "$recorder"; wait "$recorder" 2>/dev/null || true
+kill "$app"; wait "$app" 2>/dev/null || true
+echo "tindral said: $(cat "$out/tindral.stderr")"
+
+rms=$(sox "$out/capture.wav" -n stat 2>&1 | awk '/RMS +amplitude/ {print $3}')
+echo "recorded RMS amplitude: $rms"
+awk -v r="$rms" 'BEGIN { exit !(r > 0.001) }' || { echo "FAIL: no sound came out"; exit 1; }
+echo "PASS: sound came out of the window's Play"
