@@ -19,6 +19,16 @@ class Clock {
   // notified (spurious returns are allowed: callers loop on their own condition).
   virtual void WaitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& cv,
                          TimePoint deadline) = 0;
+
+  // Wakes the waits on `cv`. Callers change what the waiter waits for under the waiter's
+  // mutex, then call this (still holding it or not).
+  virtual void Notify(std::condition_variable& cv) { cv.notify_all(); }
+
+  // Bookkeeping for clocks that tests drive by hand: a player calls ThreadStarting on its
+  // controlling thread just before it starts its thread, and that thread calls ThreadEnded as
+  // its last act. The real clock ignores both.
+  virtual void ThreadStarting() {}
+  virtual void ThreadEnded() {}
 };
 
 // The program's real clock (std::chrono::steady_clock).

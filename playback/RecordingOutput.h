@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <mutex>
 #include <vector>
@@ -16,6 +17,7 @@ class RecordingOutput : public MidiOutput {
   struct Entry {
     Clock::TimePoint time;
     std::uint32_t message;
+    bool operator==(const Entry&) const = default;
   };
 
   explicit RecordingOutput(const Clock& clock = SteadyClock());
@@ -23,15 +25,19 @@ class RecordingOutput : public MidiOutput {
   void Send(std::uint32_t message) override;
   std::string Name() const override;
 
-  std::vector<Entry> Messages() const;
+  std::vector<Entry> Messages() const;  // in the order the sends took the lock
+  // Forgets the recorded messages; the count of sounding notes is kept.
   void Clear();
-  // Note ons (velocity > 0) not yet matched by a note off of the same channel and key.
+  // Note ons (velocity > 0) not yet matched by a note off (or a note on with velocity 0) of
+  // the same channel and key.
   int SoundingNotes() const;
 
  private:
   const Clock& clock_;
   mutable std::mutex mutex_;
   std::vector<Entry> entries_;
+  std::array<std::array<int, 128>, 16> sounding_{};  // [channel][key]
+  int soundingTotal_ = 0;
 };
 
 }  // namespace tindral

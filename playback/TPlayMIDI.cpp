@@ -1,13 +1,130 @@
-// Placeholder until the player lands.
 #include "TPlayMIDI.h"
-TPlayMIDI::TPlayMIDI(const TMusicBook& book, const tindral::RowSettings& row, tindral::MidiOutput& out, tindral::Clock& clock)
+
+#include <algorithm>
+
+#include "MidiMessage.h"
+
+#ifdef __linux__
+#include <sys/prctl.h>
+#endif
+
+namespace {
+
+namespace midi = tindral::midi;
+using std::chrono::milliseconds;
+
+// Where a score's running time stops growing: far beyond any real piece, and small enough that
+// adding it to a clock reading cannot overflow the clock's nanoseconds.
+constexpr milliseconds kFarOffset = std::chrono::hours(24 * 365 * 100);
+
+std::uint8_t DataByte(std::uint8_t value) { return std::min(value, midi::kMaxDataByte); }
+
+}  // namespace
+
+TPlayMIDI::TPlayMIDI(const TMusicBook& book, const tindral::RowSettings& row,
+                     tindral::MidiOutput& out, tindral::Clock& clock)
     : book_(book), row_(row), out_(out), clock_(clock) {}
-TPlayMIDI::~TPlayMIDI() = default;
-void TPlayMIDI::Start(tindral::Clock::TimePoint) { started_ = true; finished_ = true; }
-void TPlayMIDI::Terminate() {}
-void TPlayMIDI::WaitFor() {}
-void TPlayMIDI::Suspend() {}
-void TPlayMIDI::Resume() {}
-bool TPlayMIDI::Suspended() const { return false; }
-bool TPlayMIDI::Finished() const { return finished_; }
-void TPlayMIDI::Execute() {}
+
+TPlayMIDI::~TPlayMIDI() {
+  Terminate();
+  WaitFor();
+}
+
+void TPlayMIDI::Start(tindral::Clock::TimePoint startMoment) {
+  {
+    std::lock_guard lock(mutex_);
+    if (started_) return;
+    started_ = true;
+    startMoment_ = startMoment;
+  }
+  clock_.ThreadStarting();
+  thread_ = std::thread(&TPlayMIDI::Execute, this);
+}
+
+void TPlayMIDI::Terminate() {
+  std::lock_guard lock(mutex_);
+  stopRequested_ = true;
+  clock_.Notify(wake_);
+}
+
+void TPlayMIDI::WaitFor() {
+  if (thread_.joinable()) thread_.join();
+}
+
+void TPlayMIDI::Suspend() {
+  std::lock_guard lock(mutex_);
+  if (suspended_ || finished_) return;
+  suspended_ = true;
+  suspendedAt_ = clock_.Now();
+  // No wake-up: the player notices at the end of its wait under way and holds there.
+}
+
+void TPlayMIDI::Resume() {
+  std::lock_guard lock(mutex_);
+  if (!suspended_) return;
+  suspended_ = false;
+  if (started_) {
+    // Time paused before the start moment (Suspend before Start) is not part of the schedule.
+    const auto now = clock_.Now();
+    const auto from = std::max(suspendedAt_, startMoment_);
+    if (now > from) pausedTotal_ += now - from;
+  }
+  clock_.Notify(wake_);
+}
+
+bool TPlayMIDI::Suspended() const {
+  std::lock_guard lock(mutex_);
+  return suspended_ && !finished_;
+}
+
+bool TPlayMIDI::Finished() const {
+  std::lock_guard lock(mutex_);
+  return finished_;
+}
+
+bool TPlayMIDI::WaitUntilOffset(milliseconds offset) {
+  std::unique_lock lock(mutex_);
+  while (!stopRequested_) {
+    if (suspended_) {
+      clock_.WaitUntil(lock, wake_, tindral::Clock::TimePoint::max());
+      continue;
+    }
+    const auto deadline = startMoment_ + offset + pausedTotal_;
+    if (clock_.Now() >= deadline) return true;
+    clock_.WaitUntil(lock, wake_, deadline);
+  }
+  return false;
+}
+
+void TPlayMIDI::Execute() {
+#ifdef __linux__
+  // Wake-ups as close to the deadline as the kernel can make them (default slack is 50 us).
+  prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+#endif
+  const std::uint8_t channel = player & midi::kChannelMask;
+  const std::size_t count =
+      std::min(static_cast<std::size_t>(std::max(book_.ptr, 0)), book_.Melody.size());
+
+  // Each event begins at `offset` after the start moment: the sum of the durations before it,
+  // negative durations counting as 0.
+  milliseconds offset{0};
+  for (std::size_t i = 0; i < count; ++i) {
+    if (!WaitUntilOffset(offset)) break;
+    out_.Send(ChangeProgram(channel, DataByte(row_.instrument.load())));
+
+    const TNote note = book_.Melody[i];
+    offset = std::min(offset + milliseconds(std::max(note.dur, 0)), kFarOffset);
+    // A key past 127 cannot go in a data byte: its event is a rest.
+    const bool sounds = note.tune != 0 && note.tune <= midi::kMaxDataByte;
+    if (sounds) out_.Send(NoteOn(channel, note.tune, DataByte(row_.velocity.load())));
+    const bool goOn = WaitUntilOffset(offset);
+    if (sounds) out_.Send(NoteOff(channel, note.tune, DataByte(row_.velocity.load())));
+    if (!goOn) break;
+  }
+
+  {
+    std::lock_guard lock(mutex_);
+    finished_ = true;
+  }
+  clock_.ThreadEnded();
+}

@@ -48,6 +48,10 @@ class TPlayMIDI {
   void Execute();
 
  private:
+  // Waits until `offset` after the start moment plus the time spent paused, holding while
+  // halted. Returns false at a stop request. Runs on the player thread.
+  bool WaitUntilOffset(std::chrono::milliseconds offset);
+
   const TMusicBook& book_;
   const tindral::RowSettings& row_;
   tindral::MidiOutput& out_;
@@ -55,8 +59,8 @@ class TPlayMIDI {
 
   mutable std::mutex mutex_;
   std::condition_variable wake_;
-  std::thread thread_;
-  // State guarded by mutex_ (declared by the implementation as it needs).
+  std::thread thread_;  // touched only by the controlling thread
+  // Guarded by mutex_.
   bool started_ = false;
   bool finished_ = false;
   bool stopRequested_ = false;

@@ -1,0 +1,144 @@
+// How exactly sixteen rows keep time: each row plays the same number of short notes against a
+// recording output that stamps every message, once with the player's own scheduling (every event
+// waits for its moment on the row's clock) and once with plain relative sleeps (each event sleeps
+// its duration after the previous one, the old model), in the same run.
+//
+// Usage: bench_timing [events per row (1000)] [note length in ms (20)]
+// Onset error = moment of a note on minus its ideal moment (start + index x length).
+// Drift = median onset error of a row's last 100 events minus that of its first 100 (the row
+// with the largest drift is reported). CPU = process CPU time over wall time, % of one core.
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "MidiMessage.h"
+#include "RecordingOutput.h"
+#include "RowSettings.h"
+#include "TMusicBook.h"
+#include "TPlayMIDI.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+namespace midi = tindral::midi;
+constexpr int kRows = midi::kChannelCount;
+
+struct Figures {
+  double p50 = 0, p99 = 0, max = 0, drift = 0, cpuPct = 0;
+};
+
+double CpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return t.tv_sec + t.tv_nsec / 1e9;
+}
+
+double Quantile(std::vector<double> v, double q) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v[static_cast<std::size_t>(q * (v.size() - 1) + 0.5)];
+}
+
+// Onset errors per row, in milliseconds, from the recorded note ons.
+Figures Measure(const tindral::RecordingOutput& out, Clock::time_point start, int events,
+                milliseconds length, double cpuSeconds, double wallSeconds) {
+  std::vector<std::vector<double>> errors(kRows);
+  for (const auto& e : out.Messages()) {
+    if ((midi::Status(e.message) & midi::kStatusMask) != midi::kNoteOnStatus) continue;
+    auto& row = errors[midi::Status(e.message) & midi::kChannelMask];
+    const auto ideal = start + length * static_cast<int>(row.size());
+    row.push_back(std::chrono::duration<double, std::milli>(e.time - ideal).count());
+  }
+  Figures f;
+  std::vector<double> all;
+  const std::size_t window = std::min(100, events / 2);
+  for (const auto& row : errors) {
+    all.insert(all.end(), row.begin(), row.end());
+    if (row.size() < 2 * window) continue;
+    const double drift = Quantile({row.end() - window, row.end()}, 0.5) -
+                         Quantile({row.begin(), row.begin() + window}, 0.5);
+    if (std::abs(drift) > std::abs(f.drift)) f.drift = drift;
+  }
+  f.p50 = Quantile(all, 0.5);
+  f.p99 = Quantile(all, 0.99);
+  f.max = Quantile(all, 1.0);
+  f.cpuPct = 100 * cpuSeconds / wallSeconds;
+  if (all.size() != static_cast<std::size_t>(kRows) * events) {
+    std::fprintf(stderr, "bench_timing: %zu note ons recorded, %d expected\n", all.size(), kRows * events);
+  }
+  return f;
+}
+
+Figures PlayersOnTheirClock(const std::vector<TMusicBook>& books, int events, milliseconds length) {
+  tindral::RecordingOutput out;
+  std::vector<tindral::RowSettings> rows(kRows);
+  std::vector<std::unique_ptr<TPlayMIDI>> players;
+  const double cpu0 = CpuSeconds();
+  const auto wall0 = Clock::now();
+  const auto start = Clock::now() + milliseconds(100);
+  for (int i = 0; i < kRows; ++i) {
+    players.push_back(std::make_unique<TPlayMIDI>(books[i], rows[i], out, tindral::SteadyClock()));
+    players.back()->player = static_cast<std::uint8_t>(i);
+    players.back()->Start(start);
+  }
+  for (auto& p : players) p->WaitFor();
+  const double wall = std::chrono::duration<double>(Clock::now() - wall0).count();
+  return Measure(out, start, events, length, CpuSeconds() - cpu0, wall);
+}
+
+// The old model: the same messages, each wait a relative sleep of the event's duration.
+Figures RelativeSleeps(const std::vector<TMusicBook>& books, int events, milliseconds length) {
+  tindral::RecordingOutput out;
+  std::vector<std::thread> threads;
+  const double cpu0 = CpuSeconds();
+  const auto wall0 = Clock::now();
+  const auto start = Clock::now() + milliseconds(100);
+  for (int i = 0; i < kRows; ++i) {
+    threads.emplace_back([&, i] {
+      const auto channel = static_cast<std::uint8_t>(i);
+      std::this_thread::sleep_until(start);
+      for (const TNote& note : books[i].Melody) {
+        out.Send(ChangeProgram(channel, 0));
+        out.Send(NoteOn(channel, note.tune, 127));
+        std::this_thread::sleep_for(milliseconds(note.dur));
+        out.Send(NoteOff(channel, note.tune, 127));
+      }
+    });
+  }
+  for (auto& t : threads) t.join();
+  const double wall = std::chrono::duration<double>(Clock::now() - wall0).count();
+  return Measure(out, start, events, length, CpuSeconds() - cpu0, wall);
+}
+
+void Print(const char* model, const Figures& f) {
+  std::printf("%-22s p50 %7.3f ms  p99 %7.3f ms  max %7.3f ms  drift %8.3f ms  cpu %5.2f %%\n", model,
+              f.p50, f.p99, f.max, f.drift, f.cpuPct);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int events = argc > 1 ? std::max(2, std::atoi(argv[1])) : 1000;
+  const milliseconds length(argc > 2 ? std::max(1, std::atoi(argv[2])) : 20);
+  std::vector<TMusicBook> books(kRows);
+  for (int i = 0; i < kRows; ++i) {
+    for (int e = 0; e < events; ++e) {
+      books[i].Melody.push_back({static_cast<std::uint8_t>(48 + (i + e) % 36), static_cast<std::int32_t>(length.count())});
+    }
+    books[i].ptr = events;
+  }
+  std::printf("%d rows x %d events of %lld ms\n", kRows, events, static_cast<long long>(length.count()));
+  const Figures ours = PlayersOnTheirClock(books, events, length);
+  Print("moments on row clock", ours);
+  const Figures baseline = RelativeSleeps(books, events, length);
+  Print("relative sleeps", baseline);
+  std::printf("timing p50_onset_ms=%.3f p99_onset_ms=%.3f drift_ms=%.3f baseline_drift_ms=%.3f cpu_pct=%.2f\n",
+              ours.p50, ours.p99, ours.drift, baseline.drift, ours.cpuPct);
+}

@@ -1,0 +1,183 @@
+#include "BuiltInSynth.h"
+
+#include <fluidsynth.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <mutex>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include "MidiMessage.h"
+#include "OutputError.h"
+#include "QuietAudioLibraries.h"
+
+namespace tindral {
+namespace {
+
+// While a thread opens a synthesizer, FluidSynth's messages on that thread are kept here (the
+// last error says why an opening failed) instead of going to the terminal.
+thread_local std::string* capturedError = nullptr;
+
+void Log(int level, const char* message, void*) {
+  if (level != FLUID_PANIC && level != FLUID_ERR) return;
+  if (capturedError != nullptr) {
+    *capturedError = message;
+    return;
+  }
+  std::fprintf(stderr, "fluidsynth: %s\n", message);
+}
+
+void RouteFluidLog() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    for (int level : {FLUID_PANIC, FLUID_ERR, FLUID_WARN, FLUID_INFO, FLUID_DBG}) {
+      fluid_set_log_function(level, &Log, nullptr);
+    }
+  });
+}
+
+class CaptureErrors {
+ public:
+  CaptureErrors() { capturedError = &last_; }
+  ~CaptureErrors() { capturedError = nullptr; }
+  CaptureErrors(const CaptureErrors&) = delete;
+  CaptureErrors& operator=(const CaptureErrors&) = delete;
+  std::string Take() { return std::exchange(last_, {}); }
+
+ private:
+  std::string last_;
+};
+
+// Tried in this order; the first that opens plays. PipeWire desktops answer as PulseAudio.
+constexpr std::array kAudioDrivers = {"pulseaudio", "alsa", "jack", "oss"};
+
+bool DriverAvailable(fluid_settings_t* settings, const char* name) {
+  struct Search {
+    const char* name;
+    bool found = false;
+  } search{name};
+  fluid_settings_foreach_option(settings, "audio.driver", &search,
+                                [](void* data, const char*, const char* option) {
+                                  auto* s = static_cast<Search*>(data);
+                                  if (std::string_view(option) == s->name) s->found = true;
+                                });
+  return search.found;
+}
+
+}  // namespace
+
+// BuiltInSynth::kGain = 0.06, measured with bench_synth_gain (bench/timing), rendering offline
+// at 44.1 kHz with reverb and chorus on, every note at velocity 127, peaks in full-scale units:
+//   FluidR3_GM, the 15 loudest programs on 15 rows plus drums, fast random notes: 0.79-0.87
+//   FluidR3_GM, 15 everyday programs (piano, organ, strings, brass, ...) plus drums: 0.28-0.30
+//   FluidR3_GM, one note of the loudest program (82): 0.205
+//   TimGM6mb: 0.25-0.29 and 0.17-0.18 for the same bands (it is about half as loud)
+// Peaks scale with the gain, so 0.069 would be the highest gain that never clips. Fifteen rows
+// playing the very same notes on the same program add up in phase and still clip (4.3).
+
+std::string BuiltInSynth::FindSoundFont() {
+  namespace fs = std::filesystem;
+  std::vector<fs::path> folders;
+  std::error_code error;
+  const fs::path exe = fs::read_symlink("/proc/self/exe", error);
+  if (!error) folders.push_back(exe.parent_path());
+  folders.emplace_back("/usr/share/sounds/sf2");
+  for (const fs::path& folder : folders) {
+    for (const char* name : {"FluidR3_GM.sf2", "default-GM.sf2", "TimGM6mb.sf2"}) {
+      const fs::path candidate = folder / name;
+      if (fs::is_regular_file(candidate, error)) return candidate.string();
+    }
+  }
+  return {};
+}
+
+BuiltInSynth::BuiltInSynth(const std::string& soundFontPath, Audio audio)
+    : soundFontPath_(soundFontPath) {
+  if (soundFontPath_.empty()) {
+    throw OutputError("no General MIDI SoundFont beside the program or in /usr/share/sounds/sf2");
+  }
+  RouteFluidLog();
+  CaptureErrors capture;
+  settings_ = new_fluid_settings();
+  fluid_settings_setnum(settings_, "synth.gain", kGain);
+  fluid_settings_setnum(settings_, "synth.sample-rate", kSampleRate);
+  fluid_settings_setint(settings_, "synth.dynamic-sample-loading", 1);
+  fluid_settings_setint(settings_, "audio.jack.autoconnect", 1);
+  fluid_settings_setstr(settings_, "audio.jack.id", "Tindral");
+  synth_ = new_fluid_synth(settings_);
+  if (synth_ == nullptr) {
+    std::string why = capture.Take();
+    delete_fluid_settings(settings_);
+    throw OutputError("FluidSynth could not start: " + why);
+  }
+
+  // The audio output first: when there is none, the SoundFont need not be read at all.
+  if (audio == Audio::kDevice) {
+    QuietAudioLibraries();
+    std::string reasons;
+    for (const char* name : kAudioDrivers) {
+      if (!DriverAvailable(settings_, name)) continue;
+      fluid_settings_setstr(settings_, "audio.driver", name);
+      driver_ = new_fluid_audio_driver(settings_, synth_);
+      if (driver_ != nullptr) {
+        audioDriver_ = name;
+        break;
+      }
+      reasons += std::string(reasons.empty() ? "" : "; ") + name + ": " + capture.Take();
+    }
+    if (driver_ == nullptr) {
+      delete_fluid_synth(synth_);
+      delete_fluid_settings(settings_);
+      throw OutputError("no audio output (" + reasons + ")");
+    }
+  }
+
+  if (fluid_synth_sfload(synth_, soundFontPath_.c_str(), 1) == FLUID_FAILED) {
+    std::string why = "cannot load the SoundFont " + soundFontPath_ + ": " + capture.Take();
+    if (driver_ != nullptr) delete_fluid_audio_driver(driver_);
+    delete_fluid_synth(synth_);
+    delete_fluid_settings(settings_);
+    throw OutputError(why);
+  }
+}
+
+BuiltInSynth::~BuiltInSynth() {
+  if (driver_ != nullptr) delete_fluid_audio_driver(driver_);
+  delete_fluid_synth(synth_);
+  delete_fluid_settings(settings_);
+}
+
+void BuiltInSynth::Send(std::uint32_t message) {
+  const std::uint8_t status = midi::Status(message) & midi::kStatusMask;
+  const int channel = midi::Status(message) & midi::kChannelMask;
+  const int data1 = midi::Data1(message) & midi::kMaxDataByte;
+  const int data2 = midi::Data2(message) & midi::kMaxDataByte;
+  switch (status) {
+    case midi::kNoteOnStatus:  // velocity 0 is a note off, as FluidSynth treats it
+      fluid_synth_noteon(synth_, channel, data1, data2);
+      break;
+    case midi::kNoteOffStatus:  // FluidSynth has no use for the release velocity
+      fluid_synth_noteoff(synth_, channel, data1);
+      break;
+    case midi::kProgramChangeStatus:
+      fluid_synth_program_change(synth_, channel, data1);
+      break;
+    default:
+      break;
+  }
+}
+
+std::string BuiltInSynth::Name() const {
+  const std::string font = std::filesystem::path(soundFontPath_).filename().string();
+  return "built-in synthesizer (FluidSynth " + std::string(fluid_version_str()) + ", " + font +
+         (audioDriver_.empty() ? std::string(", offline") : ", " + audioDriver_) + ")";
+}
+
+void BuiltInSynth::Render(float* left, float* right, int frames) {
+  fluid_synth_write_float(synth_, frames, left, 0, 1, right, 0, 1);
+}
+
+}  // namespace tindral

@@ -1,0 +1,149 @@
+// The built-in synthesizer, rendered offline and measured: no audio device needed.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <ostream>
+#include <random>
+#include <vector>
+
+#include "BuiltInSynth.h"
+#include "MidiMessage.h"
+
+namespace {
+
+using tindral::BuiltInSynth;
+
+int Frames(double ms) { return static_cast<int>(ms * BuiltInSynth::kSampleRate / 1000); }
+
+class Synth : public testing::Test {
+ protected:
+  void SetUp() override {
+    const std::string font = BuiltInSynth::FindSoundFont();
+    if (font.empty()) GTEST_SKIP() << "no General MIDI SoundFont installed";
+    synth_ = std::make_unique<BuiltInSynth>(font, BuiltInSynth::Audio::kNone);
+  }
+
+  // The left channel of the next `ms` milliseconds.
+  std::vector<float> Render(double ms) {
+    std::vector<float> left(Frames(ms)), right(left.size());
+    synth_->Render(left.data(), right.data(), static_cast<int>(left.size()));
+    return left;
+  }
+
+  std::unique_ptr<BuiltInSynth> synth_;
+};
+
+double Rms(const std::vector<float>& s, std::size_t from = 0) {
+  double sum = 0;
+  for (std::size_t i = from; i < s.size(); ++i) sum += double{s[i]} * s[i];
+  return s.size() > from ? std::sqrt(sum / (s.size() - from)) : 0;
+}
+
+// Sign changes per second: a few hundred to a few thousand for pitched notes, far more for noise
+// such as cymbals.
+double ZeroCrossingsPerSecond(const std::vector<float>& s) {
+  int count = 0;
+  for (std::size_t i = 1; i < s.size(); ++i) count += (s[i] >= 0) != (s[i - 1] >= 0);
+  return count * double{BuiltInSynth::kSampleRate} / s.size();
+}
+
+struct NoteCase {
+  std::uint8_t channel, program, key;
+};
+
+void PrintTo(const NoteCase& c, std::ostream* os) {
+  *os << "channel " << int{c.channel} << " program " << int{c.program} << " key " << int{c.key};
+}
+
+class SynthNote : public Synth, public testing::WithParamInterface<NoteCase> {};
+
+TEST_P(SynthNote, SoundsAfterNoteOnAndDecaysToSilenceAfterNoteOff) {
+  const NoteCase c = GetParam();
+  const double before = Rms(Render(100));
+  synth_->Send(ChangeProgram(c.channel, c.program));
+  synth_->Send(NoteOn(c.channel, c.key, 100));
+  const double sounding = Rms(Render(300));
+  synth_->Send(NoteOff(c.channel, c.key, 100));
+  const std::vector<float> after = Render(4000);
+  const double tail = Rms(after, after.size() - Frames(200));
+
+  EXPECT_LT(before, 1e-6);
+  EXPECT_GT(sounding, 3e-4);
+  EXPECT_LT(tail, 1e-6);
+  EXPECT_LT(tail, sounding / 1000);
+}
+
+INSTANTIATE_TEST_SUITE_P(Notes, SynthNote,
+                         testing::Values(NoteCase{0, 0, 60},     // piano, middle C
+                                         NoteCase{5, 40, 72},    // violin
+                                         NoteCase{15, 127, 60},  // the last program
+                                         NoteCase{9, 0, 38}));   // snare drum
+
+TEST_F(Synth, Channel9PlaysADrumKit) {
+  auto play = [&](std::uint8_t channel, std::uint8_t key) {
+    synth_->Send(ChangeProgram(channel, 0));
+    synth_->Send(NoteOn(channel, key, 100));
+    const std::vector<float> sound = Render(300);
+    synth_->Send(NoteOff(channel, key, 100));
+    Render(3000);
+    return ZeroCrossingsPerSecond(sound);
+  };
+  const double drumKick = play(9, 36), drumHat = play(9, 42);
+  const double pianoLow = play(0, 36), pianoHigher = play(0, 42);
+
+  // Program 0 on channel 0 is a piano: six semitones up barely changes its sound. On channel 9
+  // the same program is a drum kit: key 36 is a bass drum, key 42 a closed hi-hat (noise).
+  EXPECT_LT(pianoHigher / pianoLow, 2.0);
+  EXPECT_GT(drumHat / drumKick, 10.0);
+  EXPECT_GT(drumHat, 5 * pianoHigher);
+}
+
+// Sixteen rows at full velocity on the loudest programs (measured: FluidR3_GM's fifteen loudest,
+// see bench_synth_gain) plus drums, fast random notes: the gain keeps them below full scale.
+TEST_F(Synth, SixteenLoudRowsStayBelowFullScale) {
+  constexpr std::uint8_t kLoudest[15] = {82, 81, 95, 62, 100, 63, 88, 87, 51, 93, 96, 50, 86, 84, 83};
+  struct Event {
+    int frame;
+    std::uint32_t message;
+  };
+  std::mt19937 random(1);
+  std::vector<Event> events;
+  for (std::uint8_t channel = 0; channel < 16; ++channel) {
+    const bool drums = channel == tindral::midi::kPercussionChannel;
+    std::uniform_int_distribution<int> key(drums ? 35 : 48, drums ? 57 : 84), length(50, 400);
+    for (int at = 0; at < 6000;) {
+      const std::uint8_t k = key(random);
+      const int len = length(random);
+      events.push_back({Frames(at), ChangeProgram(channel, drums ? 0 : kLoudest[channel % 15])});
+      events.push_back({Frames(at), NoteOn(channel, k, 127)});
+      events.push_back({Frames(at + len), NoteOff(channel, k, 127)});
+      at += len;
+    }
+  }
+  std::stable_sort(events.begin(), events.end(), [](auto& a, auto& b) { return a.frame < b.frame; });
+
+  constexpr int kBlock = 64;
+  std::vector<float> left(kBlock), right(kBlock);
+  float peak = 0;
+  std::size_t next = 0;
+  for (int frame = 0; frame < Frames(6500); frame += kBlock) {
+    while (next < events.size() && events[next].frame <= frame) synth_->Send(events[next++].message);
+    synth_->Render(left.data(), right.data(), kBlock);
+    for (int i = 0; i < kBlock; ++i) peak = std::max({peak, std::abs(left[i]), std::abs(right[i])});
+  }
+  EXPECT_GT(peak, 0.05f);  // it did play loudly
+  EXPECT_LT(peak, 1.0f);
+}
+
+TEST(BuiltInSynthOpen, MissingSoundFontSaysWhy) {
+  try {
+    BuiltInSynth synth("/nonexistent/none.sf2", BuiltInSynth::Audio::kNone);
+    FAIL() << "opened without a SoundFont";
+  } catch (const std::exception& e) {
+    EXPECT_NE(std::string(e.what()).find("/nonexistent/none.sf2"), std::string::npos) << e.what();
+  }
+}
+
+}  // namespace

@@ -1,0 +1,257 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <ostream>
+#include <tuple>
+#include <vector>
+
+#include "ManualClock.h"
+#include "MidiMessage.h"
+#include "RecordingOutput.h"
+#include "RowSettings.h"
+#include "TMusicBook.h"
+#include "TPlayMIDI.h"
+
+namespace {
+
+using std::chrono::milliseconds;
+using tindral::ManualClock;
+using tindral::RecordingOutput;
+using tindral::RowSettings;
+
+// One message as a test expects it: milliseconds after the clock's start, and the message.
+struct Sent {
+  long long ms;
+  std::uint32_t message;
+  bool operator==(const Sent&) const = default;
+};
+
+void PrintTo(const Sent& s, std::ostream* os) {
+  char text[48];
+  std::snprintf(text, sizeof text, "{%lld ms, 0x%08X}", s.ms, s.message);
+  *os << text;
+}
+
+std::vector<Sent> Recorded(const RecordingOutput& out, ManualClock::TimePoint origin) {
+  std::vector<Sent> sent;
+  for (const auto& e : out.Messages()) {
+    sent.push_back({std::chrono::duration_cast<milliseconds>(e.time - origin).count(), e.message});
+  }
+  return sent;
+}
+
+TMusicBook Book(std::vector<TNote> notes) {
+  TMusicBook book;
+  book.Melody = std::move(notes);
+  book.ptr = static_cast<std::int32_t>(book.Melody.size());
+  return book;
+}
+
+enum class Do { kSuspend, kResume, kTerminate, kInstrument, kVelocity };
+
+struct Action {
+  long long ms;  // when, after the clock's start
+  Do what;
+  std::uint8_t value = 0;
+};
+
+struct PlayerCase {
+  const char* name;
+  std::uint8_t row;
+  std::uint8_t instrument;
+  std::uint8_t velocity;
+  std::vector<TNote> notes;
+  std::vector<Action> actions;
+  std::vector<Sent> expected;
+  long long startMs = 0;  // the start moment, after the clock's start
+};
+
+void PrintTo(const PlayerCase& c, std::ostream* os) { *os << c.name; }
+
+class PlayerSchedule : public testing::TestWithParam<PlayerCase> {};
+
+TEST_P(PlayerSchedule, SendsExactlyTheseMessagesAtTheseMoments) {
+  const PlayerCase& c = GetParam();
+  ManualClock clock;
+  RecordingOutput out(clock);
+  RowSettings settings;
+  settings.instrument = c.instrument;
+  settings.velocity = c.velocity;
+  const TMusicBook book = Book(c.notes);
+  const auto origin = clock.Now();
+  {
+    TPlayMIDI player(book, settings, out, clock);
+    player.player = c.row;
+    player.Start(origin + milliseconds(c.startMs));
+    for (const Action& a : c.actions) {
+      clock.AdvanceTo(origin + milliseconds(a.ms));
+      switch (a.what) {
+        case Do::kSuspend: player.Suspend(); break;
+        case Do::kResume: player.Resume(); break;
+        case Do::kTerminate: player.Terminate(); player.WaitFor(); break;
+        case Do::kInstrument: settings.instrument = a.value; break;
+        case Do::kVelocity: settings.velocity = a.value; break;
+      }
+    }
+    clock.AdvanceTo(origin + std::chrono::hours(2));
+    EXPECT_TRUE(player.Finished());
+  }
+  EXPECT_EQ(Recorded(out, origin), c.expected);
+  EXPECT_EQ(out.SoundingNotes(), 0);
+}
+
+const PlayerCase kCases[] = {
+    {"EmptyScoreSendsNothing", 0, 0, 127, {}, {}, {}},
+    {"NotesAndRests", 0, 5, 100,
+     {{60, 500}, {0, 250}, {62, 100}}, {},
+     {{0, ChangeProgram(0, 5)}, {0, NoteOn(0, 60, 100)},
+      {500, NoteOff(0, 60, 100)}, {500, ChangeProgram(0, 5)},
+      {750, ChangeProgram(0, 5)}, {750, NoteOn(0, 62, 100)},
+      {850, NoteOff(0, 62, 100)}}},
+    {"ZeroAndNegativeDurationsWaitNothing", 3, 1, 90,
+     {{60, 0}, {62, -100}, {0, -5}, {64, 100}}, {},
+     {{0, ChangeProgram(3, 1)}, {0, NoteOn(3, 60, 90)}, {0, NoteOff(3, 60, 90)},
+      {0, ChangeProgram(3, 1)}, {0, NoteOn(3, 62, 90)}, {0, NoteOff(3, 62, 90)},
+      {0, ChangeProgram(3, 1)},
+      {0, ChangeProgram(3, 1)}, {0, NoteOn(3, 64, 90)}, {100, NoteOff(3, 64, 90)}}},
+    {"PercussionRowPlaysOnChannel9", 9, 0, 80,
+     {{36, 200}, {42, 100}}, {},
+     {{0, ChangeProgram(9, 0)}, {0, NoteOn(9, 36, 80)},
+      {200, NoteOff(9, 36, 80)}, {200, ChangeProgram(9, 0)}, {200, NoteOn(9, 42, 80)},
+      {300, NoteOff(9, 42, 80)}}},
+    {"VolumeZeroSendsVelocityZeroUnchanged", 15, 127, 0,
+     {{60, 100}}, {},
+     {{0, ChangeProgram(15, 127)}, {0, NoteOn(15, 60, 0)}, {100, NoteOff(15, 60, 0)}}},
+    {"KeysAbove127OnlyWait", 2, 0, 127,
+     {{200, 100}, {128, 50}, {127, 100}}, {},
+     {{0, ChangeProgram(2, 0)}, {100, ChangeProgram(2, 0)},
+      {150, ChangeProgram(2, 0)}, {150, NoteOn(2, 127, 127)}, {250, NoteOff(2, 127, 127)}}},
+    {"InstrumentAndVolumeChangedMidNote", 1, 0, 127,
+     {{60, 200}, {62, 200}},
+     {{100, Do::kInstrument, 40}, {100, Do::kVelocity, 30}},
+     {{0, ChangeProgram(1, 0)}, {0, NoteOn(1, 60, 127)},
+      {200, NoteOff(1, 60, 30)}, {200, ChangeProgram(1, 40)}, {200, NoteOn(1, 62, 30)},
+      {400, NoteOff(1, 62, 30)}}},
+    {"PauseMidNoteKeepsTheRestOfTheWait", 0, 0, 100,
+     {{60, 1000}, {62, 100}},
+     {{300, Do::kSuspend}, {2300, Do::kResume}},
+     {{0, ChangeProgram(0, 0)}, {0, NoteOn(0, 60, 100)},
+      {3000, NoteOff(0, 60, 100)}, {3000, ChangeProgram(0, 0)}, {3000, NoteOn(0, 62, 100)},
+      {3100, NoteOff(0, 62, 100)}}},
+    {"PauseDuringRestAndTwice", 0, 0, 100,
+     {{0, 400}, {60, 100}},
+     {{100, Do::kSuspend}, {1100, Do::kResume}, {1200, Do::kSuspend}, {1250, Do::kSuspend},
+      {1300, Do::kResume}, {1300, Do::kResume}},
+     {{0, ChangeProgram(0, 0)},
+      {1500, ChangeProgram(0, 0)}, {1500, NoteOn(0, 60, 100)}, {1600, NoteOff(0, 60, 100)}}},
+    {"StopMidLongNoteActsAtOnce", 4, 0, 127,
+     {{60, 60000}, {62, 100}},
+     {{500, Do::kTerminate}},
+     {{0, ChangeProgram(4, 0)}, {0, NoteOn(4, 60, 127)}, {500, NoteOff(4, 60, 127)}}},
+    {"StopWhilePausedEndsTheNote", 0, 0, 127,
+     {{60, 1000}, {62, 100}},
+     {{200, Do::kSuspend}, {700, Do::kTerminate}},
+     {{0, ChangeProgram(0, 0)}, {0, NoteOn(0, 60, 127)}, {700, NoteOff(0, 60, 127)}}},
+    {"StopDuringRestSendsNothingMore", 0, 0, 127,
+     {{0, 10000}, {60, 100}},
+     {{50, Do::kTerminate}},
+     {{0, ChangeProgram(0, 0)}}},
+    {"WaitsForALaterStartMoment", 0, 0, 127,
+     {{60, 100}}, {},
+     {{250, ChangeProgram(0, 0)}, {250, NoteOn(0, 60, 127)}, {350, NoteOff(0, 60, 127)}},
+     250},
+    {"PauseBeforeTheStartMomentDoesNotShiftIt", 0, 0, 127,
+     {{60, 100}},
+     {{200, Do::kSuspend}, {700, Do::kResume}},
+     {{1000, ChangeProgram(0, 0)}, {1000, NoteOn(0, 60, 127)}, {1100, NoteOff(0, 60, 127)}},
+     1000},
+};
+
+INSTANTIATE_TEST_SUITE_P(Scores, PlayerSchedule, testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Rows of one Play share a start moment and stay together, whatever order they were made in.
+TEST(Player, RowsStartedTogetherPlayTogether) {
+  ManualClock clock;
+  RecordingOutput out(clock);
+  RowSettings settings;
+  const TMusicBook slow = Book({{60, 300}, {62, 300}});
+  const TMusicBook fast = Book({{0, 100}, {64, 200}, {65, 300}});
+  const auto origin = clock.Now();
+  TPlayMIDI a(slow, settings, out, clock);
+  TPlayMIDI b(fast, settings, out, clock);
+  a.player = 0;
+  b.player = 1;
+  a.Start(origin);
+  clock.Advance(milliseconds(40));  // the second row's file took a while to read
+  b.Start(origin);
+  clock.AdvanceTo(origin + milliseconds(1000));
+  std::vector<Sent> onsets;
+  for (const Sent& s : Recorded(out, origin)) {
+    if ((tindral::midi::Status(s.message) & tindral::midi::kStatusMask) == tindral::midi::kNoteOnStatus) {
+      onsets.push_back(s);
+    }
+  }
+  // Rows sending at the same moment may come in either order.
+  std::sort(onsets.begin(), onsets.end(), [](const Sent& x, const Sent& y) {
+    return std::tie(x.ms, x.message) < std::tie(y.ms, y.message);
+  });
+  const std::vector<Sent> expected = {{0, NoteOn(0, 60, 127)}, {100, NoteOn(1, 64, 127)},
+                                      {300, NoteOn(0, 62, 127)}, {300, NoteOn(1, 65, 127)}};
+  // The second row came late to its first event: its rest began at 40 ms, not at 0, but ended on time.
+  EXPECT_EQ(onsets, expected);
+}
+
+TEST(Player, ReportsPauseAndEnd) {
+  ManualClock clock;
+  RecordingOutput out(clock);
+  RowSettings settings;
+  const TMusicBook book = Book({{60, 100}});
+  TPlayMIDI player(book, settings, out, clock);
+  EXPECT_FALSE(player.Finished());
+  player.Start();
+  clock.Settle();
+  player.Suspend();
+  EXPECT_TRUE(player.Suspended());
+  clock.Advance(milliseconds(500));
+  EXPECT_FALSE(player.Finished());
+  player.Resume();
+  EXPECT_FALSE(player.Suspended());
+  clock.Advance(milliseconds(100));
+  EXPECT_TRUE(player.Finished());
+  player.Suspend();  // an ended player cannot be halted
+  EXPECT_FALSE(player.Suspended());
+}
+
+// Close while a row is halted in the middle of a note: the note still gets its note off.
+TEST(Player, DestroyedWhilePausedMidNoteEndsTheNote) {
+  ManualClock clock;
+  RecordingOutput out(clock);
+  RowSettings settings;
+  const TMusicBook book = Book({{60, 60000}});
+  auto player = std::make_unique<TPlayMIDI>(book, settings, out, clock);
+  player->Start();
+  clock.Advance(milliseconds(10));
+  player->Suspend();
+  clock.Advance(milliseconds(10));
+  EXPECT_EQ(out.SoundingNotes(), 1);
+  player.reset();
+  EXPECT_EQ(out.SoundingNotes(), 0);
+  EXPECT_EQ(out.Messages().back().message, NoteOff(0, 60, 127));
+}
+
+// A player that was made but never started ends without a thread and sends nothing.
+TEST(Player, NeverStartedSendsNothing) {
+  ManualClock clock;
+  RecordingOutput out(clock);
+  RowSettings settings;
+  const TMusicBook book = Book({{60, 100}});
+  { TPlayMIDI player(book, settings, out, clock); }
+  EXPECT_TRUE(out.Messages().empty());
+  EXPECT_EQ(clock.Threads(), 0u);
+}
+
+}  // namespace
