@@ -1,2 +1,386 @@
 #include "UntMain.h"
-TFmMain::TFmMain(QWidget* parent) : QWidget(parent) { setWindowTitle("Tindral"); resize(890, 535); }
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDropEvent>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPixmap>
+#include <QProxyStyle>
+#include <QPushButton>
+#include <QScreen>
+#include <QSlider>
+#include <QTimer>
+#include <QUrl>
+#include <exception>
+#include <vector>
+
+#include "InstrumentNames.h"
+#include "MidiOut.h"
+#include "PianoKeys.h"
+#include "PlayControl.h"
+#include "UiFont.h"
+#include "UntAbout.h"
+
+using tindral::kRowCount;
+
+namespace {
+
+const QString kPauseCaption = QStringLiteral("暂停");
+const QString kContinueCaption = QStringLiteral("继续");
+const QString kTitle = QStringLiteral("Tindral");
+
+// Row geometry: the rows stand 26 pixels apart from y = 70 (edit box).
+constexpr int kRowPitch = 26;
+constexpr int kRowTop = 70;
+
+// Drops the instrument list down as a list of 8 items below the box, as the program always
+// showed it, instead of the style's menu that covers the whole screen.
+class ListPopupStyle : public QProxyStyle {
+ public:
+  int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                QStyleHintReturn* returnData) const override {
+    if (hint == SH_ComboBox_Popup) return 0;
+    return QProxyStyle::styleHint(hint, option, widget, returnData);
+  }
+};
+
+QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, QRect geometry,
+                  Qt::Alignment alignment = Qt::AlignLeft) {
+  auto* label = new QLabel(text, parent);
+  label->setObjectName(QString::fromLatin1(name));
+  label->setGeometry(geometry);
+  label->setAlignment(alignment | Qt::AlignVCenter);
+  return label;
+}
+
+// A file dropped from a file manager, as a local path; empty for anything else.
+QString DroppedLocalFile(const QMimeData* mime) {
+  if (!mime || !mime->hasUrls()) return {};
+  const QList<QUrl> urls = mime->urls();
+  return !urls.isEmpty() && urls.first().isLocalFile() ? urls.first().toLocalFile() : QString();
+}
+
+}  // namespace
+
+TFmMain::TFmMain(QWidget* parent)
+    : TFmMain(&tindral::OpenMidiOut, tindral::SteadyClock(), parent) {}
+
+TFmMain::TFmMain(OutputOpener openOutput, tindral::Clock& clock, QWidget* parent)
+    : QWidget(parent), openOutput_(std::move(openOutput)), clock_(clock) {
+  chooseFile_ = [this](const QString& lastPath) { return ShowOpenDialog(lastPath); };
+  errorBox_ = [this](const QString& caption, const QString& text) {
+    QMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::Ok, this);
+    box.exec();
+  };
+  CreateControls();
+  FormCreate();
+  BtnPlay->setFocus();
+}
+
+TFmMain::~TFmMain() {
+  for (auto& player : Players) tindral::EndPlayer(player);
+}
+
+// The window and the controls that do not belong to a row.
+void TFmMain::CreateControls() {
+  setWindowTitle(kTitle);
+  setFont(tindral::UiFont(QStringLiteral("Tahoma"), 11));
+  resize(890, 535);
+  if (QScreen* s = screen()) move(s->availableGeometry().center() - rect().center());
+
+  Image1 = new QLabel(this);
+  Image1->setObjectName(QStringLiteral("Image1"));
+  Image1->setGeometry(24, 21, 50, 32);
+  Image1->setPixmap(QPixmap::fromImage(tindral::PianoKeysImage()));
+  Image1->setCursor(Qt::PointingHandCursor);
+  Image1->installEventFilter(this);
+
+  Label20 = MakeLabel(this, "Label20",
+                      QStringLiteral("打开简谱文件，将尝试播放此文件。最多支持同时播放16个乐谱，"
+                                     "其中第10个乐谱为打击乐器专用。"),
+                      {88, 21, 777, 13});
+
+  Image3 = new QLabel(this);
+  Image3->setObjectName(QStringLiteral("Image3"));
+  Image3->setGeometry(80, 40, 785, 1);
+  QPixmap rule(785, 1);
+  rule.fill(Qt::black);
+  Image3->setPixmap(rule);
+
+  Label19 = MakeLabel(this, "Label19", QStringLiteral("乐谱"), {24, 47, 449, 13}, Qt::AlignHCenter);
+  Label18 = MakeLabel(this, "Label18", QStringLiteral("乐器"), {560, 47, 137, 13}, Qt::AlignHCenter);
+  Label17 = MakeLabel(this, "Label17", QStringLiteral("音量"), {728, 47, 137, 13}, Qt::AlignHCenter);
+
+  for (int i = 0; i < kRowCount; ++i) {
+    // 26 apart from 73; the last one stands at 464 rather than 463.
+    const int top = i < kRowCount - 1 ? 73 + kRowPitch * i : 464;
+    const QByteArray name = "Label" + QByteArray::number(i + 1);
+    RowLabels[i] = MakeLabel(this, name.constData(), QStringLiteral("乐谱%1:").arg(i + 1),
+                             {24, top, 41, 13});
+  }
+
+  // Created in tab order: Play, Pause, progress, then the rows (FormCreate).
+  BtnPlay = new QPushButton(QStringLiteral("播放"), this);
+  BtnPlay->setObjectName(QStringLiteral("BtnPlay"));
+  BtnPlay->setGeometry(24, 494, 75, 25);
+  BtnPlay->setDefault(true);  // drawn as the default; keyPressEvent routes Enter to it
+  connect(BtnPlay, &QPushButton::clicked, this, &TFmMain::BtnPlayClick);
+
+  BtnPause = new QPushButton(kPauseCaption, this);
+  BtnPause->setObjectName(QStringLiteral("BtnPause"));
+  BtnPause->setGeometry(105, 494, 75, 25);
+  connect(BtnPause, &QPushButton::clicked, this, &TFmMain::BtnPauseClick);
+
+  TrackBar1 = new QSlider(Qt::Horizontal, this);
+  TrackBar1->setObjectName(QStringLiteral("TrackBar1"));
+  TrackBar1->setGeometry(186, 494, 679, 24);
+  TrackBar1->setRange(0, 100);
+  TrackBar1->setPageStep(2);
+  TrackBar1->setTickPosition(QSlider::NoTicks);
+
+  Timer1 = new QTimer(this);
+  Timer1->setObjectName(QStringLiteral("Timer1"));
+  Timer1->setInterval(1000);
+  Timer1->setTimerType(Qt::PreciseTimer);  // one tick a second, not up to 5 % early or late
+  connect(Timer1, &QTimer::timeout, this, &TFmMain::Timer1Timer);
+}
+
+void TFmMain::FormCreate() {
+  const QStringList names = [] {
+    QStringList list;
+    for (const char* name : InstrumentNames) list << QString::fromUtf8(name);
+    return list;
+  }();
+  auto* listStyle = new ListPopupStyle;
+  listStyle->setParent(this);
+
+  for (int i = 0; i < kRowCount; ++i) {
+    tindral::RowSettings& settings = Settings[i];
+
+    auto* edit = new TMyEdit(i);
+    edit->setGeometry(70, kRowPitch * i + kRowTop, 400, 21);
+    edit->setParent(this);
+    edit->installEventFilter(this);  // file drops
+    Edits[i] = edit;
+
+    auto* browse = new TBrowseBtn(i);
+    browse->setGeometry(480, kRowPitch * i + kRowTop - 2, 69, 24);
+    browse->setText(QStringLiteral("浏览..."));
+    browse->setParent(this);
+    connect(browse, &QPushButton::clicked, this, [this, browse] { BtnBrowseClick(browse); });
+    BrowseBtns[i] = browse;
+
+    auto* instruments = new QComboBox(this);
+    instruments->setStyle(listStyle);
+    instruments->addItems(names);
+    instruments->setCurrentIndex(0);
+    instruments->setGeometry(555, kRowPitch * i + kRowTop - 1, 145, 25);
+    instruments->setMaxVisibleItems(8);
+    // A few names are wider than the box: the tip shows the chosen one whole.
+    instruments->setToolTip(instruments->currentText());
+    connect(instruments, &QComboBox::currentIndexChanged, this, [&settings, instruments](int index) {
+      settings.instrument.store(static_cast<std::uint8_t>(index > 0 ? index : 0));
+      instruments->setToolTip(instruments->currentText());
+    });
+    InstrumentBoxes[i] = instruments;
+
+    auto* volume = new TMyTrackBar(this);
+    volume->setGeometry(720, kRowPitch * i + kRowTop - 1, 150, 25);
+    volume->setMinimum(0);
+    volume->setSingleStep(1);
+    volume->setPageStep(2);
+    volume->setTickPosition(QSlider::NoTicks);
+    volume->setMaximum(10);
+    volume->setValue(10);
+    connect(volume, &QSlider::valueChanged, this,
+            [&settings, volume] { settings.velocity.store(volume->Vol()); });
+    settings.velocity.store(volume->Vol());
+    VolumeBars[i] = volume;
+  }
+
+  // The percussion channel's sounds are picked by key, not by program: its row sends program 0.
+  QComboBox* percussion = InstrumentBoxes[tindral::kPercussionRow];
+  percussion->clear();
+  percussion->addItem(QStringLiteral("█打击乐器专用乐谱"));
+  percussion->setCurrentIndex(0);
+
+  // Opening takes a while (the synthesizer loads its SoundFont and connects to the sound
+  // server): it goes on beside the window's first paint, and Play waits for it.
+  openingOutput_ = std::async(std::launch::async, openOutput_);
+}
+
+tindral::MidiOutput* TFmMain::Output() {
+  if (openingOutput_.valid()) MidiOut = openingOutput_.get();
+  return MidiOut.get();
+}
+
+std::optional<QString> TFmMain::ShowOpenDialog(const QString& lastPath) {
+  if (!OpenDialog1) {
+    // One dialog for every row; no filter, and the name need not exist (Play skips it then).
+    OpenDialog1 = new QFileDialog(this);
+    OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));
+    OpenDialog1->setFileMode(QFileDialog::AnyFile);
+    OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
+  }
+  if (!lastPath.isEmpty()) OpenDialog1->selectFile(lastPath);
+  if (OpenDialog1->exec() != QDialog::Accepted) return std::nullopt;
+  const QStringList files = OpenDialog1->selectedFiles();
+  if (files.isEmpty()) return std::nullopt;
+  return files.first();
+}
+
+void TFmMain::BtnBrowseClick(TBrowseBtn* Sender) {
+  const std::optional<QString> path = chooseFile_(lastConfirmedPath_);
+  if (!path) return;
+  lastConfirmedPath_ = *path;
+  Edits[Sender->index]->setText(*path);
+}
+
+void TFmMain::Image1Click() {
+  if (!FmAbout) return;
+  FmAbout->show();
+  FmAbout->raise();
+  FmAbout->activateWindow();
+}
+
+void TFmMain::BtnPlayClick() {
+  BtnPlay->setEnabled(false);
+  TotalTime = 0;
+  double x = 0;
+  // Rows of one Play start together, at one moment taken once every file has been read.
+  std::vector<TPlayMIDI*> toStart;
+  std::optional<std::string> error;
+
+  for (int i = 0; i < kRowCount; ++i) {
+    const QString fileName = Edits[i]->text();
+    if (QFileInfo(fileName).isFile()) {
+      tindral::EndPlayer(Players[i]);
+      Books[i] = std::make_unique<TMusicBook>();
+      try {
+        Books[i]->LoadMelody(QFile::encodeName(fileName).toStdString());
+      } catch (const std::exception& e) {
+        // The failing row keeps its new score and gets no player; later rows are not touched.
+        error = e.what();
+        break;
+      }
+      Players[i] = std::make_unique<TPlayMIDI>(*Books[i], Settings[i], *Output(), clock_);
+      Players[i]->player = static_cast<std::uint8_t>(i);
+      toStart.push_back(Players[i].get());
+      x = tindral::PlayingTime(*Books[i]);
+    }
+    if (x > TotalTime) TotalTime = x;
+  }
+
+  const tindral::Clock::TimePoint startMoment = clock_.Now();
+  for (TPlayMIDI* player : toStart) player->Start(startMoment);
+
+  if (error) {
+    errorBox_(kTitle, QString::fromLocal8Bit(tindral::ErrorBoxText(*error)));
+  }
+  // Also after an error, so that Play comes back once the rows that did start have finished.
+  PlayedTime = 0;
+  SwitchTimerOn();
+}
+
+void TFmMain::Timer1Timer() {
+  PlayedTime += 1;
+  if (PlayedTime > TotalTime) {
+    PlayedTime = TotalTime;
+    BtnPlay->setEnabled(true);
+  }
+  if (TotalTime > 0) {
+    TrackBar1->setValue(tindral::ProgressPosition(PlayedTime, TotalTime, TrackBar1->minimum(),
+                                                  TrackBar1->maximum()));
+  }
+}
+
+void TFmMain::BtnPauseClick() {
+  if (BtnPause->text() == kPauseCaption) {
+    for (auto& player : Players) {
+      if (player && !player->Finished() && !player->Suspended()) {
+        player->Suspend();
+        Timer1->stop();
+      }
+    }
+    BtnPause->setText(kContinueCaption);
+  } else {
+    BtnPause->setText(kPauseCaption);
+    for (auto& player : Players) {
+      if (player && player->Suspended()) {
+        player->Resume();
+        SwitchTimerOn();
+      }
+    }
+  }
+}
+
+void TFmMain::FormClose() {
+  Timer1->stop();
+  for (int i = 0; i < kRowCount; ++i) {
+    tindral::EndPlayer(Players[i]);
+    Books[i].reset();
+  }
+  Output();
+  MidiOut.reset();
+}
+
+// QTimer::start restarts a running timer; a timer that is on keeps its rhythm.
+void TFmMain::SwitchTimerOn() {
+  if (!Timer1->isActive()) Timer1->start();
+}
+
+void TFmMain::closeEvent(QCloseEvent* event) {
+  FormClose();
+  event->accept();
+}
+
+// Enter presses Play wherever the focus is, except on another button, which Enter presses
+// instead. Edit boxes, lists and sliders pass Enter on to the window.
+void TFmMain::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+    auto* focused = qobject_cast<QPushButton*>(focusWidget());
+    (focused ? focused : BtnPlay)->click();
+    return;
+  }
+  QWidget::keyPressEvent(event);
+}
+
+bool TFmMain::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == Image1) {
+    if (event->type() == QEvent::MouseButtonRelease) {
+      auto* mouse = static_cast<QMouseEvent*>(event);
+      if (mouse->button() == Qt::LeftButton && Image1->rect().contains(mouse->position().toPoint())) {
+        Image1Click();
+      }
+    }
+    return false;
+  }
+  if (auto* edit = dynamic_cast<TMyEdit*>(watched)) {
+    switch (event->type()) {
+      case QEvent::DragEnter:
+      case QEvent::DragMove: {
+        auto* drag = static_cast<QDragMoveEvent*>(event);
+        if (DroppedLocalFile(drag->mimeData()).isEmpty()) return false;
+        drag->acceptProposedAction();
+        return true;
+      }
+      case QEvent::Drop: {
+        auto* drop = static_cast<QDropEvent*>(event);
+        const QString path = DroppedLocalFile(drop->mimeData());
+        if (path.isEmpty()) return false;
+        edit->setText(path);
+        drop->acceptProposedAction();
+        return true;
+      }
+      default:
+        break;
+    }
+  }
+  return QWidget::eventFilter(watched, event);
+}

@@ -1,8 +1,113 @@
 #pragma once
+
+#include <QString>
 #include <QWidget>
-// Placeholder until the main window lands.
+#include <array>
+#include <functional>
+#include <future>
+#include <memory>
+#include <optional>
+
+#include "Clock.h"
+#include "MidiOutput.h"
+#include "RowSettings.h"
+#include "TBrowseBtn.h"
+#include "TMusicBook.h"
+#include "TMyEdit.h"
+#include "TMyTrackBar.h"
+#include "TPlayMIDI.h"
+
+class QComboBox;
+class QFileDialog;
+class QLabel;
+class QPushButton;
+class QSlider;
+class QTimer;
+
+namespace tindral {
+inline constexpr int kRowCount = 16;
+inline constexpr int kPercussionRow = 9;
+}  // namespace tindral
+
+// The main window: sixteen rows of score file, instrument and volume, and the Play, Pause and
+// progress controls below them. Everything here runs on the user-interface thread; the rows'
+// players run on their own threads and read only their score and their row's RowSettings.
 class TFmMain : public QWidget {
   Q_OBJECT
+
  public:
+  // Opens the MIDI output; FormCreate starts it as its last step, on a thread of its own.
+  // Never returns null.
+  using OutputOpener = std::function<std::unique_ptr<tindral::MidiOutput>()>;
+  // Asks for a score file, opening at `lastPath`; no value when the user cancels.
+  using FileChooser = std::function<std::optional<QString>(const QString& lastPath)>;
+  // Shows an error to the user (by default a modal message box).
+  using ErrorBox = std::function<void(const QString& caption, const QString& text)>;
+
+  // The program's window: tindral::OpenMidiOut and the steady clock.
   explicit TFmMain(QWidget* parent = nullptr);
+  // `clock` must outlive the window.
+  TFmMain(OutputOpener openOutput, tindral::Clock& clock, QWidget* parent = nullptr);
+  ~TFmMain() override;
+
+  void SetFileChooser(FileChooser chooser) { chooseFile_ = std::move(chooser); }
+  void SetErrorBox(ErrorBox box) { errorBox_ = std::move(box); }
+
+  // Controls laid out at design time.
+  QLabel* Image1;   // piano keys; a click opens help
+  QLabel* Image3;   // the rule under the heading
+  QLabel* Label17;  // column headings
+  QLabel* Label18;
+  QLabel* Label19;
+  QLabel* Label20;  // the heading
+  std::array<QLabel*, tindral::kRowCount> RowLabels;  // Label1-Label16
+  QPushButton* BtnPlay;
+  QPushButton* BtnPause;  // its caption is the pause state: "暂停" or "继续"
+  QSlider* TrackBar1;     // progress 0-100
+  QTimer* Timer1;         // 1000 ms, off at start
+  QFileDialog* OpenDialog1 = nullptr;  // made at the first browse
+
+  // The rows, built by FormCreate; owned by the window.
+  std::array<TMyEdit*, tindral::kRowCount> Edits{};
+  std::array<TBrowseBtn*, tindral::kRowCount> BrowseBtns{};
+  std::array<QComboBox*, tindral::kRowCount> InstrumentBoxes{};
+  std::array<TMyTrackBar*, tindral::kRowCount> VolumeBars{};
+
+  // What each row's player reads; kept current from the row's instrument list and slider.
+  std::array<tindral::RowSettings, tindral::kRowCount> Settings;
+  // The open MIDI output once Output() has waited for it; null after FormClose.
+  std::unique_ptr<tindral::MidiOutput> MidiOut;
+  // Waits, if need be, until the output that FormCreate began to open is open.
+  tindral::MidiOutput* Output();
+
+  // Playback state (declared after what the players use, so the players end first).
+  std::array<std::unique_ptr<TMusicBook>, tindral::kRowCount> Books;
+  std::array<std::unique_ptr<TPlayMIDI>, tindral::kRowCount> Players;
+  double TotalTime = 0;   // seconds: the longest row's playing time at the last Play
+  double PlayedTime = 0;  // seconds counted by the timer since the last Play
+
+  void FormCreate();
+  void BtnBrowseClick(TBrowseBtn* Sender);
+  void Image1Click();
+  void BtnPlayClick();
+  void BtnPauseClick();
+  void Timer1Timer();
+  void FormClose();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void CreateControls();
+  void SwitchTimerOn();
+  std::optional<QString> ShowOpenDialog(const QString& lastPath);
+
+  OutputOpener openOutput_;
+  std::future<std::unique_ptr<tindral::MidiOutput>> openingOutput_;
+  tindral::Clock& clock_;
+  FileChooser chooseFile_;
+  ErrorBox errorBox_;
+  QString lastConfirmedPath_;  // the open dialog's last confirmed full path, from any row
 };

@@ -1,0 +1,434 @@
+// The main window's controls, rows, fonts, keys, browse and drop, offscreen.
+#include <QApplication>
+#include <QComboBox>
+#include <QDropEvent>
+#include <QLabel>
+#include <QMimeData>
+#include <QPushButton>
+#include <QSlider>
+#include <QTimer>
+#include <QUrl>
+#include <QtTest>
+
+#include "ExpectedInstruments.h"
+#include "InstrumentNames.h"
+#include "PianoKeys.h"
+#include "UiTestSupport.h"
+#include "UntAbout.h"
+
+namespace {
+
+enum RowControl { kEdit, kBrowse, kInstruments, kVolume };
+
+QWidget* RowWidget(TFmMain& w, int kind, int row) {
+  switch (kind) {
+    case kEdit: return w.Edits[row];
+    case kBrowse: return w.BrowseBtns[row];
+    case kInstruments: return w.InstrumentBoxes[row];
+    default: return w.VolumeBars[row];
+  }
+}
+
+// The piano picture as described: border, black keys, and the lines between white keys.
+bool PianoPixelIsBlack(int x, int y) {
+  if (x == 0 || x == 49 || y == 0 || y == 31) return true;
+  const bool inBlackKey = y >= 1 && y <= 16 &&
+                          ((x >= 5 && x <= 9) || (x >= 12 && x <= 16) || (x >= 26 && x <= 30) ||
+                           (x >= 33 && x <= 37) || (x >= 40 && x <= 44));
+  if (inBlackKey) return true;
+  if (x == 21) return y >= 1 && y <= 30;
+  const bool keyLine = x == 7 || x == 14 || x == 28 || x == 35 || x == 42;
+  return keyLine && y >= 17 && y <= 30;
+}
+
+}  // namespace
+
+class MainWindowTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void window();
+  void layout_data();
+  void layout();
+  void rowLayout_data();
+  void rowLayout();
+  void rowDefaults_data();
+  void rowDefaults();
+  void vol_data();
+  void vol();
+  void instrumentChoiceReachesPlayer_data();
+  void instrumentChoiceReachesPlayer();
+  void instrumentNames_data();
+  void instrumentNames();
+  void pianoKeys();
+  void pianoClickOpensHelp();
+  void tabOrder();
+  void firstFocus();
+  void enterKey_data();
+  void enterKey();
+  void browse_data();
+  void browse();
+  void browseOpensAtLastConfirmedPath();
+  void drop_data();
+  void drop();
+};
+
+void MainWindowTest::window() {
+  uitest::Harness h;
+  QCOMPARE(h.window.windowTitle(), QStringLiteral("Tindral"));
+  QCOMPARE(h.window.size(), QSize(890, 535));
+  QCOMPARE(h.window.font().pixelSize(), 11);
+  QCOMPARE(h.window.font().families().value(0), QStringLiteral("Tahoma"));
+  QVERIFY(h.window.font().families().contains(QStringLiteral("Noto Sans CJK SC")));
+  QVERIFY(!h.window.Timer1->isActive());
+  QCOMPARE(h.window.Timer1->interval(), 1000);
+  QVERIFY(h.window.Output() != nullptr);
+  QCOMPARE(h.window.Output()->Name(), std::string("test"));
+}
+
+void MainWindowTest::layout_data() {
+  QTest::addColumn<QString>("name");
+  QTest::addColumn<QRect>("geometry");
+  QTest::addColumn<QString>("text");
+
+  QTest::newRow("Image1") << "Image1" << QRect(24, 21, 50, 32) << "";
+  QTest::newRow("Label20")
+      << "Label20" << QRect(88, 21, 777, 13)
+      << "打开简谱文件，将尝试播放此文件。最多支持同时播放16个乐谱，其中第10个乐谱为打击乐器专用。";
+  QTest::newRow("Image3") << "Image3" << QRect(80, 40, 785, 1) << "";
+  QTest::newRow("Label19") << "Label19" << QRect(24, 47, 449, 13) << "乐谱";
+  QTest::newRow("Label18") << "Label18" << QRect(560, 47, 137, 13) << "乐器";
+  QTest::newRow("Label17") << "Label17" << QRect(728, 47, 137, 13) << "音量";
+  QTest::newRow("BtnPlay") << "BtnPlay" << QRect(24, 494, 75, 25) << "播放";
+  QTest::newRow("BtnPause") << "BtnPause" << QRect(105, 494, 75, 25) << "暂停";
+  QTest::newRow("TrackBar1") << "TrackBar1" << QRect(186, 494, 679, 24) << "";
+  const int labelTops[16] = {73, 99, 125, 151, 177, 203, 229, 255,
+                             281, 307, 333, 359, 385, 411, 437, 464};
+  for (int i = 0; i < 16; ++i) {
+    const QString name = QStringLiteral("Label%1").arg(i + 1);
+    QTest::newRow(qPrintable(name)) << name << QRect(24, labelTops[i], 41, 13)
+                                    << QStringLiteral("乐谱%1:").arg(i + 1);
+  }
+}
+
+void MainWindowTest::layout() {
+  QFETCH(QString, name);
+  QFETCH(QRect, geometry);
+  QFETCH(QString, text);
+  uitest::Harness h;
+  auto* control = h.window.findChild<QWidget*>(name);
+  QVERIFY(control);
+  QCOMPARE(control->parentWidget(), &h.window);
+  QCOMPARE(control->geometry(), geometry);
+  QCOMPARE(control->property("text").toString(), text);
+}
+
+void MainWindowTest::rowLayout_data() {
+  QTest::addColumn<int>("row");
+  QTest::addColumn<int>("kind");
+  QTest::addColumn<QRect>("geometry");
+  for (int i = 0; i < 16; ++i) {
+    const int y = 26 * i;
+    QTest::addRow("edit %d", i + 1) << i << int(kEdit) << QRect(70, y + 70, 400, 21);
+    QTest::addRow("browse %d", i + 1) << i << int(kBrowse) << QRect(480, y + 68, 69, 24);
+    QTest::addRow("instrument %d", i + 1) << i << int(kInstruments) << QRect(555, y + 69, 145, 25);
+    QTest::addRow("volume %d", i + 1) << i << int(kVolume) << QRect(720, y + 69, 150, 25);
+  }
+}
+
+void MainWindowTest::rowLayout() {
+  QFETCH(int, row);
+  QFETCH(int, kind);
+  QFETCH(QRect, geometry);
+  uitest::Harness h;
+  QWidget* control = RowWidget(h.window, kind, row);
+  QVERIFY(control);
+  QCOMPARE(control->parentWidget(), &h.window);
+  QCOMPARE(control->geometry(), geometry);
+}
+
+void MainWindowTest::rowDefaults_data() {
+  QTest::addColumn<int>("row");
+  QTest::addColumn<int>("items");
+  QTest::addColumn<QString>("instrument");
+  for (int i = 0; i < 16; ++i) {
+    const bool percussion = i == 9;
+    QTest::addRow("row %d", i + 1) << i << (percussion ? 1 : 128)
+                                   << (percussion ? "█打击乐器专用乐谱" : "大钢琴（声学钢琴）");
+  }
+}
+
+void MainWindowTest::rowDefaults() {
+  QFETCH(int, row);
+  QFETCH(int, items);
+  QFETCH(QString, instrument);
+  uitest::Harness h;
+  TFmMain& w = h.window;
+
+  QCOMPARE(w.Edits[row]->index, row);
+  QVERIFY(w.Edits[row]->text().isEmpty());
+  QCOMPARE(w.BrowseBtns[row]->index, row);
+  QCOMPARE(w.BrowseBtns[row]->text(), QStringLiteral("浏览..."));
+
+  QComboBox* box = w.InstrumentBoxes[row];
+  QVERIFY(!box->isEditable());
+  QCOMPARE(box->count(), items);
+  QCOMPARE(box->currentIndex(), 0);
+  QCOMPARE(box->currentText(), instrument);
+  QCOMPARE(box->maxVisibleItems(), 8);
+
+  TMyTrackBar* bar = w.VolumeBars[row];
+  QCOMPARE(bar->orientation(), Qt::Horizontal);
+  QCOMPARE(bar->minimum(), 0);
+  QCOMPARE(bar->maximum(), 10);
+  QCOMPARE(bar->value(), 10);
+  QCOMPARE(bar->singleStep(), 1);
+  QCOMPARE(bar->pageStep(), 2);
+  QCOMPARE(bar->tickPosition(), QSlider::NoTicks);
+
+  QCOMPARE(int(w.Settings[row].instrument.load()), 0);
+  QCOMPARE(int(w.Settings[row].velocity.load()), 127);
+}
+
+void MainWindowTest::vol_data() {
+  QTest::addColumn<int>("position");
+  QTest::addColumn<int>("velocity");
+  const int velocities[11] = {0, 12, 25, 38, 50, 63, 76, 88, 101, 114, 127};
+  for (int position = 0; position <= 10; ++position) {
+    QTest::addRow("position %d", position) << position << velocities[position];
+  }
+}
+
+void MainWindowTest::vol() {
+  QFETCH(int, position);
+  QFETCH(int, velocity);
+  uitest::Harness h;
+  for (int row : {0, 9, 15}) {
+    h.window.VolumeBars[row]->setValue(position);
+    QCOMPARE(int(h.window.VolumeBars[row]->Vol()), velocity);
+    QCOMPARE(int(h.window.Settings[row].velocity.load()), velocity);
+  }
+}
+
+void MainWindowTest::instrumentChoiceReachesPlayer_data() {
+  QTest::addColumn<int>("row");
+  QTest::addColumn<int>("program");
+  QTest::newRow("row 1, last program") << 0 << 127;
+  QTest::newRow("row 5, violin") << 4 << 40;
+  QTest::newRow("row 16, back to the first") << 15 << 0;
+}
+
+void MainWindowTest::instrumentChoiceReachesPlayer() {
+  QFETCH(int, row);
+  QFETCH(int, program);
+  uitest::Harness h;
+  h.window.InstrumentBoxes[row]->setCurrentIndex(5);
+  h.window.InstrumentBoxes[row]->setCurrentIndex(program);
+  QCOMPARE(int(h.window.Settings[row].instrument.load()), program);
+  for (int other = 0; other < 16; ++other) {
+    if (other != row) QCOMPARE(int(h.window.Settings[other].instrument.load()), 0);
+  }
+}
+
+void MainWindowTest::instrumentNames_data() {
+  QTest::addColumn<int>("program");
+  QTest::addColumn<QString>("name");
+  for (const ExpectedInstrument& e : kExpectedInstruments) {
+    QTest::addRow("%d", e.program) << e.program << QString::fromUtf8(e.name);
+  }
+}
+
+void MainWindowTest::instrumentNames() {
+  QFETCH(int, program);
+  QFETCH(QString, name);
+  static_assert(std::size(kExpectedInstruments) == 128);
+  uitest::Harness h;
+  QCOMPARE(QString::fromUtf8(InstrumentNames[program]), name);
+  for (int row = 0; row < 16; ++row) {
+    if (row == 9) continue;
+    QCOMPARE(h.window.InstrumentBoxes[row]->itemText(program), name);
+  }
+}
+
+void MainWindowTest::pianoKeys() {
+  const QImage image = tindral::PianoKeysImage();
+  QCOMPARE(image.size(), QSize(50, 32));
+  for (int y = 0; y < 32; ++y) {
+    for (int x = 0; x < 50; ++x) {
+      const QRgb expected = PianoPixelIsBlack(x, y) ? qRgb(0, 0, 0) : qRgb(255, 255, 255);
+      if (image.pixel(x, y) != expected) {
+        QFAIL(qPrintable(QStringLiteral("pixel %1,%2 is %3").arg(x).arg(y).arg(image.pixel(x, y), 0, 16)));
+      }
+    }
+  }
+  uitest::Harness h;
+  QCOMPARE(h.window.Image1->pixmap().toImage().convertToFormat(image.format()), image);
+  QCOMPARE(h.window.Image1->cursor().shape(), Qt::PointingHandCursor);
+}
+
+void MainWindowTest::pianoClickOpensHelp() {
+  uitest::Harness h;
+  FmAbout = new TFmAbout(&h.window);
+  h.window.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&h.window));
+  QVERIFY(!FmAbout->isVisible());
+  QTest::mouseClick(h.window.Image1, Qt::LeftButton, {}, QPoint(25, 16));
+  QVERIFY(FmAbout->isVisible());
+  QVERIFY(!FmAbout->isModal());
+  FmAbout = nullptr;  // owned by the window
+}
+
+void MainWindowTest::tabOrder() {
+  uitest::Harness h;
+  TFmMain& w = h.window;
+  QList<QWidget*> expected{w.BtnPlay, w.BtnPause, w.TrackBar1};
+  for (int i = 0; i < 16; ++i) {
+    expected << w.Edits[i] << w.BrowseBtns[i] << w.InstrumentBoxes[i] << w.VolumeBars[i];
+  }
+  QList<QWidget*> chain;
+  for (QWidget* next = w.BtnPlay; chain.size() < expected.size(); next = next->nextInFocusChain()) {
+    if (next->focusPolicy() & Qt::TabFocus) chain << next;
+  }
+  QCOMPARE(chain, expected);
+}
+
+void MainWindowTest::firstFocus() {
+  uitest::Harness h;
+  h.window.show();
+  h.window.activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(&h.window));
+  QCOMPARE(QApplication::focusWidget(), h.window.BtnPlay);
+}
+
+// What Enter does depends on where the focus is: another button takes it, everything else
+// hands it to Play.
+void MainWindowTest::enterKey_data() {
+  QTest::addColumn<int>("row");   // -1: not a row control
+  QTest::addColumn<int>("kind");  // row control, or 0 Play, 1 Pause, 2 progress
+  QTest::addColumn<QString>("action");
+  QTest::newRow("Play") << -1 << 0 << "play";
+  QTest::newRow("progress slider") << -1 << 2 << "play";
+  QTest::newRow("edit box") << 3 << int(kEdit) << "play";
+  QTest::newRow("instrument list") << 2 << int(kInstruments) << "play";
+  QTest::newRow("volume slider") << 5 << int(kVolume) << "play";
+  QTest::newRow("Pause") << -1 << 1 << "pause";
+  QTest::newRow("browse button") << 4 << int(kBrowse) << "browse";
+}
+
+void MainWindowTest::enterKey() {
+  QFETCH(int, row);
+  QFETCH(int, kind);
+  QFETCH(QString, action);
+  uitest::Harness h;
+  TFmMain& w = h.window;
+  int browsed = 0;
+  w.SetFileChooser([&browsed](const QString&) {
+    ++browsed;
+    return std::optional<QString>();
+  });
+  w.show();
+  w.activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(&w));
+  QWidget* target = row >= 0 ? RowWidget(w, kind, row)
+                             : QList<QWidget*>{w.BtnPlay, w.BtnPause, w.TrackBar1}[kind];
+  target->setFocus();
+  QCOMPARE(QApplication::focusWidget(), target);
+
+  QTest::keyClick(target, Qt::Key_Return);
+
+  QCOMPARE(!w.BtnPlay->isEnabled(), action == "play");
+  QCOMPARE(w.Timer1->isActive(), action == "play");
+  QCOMPARE(w.BtnPause->text() == QStringLiteral("继续"), action == "pause");
+  QCOMPARE(browsed, action == "browse" ? 1 : 0);
+}
+
+void MainWindowTest::browse_data() {
+  QTest::addColumn<int>("row");
+  QTest::addColumn<bool>("confirm");
+  QTest::newRow("row 5 confirmed") << 4 << true;
+  QTest::newRow("row 5 cancelled") << 4 << false;
+  QTest::newRow("row 16 confirmed") << 15 << true;
+  QTest::newRow("row 10 confirmed") << 9 << true;
+}
+
+void MainWindowTest::browse() {
+  QFETCH(int, row);
+  QFETCH(bool, confirm);
+  uitest::Harness h;
+  TFmMain& w = h.window;
+  for (int i = 0; i < 16; ++i) w.Edits[i]->setText(QStringLiteral("typed %1").arg(i));
+  const QString chosen = QStringLiteral("/home/用户/乐谱 %1.txt").arg(row);
+  w.SetFileChooser([&](const QString&) {
+    return confirm ? std::optional<QString>(chosen) : std::nullopt;
+  });
+
+  w.BrowseBtns[row]->click();
+
+  for (int i = 0; i < 16; ++i) {
+    const QString expected = i == row && confirm ? chosen : QStringLiteral("typed %1").arg(i);
+    QCOMPARE(w.Edits[i]->text(), expected);
+  }
+}
+
+void MainWindowTest::browseOpensAtLastConfirmedPath() {
+  uitest::Harness h;
+  TFmMain& w = h.window;
+  QStringList answers{"/tmp/a.txt", "", "/tmp/b.txt"};  // "" cancels
+  QStringList openedAt;
+  w.SetFileChooser([&](const QString& lastPath) {
+    openedAt << lastPath;
+    const QString answer = answers.takeFirst();
+    return answer.isEmpty() ? std::nullopt : std::optional<QString>(answer);
+  });
+  w.BrowseBtns[2]->click();
+  w.BrowseBtns[7]->click();
+  w.BrowseBtns[0]->click();
+  QCOMPARE(openedAt, (QStringList{"", "/tmp/a.txt", "/tmp/a.txt"}));
+  QCOMPARE(w.Edits[2]->text(), QStringLiteral("/tmp/a.txt"));
+  QCOMPARE(w.Edits[7]->text(), QString());
+  QCOMPARE(w.Edits[0]->text(), QStringLiteral("/tmp/b.txt"));
+}
+
+void MainWindowTest::drop_data() {
+  QTest::addColumn<int>("row");
+  QTest::addColumn<QList<QUrl>>("urls");
+  QTest::addColumn<QString>("expected");  // the row's text afterwards
+  QTest::newRow("file onto row 3")
+      << 2 << QList<QUrl>{QUrl::fromLocalFile("/home/me/曲子.txt")} << "/home/me/曲子.txt";
+  QTest::newRow("first of two files onto row 16")
+      << 15 << QList<QUrl>{QUrl::fromLocalFile("/a b/one.txt"), QUrl::fromLocalFile("/two.txt")}
+      << "/a b/one.txt";
+  QTest::newRow("web address is refused")
+      << 6 << QList<QUrl>{QUrl("https://example.org/tune.txt")} << "old";
+}
+
+void MainWindowTest::drop() {
+  QFETCH(int, row);
+  QFETCH(QList<QUrl>, urls);
+  QFETCH(QString, expected);
+  uitest::Harness h;
+  TFmMain& w = h.window;
+  for (TMyEdit* edit : w.Edits) edit->setText(QStringLiteral("old"));
+  w.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&w));
+
+  QMimeData mime;
+  mime.setUrls(urls);
+  TMyEdit* edit = w.Edits[row];
+  const QPoint at = edit->rect().center();
+  QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(edit, &enter);
+  const bool accepted = enter.isAccepted();
+  if (accepted) {
+    QDropEvent dropEvent(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(edit, &dropEvent);
+  }
+
+  QCOMPARE(accepted, expected != "old");
+  for (int i = 0; i < 16; ++i) {
+    QCOMPARE(w.Edits[i]->text(), i == row ? expected : QStringLiteral("old"));
+  }
+}
+
+QTEST_MAIN(MainWindowTest)
+#include "tst_main_window.moc"
