@@ -2,12 +2,44 @@
 
 #include <QWidget>
 
-// The help window: made once, hidden, at start-up; opened from the main window's piano picture.
+class QFrame;
+class QLabel;
+class QTextEdit;
+class QPushButton;
+
+// The help window: the score format explained, and an example score beside its printed
+// notation. Made once, hidden, at start-up and only ever hidden again, so it keeps its place,
+// size and what the user typed into the example. It belongs to the main window (stays in front
+// of it, no taskbar button of its own) and keeps the main window disabled while it is active.
 class TFmAbout : public QWidget {
   Q_OBJECT
 
  public:
   explicit TFmAbout(QWidget* mainWindow);
+
+  QPushButton* BtnClose;  // "我知道了": close, and show the usage text next time
+  QPushButton* Button1;   // "查看示例": show the example
+  QFrame* Panel1;         // the usage text
+  QLabel* Label1;
+  QLabel* Label2;
+  QTextEdit* Memo1;
+  QFrame* Panel2;         // the example, over Panel1; hidden at first
+  QLabel* Image1;         // the example printed in numbered notation, 211 x 322
+  QLabel* Label3;
+  QTextEdit* Memo2;  // the example score; editable, never read
+
+  void FormActivate();
+  void FormClose();
+  void Button1Click();
+  void BtnCloseClick();
+
+ protected:
+  bool event(QEvent* e) override;
+  void closeEvent(QCloseEvent* e) override;
+  void showEvent(QShowEvent* e) override;
+
+ private:
+  QWidget* mainWindow_;
 };
 
 // The one help window, made at start-up.

@@ -22,7 +22,7 @@
 
 #include "InstrumentNames.h"
 #include "MidiOut.h"
-#include "PianoKeys.h"
+#include "KeyboardPicture.h"
 #include "PlayControl.h"
 #include "UiFont.h"
 #include "UntAbout.h"
@@ -97,7 +97,7 @@ void TFmMain::CreateControls() {
   Image1 = new QLabel(this);
   Image1->setObjectName(QStringLiteral("Image1"));
   Image1->setGeometry(24, 21, 50, 32);
-  Image1->setPixmap(QPixmap::fromImage(tindral::PianoKeysImage()));
+  Image1->setPixmap(QPixmap::fromImage(tindral::KeyboardPicture(tindral::kMainWindowKeys)));
   Image1->setCursor(Qt::PointingHandCursor);
   Image1->installEventFilter(this);
 

@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QIcon>
 
 #include "UntAbout.h"
 #include "UntMain.h"
@@ -9,6 +10,9 @@
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Tindral"));
+  QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/tindral-32.png")));
+  // Lets desktops match the window to its menu entry and icon.
+  QGuiApplication::setDesktopFileName(QStringLiteral("io.github.tindral.Tindral"));
 
   TFmMain mainWindow;
   FmAbout = new TFmAbout(&mainWindow);

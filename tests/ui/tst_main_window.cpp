@@ -12,7 +12,7 @@
 
 #include "ExpectedInstruments.h"
 #include "InstrumentNames.h"
-#include "PianoKeys.h"
+#include "KeyboardPicture.h"
 #include "UiTestSupport.h"
 #include "UntAbout.h"
 
@@ -251,7 +251,8 @@ void MainWindowTest::instrumentNames() {
 }
 
 void MainWindowTest::pianoKeys() {
-  const QImage image = tindral::PianoKeysImage();
+  const QImage image =
+      tindral::KeyboardPicture(tindral::kMainWindowKeys).convertToFormat(QImage::Format_RGB32);
   QCOMPARE(image.size(), QSize(50, 32));
   for (int y = 0; y < 32; ++y) {
     for (int x = 0; x < 50; ++x) {

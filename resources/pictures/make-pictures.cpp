@@ -1,0 +1,41 @@
+// Build-time tool: draws the help window's notation picture from the example score and the
+// keyboard icons, as PNG files for the resource file and the desktop.
+// Usage: make-pictures EXAMPLE_TEXT OUTPUT_DIR
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QTextStream>
+#include <cstdio>
+
+#include "KeyboardPicture.h"
+#include "NotationPicture.h"
+
+int main(int argc, char** argv) {
+  // A build step never has a screen; fonts still come from fontconfig.
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QGuiApplication app(argc, argv);
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: make-pictures EXAMPLE_TEXT OUTPUT_DIR\n");
+    return 2;
+  }
+  QFile example(QString::fromLocal8Bit(argv[1]));
+  if (!example.open(QIODevice::ReadOnly)) {
+    std::fprintf(stderr, "make-pictures: %s: %s\n", argv[1], qPrintable(example.errorString()));
+    return 1;
+  }
+  const QString text = QString::fromUtf8(example.readAll());
+  const QString dir = QString::fromLocal8Bit(argv[2]);
+
+  auto save = [&](const QImage& image, const QString& name) {
+    if (!image.save(dir + u'/' + name, "PNG")) {
+      std::fprintf(stderr, "make-pictures: cannot write %s/%s\n", argv[2], qPrintable(name));
+      return false;
+    }
+    return true;
+  };
+  bool ok = save(tindral::NotationPicture(tindral::ReadPrintedScore(text), {211, 322}),
+                 QStringLiteral("example-notation.png"));
+  for (int size : {32, 48, 64, 128, 256})
+    ok = save(tindral::KeyboardIcon(size), QStringLiteral("tindral-%1.png").arg(size)) && ok;
+  return ok ? 0 : 1;
+}

@@ -1,0 +1,62 @@
+# The program's pictures, texts and desktop files. Included from ui/ right after tindral_ui is
+# defined; attaches them to tindral_ui as a compiled-in resource and installs the desktop entry.
+set(tindral_res_dir ${CMAKE_CURRENT_LIST_DIR})
+set(tindral_pictures_dir ${CMAKE_CURRENT_BINARY_DIR}/pictures)
+set(tindral_app_id io.github.tindral.Tindral)
+set(tindral_icon_sizes 32 48 64 128 256)
+
+set(tindral_picture_sources
+  ${tindral_res_dir}/pictures/KeyboardPicture.cpp
+  ${tindral_res_dir}/pictures/KeyboardPicture.h
+  ${tindral_res_dir}/pictures/NotationPicture.cpp
+  ${tindral_res_dir}/pictures/NotationPicture.h
+)
+
+# The drawing code, for the build-time tool below and for the tests.
+add_library(tindral_pictures STATIC ${tindral_picture_sources})
+target_include_directories(tindral_pictures PUBLIC ${tindral_res_dir}/pictures)
+target_link_libraries(tindral_pictures PUBLIC Qt6::Gui)
+
+# Draws the pictures while building. It runs as part of the build, so it is compiled without
+# the sanitizers of a sanitizer build: a leak report from Qt at exit would fail the build.
+add_executable(make-pictures
+  ${tindral_res_dir}/pictures/make-pictures.cpp ${tindral_picture_sources})
+set_property(TARGET make-pictures PROPERTY COMPILE_OPTIONS -Wall -Wextra)
+set_property(TARGET make-pictures PROPERTY LINK_OPTIONS "")
+target_include_directories(make-pictures PRIVATE ${tindral_res_dir}/pictures)
+target_link_libraries(make-pictures PRIVATE Qt6::Gui)
+
+set(tindral_picture_files ${tindral_pictures_dir}/example-notation.png)
+foreach(size IN LISTS tindral_icon_sizes)
+  list(APPEND tindral_picture_files ${tindral_pictures_dir}/tindral-${size}.png)
+endforeach()
+add_custom_command(
+  OUTPUT ${tindral_picture_files}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${tindral_pictures_dir}
+  COMMAND make-pictures ${tindral_res_dir}/text/example.txt ${tindral_pictures_dir}
+  DEPENDS make-pictures ${tindral_res_dir}/text/example.txt
+  COMMENT "Drawing the notation picture and the icons"
+  VERBATIM)
+# One target drives the drawing, so parallel builds never run it twice.
+add_custom_target(tindral_picture_files ALL DEPENDS ${tindral_picture_files})
+add_dependencies(tindral_ui tindral_picture_files)
+# The main window's piano picture is drawn by the same code as the icons.
+target_link_libraries(tindral_ui PUBLIC tindral_pictures)
+
+# Resource paths: :/text/usage.txt, :/text/example.txt, :/pictures/example-notation.png and
+# :/icons/tindral-32.png (the window icon).
+qt_add_resources(tindral_ui "tindral_texts" PREFIX "/" BASE ${tindral_res_dir}
+  FILES ${tindral_res_dir}/text/usage.txt ${tindral_res_dir}/text/example.txt)
+qt_add_resources(tindral_ui "tindral_pictures" PREFIX "/pictures" BASE ${tindral_pictures_dir}
+  FILES ${tindral_pictures_dir}/example-notation.png)
+qt_add_resources(tindral_ui "tindral_icons" PREFIX "/icons" BASE ${tindral_pictures_dir}
+  FILES ${tindral_pictures_dir}/tindral-32.png)
+
+# Desktop integration: the application menu entry and its icon in the hicolor theme.
+install(FILES ${tindral_res_dir}/desktop/${tindral_app_id}.desktop
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+foreach(size IN LISTS tindral_icon_sizes)
+  install(FILES ${tindral_pictures_dir}/tindral-${size}.png
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
+    RENAME ${tindral_app_id}.png)
+endforeach()
