@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Runs every benchmark of a Release build and prints their figures.
+#   run-benchmarks.sh [BUILD_DIR]
+set -uo pipefail
+build=${1:-build}
+export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-/tmp/runtime-$(id -u)}
+mkdir -p -m 700 "$XDG_RUNTIME_DIR"
+
+for bench in reader/bench_reader timing/bench_timing timing/bench_synth_open timing/bench_synth_gain \
+             ui/bench_startup render/bench_render; do
+  exe=$build/bench/$bench
+  [ -x "$exe" ] || { echo "($exe is not built)"; continue; }
+  printf '\n==== %s ====\n' "$(basename "$bench")"
+  "$exe"
+done
