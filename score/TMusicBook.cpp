@@ -1,4 +1,331 @@
-// Placeholder until the reader lands.
 #include "TMusicBook.h"
-bool TMusicBook::LoadMelody(const std::string&) { return false; }
-void TMusicBook::LoadText(std::string_view) {}
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <exception>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "ScoreText.h"
+#include "Tempo.h"
+
+// Notes on how this reader settles what the score format leaves open:
+// - Character set: UTF-8 when the whole file is valid UTF-8, otherwise GBK (see ScoreText.h).
+//   One character is one decoded unit everywhere, the key line included. A UTF-8 byte-order
+//   mark is an ordinary character.
+// - Tempo: a fraction becomes beat by rounding half to even; a negative tempo is kept and gives
+//   negative durations (the player waits 0 for them); 1e400 does not convert (tempo 120);
+//   durations and beatMs saturate at +-kMaxMs (Tempo.h).
+// - A Ctrl-Z where the tempo is sought counts as the end of the file (tempo 0); reading goes on
+//   after it by skipping the rest of its line, as after any tempo token.
+// - Files that other programs hold open for writing are read all the same: Linux has no share
+//   modes to refuse them with.
+// - Only regular files are read; a folder, a FIFO or a device counts as no score file, so a
+//   name can neither hang the reader nor feed it forever.
+
+namespace {
+
+using tindral::Charset;
+using tindral::ReadObserver;
+using tindral::ScoreText;
+using tindral::TextPos;
+
+constexpr unsigned char kCtrlZ = 26;
+
+unsigned char Upper(unsigned char c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
+
+bool IsAsciiLetter(unsigned char c) { return Upper(c) >= 'A' && Upper(c) <= 'Z'; }
+
+// A letter that changes the last event ("b", "v"), as opposed to one that only spells a word.
+bool IsSignLetter(unsigned char c) { return Upper(c) == 'B' || Upper(c) == 'V'; }
+
+// dur * 1.5 rounded to the nearest whole number, a half to the even one.
+std::int32_t Dotted(std::int32_t dur) {
+  const std::int64_t triple = std::int64_t{dur} * 3;
+  const std::int64_t floor = triple >> 1;  // rounds toward minus infinity
+  const bool half = (triple & 1) != 0;
+  return tindral::SaturateMs(half && (floor & 1) != 0 ? floor + 1 : floor);
+}
+
+class Reader {
+ public:
+  Reader(TMusicBook& book, const ScoreText& text, ReadObserver* observer)
+      : book_(book),
+        text_(text),
+        data_(reinterpret_cast<const unsigned char*>(text.bytes().data())),
+        size_(text.bytes().size()),
+        observer_(observer) {}
+
+  void Run() {
+    if (observer_) observer_->CharsetChosen(text_.charset());
+    ReadKeyLine();
+    const std::optional<double> tempo = ReadTempo();
+    book_.beatMs = tindral::BeatMs(tindral::SecondsPerBeat(tempo.value_or(120.0)));
+    if (observer_) {
+      ReadMelody<true>();
+    } else {
+      ReadMelody<false>();
+    }
+    book_.ptr = static_cast<std::int32_t>(book_.Melody.size());
+    if (tempo) {
+      if (const auto whole = tindral::WholeBeat(*tempo)) book_.beat = *whole;
+    }
+  }
+
+ private:
+  // The first line, up to a line feed or a Ctrl-Z; carriage returns dropped wherever they
+  // stand. Its first two characters are dropped, the third may name the key, the rest are
+  // signs. All key arithmetic wraps modulo 256.
+  void ReadKeyLine() {
+    std::uint8_t key = 60;
+    bool named = false;
+    std::size_t count = 0;  // characters seen, carriage returns left out
+    std::size_t third = size_;
+    while (i_ < size_) {
+      const unsigned char c = data_[i_];
+      if (c == '\n' || c == kCtrlZ) break;
+      const std::size_t start = i_;
+      const std::size_t len = text_.CharLength(i_);
+      i_ += len;
+      if (c == '\r') continue;
+      ++count;
+      const unsigned char upper = len == 1 ? Upper(c) : 0;  // a longer character means nothing
+      if (count == 3) {
+        third = start;
+        for (const auto& letter : tindral::KeyLetters) {
+          if (letter.letter == upper) {
+            key = letter.key;
+            named = true;
+          }
+        }
+      } else if (count > 3) {
+        switch (upper) {
+          case '#': key = static_cast<std::uint8_t>(key + 1); break;
+          case 'B': key = static_cast<std::uint8_t>(key - 1); break;
+          case '^': key = static_cast<std::uint8_t>(key + 12); break;
+          case 'V': key = static_cast<std::uint8_t>(key - 12); break;
+          default: break;
+        }
+      }
+    }
+    if (observer_ && !named) observer_->NoKey(text_.Locate(third < size_ ? third : i_));
+    if (i_ < size_) ++i_;  // the line feed or Ctrl-Z
+    book_.midTune = key;
+  }
+
+  // Returns the tempo when the token converts, 0 when there is none, nothing when it does not
+  // convert (which counts as 120). Leaves i_ at the start of the melody.
+  std::optional<double> ReadTempo() {
+    while (i_ < size_ && data_[i_] <= ' ' && data_[i_] != kCtrlZ) ++i_;
+    if (i_ == size_ || data_[i_] == kCtrlZ) {
+      if (observer_) observer_->TempoMissing(text_.Locate(i_));
+      if (i_ < size_) ++i_;
+      SkipRestOfLine();
+      return 0.0;
+    }
+    const std::size_t start = i_;
+    while (i_ < size_ && data_[i_] > ' ') {
+      const std::size_t len = text_.CharLength(i_);
+      if (i_ + len - start > tindral::kTempoTokenMaxBytes) break;
+      i_ += len;
+    }
+    const std::string_view token = text_.bytes().substr(start, i_ - start);
+    const std::optional<double> tempo = tindral::ConvertTempo(token);
+    if (!tempo && observer_) observer_->TempoNotNumber(text_.Locate(start), token);
+    SkipRestOfLine();
+    return tempo;
+  }
+
+  void SkipRestOfLine() {
+    while (i_ < size_) {
+      const unsigned char c = data_[i_];
+      i_ += text_.CharLength(i_);
+      if (c == '\n') return;
+    }
+  }
+
+  // Room for every digit 0 to 7 up to the first Ctrl-Z: an upper bound on the events (GBK
+  // second bytes and digits in comments count too), so the melody never reallocates.
+  void Reserve() {
+    const void* ctrlZ = std::memchr(data_ + i_, kCtrlZ, size_ - i_);
+    const std::size_t end = ctrlZ ? static_cast<const unsigned char*>(ctrlZ) - data_ : size_;
+    std::size_t digits = 0;
+    for (std::size_t k = i_; k < end; ++k) digits += static_cast<unsigned char>(data_[k] - '0') < 8;
+    auto& melody = book_.Melody;
+    const std::size_t room = tindral::kMaxEvents - melody.size();
+    melody.reserve(melody.size() + (digits < room ? digits : room));
+  }
+
+  // Every character from here to the end of the file (or a Ctrl-Z). With kObserved the walk
+  // goes character by character and keeps line and column; without, it goes byte by byte, which
+  // reads the same since no byte inside a longer UTF-8 character is ASCII, and only GBK lead
+  // bytes need to take their second byte with them.
+  template <bool kObserved>
+  void ReadMelody() {
+    auto& melody = book_.Melody;
+    std::size_t i = i_;
+    if (i >= size_) return;
+    if (data_[i] < '0' || data_[i] > '7') {
+      if (kObserved && data_[i] != kCtrlZ) {
+        observer_->ReadingEnded(text_.Locate(i), text_.bytes().substr(i, text_.CharLength(i)));
+      }
+      return;
+    }
+    Reserve();
+    const std::int32_t beatMs = book_.beatMs;
+    const std::uint8_t midTune = book_.midTune;
+    const bool gbk = text_.charset() == Charset::Gbk;
+    TNote* last = nullptr;
+    // Only used when observed:
+    TextPos pos = kObserved ? text_.Locate(i) : TextPos{};
+    TextPos lastPos;
+    bool wrapped = false;
+    unsigned char previous = 0;  // the previous character when it was ASCII, else 0
+
+    const auto changeTune = [&](int delta) {
+      const int tune = last->tune + delta;
+      if constexpr (kObserved) wrapped = wrapped || tune < 0 || tune > 255;
+      last->tune = static_cast<std::uint8_t>(tune);
+    };
+    const auto finish = [&] {
+      if (!kObserved || !last) return;
+      if (last->tune > 127 || wrapped) observer_->KeyOutOfRange(lastPos, last->tune, wrapped);
+      if (last->dur <= 0) observer_->DurationNotPositive(lastPos, last->dur);
+    };
+
+    while (i < size_) {
+      const unsigned char c = data_[i];
+      std::size_t len = 1;
+      if constexpr (kObserved) {
+        len = text_.CharLength(i);
+      } else if (gbk && c >= 0x81 && c <= 0xFE) {
+        len = 2;
+      }
+      switch (c) {
+        case '0': case '1': case '2': case '3': case '4': case '5': case '6': case '7':
+          finish();
+          if (melody.size() == tindral::kMaxEvents) {
+            last = nullptr;
+            i = size_;
+            continue;
+          }
+          melody.push_back(TNote{
+              c == '0' ? std::uint8_t{0}
+                       : static_cast<std::uint8_t>(midTune + DegreeOffsets[c - '1']),
+              beatMs});
+          last = &melody.back();
+          lastPos = pos;
+          wrapped = false;
+          break;
+        case '#': changeTune(1); break;
+        case '^': changeTune(12); break;
+        case 'b': case 'B': case 'v': case 'V':
+          changeTune(Upper(c) == 'B' ? -1 : -12);
+          if constexpr (kObserved) {
+            const unsigned char next = i + 1 < size_ ? data_[i + 1] : 0;
+            if ((IsAsciiLetter(previous) && !IsSignLetter(previous)) ||
+                (IsAsciiLetter(next) && !IsSignLetter(next))) {
+              observer_->SignInWord(pos, static_cast<char>(c));
+            }
+          }
+          break;
+        case '+': last->dur = tindral::SaturateMs(std::int64_t{last->dur} + beatMs); break;
+        case '-': last->dur /= 2; break;  // truncates toward zero
+        case '.': last->dur = Dotted(last->dur); break;
+        case kCtrlZ: i = size_; continue;
+        default: break;
+      }
+      if constexpr (kObserved) {
+        if (c == '\n') {
+          ++pos.line;
+          pos.column = 1;
+        } else {
+          ++pos.column;
+        }
+        previous = len == 1 ? c : 0;
+      }
+      i += len;
+    }
+    finish();
+    if (melody.capacity() > melody.size()) melody.shrink_to_fit();
+  }
+
+  TMusicBook& book_;
+  const ScoreText& text_;
+  const unsigned char* data_;
+  std::size_t size_;
+  ReadObserver* observer_;
+  std::size_t i_ = 0;  // offset of the next character to read
+};
+
+struct FileCloser {
+  int fd;
+  ~FileCloser() { ::close(fd); }
+};
+
+// Reads the whole of a regular file into `bytes`. False when the name names no such file.
+bool ReadScoreFile(const std::string& name, std::string& bytes) {
+  if (name.find('\0') != std::string::npos) return false;  // no file can have such a name
+  int fd;
+  do {
+    // O_NONBLOCK: a FIFO must not block the open; it means nothing for a regular file.
+    fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    if (errno == ENOENT || errno == ENOTDIR || errno == ENAMETOOLONG || errno == ELOOP) {
+      return false;
+    }
+    // EACCES here may come from a folder on the way that we may not search; the file may well
+    // be there, so it is an error the user should see rather than a silent skip.
+    throw tindral::ScoreReadError(name, errno);
+  }
+  const FileCloser closer{fd};
+  struct stat status{};
+  if (::fstat(fd, &status) != 0) throw tindral::ScoreReadError(name, errno);
+  if (!S_ISREG(status.st_mode)) return false;
+
+  // One byte more than the size, so that the read that meets the end needs no more room.
+  // Files in /proc say 0 and are read all the same.
+  std::string buffer;
+  const auto grow = [&](std::size_t size) {
+    try {
+      buffer.resize(size);
+    } catch (const std::exception&) {  // bad_alloc, length_error: a file too large to hold
+      throw tindral::ScoreReadError(name, ENOMEM);
+    }
+  };
+  grow(status.st_size > 0 ? static_cast<std::size_t>(status.st_size) + 1 : 65536);
+  std::size_t used = 0;
+  for (;;) {
+    if (used == buffer.size()) grow(buffer.size() * 2);
+    const ssize_t got = ::read(fd, buffer.data() + used, buffer.size() - used);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      throw tindral::ScoreReadError(name, errno);
+    }
+    if (got == 0) break;
+    used += static_cast<std::size_t>(got);
+  }
+  buffer.resize(used);
+  bytes = std::move(buffer);
+  return true;
+}
+
+}  // namespace
+
+bool TMusicBook::LoadMelody(const std::string& FileName, tindral::ReadObserver* observer) {
+  std::string bytes;
+  if (!ReadScoreFile(FileName, bytes)) return false;
+  LoadText(bytes, observer);
+  return true;
+}
+
+void TMusicBook::LoadText(std::string_view bytes, tindral::ReadObserver* observer) {
+  const ScoreText text(bytes);
+  Reader(*this, text, observer).Run();
+}

@@ -1,11 +1,31 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "ReadObserver.h"
+#include "ScoreReadError.h"
 #include "TNote.h"
+
+// Semitones above scale degree 1 for the digits 1 to 7 (the major scale).
+inline constexpr std::array<std::uint8_t, 7> DegreeOffsets{0, 2, 4, 5, 7, 9, 11};
+
+namespace tindral {
+
+struct KeyLetter {
+  char letter;       // capital
+  std::uint8_t key;  // MIDI key of degree 1, the octave from middle C up
+};
+inline constexpr std::array<KeyLetter, 7> KeyLetters{{
+    {'C', 60}, {'D', 62}, {'E', 64}, {'F', 65}, {'G', 67}, {'A', 69}, {'B', 71}}};
+
+// A score never holds more events than ptr (32 bits) can count; reading stops there.
+inline constexpr std::size_t kMaxEvents = INT32_MAX;
+
+}  // namespace tindral
 
 // The score of one row: the events read from a score text file.
 // Filled once by LoadMelody right after it is made, then only read (by the row's player and
@@ -15,12 +35,14 @@ class TMusicBook {
   TMusicBook() = default;  // an empty score: midTune 60, beat 120, no events
 
   // Reads the named score file into this score. Returns false and changes nothing when no
-  // file of that name exists (or it names a folder). Throws tindral::ScoreReadError, naming
-  // the file and the system's reason, when the file exists but cannot be read.
-  bool LoadMelody(const std::string& FileName);
+  // file of that name exists (or it names a folder or anything else that is not a regular
+  // file). Throws tindral::ScoreReadError, naming the file and the system's reason, when the
+  // file exists but cannot be read; the score is then unchanged. `observer`, when given, is
+  // told what the reader sees (see tindral::ReadObserver).
+  bool LoadMelody(const std::string& FileName, tindral::ReadObserver* observer = nullptr);
 
   // Reads score text already in memory, exactly as LoadMelody reads a file's bytes.
-  void LoadText(std::string_view bytes);
+  void LoadText(std::string_view bytes, tindral::ReadObserver* observer = nullptr);
 
   std::vector<TNote> Melody;   // events in file order
   std::int32_t beat = 120;     // tempo, beats per minute (whole number)

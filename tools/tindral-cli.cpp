@@ -1,2 +1,111 @@
-// Placeholder until the reader lands.
-int main() { return 2; }
+// tindral-cli: the command-line companion of Tindral. Shows how the program reads a score.
+//
+// Exit status: 0 done, 1 a file could not be used, 2 wrong usage.
+
+#include <cerrno>
+#include <cstring>
+#include <iostream>
+#include <ostream>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "TMusicBook.h"
+
+namespace tindral {
+namespace {
+
+constexpr int kExitOk = 0;
+constexpr int kExitFile = 1;
+constexpr int kExitUsage = 2;
+
+// A subcommand: given the arguments after its name, prints to `out` and `err`, returns the exit
+// status.
+using CommandFunction = int (*)(std::span<const std::string> arguments, std::ostream& out,
+                                std::ostream& err);
+
+struct Command {
+  std::string_view name;
+  std::string_view arguments;  // for the usage text
+  std::string_view summary;
+  CommandFunction run;
+};
+
+int EventsCommand(std::span<const std::string> arguments, std::ostream& out, std::ostream& err);
+
+constexpr Command kCommands[] = {
+    {"events", "FILE",
+     "print the key, the tempo and every event (key, milliseconds) read from FILE",
+     EventsCommand},
+};
+
+void PrintUsage(std::ostream& to) {
+  to << "Usage: tindral-cli COMMAND [ARGUMENTS]\n\nCommands:\n";
+  for (const Command& command : kCommands) {
+    to << "  " << command.name << ' ' << command.arguments << "\n      " << command.summary
+       << '\n';
+  }
+  to << "\n  --help  show this text\n\nExit status: 0 done, 1 a file could not be used, "
+        "2 wrong usage.\n";
+}
+
+int UsageError(std::ostream& err, std::string_view message) {
+  err << "tindral-cli: " << message << "\nTry 'tindral-cli --help'.\n";
+  return kExitUsage;
+}
+
+// tindral-cli events FILE
+//   midTune=<midTune> beat=<beat> beatMs=<beatMs> ptr=<ptr>
+//   <tune> <dur>          one line per event, in order
+int EventsCommand(std::span<const std::string> arguments, std::ostream& out, std::ostream& err) {
+  if (arguments.size() != 1) return UsageError(err, "events takes exactly one FILE");
+  const std::string& fileName = arguments[0];
+  TMusicBook book;
+  try {
+    if (!book.LoadMelody(fileName)) {
+      err << "tindral-cli: no such file: " << fileName << '\n';
+      return kExitFile;
+    }
+  } catch (const ScoreReadError& error) {
+    err << "tindral-cli: " << error.what() << '\n';
+    return kExitFile;
+  }
+  out << "midTune=" << int{book.midTune} << " beat=" << book.beat << " beatMs=" << book.beatMs
+      << " ptr=" << book.ptr << '\n';
+  for (const TNote& note : book.Melody) out << int{note.tune} << ' ' << note.dur << '\n';
+  return kExitOk;
+}
+
+int Main(std::span<const std::string> arguments, std::ostream& out, std::ostream& err) {
+  if (arguments.empty()) {
+    PrintUsage(err);
+    return kExitUsage;
+  }
+  const std::string& name = arguments[0];
+  if (name == "--help" || name == "-h" || name == "help") {
+    PrintUsage(out);
+    return kExitOk;
+  }
+  for (const Command& command : kCommands) {
+    if (command.name == name) return command.run(arguments.subspan(1), out, err);
+  }
+  return UsageError(err, "unknown command '" + name + "'");
+}
+
+}  // namespace
+}  // namespace tindral
+
+int main(int argc, char** argv) {
+  std::ios::sync_with_stdio(false);
+  const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+  errno = 0;
+  int status = tindral::Main(arguments, std::cout, std::cerr);
+  // A full disk or a closed pipe behind standard output must not pass for success.
+  if (!std::cout.flush()) {
+    std::cerr << "tindral-cli: cannot write the output"
+              << (errno != 0 ? std::string(": ") + std::strerror(errno) : std::string()) << '\n';
+    if (status == 0) status = tindral::kExitFile;
+  }
+  return status;
+}

@@ -1,0 +1,72 @@
+#include "ScoreText.h"
+
+#include <cstdint>
+#include <cstring>
+
+namespace tindral {
+
+const char* CharsetName(Charset charset) { return charset == Charset::Utf8 ? "UTF-8" : "GBK"; }
+
+bool IsValidUtf8(std::string_view bytes) {
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  const std::size_t n = bytes.size();
+  std::size_t i = 0;
+  while (i < n) {
+    // Most score text is ASCII: step over it eight bytes at a time.
+    if (n - i >= 8) {
+      std::uint64_t chunk;
+      std::memcpy(&chunk, p + i, 8);
+      if ((chunk & 0x8080808080808080ULL) == 0) {
+        i += 8;
+        continue;
+      }
+    }
+    const unsigned char lead = p[i];
+    if (lead < 0x80) {
+      ++i;
+      continue;
+    }
+    std::size_t len;
+    unsigned char lo = 0x80, hi = 0xBF;  // allowed range of the second byte
+    if (lead >= 0xC2 && lead <= 0xDF) {
+      len = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      len = 3;
+      if (lead == 0xE0) lo = 0xA0;  // overlong
+      if (lead == 0xED) hi = 0x9F;  // surrogates
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      len = 4;
+      if (lead == 0xF0) lo = 0x90;  // overlong
+      if (lead == 0xF4) hi = 0x8F;  // above U+10FFFF
+    } else {
+      return false;
+    }
+    if (n - i < len) return false;
+    if (p[i + 1] < lo || p[i + 1] > hi) return false;
+    for (std::size_t k = 2; k < len; ++k) {
+      if ((p[i + k] & 0xC0) != 0x80) return false;
+    }
+    i += len;
+  }
+  return true;
+}
+
+ScoreText::ScoreText(std::string_view bytes)
+    : bytes_(bytes), charset_(IsValidUtf8(bytes) ? Charset::Utf8 : Charset::Gbk) {}
+
+TextPos ScoreText::Locate(std::size_t offset) const {
+  TextPos pos;
+  for (std::size_t i = 0; i < offset && i < bytes_.size();) {
+    const std::size_t len = CharLength(i);
+    if (len == 1 && bytes_[i] == '\n') {
+      ++pos.line;
+      pos.column = 1;
+    } else {
+      ++pos.column;
+    }
+    i += len;
+  }
+  return pos;
+}
+
+}  // namespace tindral

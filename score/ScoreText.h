@@ -1,0 +1,57 @@
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+namespace tindral {
+
+// How the bytes of a score file are cut into characters. Only ASCII characters mean anything
+// to the reader; the charset decides which bytes belong to a longer character and so mean
+// nothing (in GBK the second byte of "譜" is 'V', of "過" is '^').
+enum class Charset {
+  Utf8,  // the whole file is valid UTF-8
+  Gbk,   // anything else: code page 936, a byte 0x81-0xFE takes the next byte with it
+};
+
+const char* CharsetName(Charset charset);  // "UTF-8" or "GBK"
+
+// Strict UTF-8 (RFC 3629): no overlong forms, no surrogates, nothing above U+10FFFF.
+bool IsValidUtf8(std::string_view bytes);
+
+// A place in a score file. Both 1-based; the column counts characters, not bytes. Lines end
+// only at a line feed that is a character of its own.
+struct TextPos {
+  std::size_t line = 1;
+  std::size_t column = 1;
+  friend bool operator==(const TextPos&, const TextPos&) = default;
+};
+
+// The bytes of a score file (not owned) with the charset they are read in.
+class ScoreText {
+ public:
+  explicit ScoreText(std::string_view bytes);
+
+  std::string_view bytes() const { return bytes_; }
+  Charset charset() const { return charset_; }
+
+  // Bytes in the character that starts at `offset` (< size): 1 to 4 in UTF-8, 1 or 2 in GBK.
+  // A GBK lead byte at the very end of the file is a character of one byte.
+  std::size_t CharLength(std::size_t offset) const {
+    const auto lead = static_cast<unsigned char>(bytes_[offset]);
+    if (lead < 0x80) return 1;
+    if (charset_ == Charset::Gbk) {
+      return lead >= 0x81 && lead <= 0xFE && offset + 1 < bytes_.size() ? 2 : 1;
+    }
+    return lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+  }
+
+  // Line and column of the character that starts at `offset` (or of the end, at size()).
+  // Walks from the start of the file: O(offset).
+  TextPos Locate(std::size_t offset) const;
+
+ private:
+  std::string_view bytes_;
+  Charset charset_;
+};
+
+}  // namespace tindral

@@ -1,0 +1,67 @@
+// libFuzzer target for the score reader: any bytes at all must read without a crash, a hang or
+// undefined behaviour; ptr must equal the number of events; and reading with an observer must
+// give exactly what reading without one gives.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+#include "TMusicBook.h"
+
+namespace {
+
+// Checks what it is told against the text it was read from.
+class CheckingObserver : public tindral::ReadObserver {
+ public:
+  explicit CheckingObserver(std::size_t lines) : lines_(lines) {}
+  void NoKey(tindral::TextPos where) override { Check(where); }
+  void TempoMissing(tindral::TextPos where) override { Check(where); }
+  void TempoNotNumber(tindral::TextPos where, std::string_view token) override {
+    Check(where);
+    if (token.empty() || token.size() > 64) std::abort();
+  }
+  void ReadingEnded(tindral::TextPos where, std::string_view character) override {
+    Check(where);
+    if (character.empty() || character.size() > 4) std::abort();
+  }
+  void SignInWord(tindral::TextPos where, char) override { Check(where); }
+  void KeyOutOfRange(tindral::TextPos where, std::uint8_t, bool) override { Check(where); }
+  void DurationNotPositive(tindral::TextPos where, std::int32_t dur) override {
+    Check(where);
+    if (dur > 0) std::abort();
+  }
+
+ private:
+  void Check(tindral::TextPos where) const {
+    if (where.line < 1 || where.line > lines_ || where.column < 1) std::abort();
+  }
+  std::size_t lines_;
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  std::size_t lines = 1;
+  for (const char c : text) lines += c == '\n';
+
+  TMusicBook plain;
+  plain.LoadText(text);
+  if (plain.ptr < 0 || static_cast<std::size_t>(plain.ptr) != plain.Melody.size()) std::abort();
+
+  CheckingObserver observer(lines);
+  TMusicBook observed;
+  observed.LoadText(text, &observer);
+  if (observed.ptr != plain.ptr || observed.beat != plain.beat ||
+      observed.midTune != plain.midTune || observed.beatMs != plain.beatMs) {
+    std::abort();
+  }
+  for (std::size_t i = 0; i < plain.Melody.size(); ++i) {
+    if (plain.Melody[i].tune != observed.Melody[i].tune ||
+        plain.Melody[i].dur != observed.Melody[i].dur) {
+      std::abort();
+    }
+  }
+  return 0;
+}
