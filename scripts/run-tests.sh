@@ -23,13 +23,13 @@ cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DTINDRAL_SANITIZE=address,und
 cmake --build build-asan -j "$jobs"
 # Leak checking is off: Qt and fontconfig keep caches alive until exit on purpose.
 ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --test-dir build-asan -LE e2e -j "$jobs"
+  ctest --test-dir build-asan --no-tests=error -LE e2e -j "$jobs"
 
 step "ThreadSanitizer: the players under stress"
 cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTINDRAL_SANITIZE=thread \
   -DTINDRAL_BUILD_UI=OFF >/dev/null
-cmake --build build-tsan -j "$jobs" --target playback_tests
-TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan -R 'Stress' -j 1
+cmake --build build-tsan -j "$jobs" --target playback_tests playback_stress_tests
+TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan --no-tests=error -R 'Player|Recording' -j "$jobs"
 
 step "Fuzzing the score reader for ${fuzz_seconds} s"
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTINDRAL_FUZZ=ON \
@@ -42,4 +42,4 @@ build-fuzz/tests/score/fuzz_reader -max_total_time="$fuzz_seconds" -timeout=10 -
 step "Release build: every test, the real window included"
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" -j "$jobs"
-ctest --test-dir "$build" -j "$jobs"
+ctest --test-dir "$build" --no-tests=error -j "$jobs"
