@@ -1,7 +1,9 @@
-// tindral-cli: the command-line companion of Tindral. Shows how the program reads a score.
+// tindral-cli: the command-line companion of Tindral. Shows how the program reads a score,
+// exports scores as MIDI and WAV files, and checks them for likely mistakes.
 //
 // Exit status: 0 done, 1 a file could not be used, 2 wrong usage.
 
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <iostream>
@@ -11,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ExportCommands.h"
 #include "TMusicBook.h"
 
 namespace tindral {
@@ -30,14 +33,20 @@ struct Command {
   std::string_view arguments;  // for the usage text
   std::string_view summary;
   CommandFunction run;
+  const char* (*help)();  // the full help, for `help NAME`; null: the usage line is all
 };
 
 int EventsCommand(std::span<const std::string> arguments, std::ostream& out, std::ostream& err);
 
-constexpr Command kCommands[] = {
+const Command kCommands[] = {
     {"events", "FILE",
      "print the key, the tempo and every event (key, milliseconds) read from FILE",
-     EventsCommand},
+     EventsCommand, nullptr},
+    {"midi", "-o OUT.mid [--instrument ROW=PROGRAM]... [--volume ROW=0..10]... FILE...",
+     MidiSummary(), MidiCommand, MidiHelp},
+    {"wav", "-o OUT.wav [--instrument ROW=PROGRAM]... [--volume ROW=0..10]... FILE...",
+     WavSummary(), WavCommand, WavHelp},
+    {"check", "FILE...", CheckSummary(), CheckCommand, CheckHelp},
 };
 
 void PrintUsage(std::ostream& to) {
@@ -46,8 +55,15 @@ void PrintUsage(std::ostream& to) {
     to << "  " << command.name << ' ' << command.arguments << "\n      " << command.summary
        << '\n';
   }
-  to << "\n  --help  show this text\n\nExit status: 0 done, 1 a file could not be used, "
-        "2 wrong usage.\n";
+  to << "\nOptions of midi and wav:\n"
+        "  -o, --output FILE         the file to write; written in full or not at all\n"
+        "  --instrument ROW=PROGRAM  General MIDI program 0-127 for row 1-16 (default 0)\n"
+        "  --volume ROW=VOLUME       the volume slider's position 0-10 for row 1-16 (default 10)\n"
+        "  FILE...                   one score file per row, in row order (row 10 is the\n"
+        "                            percussion row); - leaves a row empty\n"
+        "\n  --help  show this text; tindral-cli help COMMAND (or COMMAND --help) tells more\n"
+        "\nExit status: 0 done (check: nothing found); 1 a file could not be used (check:\n"
+        "also something found); 2 wrong usage.\n";
 }
 
 int UsageError(std::ostream& err, std::string_view message) {
@@ -83,6 +99,20 @@ int Main(std::span<const std::string> arguments, std::ostream& out, std::ostream
     return kExitUsage;
   }
   const std::string& name = arguments[0];
+  if (name == "help" && arguments.size() > 1) {
+    for (const Command& command : kCommands) {
+      if (command.name != arguments[1]) continue;
+      if (command.help) {
+        out << command.help();
+      } else {
+        out << "Usage: tindral-cli " << command.name << ' ' << command.arguments << "\n\n"
+            << static_cast<char>(std::toupper(command.summary[0])) << command.summary.substr(1)
+            << ".\n";
+      }
+      return kExitOk;
+    }
+    return UsageError(err, "no command '" + arguments[1] + "'");
+  }
   if (name == "--help" || name == "-h" || name == "help") {
     PrintUsage(out);
     return kExitOk;

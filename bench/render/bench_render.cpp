@@ -1,0 +1,146 @@
+// Renders a made-up three-minute score of sixteen rows to WAV the way `tindral-cli wav` does
+// (reading the files, making the synthesizers, rendering, writing) and prints how many times
+// faster than real time that is: with one synthesizer, and with the default of one per
+// processor; for an ensemble of sixteen instruments, and for every row on the default
+// instrument (piano). Each figure is the best of RUNS runs (default 3). Prints figures only.
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "BuiltInSynth.h"
+#include "Export.h"
+#include "WavExport.h"
+
+namespace {
+
+constexpr int kRows = 16;
+constexpr std::int64_t kPieceMs = 180'000;  // three minutes at 120 beats a minute
+
+struct RowStyle {
+  int program;
+  const char* lengths;  // signs for quarter, half, one, two beats to pick from
+  const char* octave;   // sign put after every note: "", "v", "vv" or "^"
+};
+
+// An ensemble: melody, harmony, bass; the tenth row is the drums.
+constexpr RowStyle kStyles[kRows] = {
+    {0, "- -", ""},       {73, "- -", "^"},  {48, "+ ", ""},     {41, " +", ""},
+    {42, "+", "v"},       {24, "- ", ""},    {56, " ", ""},      {60, "+ ", "v"},
+    {32, " ", "vv"},      {0, "-", "vv"},    {65, "- ", ""},     {71, " -", ""},
+    {19, "++", "v"},      {46, "--", "^"},   {52, "+", ""},      {11, "- ", "^"}};
+
+std::uint32_t Random(std::uint32_t& state) {
+  state = state * 1664525u + 1013904223u;
+  return state >> 8;
+}
+
+// One row's score: notes (some rests) to exactly kPieceMs at 500 ms a beat.
+std::string MakeScore(int row, int& notes) {
+  std::uint32_t state = 12345u + static_cast<std::uint32_t>(row) * 977u;
+  std::string text = "1=C\n120\n";
+  const std::string lengths = kStyles[row].lengths;
+  std::int64_t ms = 0;
+  while (ms < kPieceMs) {
+    char sign = lengths[Random(state) % lengths.size()];
+    std::int64_t dur = sign == '-' ? 250 : sign == '+' ? 1000 : 500;
+    if (ms + dur > kPieceMs) sign = '-', dur = 250;
+    if (row == 9) {  // kick, snare, closed hi-hat: keys 36, 38, 42
+      static const char* const kDrums[] = {"1vv", "2vv", "4vv#", "4vv#"};
+      text += kDrums[Random(state) % 4];
+    } else if (Random(state) % 10 == 0) {
+      text += '0';
+    } else {
+      text += static_cast<char>('1' + Random(state) % 7);
+      text += kStyles[row].octave;
+      ++notes;
+    }
+    if (row == 9) ++notes;
+    if (sign != ' ') text += sign;
+    text += ' ';
+    ms += dur;
+  }
+  return text + "\n";
+}
+
+double CpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
+         (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+struct Timing {
+  double wall, cpu;  // seconds
+};
+
+Timing Render(const tindral::ExportOptions& options, int synths) {
+  const auto start = std::chrono::steady_clock::now();
+  const double cpuStart = CpuSeconds();
+  const tindral::ExportRows rows = tindral::ExportRows::Load(options);
+  tindral::ExportWav(rows, options, synths);
+  return {std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
+          CpuSeconds() - cpuStart};
+}
+
+// The system's load average over the last minute: other work competing for the processors.
+double LoadAverage() {
+  double load = 0;
+  std::ifstream("/proc/loadavg") >> load;
+  return load;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+  std::string pattern = (std::filesystem::temp_directory_path() / "bench-render-XXXXXX").string();
+  const std::filesystem::path dir = mkdtemp(pattern.data());
+
+  tindral::ExportOptions options;
+  int notes = 0;
+  for (int row = 0; row < kRows; ++row) {
+    const auto file = dir / ("row" + std::to_string(row + 1) + ".txt");
+    std::ofstream(file) << MakeScore(row, notes);
+    options.files.push_back(file.string());
+    options.programs[row] = static_cast<std::uint8_t>(kStyles[row].program);
+  }
+  options.output = (dir / "out.wav").string();
+
+  const tindral::ExportRows rows = tindral::ExportRows::Load(options);
+  std::printf("score: %d rows, %d notes, %.1f s; SoundFont %s\n", kRows, notes,
+              tindral::PieceLengthMs(rows) / 1000.0,
+              tindral::BuiltInSynth::FindSoundFont().c_str());
+  std::printf("%u processors, load average %.2f before the runs; best of %d runs each\n",
+              std::thread::hardware_concurrency(), LoadAverage(), runs);
+  const double audioSeconds =
+      static_cast<double>(tindral::WavFrameCount(kPieceMs)) / tindral::kWavSampleRate;
+  for (bool ensemble : {true, false}) {
+    tindral::ExportOptions run = options;
+    if (!ensemble) run.programs.fill(0);
+    for (int synths : {1, 0}) {
+      Timing best{1e30, 0};
+      for (int i = 0; i < runs; ++i) {
+        const Timing t = Render(run, synths);
+        if (t.wall < best.wall) best = t;
+      }
+      std::printf("%-9s %-31s %6.2f s (processor time %6.2f s) for %.1f s of audio: "
+                  "%5.1fx real time (target >= 50x)\n",
+                  ensemble ? "ensemble," : "piano,",
+                  synths == 1 ? "one synthesizer:" : "one synthesizer per processor:", best.wall,
+                  best.cpu, audioSeconds, audioSeconds / best.wall);
+    }
+  }
+  std::filesystem::remove_all(dir);
+  return 0;
+}

@@ -1,0 +1,207 @@
+// Usage, errors and all-or-nothing output of the export subcommands.
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include "CliTestSupport.h"
+#include "ExportCommands.h"
+
+using namespace clitest;
+
+namespace {
+
+const std::string kScore = "1=C\n120\n1 2 3\n";
+
+struct UsageCase {
+  const char* title;
+  std::vector<std::string> args;  // "@" is replaced by a readable score file
+  const char* reason;             // part of the message on standard error
+};
+
+void PrintTo(const UsageCase& c, std::ostream* os) { *os << c.title; }
+
+class UsageErrorTest : public ::testing::TestWithParam<UsageCase> {};
+
+TEST_P(UsageErrorTest, ExitsWithStatus2AndTheUsage) {
+  ScratchDir dir;
+  const std::string score = dir.Write("a.txt", kScore);
+  std::vector<std::string> args = GetParam().args;
+  for (auto& a : args)
+    if (a == "@") a = score;
+  for (auto command : {tindral::MidiCommand, tindral::WavCommand}) {
+    const CommandResult r = RunCommand(command, args);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find(GetParam().reason), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("Usage: tindral-cli"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");
+  }
+  EXPECT_EQ(dir.Entries(), std::vector<std::string>{"a.txt"}) << "no output may be written";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Arguments, UsageErrorTest,
+    ::testing::Values(
+        UsageCase{"no output", {"@"}, "no output file"},
+        UsageCase{"output without a name", {"@", "-o"}, "-o needs a value"},
+        UsageCase{"no files", {"-o", "x"}, "no score files"},
+        UsageCase{"unknown option", {"-o", "x", "--tempo", "3", "@"}, "unknown option --tempo"},
+        UsageCase{"seventeen rows",
+                  {"-o", "x", "@", "@", "@", "@", "@", "@", "@", "@", "@", "@", "@", "@", "@",
+                   "@", "@", "@", "@"},
+                  "at most 16 rows"},
+        UsageCase{"row 0", {"-o", "x", "--volume", "0=5", "@"}, "the ROW of --volume"},
+        UsageCase{"row 17", {"-o", "x", "--instrument", "17=5", "@"}, "the ROW of --instrument"},
+        UsageCase{"program 128", {"-o", "x", "--instrument", "1=128", "@"},
+                  "the PROGRAM of --instrument must be a whole number from 0 to 127"},
+        UsageCase{"volume 11", {"-o", "x", "--volume", "1=11", "@"}, "from 0 to 10"},
+        UsageCase{"negative volume", {"-o", "x", "--volume", "1=-1", "@"}, "from 0 to 10"},
+        UsageCase{"volume not a number", {"-o", "x", "--volume", "1=loud", "@"}, "\"loud\""},
+        UsageCase{"no equals sign", {"-o", "x", "--volume", "5", "@"}, "--volume needs ROW=VOLUME"},
+        UsageCase{"a row with no file", {"-o", "x", "--volume", "2=5", "@"}, "no score file"},
+        UsageCase{"an empty row's setting", {"-o", "x", "--volume", "1=5", "-", "@"},
+                  "no score file"},
+        UsageCase{"percussion program", {"-o", "x", "--instrument", "10=3", "@", "@", "@", "@",
+                                         "@", "@", "@", "@", "@", "@"},
+                  "percussion"}),
+    [](const auto& info) { return "case" + std::to_string(info.index); });
+
+TEST(CheckUsage, ExitsWithStatus2AndTheUsage) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{}, {"--strict", "a.txt"}, {"-"}}) {
+    const CommandResult r = RunCommand(tindral::CheckCommand, args);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("Usage: tindral-cli check"), std::string::npos) << r.err;
+  }
+}
+
+TEST(Help, EachSubcommandDescribesEveryOption) {
+  struct { CommandFunction command; std::vector<const char*> words; } cases[] = {
+      {tindral::MidiCommand, {"-o, --output", "--instrument ROW=PROGRAM", "--volume", "Exit status"}},
+      {tindral::WavCommand, {"-o, --output", "--instrument ROW=PROGRAM", "--volume", "44.1 kHz"}},
+      {tindral::CheckCommand, {"FILE:LINE:COLUMN", "LANG", "Exit status"}},
+  };
+  for (const auto& c : cases) {
+    const CommandResult r = RunCommand(c.command, {"--help"});
+    EXPECT_EQ(r.status, 0);
+    for (const char* word : c.words) EXPECT_NE(r.out.find(word), std::string::npos) << word;
+  }
+}
+
+// An input that cannot be read stops the export before anything is written, and an existing
+// output file is left exactly as it was.
+TEST(ExportErrors, UnreadableInputNamesTheFileAndWritesNothing) {
+  for (auto command : {tindral::MidiCommand, tindral::WavCommand}) {
+    ScratchDir dir;
+    const std::string out = dir.Write("out.bin", "earlier contents");
+    const std::string good = dir.Write("a.txt", kScore);
+    std::filesystem::create_directory(dir.File("folder.txt"));
+    for (const std::string& bad : {dir.File("missing.txt"), dir.File("folder.txt")}) {
+      const CommandResult r = RunCommand(command, {"-o", out, good, bad});
+      EXPECT_EQ(r.status, 1);
+      EXPECT_NE(r.err.find(bad + ": "), std::string::npos) << r.err;
+      EXPECT_EQ(ReadFile(out), "earlier contents");
+    }
+    EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"a.txt", "folder.txt", "out.bin"}));
+  }
+}
+
+TEST(ExportErrors, UnwritableOutputNamesTheFileAndLeavesNoTemporaryFile) {
+  ScratchDir dir;
+  const std::string good = dir.Write("a.txt", kScore);
+  std::filesystem::create_directory(dir.File("out.mid"));  // a folder where the file should go
+  for (auto command : {tindral::MidiCommand, tindral::WavCommand}) {
+    for (const std::string& out : {dir.File("no/such/folder/out.mid"), dir.File("out.mid")}) {
+      const CommandResult r = RunCommand(command, {"-o", out, good});
+      EXPECT_EQ(r.status, 1);
+      EXPECT_NE(r.err.find(out + ": "), std::string::npos) << r.err;
+    }
+  }
+  EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"a.txt", "out.mid"}));
+}
+
+TEST(ExportErrors, APieceTooLongForAWavFileFailsBeforeRendering) {
+  ScratchDir dir;
+  // One beat of 16.7 hours; a WAV file holds at most about 6.7 hours.
+  const std::string score = dir.Write("a.txt", "1=C\n0.001\n1\n");
+  const CommandResult r = RunCommand(tindral::WavCommand, {"-o", dir.File("out.wav"), score});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("too long for a WAV file"), std::string::npos) << r.err;
+  EXPECT_EQ(dir.Entries(), std::vector<std::string>{"a.txt"});
+}
+
+TEST(ExportOutput, ReplacesTheTargetWithOrdinaryPermissions) {
+  ScratchDir dir;
+  const std::string out = dir.Write("song.mid", "old");
+  const mode_t old = umask(022);
+  const CommandResult r = RunCommand(tindral::MidiCommand, {"-o", out, dir.Write("a.txt", kScore)});
+  umask(old);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(ReadFile(out).substr(0, 4), "MThd");
+  struct stat st {};
+  ASSERT_EQ(stat(out.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0644u);
+  EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"a.txt", "song.mid"}));
+}
+
+// The installed program: its dispatch, help and exit statuses.
+struct Process {
+  int status;
+  std::string out, err;
+};
+
+Process RunCli(const ScratchDir& dir, const std::string& arguments) {
+  const std::string command = std::string(TINDRAL_CLI) + " " + arguments + " >" +
+                              dir.File("stdout") + " 2>" + dir.File("stderr");
+  const int raw = std::system(command.c_str());
+  Process p{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadFile(dir.File("stdout")),
+            ReadFile(dir.File("stderr"))};
+  std::filesystem::remove(dir.File("stdout"));
+  std::filesystem::remove(dir.File("stderr"));
+  return p;
+}
+
+TEST(TindralCli, HelpNamesEveryCommandAndOption) {
+  ScratchDir dir;
+  const Process p = RunCli(dir, "--help");
+  EXPECT_EQ(p.status, 0);
+  for (const char* word : {"events FILE", "midi -o OUT.mid", "wav -o OUT.wav", "check FILE...",
+                           "--output FILE", "--instrument ROW=PROGRAM", "--volume ROW=VOLUME",
+                           "help COMMAND"})
+    EXPECT_NE(p.out.find(word), std::string::npos) << word;
+
+  const struct { const char* name; const char* help; } commands[] = {
+      {"midi", tindral::MidiHelp()}, {"wav", tindral::WavHelp()}, {"check", tindral::CheckHelp()}};
+  for (const auto& c : commands) {
+    EXPECT_EQ(RunCli(dir, std::string("help ") + c.name).out, c.help);
+    EXPECT_EQ(RunCli(dir, std::string(c.name) + " --help").out, c.help);
+  }
+  EXPECT_NE(RunCli(dir, "help events").out.find("Usage: tindral-cli events FILE"),
+            std::string::npos);
+  EXPECT_EQ(RunCli(dir, "help nothing").status, 2);
+}
+
+TEST(TindralCli, RunsEachCommandWithItsExitStatus) {
+  ScratchDir dir;
+  const std::string score = dir.Write("a.txt", kScore);
+  const std::string faulty = dir.Write("b.txt", "1=C\n120\n|1\n");
+  struct { std::string arguments; int status; const char* errWords; } cases[] = {
+      {"midi -o " + dir.File("a.mid") + " " + score, 0, ""},
+      {"wav -o " + dir.File("a.wav") + " " + score, 0, ""},
+      {"check " + score, 0, ""},
+      {"check " + faulty, 1, ""},
+      {"midi " + score, 2, "Usage: tindral-cli midi"},
+      {"wav -o " + dir.File("b.wav") + " " + dir.File("missing.txt"), 1, "missing.txt: "},
+  };
+  for (const auto& c : cases) {
+    const Process p = RunCli(dir, c.arguments);
+    EXPECT_EQ(p.status, c.status) << c.arguments << "\n" << p.err;
+    EXPECT_NE(p.err.find(c.errWords), std::string::npos) << p.err;
+  }
+  EXPECT_EQ(ReadFile(dir.File("a.mid")).substr(0, 4), "MThd");
+  EXPECT_EQ(ReadFile(dir.File("a.wav")).substr(0, 4), "RIFF");
+  EXPECT_FALSE(std::filesystem::exists(dir.File("b.wav")));
+}
+
+}  // namespace

@@ -1,0 +1,76 @@
+// The export's schedule is what the window's player sends: run the real player on a manual
+// clock and compare every message and its moment.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "ManualClock.h"
+#include "MidiMessage.h"
+#include "PlaySchedule.h"
+#include "RecordingOutput.h"
+#include "RowSettings.h"
+#include "TMusicBook.h"
+#include "TPlayMIDI.h"
+
+namespace {
+
+struct ScheduleCase {
+  const char* title;
+  std::string score;
+  std::uint8_t row, program, volume;
+};
+
+void PrintTo(const ScheduleCase& c, std::ostream* os) { *os << c.title; }
+
+class PlayScheduleTest : public ::testing::TestWithParam<ScheduleCase> {};
+
+TEST_P(PlayScheduleTest, MatchesThePlayer) {
+  const ScheduleCase& c = GetParam();
+  TMusicBook book;
+  book.LoadText(c.score);
+  const std::uint8_t velocity = tindral::VelocityForVolume(c.volume);
+
+  tindral::ManualClock clock;
+  tindral::RecordingOutput out(clock);
+  tindral::RowSettings settings;
+  settings.instrument = c.row == tindral::midi::kPercussionChannel ? 0 : c.program;
+  settings.velocity = velocity;
+  const auto origin = clock.Now();
+  {
+    TPlayMIDI player(book, settings, out, clock);
+    player.player = c.row;
+    player.Start(origin);
+    clock.AdvanceTo(origin + std::chrono::hours(24));
+    player.WaitFor();
+  }
+  std::vector<tindral::TimedMessage> played;
+  for (const auto& e : out.Messages())
+    played.push_back(
+        {std::chrono::duration_cast<std::chrono::milliseconds>(e.time - origin).count(),
+         e.message});
+
+  const auto schedule = tindral::PlaySchedule(book, c.row, c.program, velocity);
+  ASSERT_EQ(schedule.size(), played.size());
+  for (std::size_t i = 0; i < played.size(); ++i) {
+    EXPECT_EQ(schedule[i].ms, played[i].ms) << "message " << i;
+    EXPECT_EQ(schedule[i].message, played[i].message) << "message " << i;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scores, PlayScheduleTest,
+    ::testing::Values(
+        ScheduleCase{"the help window's example",
+                     "1=Eb\n120\n6v-7v-1-2-|  4-3-  3 | 3-6-6-3-|\n3.-2--2 | 2-4-3-2- | 2.-1--1 |\n"
+                     "1-7v-6v-5v-| 6v  6v | 2.-3--1.-3--|\n7v.-3--6v-3-| 2.-3--1.-3--| 7v-3-6v |\n",
+                     0, 0, 10},
+        ScheduleCase{"rests, a repeated key and odd lengths", "1=C\n100\n1 1 0- 1. 0+ 5#-- 5#",
+                     4, 40, 7},
+        ScheduleCase{"keys above 127 and below 0", "1=C\n120\n7^^^^^ 1 1vvvvvv 2 0#", 2, 19, 3},
+        ScheduleCase{"lengths of 0 and a negative tempo", "1=C\n-90\n1 2+ 3", 1, 0, 10},
+        ScheduleCase{"the percussion row", "1=C\n144\n1vv 2vv 4vv#- 4vv#-", 9, 0, 5},
+        ScheduleCase{"silent row", "1=C\n120\n1 2", 15, 127, 0}),
+    [](const auto& info) { return "case" + std::to_string(info.index); });
+
+}  // namespace

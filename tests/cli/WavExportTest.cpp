@@ -1,0 +1,178 @@
+// The WAV export: format, length, and sound exactly where the notes are.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#include "CliTestSupport.h"
+#include "ExportCommands.h"
+#include "WavExport.h"
+
+using namespace clitest;
+
+namespace {
+
+struct Wav {
+  int format, channels, rate, bits;
+  std::vector<std::int16_t> samples;  // interleaved left, right
+};
+
+std::uint32_t Le(const std::string& b, std::size_t at, int bytes) {
+  std::uint32_t v = 0;
+  for (int i = bytes - 1; i >= 0; --i) v = v << 8 | static_cast<std::uint8_t>(b[at + i]);
+  return v;
+}
+
+Wav ReadWav(const std::string& path) {
+  const std::string b = ReadFile(path);
+  Wav w{};
+  EXPECT_GE(b.size(), 44u);
+  if (b.size() < 44) return w;
+  EXPECT_EQ(b.substr(0, 4), "RIFF");
+  EXPECT_EQ(Le(b, 4, 4), b.size() - 8);
+  EXPECT_EQ(b.substr(8, 8), "WAVEfmt ");
+  w.format = static_cast<int>(Le(b, 20, 2));
+  w.channels = static_cast<int>(Le(b, 22, 2));
+  w.rate = static_cast<int>(Le(b, 24, 4));
+  EXPECT_EQ(Le(b, 28, 4), static_cast<std::uint32_t>(w.rate * w.channels * 2));
+  w.bits = static_cast<int>(Le(b, 34, 2));
+  EXPECT_EQ(b.substr(36, 4), "data");
+  EXPECT_EQ(Le(b, 40, 4), b.size() - 44);
+  w.samples.resize((b.size() - 44) / 2);
+  for (std::size_t i = 0; i < w.samples.size(); ++i)
+    w.samples[i] = static_cast<std::int16_t>(Le(b, 44 + 2 * i, 2));
+  return w;
+}
+
+double Rms(const Wav& w, double fromMs, double toMs) {
+  const auto from = static_cast<std::size_t>(fromMs * 44.1) * 2;
+  const auto to = std::min(static_cast<std::size_t>(toMs * 44.1) * 2, w.samples.size());
+  double sum = 0;
+  for (std::size_t i = from; i < to; ++i) sum += double(w.samples[i]) * w.samples[i];
+  return to > from ? std::sqrt(sum / double(to - from)) / 32768.0 : 0;
+}
+
+// The first frame at or after `fromMs` with any sample not 0.
+std::int64_t FirstSoundFrame(const Wav& w, double fromMs) {
+  for (auto i = static_cast<std::size_t>(fromMs * 44.1) * 2; i < w.samples.size(); ++i)
+    if (w.samples[i] != 0) return static_cast<std::int64_t>(i / 2);
+  return -1;
+}
+
+struct Window {
+  double fromMs, toMs;
+  bool sound;
+};
+
+struct WavCase {
+  const char* title;
+  int row;  // 1-16
+  std::string score;
+  std::vector<std::string> options;
+  std::int64_t pieceMs;
+  std::vector<double> onsetsMs;  // notes that begin after silence
+  std::vector<Window> windows;
+};
+
+void PrintTo(const WavCase& c, std::ostream* os) { *os << c.title; }
+
+class WavExportTest : public ::testing::TestWithParam<WavCase> {};
+
+TEST_P(WavExportTest, SoundsWhereTheNotesAre) {
+  const WavCase& c = GetParam();
+  ScratchDir dir;
+  std::vector<std::string> args = {"-o", dir.File("out.wav")};
+  args.insert(args.end(), c.options.begin(), c.options.end());
+  args.insert(args.end(), c.row - 1, "-");
+  args.push_back(dir.Write("a.txt", c.score));
+  const CommandResult r = RunCommand(tindral::WavCommand, args);
+  ASSERT_EQ(r.status, 0) << r.err;
+
+  const Wav w = ReadWav(dir.File("out.wav"));
+  EXPECT_EQ(w.format, 1);
+  EXPECT_EQ(w.channels, 2);
+  EXPECT_EQ(w.rate, 44100);
+  EXPECT_EQ(w.bits, 16);
+  // The piece, then a 2 s tail; 44.1 frames a millisecond.
+  EXPECT_EQ(w.samples.size(), static_cast<std::size_t>((c.pieceMs + 2000) * 441 / 10 * 2));
+
+  for (double onset : c.onsetsMs) {
+    // The synthesizer starts a note on a 64-frame block boundary, at most 32 frames from its
+    // exact frame; the first samples of an attack may still round to 0.
+    const double exact = onset * 44.1;
+    const auto first = static_cast<double>(FirstSoundFrame(w, onset - 20));
+    EXPECT_GE(first, exact - 32) << "note at " << onset << " ms";
+    EXPECT_LE(first, exact + 3 * 44.1) << "note at " << onset << " ms";
+  }
+  double loudest = 0;
+  for (const Window& win : c.windows)
+    if (win.sound) loudest = std::max(loudest, Rms(w, win.fromMs, win.toMs));
+  for (const Window& win : c.windows) {
+    const double rms = Rms(w, win.fromMs, win.toMs);
+    if (win.sound) {
+      EXPECT_GT(rms, 1e-3) << win.fromMs << "-" << win.toMs << " ms should sound";
+    } else {
+      EXPECT_LT(rms, std::max(loudest / 300, 1e-5)) << win.fromMs << "-" << win.toMs
+                                                    << " ms should be quiet";
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scores, WavExportTest,
+    ::testing::Values(
+        // rest 0-500, note 500-750, rest 750-2750, key 131 (silent) 2750-4750, note 4750-5000
+        WavCase{"notes sound, rests and keys above 127 do not", 1,
+                "1=C\n120\n0 1- 0+++ 7^^^^^+++ 1-",
+                {},
+                5000,
+                {500, 4750},
+                {{0, 499, false}, {505, 745, true}, {2800, 4740, false}, {4755, 4995, true},
+                 {6600, 7000, false}}},
+        WavCase{"the percussion row sounds on channel 9", 10,
+                "1=C\n120\n0 1vv#",  // key 37: side stick
+                {"--volume", "10=8"},
+                1000,
+                {500},
+                {{0, 499, false}, {505, 600, true}}},
+        WavCase{"volume 0 gives silence", 1, "1=C\n120\n1 2 3", {"--volume", "1=0"}, 1500, {},
+                {{0, 3500, false}}}),
+    [](const auto& info) { return "case" + std::to_string(info.index); });
+
+// Rows rendered on separate synthesizers and mixed must sound as one synthesizer playing them
+// all, reverb and chorus included.
+TEST(WavExport, SeveralSynthesizersSoundLikeOne) {
+  ScratchDir dir;
+  tindral::ExportOptions options;
+  options.files = {dir.Write("a.txt", "1=C\n132\n1 3 5 1^+ 7 5. 3- 1++\n"), "",
+                   dir.Write("c.txt", "1=G\n132\n5v+ 1+ 4v+ 5v++\n"),
+                   dir.Write("d.txt", "1=F\n132\n3- 2- 1-- 7v-- 6v 5v. 0 1\n")};
+  options.programs = {0, 0, 48, 73};  // piano, -, strings, flute
+  options.volumes = {10, 10, 6, 8};
+  const tindral::ExportRows rows = tindral::ExportRows::Load(options);
+  options.output = dir.File("one.wav");
+  tindral::ExportWav(rows, options, 1);
+  options.output = dir.File("three.wav");
+  tindral::ExportWav(rows, options, 3);
+
+  const Wav one = ReadWav(dir.File("one.wav"));
+  const Wav three = ReadWav(dir.File("three.wav"));
+  ASSERT_EQ(one.samples.size(), three.samples.size());
+  EXPECT_GT(Rms(one, 0, 3000), 1e-3);
+  // Where notes start the two differ by a few 16-bit steps (FluidSynth's voices are not
+  // bit-identical there); elsewhere they agree.
+  int largest = 0;
+  double differenceSquares = 0;
+  for (std::size_t i = 0; i < one.samples.size(); ++i) {
+    const int d = std::abs(one.samples[i] - three.samples[i]);
+    largest = std::max(largest, d);
+    differenceSquares += double(d) * d;
+  }
+  EXPECT_LE(largest, 32);
+  EXPECT_LT(std::sqrt(differenceSquares / double(one.samples.size())) / 32768,
+            Rms(one, 0, 1e9) / 100);
+}
+
+}  // namespace

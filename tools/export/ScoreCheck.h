@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace tindral {
+
+enum class CheckLanguage { English, Chinese };
+
+// Chinese when the first set of LC_ALL, LC_MESSAGES and LANG starts with "zh".
+CheckLanguage CheckLanguageFromEnvironment();
+
+// Reads the score file as the player would and returns the report, one line each: first the
+// character set it was read in, then "FILE:LINE:COLUMN: message" for everything the writer most
+// likely did not mean, in file order. Throws ExportError when the file is missing or unreadable.
+std::vector<std::string> CheckScoreFile(const std::string& path, CheckLanguage language);
+
+}  // namespace tindral

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "PlaySchedule.h"
+
+namespace tindral {
+
+// One track of a Standard MIDI File: its name and its messages in time order.
+struct MidiTrack {
+  std::string name;
+  std::vector<TimedMessage> messages;
+};
+
+// At 500 ticks per quarter note and 500000 microseconds per quarter note, one tick is exactly
+// one millisecond, so every duration the reader makes is kept exactly.
+inline constexpr int kTicksPerQuarter = 500;
+inline constexpr int kMicrosecondsPerQuarter = 500000;
+
+// The bytes of a format 1 Standard MIDI File: a first track holding only the tempo, then the
+// given tracks in order, each starting with its name. Messages are written whole (no running
+// status), in the order given. Throws std::length_error if a track would exceed the format's
+// 4 GiB track size.
+std::string StandardMidiFileBytes(const std::vector<MidiTrack>& tracks);
+
+}  // namespace tindral

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "Export.h"
+
+namespace tindral {
+
+// The audio file format: 44.1 kHz, 16-bit, stereo PCM.
+inline constexpr int kWavSampleRate = 44100;
+inline constexpr int kWavChannels = 2;
+inline constexpr std::int64_t kWavTailMs = 2000;  // after the last event, so the last note decays
+
+// The frame on which an event at `ms` falls: the nearest one.
+constexpr std::int64_t FrameOfMs(std::int64_t ms) { return (ms * kWavSampleRate + 500) / 1000; }
+
+// The length of the audio file for a piece of `pieceMs`, in frames.
+constexpr std::int64_t WavFrameCount(std::int64_t pieceMs) {
+  return FrameOfMs(pieceMs + kWavTailMs);
+}
+
+// The 44-byte header of a PCM file of `frames` frames.
+std::string WavHeader(std::int64_t frames);
+
+// Renders the rows through the built-in synthesizer, offline and as fast as it goes, and
+// writes options.output as a WAV file, in full or not at all. Shows progress on standard error
+// when it is a terminal. Throws ExportError.
+//
+// The rows are shared out among `synths` synthesizers (0: one per processor, at most one per
+// row) that render side by side on their own threads and are mixed. The synthesizer, its
+// reverb and chorus included, is linear in its voices, so the mix is the sound of one
+// synthesizer playing every row (measured: within 8 of the 16-bit steps where notes start,
+// equal elsewhere).
+void ExportWav(const ExportRows& rows, const ExportOptions& options, int synths = 0);
+
+}  // namespace tindral
