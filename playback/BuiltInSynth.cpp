@@ -180,4 +180,6 @@ void BuiltInSynth::Render(float* left, float* right, int frames) {
   fluid_synth_write_float(synth_, frames, left, 0, 1, right, 0, 1);
 }
 
+int BuiltInSynth::ActiveVoices() const { return fluid_synth_get_active_voice_count(synth_); }
+
 }  // namespace tindral

@@ -47,6 +47,10 @@ class BuiltInSynth : public MidiOutput {
   // Only without an audio driver; call it from one thread.
   void Render(float* left, float* right, int frames);
 
+  // The voices sounding now, releasing ones included: what rendering costs (roughly the same
+  // per voice). Thread-safe, like Send.
+  int ActiveVoices() const;
+
   const std::string& SoundFontPath() const { return soundFontPath_; }
   const std::string& AudioDriver() const { return audioDriver_; }  // empty without one
 

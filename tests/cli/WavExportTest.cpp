@@ -141,38 +141,67 @@ INSTANTIATE_TEST_SUITE_P(
                 {{0, 3500, false}}}),
     [](const auto& info) { return "case" + std::to_string(info.index); });
 
-// Rows rendered on separate synthesizers and mixed must sound as one synthesizer playing them
-// all, reverb and chorus included.
+// Several synthesizers share the notes out and are mixed: that must sound like one synthesizer
+// playing every row, reverb and chorus included. The rows have notes that overlap as they
+// decay, repeated keys, and drums that cut each other off (closed hi-hat stops open hi-hat,
+// which works only within one synthesizer).
 TEST(WavExport, SeveralSynthesizersSoundLikeOne) {
   ScratchDir dir;
   tindral::ExportOptions options;
-  options.files = {dir.Write("a.txt", "1=C\n132\n1 3 5 1^+ 7 5. 3- 1++\n"), "",
+  options.files = {dir.Write("a.txt", "1=C\n132\n1 3 5 1^+ 7 5. 3- 1++ 1- 1- 1 5v\n"), "",
                    dir.Write("c.txt", "1=G\n132\n5v+ 1+ 4v+ 5v++\n"),
-                   dir.Write("d.txt", "1=F\n132\n3- 2- 1-- 7v-- 6v 5v. 0 1\n")};
-  options.programs = {0, 0, 48, 73};  // piano, -, strings, flute
-  options.volumes = {10, 10, 6, 8};
+                   dir.Write("d.txt", "1=F\n132\n3- 2- 1-- 7v-- 6v 5v. 0 1 3- 3- 3- 3-\n"),
+                   "", "", "", "", "",
+                   // open hi-hat (46), closed hi-hat (42), kick (36), snare (38)
+                   dir.Write("drums.txt", "1=C\n132\n6vv#- 4vv#- 1vv- 6vv#- 4vv# 6vv#-- 4vv#- 2vv "
+                                          "6vv#-- 4vv#-- 6vv#-- 4vv#--\n")};
+  options.programs[2] = 48;  // strings
+  options.programs[3] = 73;  // flute
+  options.volumes[2] = 6;
+  options.volumes[3] = 8;
   const tindral::ExportRows rows = tindral::ExportRows::Load(options);
   options.output = dir.File("one.wav");
   tindral::ExportWav(rows, options, 1);
-  options.output = dir.File("three.wav");
-  tindral::ExportWav(rows, options, 3);
-
   const Wav one = ReadWav(dir.File("one.wav"));
-  const Wav three = ReadWav(dir.File("three.wav"));
-  ASSERT_EQ(one.samples.size(), three.samples.size());
   EXPECT_GT(Rms(one, 0, 3000), 1e-3);
-  // Where notes start the two differ by a few 16-bit steps (FluidSynth's voices are not
-  // bit-identical there); elsewhere they agree.
-  int largest = 0;
-  double differenceSquares = 0;
-  for (std::size_t i = 0; i < one.samples.size(); ++i) {
-    const int d = std::abs(one.samples[i] - three.samples[i]);
-    largest = std::max(largest, d);
-    differenceSquares += double(d) * d;
+
+  // Where notes start the mixes differ for a fraction of a millisecond, as FluidSynth's
+  // voices are not bit-identical there: mostly by a few 16-bit steps, by up to 65 where a drum
+  // cuts another off as another row's note starts on another synthesizer (measured). Splitting
+  // the drums gives over 110 there and a difference of several steps over the whole piece.
+  for (int synths : {2, 3}) {
+    options.output = dir.File("several.wav");
+    tindral::ExportWav(rows, options, synths);
+    const Wav several = ReadWav(dir.File("several.wav"));
+    ASSERT_EQ(one.samples.size(), several.samples.size());
+    int largest = 0;
+    double differenceSquares = 0;
+    for (std::size_t i = 0; i < one.samples.size(); ++i) {
+      const int d = std::abs(one.samples[i] - several.samples[i]);
+      largest = std::max(largest, d);
+      differenceSquares += double(d) * d;
+    }
+    EXPECT_LE(largest, 96) << synths << " synthesizers";
+    EXPECT_LT(std::sqrt(differenceSquares / double(one.samples.size())), 1.0)
+        << synths << " synthesizers";
   }
-  EXPECT_LE(largest, 32);
-  EXPECT_LT(std::sqrt(differenceSquares / double(one.samples.size())) / 32768,
-            Rms(one, 0, 1e9) / 100);
+}
+
+// Which synthesizer plays which note does not depend on how fast each one happens to run: the
+// same export gives the same file every time.
+TEST(WavExport, SeveralSynthesizersGiveTheSameFileEveryTime) {
+  ScratchDir dir;
+  std::string score = "1=C\n200\n";
+  for (int i = 0; i < 150; ++i) score += std::string(1, char('1' + i * 5 % 7)) + (i % 3 ? "- " : " ");
+  tindral::ExportOptions options;
+  options.files = {dir.Write("a.txt", score), dir.Write("b.txt", score)};
+  options.programs[0] = 46;  // harp
+  const tindral::ExportRows rows = tindral::ExportRows::Load(options);
+  options.output = dir.File("first.wav");
+  tindral::ExportWav(rows, options, 2);
+  options.output = dir.File("second.wav");
+  tindral::ExportWav(rows, options, 2);
+  EXPECT_EQ(ReadFile(dir.File("first.wav")), ReadFile(dir.File("second.wav")));
 }
 
 }  // namespace

@@ -2,9 +2,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
+#include <functional>
+#include <future>
 #include <limits>
 #include <memory>
+#include <mutex>
+#include <queue>
+#include <stop_token>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "AtomicFile.h"
@@ -23,8 +30,17 @@ constexpr std::int64_t kHeaderBytes = 44;
 // FluidSynth computes sound in blocks of this many frames and applies a message at the start
 // of the next block it computes; it has no finer timing.
 constexpr std::int64_t kSynthBlockFrames = 64;
-// Frames rendered between two mixes: a whole number of blocks, about 0.37 s.
-constexpr std::int64_t kChunkFrames = 256 * kSynthBlockFrames;
+// The piece is rendered, its notes dealt to the synthesizers, and mixed in chunks of this many
+// frames: a whole number of blocks, about 0.19 s.
+constexpr std::int64_t kChunkFrames = 128 * kSynthBlockFrames;
+// A chunk's notes are dealt by the synthesizers' voices this many chunks earlier, so a
+// synthesizer can run up to this many chunks ahead of the slowest one.
+constexpr std::int64_t kDealLag = 3;
+// Chunks each synthesizer can hold unmixed: the lead it may take, and the one being mixed.
+constexpr std::int64_t kSlots = kDealLag + 2;
+// What a note adds to its synthesizer's voices, as a guess until the synthesizer is asked:
+// most General MIDI instruments are recorded in stereo, one voice a side.
+constexpr int kVoicesPerNote = 2;
 
 static_assert(BuiltInSynth::kSampleRate == kWavSampleRate);
 
@@ -38,25 +54,82 @@ std::uint16_t ToSample(float x) {
   return static_cast<std::uint16_t>(static_cast<std::int16_t>(std::lrint(scaled)));
 }
 
-// One synthesizer playing some of the rows, rendering the piece from its start in steps.
-class RowRenderer {
+// A message of one row, with what puts it in the order one synthesizer playing every row gets
+// them: by time; at one moment, rows (channels) in order, each row's messages in the order it
+// sends them (so a note off comes before the next note on of the same key).
+struct RowMessage {
+  std::int64_t ms;
+  int channel;
+  std::size_t seq;  // its place in the row's schedule
+  std::uint32_t message;
+
+  friend bool operator>(const RowMessage& a, const RowMessage& b) {
+    return std::tie(a.ms, a.channel, a.seq) > std::tie(b.ms, b.channel, b.seq);
+  }
+};
+
+// The piece as the synthesizers get it: program changes go to each of them, so each has the
+// right instrument on every channel; a note (its note on and note off) goes to one.
+struct Piece {
+  struct Note {
+    RowMessage on, off;
+  };
+  std::vector<RowMessage> programs;
+  std::vector<Note> notes;  // by start
+};
+
+Piece ReadPiece(const ExportRows& rows, const ExportOptions& options) {
+  Piece piece;
+  for (std::size_t row = 0; row < rows.books.size(); ++row) {
+    if (!rows.books[row] || rows.books[row]->Melody.empty()) continue;
+    const auto schedule = RowSchedule(rows, options, static_cast<int>(row));
+    auto at = [&](std::size_t i) {
+      const std::uint32_t m = schedule[i].message;
+      return RowMessage{schedule[i].ms, midi::Status(m) & midi::kChannelMask, i, m};
+    };
+    for (std::size_t i = 0; i < schedule.size(); ++i) {
+      const std::uint8_t status = midi::Status(schedule[i].message) & midi::kStatusMask;
+      if (status == midi::kNoteOnStatus && i + 1 < schedule.size()) {
+        piece.notes.push_back({at(i), at(i + 1)});  // a note off always follows its note on
+        ++i;
+      } else {
+        piece.programs.push_back(at(i));
+      }
+    }
+  }
+  std::stable_sort(piece.notes.begin(), piece.notes.end(),
+                   [](const Piece::Note& a, const Piece::Note& b) { return a.on.ms < b.on.ms; });
+  return piece;
+}
+
+// The block boundary on which a message at `ms` takes effect: the one nearest its exact frame,
+// at most 32 frames (0.73 ms) away; the end of the piece at the latest.
+std::int64_t BlockOf(std::int64_t ms, std::int64_t frames) {
+  const std::int64_t nearest =
+      (FrameOfMs(ms) + kSynthBlockFrames / 2) / kSynthBlockFrames * kSynthBlockFrames;
+  return std::min(nearest, frames);
+}
+
+// One synthesizer and the messages given to it, rendering the piece from its start in steps.
+class PartRenderer {
  public:
-  RowRenderer(const std::string& soundFont, std::int64_t frames)
+  PartRenderer(const std::string& soundFont, std::int64_t frames)
       : synth_(soundFont, BuiltInSynth::Audio::kNone), frames_(frames) {}
 
-  std::vector<TimedMessage> messages;  // in time order
-  std::size_t weight = 0;              // VoiceTime of its rows, to share the rows out evenly
+  void Queue(const RowMessage& m) { pending_.push(m); }
+  int ActiveVoices() const { return synth_.ActiveVoices(); }
 
-  // Renders the frames from where it stopped up to `end` into `left` and `right`.
-  // Rendering stops only on block boundaries (and at the end of the piece), so each message
-  // takes effect on the boundary nearest its exact frame: at most 32 frames (0.73 ms) away.
+  // Renders the frames from where it stopped up to `end` into `left` and `right`, stopping
+  // at each block boundary where a message takes effect.
   void RenderTo(std::int64_t end, float* left, float* right) {
     const std::int64_t first = done_;
     while (done_ < end) {
-      while (next_ < messages.size() && BlockOf(messages[next_].ms) <= done_)
-        synth_.Send(messages[next_++].message);
+      while (!pending_.empty() && BlockOf(pending_.top().ms, frames_) <= done_) {
+        synth_.Send(pending_.top().message);
+        pending_.pop();
+      }
       std::int64_t stop = end;
-      if (next_ < messages.size()) stop = std::min(stop, BlockOf(messages[next_].ms));
+      if (!pending_.empty()) stop = std::min(stop, BlockOf(pending_.top().ms, frames_));
       synth_.Render(left + (done_ - first), right + (done_ - first),
                     static_cast<int>(stop - done_));
       done_ = stop;
@@ -64,74 +137,168 @@ class RowRenderer {
   }
 
  private:
-  std::int64_t BlockOf(std::int64_t ms) const {
-    const std::int64_t nearest =
-        (FrameOfMs(ms) + kSynthBlockFrames / 2) / kSynthBlockFrames * kSynthBlockFrames;
-    return std::min(nearest, frames_);
-  }
-
   BuiltInSynth synth_;
   std::int64_t frames_;
-  std::size_t next_ = 0;
+  std::priority_queue<RowMessage, std::vector<RowMessage>, std::greater<>> pending_;
   std::int64_t done_ = 0;
 };
 
-// What a row costs to render, roughly: the time its notes sound, each with a second of release.
-std::size_t VoiceTime(const std::vector<TimedMessage>& schedule) {
-  constexpr std::int64_t kReleaseMs = 1000;
-  std::int64_t total = 0;
-  for (std::size_t i = 0; i + 1 < schedule.size(); ++i)
-    if ((midi::Status(schedule[i].message) & midi::kStatusMask) == midi::kNoteOnStatus)
-      total += schedule[i + 1].ms - schedule[i].ms + kReleaseMs;
-  return static_cast<std::size_t>(total);
-}
-
-// One renderer per synthesizer, the rows shared out by their VoiceTime.
-std::vector<std::unique_ptr<RowRenderer>> MakeRenderers(const ExportRows& rows,
-                                                        const ExportOptions& options,
-                                                        int synths, std::int64_t frames) {
-  struct Row {
-    std::size_t cost;
-    std::vector<TimedMessage> messages;
-  };
-  std::vector<Row> playing;
-  for (std::size_t row = 0; row < rows.books.size(); ++row) {
-    if (!rows.books[row] || rows.books[row]->Melody.empty()) continue;
-    auto schedule = RowSchedule(rows, options, static_cast<int>(row));
-    playing.push_back({VoiceTime(schedule), std::move(schedule)});
-  }
-  // The costliest rows first, each to the synthesizer with the least so far.
-  std::stable_sort(playing.begin(), playing.end(),
-                   [](const Row& a, const Row& b) { return a.cost > b.cost; });
-
-  if (synths <= 0) synths = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-  synths = std::clamp(synths, 1, std::max(1, static_cast<int>(playing.size())));
-
+// `count` synthesizers, opened side by side (each takes about a tenth of a second).
+std::vector<std::unique_ptr<PartRenderer>> OpenRenderers(int count, std::int64_t frames) {
   const std::string soundFont = BuiltInSynth::FindSoundFont();
-  std::vector<std::unique_ptr<RowRenderer>> renderers;
+  std::vector<std::future<std::unique_ptr<PartRenderer>>> opening;
+  for (int i = 0; i < count; ++i)
+    opening.push_back(std::async(std::launch::async, [&soundFont, frames] {
+      return std::make_unique<PartRenderer>(soundFont, frames);
+    }));
+  std::vector<std::unique_ptr<PartRenderer>> renderers;
   try {
-    for (int i = 0; i < synths; ++i)
-      renderers.push_back(std::make_unique<RowRenderer>(soundFont, frames));
+    for (auto& r : opening) renderers.push_back(r.get());
   } catch (const OutputError& e) {
     throw ExportError(std::string("the built-in synthesizer: ") + e.what());
   }
-  for (const Row& row : playing) {
-    RowRenderer& r = **std::min_element(renderers.begin(), renderers.end(),
-                                        [](auto& a, auto& b) { return a->weight < b->weight; });
-    r.weight += row.cost;
-    r.messages.insert(r.messages.end(), row.messages.begin(), row.messages.end());
-  }
-  // Within one synthesizer: by time; at one moment, rows (channels) in order, each row's
-  // messages in the order it sends them.
-  for (auto& r : renderers)
-    std::stable_sort(r->messages.begin(), r->messages.end(),
-                     [](const TimedMessage& a, const TimedMessage& b) {
-                       const int ca = midi::Status(a.message) & midi::kChannelMask;
-                       const int cb = midi::Status(b.message) & midi::kChannelMask;
-                       return a.ms != b.ms ? a.ms < b.ms : ca < cb;
-                     });
   return renderers;
 }
+
+// Renders the piece with several synthesizers, each on its own thread, and mixes them chunk
+// by chunk. Each note goes to the synthesizer with the fewest voices (what rendering costs),
+// so that they take equally long. A synthesizer may run a few chunks ahead of the others, so
+// one whose processor is briefly busy with other work does not hold the rest up at every
+// chunk; the notes are dealt by voice counts taken kDealLag chunks back, so the result does
+// not depend on that timing.
+class Ensemble {
+ public:
+  Ensemble(const Piece& piece, std::vector<std::unique_ptr<PartRenderer>> parts,
+           std::int64_t frames)
+      : piece_(piece),
+        parts_(std::move(parts)),
+        frames_(frames),
+        chunks_((frames + kChunkFrames - 1) / kChunkFrames),
+        slots_(parts_.size(), std::vector<float>(2 * kSlots * kChunkFrames)),
+        voicesAfter_(parts_.size(), std::vector<int>(chunks_)),
+        notesDealt_(parts_.size(), std::vector<int>(chunks_)),
+        dealt_(parts_.size()),
+        rendered_(parts_.size()) {
+    for (const RowMessage& m : piece_.programs)
+      for (auto& part : parts_) part->Queue(m);
+    for (std::size_t p = 0; p < parts_.size(); ++p)
+      threads_.emplace_back([this, p](std::stop_token stop) { Run(stop, p); });
+  }
+
+  Ensemble(const Ensemble&) = delete;
+  Ensemble& operator=(const Ensemble&) = delete;
+
+  std::int64_t Chunks() const { return chunks_; }
+
+  // Waits until every synthesizer has rendered chunk `k` (in order, from 0), and appends their
+  // mix to `bytes` as 16-bit stereo frames.
+  void MixChunk(std::int64_t k, std::string& bytes) {
+    {
+      std::unique_lock lock(mutex_);
+      changed_.wait(lock, [&] {
+        return std::all_of(rendered_.begin(), rendered_.end(),
+                           [k](std::int64_t r) { return r > k; });
+      });
+    }
+    const std::int64_t length = std::min(kChunkFrames, frames_ - k * kChunkFrames);
+    const std::size_t at = static_cast<std::size_t>(k % kSlots) * 2 * kChunkFrames;
+    for (std::int64_t f = 0; f < length; ++f) {
+      float l = 0, r = 0;
+      for (const auto& slot : slots_) {
+        l += slot[at + f];
+        r += slot[at + kChunkFrames + f];
+      }
+      PutLittleEndian(bytes, ToSample(l), kBytesPerSample);
+      PutLittleEndian(bytes, ToSample(r), kBytesPerSample);
+    }
+    {
+      std::lock_guard lock(mutex_);
+      mixed_ = k + 1;
+    }
+    changed_.notify_all();
+  }
+
+ private:
+  // The thread of synthesizer `p`, until the piece ends or `stop` is requested.
+  void Run(std::stop_token stop, std::size_t p) {
+    PartRenderer& part = *parts_[p];
+    for (std::int64_t k = 0; k < chunks_; ++k) {
+      {
+        std::unique_lock lock(mutex_);
+        if (!changed_.wait(lock, stop, [&] {
+              return k - mixed_ < kSlots && (chunksDealt_ > k || CanDeal(k));
+            }))
+          return;
+        if (chunksDealt_ == k) Deal(k);
+        for (const RowMessage& m : dealt_[p]) part.Queue(m);
+        dealt_[p].clear();
+      }
+      const std::size_t at = static_cast<std::size_t>(k % kSlots) * 2 * kChunkFrames;
+      part.RenderTo(std::min((k + 1) * kChunkFrames, frames_), &slots_[p][at],
+                    &slots_[p][at + kChunkFrames]);
+      {
+        std::lock_guard lock(mutex_);
+        voicesAfter_[p][k] = part.ActiveVoices();
+        rendered_[p] = k + 1;
+      }
+      changed_.notify_all();
+    }
+  }
+
+  // Whether every synthesizer has rendered the chunk whose voice counts deal chunk `k`.
+  bool CanDeal(std::int64_t k) const {
+    return std::all_of(rendered_.begin(), rendered_.end(),
+                       [k](std::int64_t r) { return r > k - kDealLag; });
+  }
+
+  // Deals the notes that start in chunk `k`: each to the synthesizer with the fewest voices
+  // (those it had kDealLag chunks back, with the notes dealt to it since). The percussion row
+  // stays whole on the first synthesizer: its drum kits silence one sound with another (closed
+  // hi-hat stops open hi-hat), which works only within one synthesizer. Under mutex_.
+  void Deal(std::int64_t k) {
+    std::vector<int> voices(parts_.size());
+    for (std::size_t p = 0; p < parts_.size(); ++p) {
+      voices[p] = k >= kDealLag ? voicesAfter_[p][k - kDealLag] : 0;
+      for (std::int64_t j = std::max<std::int64_t>(0, k - kDealLag + 1); j < k; ++j)
+        voices[p] += kVoicesPerNote * notesDealt_[p][j];
+    }
+    const std::int64_t end = std::min((k + 1) * kChunkFrames, frames_);
+    for (; nextNote_ < piece_.notes.size() && BlockOf(piece_.notes[nextNote_].on.ms, frames_) < end;
+         ++nextNote_) {
+      const Piece::Note& note = piece_.notes[nextNote_];
+      const std::size_t to =
+          note.on.channel == midi::kPercussionChannel
+              ? 0
+              : static_cast<std::size_t>(std::min_element(voices.begin(), voices.end()) -
+                                         voices.begin());
+      voices[to] += kVoicesPerNote;
+      ++notesDealt_[to][k];
+      dealt_[to].push_back(note.on);
+      dealt_[to].push_back(note.off);
+    }
+    chunksDealt_ = k + 1;
+  }
+
+  const Piece& piece_;
+  std::vector<std::unique_ptr<PartRenderer>> parts_;
+  const std::int64_t frames_;
+  const std::int64_t chunks_;
+  // Per synthesizer, kSlots chunks, each its left then its right channel; chunk k in slot
+  // k % kSlots. Written by the synthesizer's thread, read by MixChunk.
+  std::vector<std::vector<float>> slots_;
+
+  std::mutex mutex_;  // guards what follows
+  std::condition_variable_any changed_;
+  std::vector<std::vector<int>> voicesAfter_;  // [synthesizer][chunk]: voices at its end
+  std::vector<std::vector<int>> notesDealt_;   // [synthesizer][chunk]: notes starting in it
+  std::vector<std::vector<RowMessage>> dealt_;  // [synthesizer]: dealt, not yet queued
+  std::vector<std::int64_t> rendered_;         // [synthesizer]: chunks rendered
+  std::size_t nextNote_ = 0;
+  std::int64_t chunksDealt_ = 0;
+  std::int64_t mixed_ = 0;  // chunks mixed
+
+  std::vector<std::jthread> threads_;  // last: they stop and end before the rest goes
+};
 
 }  // namespace
 
@@ -158,36 +325,20 @@ void ExportWav(const ExportRows& rows, const ExportOptions& options, int synths)
   if (frames * kBytesPerFrame + kHeaderBytes > std::numeric_limits<std::uint32_t>::max())
     throw ExportError(options.output + ": the piece is too long for a WAV file (over 6 hours)");
 
-  auto renderers = MakeRenderers(rows, options, synths, frames);
+  const Piece piece = ReadPiece(rows, options);
+  if (synths <= 0) synths = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  synths = std::clamp(synths, 1, std::max(1, static_cast<int>(piece.notes.size())));
+  Ensemble ensemble(piece, OpenRenderers(synths, frames), frames);
+
   AtomicFile out(options.output);
   out.Write(WavHeader(frames));
   ProgressMeter progress("rendering " + options.output, frames);
-
-  const std::size_t n = renderers.size();
-  std::vector<std::vector<float>> left(n, std::vector<float>(kChunkFrames));
-  std::vector<std::vector<float>> right(n, std::vector<float>(kChunkFrames));
   std::string bytes;
-  for (std::int64_t done = 0; done < frames;) {
-    const std::int64_t end = std::min(done + kChunkFrames, frames);
-    {
-      std::vector<std::jthread> helpers;
-      for (std::size_t i = 1; i < n; ++i)
-        helpers.emplace_back([&, i] { renderers[i]->RenderTo(end, left[i].data(), right[i].data()); });
-      renderers[0]->RenderTo(end, left[0].data(), right[0].data());
-    }
+  for (std::int64_t k = 0; k < ensemble.Chunks(); ++k) {
     bytes.clear();
-    for (std::int64_t f = 0; f < end - done; ++f) {
-      float l = 0, r = 0;
-      for (std::size_t i = 0; i < n; ++i) {
-        l += left[i][f];
-        r += right[i][f];
-      }
-      PutLittleEndian(bytes, ToSample(l), kBytesPerSample);
-      PutLittleEndian(bytes, ToSample(r), kBytesPerSample);
-    }
+    ensemble.MixChunk(k, bytes);
     out.Write(bytes);
-    done = end;
-    progress.Update(done);
+    progress.Update(std::min((k + 1) * kChunkFrames, frames));
   }
   out.Commit();
 }

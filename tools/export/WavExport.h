@@ -27,11 +27,11 @@ std::string WavHeader(std::int64_t frames);
 // writes options.output as a WAV file, in full or not at all. Shows progress on standard error
 // when it is a terminal. Throws ExportError.
 //
-// The rows are shared out among `synths` synthesizers (0: one per processor, at most one per
-// row) that render side by side on their own threads and are mixed. The synthesizer, its
-// reverb and chorus included, is linear in its voices, so the mix is the sound of one
-// synthesizer playing every row (measured: within 8 of the 16-bit steps where notes start,
-// equal elsewhere).
+// The notes are shared out among `synths` synthesizers (0: one per processor) that render
+// side by side on their own threads and are mixed; the percussion row stays on one of them,
+// as its drums cut each other off. The synthesizer, its reverb and chorus included, is linear
+// in its voices, so the mix is the sound of one synthesizer playing every row (measured:
+// equal but for sub-millisecond differences where notes start).
 void ExportWav(const ExportRows& rows, const ExportOptions& options, int synths = 0);
 
 }  // namespace tindral
