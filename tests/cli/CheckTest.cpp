@@ -6,6 +6,8 @@
 #include <iconv.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 
 #include "CliTestSupport.h"
 #include "ExportCommands.h"
@@ -95,18 +97,12 @@ INSTANTIATE_TEST_SUITE_P(
                   {{2, 1, "\"slow\""}, {3, 1, "key 130"}, {3, 8, "\"b\" inside a word"}}, {}}),
     [](const auto& info) { return "case" + std::to_string(info.index); });
 
-// The example of the help window, as a user would save it.
-const std::string kHelpExample =
-    "1=Eb\n"
-    "120\n"
-    "6v-7v-1-2-|  4-3-  3 | 3-6-6-3-|\n"
-    "3.-2--2 | 2-4-3-2- | 2.-1--1 |\n"
-    "1-7v-6v-5v-| 6v  6v | 2.-3--1.-3--|\n"
-    "7v.-3--6v-3-| 2.-3--1.-3--| 7v-3-6v |\n"
-    "\n"
-    "除了要识别的字符之外的文字啊什么的都是\n"
-    "被忽略的，当然，这行字以及上面的“|”和空\n"
-    "格都被忽略掉了。\n";
+// The example that the help window shows, as a user would save it.
+std::string HelpExample() {
+  std::ifstream in(HELP_EXAMPLE, std::ios::binary);
+  EXPECT_TRUE(in) << HELP_EXAMPLE;
+  return {std::istreambuf_iterator<char>(in), {}};
+}
 
 std::string ToGbk(const std::string& utf8) {
   iconv_t cd = iconv_open("GBK", "UTF-8");
@@ -123,8 +119,10 @@ std::string ToGbk(const std::string& utf8) {
 
 TEST(Check, FindsNothingInTheHelpExampleInEitherCharacterSet) {
   ScratchDir dir;
-  const std::string utf8 = dir.Write("example-utf8.txt", kHelpExample);
-  const std::string gbk = dir.Write("example-gbk.txt", ToGbk(kHelpExample));
+  const std::string example = HelpExample();
+  ASSERT_NE(example.find("1=Eb"), std::string::npos);
+  const std::string utf8 = dir.Write("example-utf8.txt", example);
+  const std::string gbk = dir.Write("example-gbk.txt", ToGbk(example));
   setenv("LC_ALL", "C.UTF-8", 1);
   const CommandResult r = RunCommand(tindral::CheckCommand, {utf8, gbk});
   unsetenv("LC_ALL");
