@@ -2,7 +2,14 @@
 
 // Helpers shared by the score tests.
 
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -42,5 +49,32 @@ inline std::string RowName(std::string_view name) {
   }
   return out;
 }
+
+// A fresh folder for each test, removed with everything in it afterwards. Open to all, so that
+// an unprivileged process can reach the files in it.
+class ScratchDirTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    namespace fs = std::filesystem;
+    std::string pattern = (fs::temp_directory_path() / "tindral-score-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr) << std::strerror(errno);
+    dir_ = pattern;
+    fs::permissions(dir_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                              fs::perms::others_read | fs::perms::others_exec);
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    std::filesystem::remove_all(dir_, ignored);
+  }
+
+  std::filesystem::path Write(const std::string& name, std::string_view bytes) {
+    const std::filesystem::path path = dir_ / std::filesystem::path(name);
+    std::ofstream(path, std::ios::binary)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return path;
+  }
+
+  std::filesystem::path dir_;
+};
 
 }  // namespace tindral::test

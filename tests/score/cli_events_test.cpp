@@ -13,6 +13,8 @@
 #include <sstream>
 #include <string>
 
+#include "TestScores.h"
+
 namespace tindral::test {
 namespace {
 
@@ -31,25 +33,8 @@ std::string Slurp(const fs::path& path) {
   return text.str();
 }
 
-class CliTest : public testing::Test {
+class CliTest : public ScratchDirTest {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "tindral-cli-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr) << std::strerror(errno);
-    dir_ = pattern;
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(dir_, ignored);
-  }
-
-  fs::path Write(const std::string& name, std::string_view bytes) {
-    const fs::path path = dir_ / name;
-    std::ofstream(path, std::ios::binary)
-        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    return path;
-  }
-
   // Runs tindral-cli with `arguments` (already quoted for the shell). Standard output goes to
   // `device` when one is given (and is then not read back), else to a scratch file.
   CliRun Cli(const std::string& arguments, const std::string& device = "") {
@@ -62,8 +47,6 @@ class CliTest : public testing::Test {
     return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, device.empty() ? Slurp(out) : "",
             Slurp(err)};
   }
-
-  fs::path dir_;
 };
 
 TEST_F(CliTest, EventsPrintsTheExactFormat) {

@@ -28,30 +28,7 @@ void ExpectUntouched(const TMusicBook& book) {
   EXPECT_EQ(book.beatMs, 500);
 }
 
-class LoadFileTest : public testing::Test {
- protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "tindral-score-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr) << std::strerror(errno);
-    dir_ = pattern;
-    // Open to all, so that an unprivileged process can reach the files in it.
-    fs::permissions(dir_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                              fs::perms::others_read | fs::perms::others_exec);
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(dir_, ignored);
-  }
-
-  fs::path Write(const std::string& name, std::string_view bytes) {
-    const fs::path path = dir_ / fs::path(name);
-    std::ofstream(path, std::ios::binary)
-        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    return path;
-  }
-
-  fs::path dir_;
-};
+using LoadFileTest = ScratchDirTest;
 
 TEST_F(LoadFileTest, NamesThatNameNoFileGiveFalse) {
   const fs::path file = Write("a.txt", "1=C\n120\n1");
