@@ -107,7 +107,14 @@ BuiltInSynth::BuiltInSynth(const std::string& soundFontPath, Audio audio)
   fluid_settings_setint(settings_, "synth.dynamic-sample-loading", 1);
   fluid_settings_setint(settings_, "audio.jack.autoconnect", 1);
   fluid_settings_setstr(settings_, "audio.jack.id", "Tindral");
-  synth_ = new_fluid_synth(settings_);
+  {
+    // The first synthesizer of a process sets up FluidSynth's shared tables (its default
+    // modulators among them); a second one made at the same moment can copy them half-built
+    // and play too loud. One at a time.
+    static std::mutex creating;
+    const std::lock_guard lock(creating);
+    synth_ = new_fluid_synth(settings_);
+  }
   if (synth_ == nullptr) {
     std::string why = capture.Take();
     delete_fluid_settings(settings_);

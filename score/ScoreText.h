@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace tindral {
@@ -14,6 +15,11 @@ enum class Charset {
 };
 
 const char* CharsetName(Charset charset);  // "UTF-8" or "GBK"
+
+// Characters of a score's text as UTF-8, decoded as the reader cut them: UTF-8 stays as it
+// is; each GBK character becomes its Unicode character, and a byte that GBK gives no character
+// (0x80, 0xFF, a lead byte without its second) becomes "\xNN".
+std::string ToUtf8(std::string_view characters, Charset charset);
 
 // Strict UTF-8 (RFC 3629): no overlong forms, no surrogates, nothing above U+10FFFF.
 bool IsValidUtf8(std::string_view bytes);
@@ -30,6 +36,7 @@ struct TextPos {
 class ScoreText {
  public:
   explicit ScoreText(std::string_view bytes);
+  ScoreText(std::string_view bytes, Charset charset) : bytes_(bytes), charset_(charset) {}
 
   std::string_view bytes() const { return bytes_; }
   Charset charset() const { return charset_; }

@@ -1,16 +1,13 @@
 #include "TMusicBook.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
-#include <exception>
+#include <new>
 #include <optional>
 #include <string>
 #include <utility>
 
+#include "ReadScoreFile.h"
 #include "ScoreText.h"
 #include "Tempo.h"
 
@@ -25,8 +22,7 @@
 //   after it by skipping the rest of its line, as after any tempo token.
 // - Files that other programs hold open for writing are read all the same: Linux has no share
 //   modes to refuse them with.
-// - Only regular files are read; a folder, a FIFO or a device counts as no score file, so a
-//   name can neither hang the reader nor feed it forever.
+// - Only regular files are read (ReadScoreFile.h).
 
 namespace {
 
@@ -263,65 +259,16 @@ class Reader {
   std::size_t i_ = 0;  // offset of the next character to read
 };
 
-struct FileCloser {
-  int fd;
-  ~FileCloser() { ::close(fd); }
-};
-
-// Reads the whole of a regular file into `bytes`. False when the name names no such file.
-bool ReadScoreFile(const std::string& name, std::string& bytes) {
-  if (name.find('\0') != std::string::npos) return false;  // no file can have such a name
-  int fd;
-  do {
-    // O_NONBLOCK: a FIFO must not block the open; it means nothing for a regular file.
-    fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) {
-    if (errno == ENOENT || errno == ENOTDIR || errno == ENAMETOOLONG || errno == ELOOP) {
-      return false;
-    }
-    // EACCES here may come from a folder on the way that we may not search; the file may well
-    // be there, so it is an error the user should see rather than a silent skip.
-    throw tindral::ScoreReadError(name, errno);
-  }
-  const FileCloser closer{fd};
-  struct stat status{};
-  if (::fstat(fd, &status) != 0) throw tindral::ScoreReadError(name, errno);
-  if (!S_ISREG(status.st_mode)) return false;
-
-  // One byte more than the size, so that the read that meets the end needs no more room.
-  // Files in /proc say 0 and are read all the same.
-  std::string buffer;
-  const auto grow = [&](std::size_t size) {
-    try {
-      buffer.resize(size);
-    } catch (const std::exception&) {  // bad_alloc, length_error: a file too large to hold
-      throw tindral::ScoreReadError(name, ENOMEM);
-    }
-  };
-  grow(status.st_size > 0 ? static_cast<std::size_t>(status.st_size) + 1 : 65536);
-  std::size_t used = 0;
-  for (;;) {
-    if (used == buffer.size()) grow(buffer.size() * 2);
-    const ssize_t got = ::read(fd, buffer.data() + used, buffer.size() - used);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      throw tindral::ScoreReadError(name, errno);
-    }
-    if (got == 0) break;
-    used += static_cast<std::size_t>(got);
-  }
-  buffer.resize(used);
-  bytes = std::move(buffer);
-  return true;
-}
-
 }  // namespace
 
 bool TMusicBook::LoadMelody(const std::string& FileName, tindral::ReadObserver* observer) {
   std::string bytes;
-  if (!ReadScoreFile(FileName, bytes)) return false;
-  LoadText(bytes, observer);
+  if (!tindral::ReadScoreFile(FileName, bytes)) return false;
+  try {
+    LoadText(bytes, observer);
+  } catch (const std::bad_alloc&) {  // more events than memory holds
+    throw tindral::ScoreReadError(FileName, ENOMEM);
+  }
   return true;
 }
 

@@ -3,8 +3,8 @@
 //
 // Exit status: 0 done, 1 a file could not be used, 2 wrong usage.
 
-#include <cctype>
 #include <cerrno>
+#include <clocale>
 #include <cstring>
 #include <iostream>
 #include <ostream>
@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "ExportCommands.h"
+#include "OutputFile.h"
 #include "TMusicBook.h"
 
 namespace tindral {
@@ -33,15 +34,33 @@ struct Command {
   std::string_view arguments;  // for the usage text
   std::string_view summary;
   CommandFunction run;
-  const char* (*help)();  // the full help, for `help NAME`; null: the usage line is all
+  const char* (*help)();  // the full help, for `help NAME` and `NAME --help`
 };
 
 int EventsCommand(std::span<const std::string> arguments, std::ostream& out, std::ostream& err);
 
+constexpr const char* kEventsHelp =
+    R"(Usage: tindral-cli events FILE
+
+Prints how the player reads the score FILE: first
+  midTune=KEY beat=TEMPO beatMs=MS ptr=COUNT
+(the MIDI key of degree 1, the tempo in beats per minute, one beat in milliseconds, the
+number of events), then one line per event in playing order: its MIDI key (0 for a rest) and
+its length in milliseconds.
+
+Options:
+  -h, --help  show this help
+  --          what follows is the file name, even if it starts with -
+
+Exit status: 0 read; 1 no such score file, or it cannot be read; 2 wrong usage.
+)";
+
+const char* EventsHelp() { return kEventsHelp; }
+
 const Command kCommands[] = {
     {"events", "FILE",
      "print the key, the tempo and every event (key, milliseconds) read from FILE",
-     EventsCommand, nullptr},
+     EventsCommand, EventsHelp},
     {"midi", "-o OUT.mid [--instrument ROW=PROGRAM]... [--volume ROW=0..10]... FILE...",
      MidiSummary(), MidiCommand, MidiHelp},
     {"wav", "-o OUT.wav [--instrument ROW=PROGRAM]... [--volume ROW=0..10]... FILE...",
@@ -57,6 +76,7 @@ void PrintUsage(std::ostream& to) {
   }
   to << "\nOptions of midi and wav:\n"
         "  -o, --output FILE         the file to write; written in full or not at all\n"
+        "                            (- is standard output)\n"
         "  --instrument ROW=PROGRAM  General MIDI program 0-127 for row 1-16 (default 0)\n"
         "  --volume ROW=VOLUME       the volume slider's position 0-10 for row 1-16 (default 10)\n"
         "  FILE...                   one score file per row, in row order (row 10 is the\n"
@@ -75,8 +95,22 @@ int UsageError(std::ostream& err, std::string_view message) {
 //   midTune=<midTune> beat=<beat> beatMs=<beatMs> ptr=<ptr>
 //   <tune> <dur>          one line per event, in order
 int EventsCommand(std::span<const std::string> arguments, std::ostream& out, std::ostream& err) {
-  if (arguments.size() != 1) return UsageError(err, "events takes exactly one FILE");
-  const std::string& fileName = arguments[0];
+  std::vector<std::string> files;
+  bool positionalOnly = false;
+  for (const std::string& argument : arguments) {
+    if (!positionalOnly && argument == "--") {
+      positionalOnly = true;
+    } else if (!positionalOnly && (argument == "-h" || argument == "--help")) {
+      out << kEventsHelp;
+      return kExitOk;
+    } else if (!positionalOnly && argument.size() > 1 && argument[0] == '-') {
+      return UsageError(err, "events: unknown option " + argument);
+    } else {
+      files.push_back(argument);
+    }
+  }
+  if (files.size() != 1) return UsageError(err, "events takes exactly one FILE");
+  const std::string& fileName = files[0];
   TMusicBook book;
   try {
     if (!book.LoadMelody(fileName)) {
@@ -102,13 +136,7 @@ int Main(std::span<const std::string> arguments, std::ostream& out, std::ostream
   if (name == "help" && arguments.size() > 1) {
     for (const Command& command : kCommands) {
       if (command.name != arguments[1]) continue;
-      if (command.help) {
-        out << command.help();
-      } else {
-        out << "Usage: tindral-cli " << command.name << ' ' << command.arguments << "\n\n"
-            << static_cast<char>(std::toupper(command.summary[0])) << command.summary.substr(1)
-            << ".\n";
-      }
+      out << command.help();
       return kExitOk;
     }
     return UsageError(err, "no command '" + arguments[1] + "'");
@@ -127,6 +155,9 @@ int Main(std::span<const std::string> arguments, std::ostream& out, std::ostream
 }  // namespace tindral
 
 int main(int argc, char** argv) {
+  // The terminal's character set, for messages that quote a score's text.
+  std::setlocale(LC_CTYPE, "");
+  tindral::RemoveTemporaryFilesOnSignals();
   std::ios::sync_with_stdio(false);
   const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   errno = 0;

@@ -74,10 +74,7 @@ TFmMain::TFmMain(QWidget* parent)
 TFmMain::TFmMain(OutputOpener openOutput, tindral::Clock& clock, QWidget* parent)
     : QWidget(parent), openOutput_(std::move(openOutput)), clock_(clock) {
   chooseFile_ = [this](const QString& lastPath) { return ShowOpenDialog(lastPath); };
-  errorBox_ = [this](const QString& caption, const QString& text) {
-    QMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::Ok, this);
-    box.exec();
-  };
+  errorBox_ = [this](const QString& caption, const QString& text) { ShowErrorBox(caption, text); };
   CreateControls();
   FormCreate();
   BtnPlay->setFocus();
@@ -235,6 +232,11 @@ std::optional<QString> TFmMain::ShowOpenDialog(const QString& lastPath) {
   return files.first();
 }
 
+void TFmMain::ShowErrorBox(const QString& caption, const QString& text) {
+  QMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::Ok, this);
+  box.exec();
+}
+
 void TFmMain::BtnBrowseClick(TBrowseBtn* Sender) {
   const std::optional<QString> path = chooseFile_(lastConfirmedPath_);
   if (!path) return;
@@ -250,7 +252,7 @@ void TFmMain::Image1Click() {
 }
 
 void TFmMain::BtnPlayClick() {
-  BtnPlay->setEnabled(false);
+  DisablePlay();
   TotalTime = 0;
   double x = 0;
   // Rows of one Play start together, at one moment taken once every file has been read.
@@ -292,7 +294,7 @@ void TFmMain::Timer1Timer() {
   PlayedTime += 1;
   if (PlayedTime > TotalTime) {
     PlayedTime = TotalTime;
-    BtnPlay->setEnabled(true);
+    EnablePlay();
   }
   if (TotalTime > 0) {
     TrackBar1->setValue(tindral::ProgressPosition(PlayedTime, TotalTime, TrackBar1->minimum(),
@@ -330,6 +332,19 @@ void TFmMain::FormClose() {
   MidiOut.reset();
 }
 
+// A disabled Play keeps the keyboard focus in the window itself (Qt would hand it on to Pause,
+// and Enter would then pause), and gets it back when it comes back, so that Enter always means
+// Play unless the user has put the focus on another control.
+void TFmMain::DisablePlay() {
+  if (BtnPlay->hasFocus()) setFocus(Qt::OtherFocusReason);
+  BtnPlay->setEnabled(false);
+}
+
+void TFmMain::EnablePlay() {
+  BtnPlay->setEnabled(true);
+  if (focusWidget() == this || focusWidget() == nullptr) BtnPlay->setFocus(Qt::OtherFocusReason);
+}
+
 // QTimer::start restarts a running timer; a timer that is on keeps its rhythm.
 void TFmMain::SwitchTimerOn() {
   if (!Timer1->isActive()) Timer1->start();
@@ -345,7 +360,7 @@ void TFmMain::closeEvent(QCloseEvent* event) {
 void TFmMain::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
     auto* focused = qobject_cast<QPushButton*>(focusWidget());
-    (focused ? focused : BtnPlay)->click();
+    (focused ? focused : BtnPlay)->click();  // a disabled Play does nothing
     return;
   }
   QWidget::keyPressEvent(event);

@@ -53,6 +53,10 @@ class TFmMain : public QWidget {
   void SetFileChooser(FileChooser chooser) { chooseFile_ = std::move(chooser); }
   void SetErrorBox(ErrorBox box) { errorBox_ = std::move(box); }
 
+  // What the window does unless told otherwise: the open dialog and the modal error box.
+  std::optional<QString> ShowOpenDialog(const QString& lastPath);
+  void ShowErrorBox(const QString& caption, const QString& text);
+
   // Controls laid out at design time.
   QLabel* Image1;   // piano keys; a click opens help
   QLabel* Image3;   // the rule under the heading
@@ -102,7 +106,8 @@ class TFmMain : public QWidget {
  private:
   void CreateControls();
   void SwitchTimerOn();
-  std::optional<QString> ShowOpenDialog(const QString& lastPath);
+  void DisablePlay();
+  void EnablePlay();
 
   OutputOpener openOutput_;
   std::future<std::unique_ptr<tindral::MidiOutput>> openingOutput_;

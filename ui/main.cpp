@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QIcon>
 
+#include "QtTranslation.h"
 #include "UntAbout.h"
 #include "UntMain.h"
 
@@ -13,6 +14,7 @@ int main(int argc, char** argv) {
   QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/tindral-32.png")));
   // Lets desktops match the window to its menu entry and icon.
   QGuiApplication::setDesktopFileName(QStringLiteral("io.github.tindral.Tindral"));
+  tindral::LoadQtChineseTranslation(app);
 
   TFmMain mainWindow;
   FmAbout = new TFmAbout(&mainWindow);

@@ -81,6 +81,13 @@ INSTANTIATE_TEST_SUITE_P(
         CheckCase{"a tempo in words", "1=C\nfast\n1\n",
                   {{2, 1, "the tempo \"fast\" is not a number; 120"}},
                   {{2, 1, "速度“fast”不是数字"}}},
+        // 快板 in GBK: the reader decoded it, and so is it quoted.
+        CheckCase{"a tempo in GBK words", "1=C\n\xBF\xEC\xB0\xE5\n1\n",
+                  {{2, 1, "the tempo \"快板\" is not a number"}}, {{2, 1, "速度“快板”不是数字"}}},
+        CheckCase{"a byte that is no GBK character", "1=C\n\xFF" "fast\n1\n",
+                  {{2, 1, "the tempo \"\\xFFfast\" is not a number"}}, {}},
+        CheckCase{"a GBK character before the first note", "1=C\n120\n\xD2\xF4 1\n",
+                  {{3, 1, "\"音\" before the first note"}}, {}},
         CheckCase{"no tempo at all", "1=C\n", {{2, 1, "no tempo"}}, {{2, 1, "没有速度"}}},
         CheckCase{"a note above key 127", "1=C\n120\n1 7^^^^^ 1\n",
                   {{3, 3, "key 131 is above 127: the note is silent"}},
@@ -173,6 +180,15 @@ TEST(Check, LanguageFollowsTheLocale) {
   unsetenv("LC_ALL");
   unsetenv("LC_MESSAGES");
   unsetenv("LANG");
+}
+
+// Messages reach a terminal in its own character set; what it cannot show becomes "?".
+TEST(Check, SpeaksTheTerminalsCharacterSet) {
+  const std::string line = "a.txt:2:1: 速度“快板”不是数字";
+  EXPECT_EQ(tindral::ToTerminalEncoding(line, "UTF-8"), line);
+  EXPECT_EQ(tindral::ToTerminalEncoding(line, "ANSI_X3.4-1968"), line);  // the C locale
+  EXPECT_EQ(tindral::ToTerminalEncoding(line, "GBK"), ToGbk(line));
+  EXPECT_EQ(tindral::ToTerminalEncoding("tempo \"快\"", "ISO-8859-1"), "tempo \"?\"");
 }
 
 }  // namespace

@@ -45,6 +45,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         UsageCase{"no output", {"@"}, "no output file"},
         UsageCase{"output without a name", {"@", "-o"}, "-o needs a value"},
+        UsageCase{"two outputs", {"-o", "x", "--output=y", "@"}, "only one output file"},
         UsageCase{"no files", {"-o", "x"}, "no score files"},
         UsageCase{"unknown option", {"-o", "x", "--tempo", "3", "@"}, "unknown option --tempo"},
         UsageCase{"seventeen rows",
@@ -177,8 +178,10 @@ TEST(TindralCli, HelpNamesEveryCommandAndOption) {
     EXPECT_EQ(RunCli(dir, std::string("help ") + c.name).out, c.help);
     EXPECT_EQ(RunCli(dir, std::string(c.name) + " --help").out, c.help);
   }
-  EXPECT_NE(RunCli(dir, "help events").out.find("Usage: tindral-cli events FILE"),
-            std::string::npos);
+  const std::string events = RunCli(dir, "help events").out;
+  EXPECT_NE(events.find("Usage: tindral-cli events FILE"), std::string::npos);
+  EXPECT_EQ(RunCli(dir, "events --help").out, events);
+  EXPECT_EQ(RunCli(dir, "events -h").out, events);
   EXPECT_EQ(RunCli(dir, "help nothing").status, 2);
 }
 
@@ -192,6 +195,11 @@ TEST(TindralCli, RunsEachCommandWithItsExitStatus) {
       {"check " + score, 0, ""},
       {"check " + faulty, 1, ""},
       {"midi " + score, 2, "Usage: tindral-cli midi"},
+      {"events -- " + score, 0, ""},
+      {"events -- -", 1, "no such file: -"},  // after --, a name like an option is a name
+      {"events --loud " + score, 2, "unknown option --loud"},
+      {"check -- " + score, 0, ""},
+      {"midi -o " + dir.File("b.mid") + " -- " + score, 0, ""},
       {"wav -o " + dir.File("b.wav") + " " + dir.File("missing.txt"), 1, "missing.txt: "},
   };
   for (const auto& c : cases) {

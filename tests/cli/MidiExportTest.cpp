@@ -256,4 +256,28 @@ TEST(MidiExport, AgreesWithAbc2midi) {
   }
 }
 
+// A track lasts as long as its row plays: a closing rest, or a closing note above key 127 that
+// sounds nothing, still takes its time, as it does in the WAV export.
+TEST(MidiExport, EachTrackEndsWhereItsRowEnds) {
+  ScratchDir dir;
+  const struct {
+    const char* score;
+    std::int64_t endMs;
+  } rows[] = {
+      {"1 0+++", 2500},  // a note, then a rest of four beats
+      {"1 2", 1000},
+      {"1 7^^^^", 1000},  // the last note is above key 127
+      {" 1", 0},          // no events at all
+  };
+  std::vector<std::string> args = {"-o", dir.File("out.mid")};
+  for (std::size_t i = 0; i < std::size(rows); ++i)
+    args.push_back(dir.Write("row" + std::to_string(i) + ".txt", kC120 + rows[i].score));
+  const auto r = RunCommand(tindral::MidiCommand, args);
+  ASSERT_EQ(r.status, 0) << r.err;
+  const Smf smf = ReadSmf(dir.File("out.mid"));
+  ASSERT_EQ(smf.tracks.size(), std::size(rows) + 1);  // the tempo track comes first
+  for (std::size_t i = 0; i < std::size(rows); ++i)
+    EXPECT_EQ(smf.tracks[i + 1].endMs, rows[i].endMs) << rows[i].score;
+}
+
 }  // namespace

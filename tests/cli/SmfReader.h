@@ -25,6 +25,7 @@ struct SmfMessage {
 struct SmfTrack {
   std::string name;
   std::vector<SmfMessage> messages;
+  std::int64_t endMs = 0;  // the end-of-track event's moment
 };
 
 struct Smf {
@@ -69,6 +70,7 @@ inline Smf ReadSmf(const std::string& path) {
   // Tick times first; converted to ms once every track's tempo events are known.
   struct Raw { std::uint64_t tick; SmfMessage m; };
   std::vector<std::vector<Raw>> raw(trackCount);
+  std::vector<std::uint64_t> endTicks(trackCount);
   std::vector<std::pair<std::uint64_t, std::uint32_t>> tempoMap;  // (tick, us per quarter)
   for (std::uint32_t t = 0; t < trackCount; ++t) {
     const std::size_t end = p + chunk("MTrk");
@@ -92,7 +94,10 @@ inline Smf ReadSmf(const std::string& path) {
         const std::string data = b.substr(p, len);
         p += len;
         if (type == 0x03 && track.name.empty()) track.name = data;
-        if (type == 0x2F) ended = true;
+        if (type == 0x2F) {
+          ended = true;
+          endTicks[t] = tick;
+        }
         if (type == 0x51) {
           std::uint32_t us = 0;
           for (char c : data) us = us << 8 | static_cast<std::uint8_t>(c);
@@ -129,11 +134,13 @@ inline Smf ReadSmf(const std::string& path) {
     us += double(tick - from) * tempo / smf.division;
     return static_cast<std::int64_t>(us / 1000 + 0.5);
   };
-  for (std::uint32_t t = 0; t < trackCount; ++t)
+  for (std::uint32_t t = 0; t < trackCount; ++t) {
     for (Raw& r : raw[t]) {
       r.m.ms = toMs(r.tick);
       smf.tracks[t].messages.push_back(r.m);
     }
+    smf.tracks[t].endMs = toMs(endTicks[t]);
+  }
   return smf;
 }
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <thread>
 
 #include "CliTestSupport.h"
 #include "ExportCommands.h"
@@ -202,6 +203,35 @@ TEST(WavExport, SeveralSynthesizersGiveTheSameFileEveryTime) {
   options.output = dir.File("second.wav");
   tindral::ExportWav(rows, options, 2);
   EXPECT_EQ(ReadFile(dir.File("first.wav")), ReadFile(dir.File("second.wav")));
+}
+
+// Each run of the command is a fresh process, and FluidSynth sets itself up at the first
+// synthesizer a process makes. Synthesizers once made side by side could copy that set-up
+// half-made, and then one of them played every note dealt to it about 1.7 times too loud, in
+// about half the runs. Renders in a process that has made a synthesizer before cannot show it.
+TEST(WavExport, EveryRunIsAsLoudAsOneSynthesizerAlone) {
+  if (std::thread::hardware_concurrency() < 2)
+    GTEST_SKIP() << "with one processor the command renders with one synthesizer";
+  ScratchDir dir;
+  tindral::ExportOptions options;
+  options.files = {dir.Write("a.txt", "1=C\n120\n1 2 3 4 5 6 7 1^\n")};  // dealt to every one
+  const tindral::ExportRows rows = tindral::ExportRows::Load(options);
+  options.output = dir.File("one.wav");
+  tindral::ExportWav(rows, options, 1);
+  const Wav one = ReadWav(options.output);
+
+  for (int run = 0; run < 10; ++run) {
+    const std::string out = dir.File("run.wav");
+    const std::string command =
+        std::string(TINDRAL_CLI) + " wav -o " + out + " " + options.files[0];
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    const Wav several = ReadWav(out);
+    for (int note = 0; note < 8; ++note) {
+      const double from = note * 500 + 50, to = note * 500 + 450;
+      EXPECT_NEAR(Rms(several, from, to) / Rms(one, from, to), 1.0, 0.05)
+          << "run " << run << ", note " << note;
+    }
+  }
 }
 
 }  // namespace

@@ -1,11 +1,16 @@
 // The built-in synthesizer, rendered offline and measured: no audio device needed.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
+#include <cstdio>
 #include <cmath>
 #include <memory>
 #include <ostream>
 #include <random>
+#include <thread>
 #include <vector>
 
 #include "BuiltInSynth.h"
@@ -143,6 +148,57 @@ TEST(BuiltInSynthOpen, MissingSoundFontSaysWhy) {
     FAIL() << "opened without a SoundFont";
   } catch (const std::exception& e) {
     EXPECT_NE(std::string(e.what()).find("/nonexistent/none.sf2"), std::string::npos) << e.what();
+  }
+}
+
+}  // namespace
+
+namespace {
+
+constexpr int kMadeAtOnce = 8;
+
+// Run in a process of its own (see below): makes kMadeAtOnce synthesizers at the same moment
+// on as many threads, plays one note on each and prints each one's level.
+TEST(BuiltInSynthFreshProcess, DISABLED_MakeSeveralAtOnce) {
+  const std::string font = BuiltInSynth::FindSoundFont();
+  std::vector<std::unique_ptr<BuiltInSynth>> synths(kMadeAtOnce);
+  std::atomic<int> ready{0};
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kMadeAtOnce; ++i)
+    threads.emplace_back([&, i] {
+      ++ready;
+      while (ready.load() < kMadeAtOnce) {
+      }
+      synths[i] = std::make_unique<BuiltInSynth>(font, BuiltInSynth::Audio::kNone);
+    });
+  for (auto& t : threads) t.join();
+  for (auto& synth : synths) {
+    synth->Send(NoteOn(0, 60, 100));
+    std::vector<float> left(Frames(300)), right(left.size());
+    synth->Render(left.data(), right.data(), static_cast<int>(left.size()));
+    std::printf("level %.9f\n", Rms(left));
+  }
+}
+
+// FluidSynth sets itself up at the first synthesizer a process makes; synthesizers made at that
+// moment on other threads once copied that set-up half-made and played 1.7 times too loud. Only
+// a fresh process shows it, so each try runs the test above in a new one.
+TEST(BuiltInSynth, SynthesizersMadeAtOnceSoundAlike) {
+  if (BuiltInSynth::FindSoundFont().empty()) GTEST_SKIP() << "no General MIDI SoundFont installed";
+  for (int attempt = 0; attempt < 6; ++attempt) {
+    const std::string command = "/proc/" + std::to_string(getpid()) +
+                                "/exe --gtest_also_run_disabled_tests "
+                                "--gtest_filter=BuiltInSynthFreshProcess.DISABLED_MakeSeveralAtOnce";
+    std::unique_ptr<FILE, int (*)(FILE*)> child(popen(command.c_str(), "r"), &pclose);
+    ASSERT_TRUE(child);
+    std::vector<double> levels;
+    char line[256];
+    while (std::fgets(line, sizeof line, child.get()))
+      if (double level; std::sscanf(line, "level %lf", &level) == 1) levels.push_back(level);
+    ASSERT_EQ(levels.size(), std::size_t{kMadeAtOnce});
+    const auto [low, high] = std::minmax_element(levels.begin(), levels.end());
+    EXPECT_GT(*low, 0.0);
+    EXPECT_LT(*high / *low, 1.01) << "attempt " << attempt;
   }
 }
 

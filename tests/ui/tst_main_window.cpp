@@ -1,6 +1,10 @@
 // The main window's controls, rows, fonts, keys, browse and drop, offscreen.
 #include <QApplication>
 #include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QTemporaryDir>
 #include <QDropEvent>
 #include <QLabel>
 #include <QMimeData>
@@ -13,6 +17,7 @@
 #include "ExpectedInstruments.h"
 #include "InstrumentNames.h"
 #include "KeyboardPicture.h"
+#include "QtTranslation.h"
 #include "UiTestSupport.h"
 #include "UntAbout.h"
 
@@ -66,6 +71,8 @@ class MainWindowTest : public QObject {
   void firstFocus();
   void enterKey_data();
   void enterKey();
+  void enterPlaysAgainOnceTheTuneHasEnded();
+  void qtDialogsSpeakChinese();
   void browse_data();
   void browse();
   void browseOpensAtLastConfirmedPath();
@@ -341,6 +348,74 @@ void MainWindowTest::enterKey() {
   QCOMPARE(w.Timer1->isActive(), action == "play");
   QCOMPARE(w.BtnPause->text() == QStringLiteral("继续"), action == "pause");
   QCOMPARE(browsed, action == "browse" ? 1 : 0);
+}
+
+// Play was clicked, so it had the focus when it was disabled; the tune ends, Play comes back,
+// and Enter must play again, not pause.
+void MainWindowTest::enterPlaysAgainOnceTheTuneHasEnded() {
+  QTemporaryDir dir;
+  uitest::Harness h;
+  TFmMain& w = h.window;
+  w.Edits[0]->setText(uitest::WriteScore(dir, "a.txt", "1=C\n120\n1\n"));  // half a second
+  w.show();
+  w.activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(&w));
+  QTest::mouseClick(w.BtnPlay, Qt::LeftButton);
+  QVERIFY(!w.BtnPlay->isEnabled());
+  QVERIFY(QApplication::focusWidget() != w.BtnPause);
+  h.clock.Settle();
+  h.clock.Advance(std::chrono::seconds(1));
+  w.Timer1Timer();
+  QVERIFY(w.BtnPlay->isEnabled());
+  QCOMPARE(QApplication::focusWidget(), w.BtnPlay);
+
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+
+  QVERIFY(!w.BtnPlay->isEnabled());
+  QCOMPARE(w.BtnPause->text(), QStringLiteral("暂停"));
+
+  // Focus that the user put on Pause himself stays there, and Enter pauses.
+  h.clock.Settle();
+  h.clock.Advance(std::chrono::seconds(1));
+  w.Timer1Timer();
+  w.BtnPause->setFocus();
+  QTest::keyClick(w.BtnPause, Qt::Key_Return);
+  QCOMPARE(w.BtnPause->text(), QStringLiteral("继续"));
+}
+
+// Qt's own dialogs and buttons speak Chinese too, on any system locale.
+void MainWindowTest::qtDialogsSpeakChinese() {
+  QVERIFY(tindral::LoadQtChineseTranslation(*QCoreApplication::instance()));
+  uitest::Harness h;
+  TFmMain& w = h.window;
+  QStringList seen;
+  const auto hasChinese = [](const QString& text) {
+    for (const QChar c : text)
+      if (c.unicode() >= 0x4E00 && c.unicode() <= 0x9FFF) return true;
+    return false;
+  };
+
+  QTimer::singleShot(0, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    QVERIFY(box);
+    seen << box->button(QMessageBox::Ok)->text();
+    box->close();
+  });
+  w.ShowErrorBox(QStringLiteral("Tindral"), QStringLiteral("无法读取"));
+
+  QTimer::singleShot(0, [&] {
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    QVERIFY(dialog);
+    for (const char* name : {"lookInLabel", "fileNameLabel"})
+      seen << dialog->findChild<QLabel*>(QString::fromLatin1(name))->text();
+    auto* buttons = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+    for (QAbstractButton* button : buttons->buttons()) seen << button->text();
+    dialog->reject();
+  });
+  w.ShowOpenDialog(QString());
+
+  QCOMPARE(seen.size(), 5);  // OK; look in, file name; open, cancel
+  for (const QString& text : seen) QVERIFY2(hasChinese(text), qPrintable(text));
 }
 
 void MainWindowTest::browse_data() {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "AtomicFile.h"
+#include "OutputFile.h"
 #include "ScoreFile.h"
 #include "StandardMidiFile.h"
 
@@ -41,7 +41,8 @@ void ExportMidi(const ExportRows& rows, const ExportOptions& options) {
   std::vector<MidiTrack> tracks;
   for (std::size_t row = 0; row < rows.books.size(); ++row) {
     if (!rows.books[row]) continue;
-    tracks.push_back({rows.names[row], RowSchedule(rows, options, static_cast<int>(row))});
+    tracks.push_back({rows.names[row], RowSchedule(rows, options, static_cast<int>(row)),
+                      PlayLengthMs(*rows.books[row])});
   }
   std::string bytes;
   try {
@@ -49,7 +50,7 @@ void ExportMidi(const ExportRows& rows, const ExportOptions& options) {
   } catch (const std::length_error& e) {
     throw ExportError(options.output + ": " + e.what());
   }
-  AtomicFile out(options.output);
+  OutputFile out(options.output);
   out.Write(bytes);
   out.Commit();
 }

@@ -1,9 +1,12 @@
 #include "ExportCommands.h"
 
+#include <langinfo.h>
+
+#include <new>
 #include <string_view>
 
-#include "AtomicFile.h"
 #include "Export.h"
+#include "ExportError.h"
 #include "ExportOptions.h"
 #include "ScoreCheck.h"
 #include "WavExport.h"
@@ -20,12 +23,15 @@ these rows with these settings: before every note or rest a program change, then
 and, after the note's length, its note off. Format 1, one track per row named after its file,
 500 ticks per quarter note at 120 beats per minute, so one tick is one millisecond and every
 length is exact. Keys above 127 cannot be sent and are left out; their time still passes.
+Each track ends where its row's playing ends, a closing rest included.
 
 Rows are score files in row order: the first FILE is row 1 (MIDI channel 0), the tenth is the
 percussion row (channel 9). A - leaves its row empty. At most 16 rows.
 
 Options:
-  -o, --output FILE         the file to write (required); written in full or not at all
+  -o, --output FILE         the file to write (required); a file is written in full or
+                            not at all, a link is followed, - is standard output, and a
+                            device or FIFO is written as it goes
   --instrument ROW=PROGRAM  General MIDI program 0-127 for row 1-16 (default 0); row 10,
                             the percussion row, always plays program 0
   --volume ROW=VOLUME       the volume slider's position 0-10 for row 1-16 (default 10); the
@@ -33,7 +39,7 @@ Options:
   -h, --help                show this help
 
 Exit status: 0 written; 1 an input file is missing or unreadable, or the output cannot be
-written (nothing is left behind); 2 wrong usage.
+written (nothing is left behind); 2 wrong usage, also an output that is one of the inputs.
 
 Example:
   tindral-cli midi -o song.mid --instrument 2=40 --volume 2=7 melody.txt violin.txt
@@ -49,14 +55,17 @@ its exact time (the synthesizer works in blocks of 64 frames). The file ends 2 s
 the last event so the last note can decay.
 
 Rows and options are those of `tindral-cli midi`:
-  -o, --output FILE         the file to write (required); written in full or not at all
+  -o, --output FILE         the file to write (required); a file is written in full or
+                            not at all, a link is followed, - is standard output, and a
+                            device or FIFO is written as it goes
   --instrument ROW=PROGRAM  General MIDI program 0-127 for row 1-16 (default 0)
   --volume ROW=VOLUME       the volume slider's position 0-10 for row 1-16 (default 10)
   -h, --help                show this help
 A - leaves its row empty. Progress is shown on standard error when it is a terminal.
 
 Exit status: 0 written; 1 an input file is missing or unreadable, no SoundFont, or the output
-cannot be written (nothing is left behind); 2 wrong usage.
+cannot be written (nothing is left behind); 2 wrong usage, also an output that is one of the
+inputs.
 
 Example:
   tindral-cli wav -o song.wav melody.txt - - - - - - - - drums.txt
@@ -117,6 +126,10 @@ int ExportCommand(const char* name, const char* help, Export exportRows,
   } catch (const ExportError& e) {
     err << "tindral-cli " << name << ": " << e.what() << "\n";
     return 1;
+  } catch (const std::bad_alloc&) {  // the scores were read, but their export does not fit
+    err << "tindral-cli " << name << ": " << options.output
+        << ": not enough memory to export these scores\n";
+    return 1;
   }
   return 0;
 }
@@ -154,11 +167,12 @@ int CheckCommand(std::span<const std::string> args, std::ostream& out, std::ostr
     return 0;
   }
   const CheckLanguage language = CheckLanguageFromEnvironment();
+  const char* codeset = nl_langinfo(CODESET);
   bool found = false;
   for (const std::string& file : files) {
     try {
       const std::vector<std::string> lines = CheckScoreFile(file, language);
-      for (const std::string& line : lines) out << line << "\n";
+      for (const std::string& line : lines) out << ToTerminalEncoding(line, codeset) << "\n";
       found = found || lines.size() > 1;  // the first line names the character set
     } catch (const ExportError& e) {
       err << "tindral-cli check: " << e.what() << "\n";

@@ -1,5 +1,7 @@
 #include "ExportOptions.h"
 
+#include <sys/stat.h>
+
 #include <charconv>
 
 namespace tindral {
@@ -34,6 +36,20 @@ RowSetting ParseRowSetting(const std::string& option, const std::string& text, i
   const std::string_view whole(text);
   return {ParseNumber(whole.substr(0, eq), 1, midi::kChannelCount, "the ROW of " + option) - 1,
           ParseNumber(whole.substr(eq + 1), 0, maxValue, "the " + value + " of " + option)};
+}
+
+// The output must not be one of the scores: the same file by device and inode, whatever names
+// and links lead to it. Standard output and outputs that do not exist yet are never an input.
+void RequireOutputIsNoInput(const ExportOptions& options) {
+  struct stat output {};
+  if (options.output == "-" || stat(options.output.c_str(), &output) != 0) return;
+  for (const std::string& file : options.files) {
+    struct stat input {};
+    if (!file.empty() && stat(file.c_str(), &input) == 0 && input.st_dev == output.st_dev &&
+        input.st_ino == output.st_ino)
+      throw UsageError("the output " + options.output + " is the score " + file +
+                       "; writing it would destroy the score");
+  }
 }
 
 }  // namespace
@@ -84,6 +100,7 @@ ExportOptions ParseExportOptions(std::span<const std::string> args) {
     }
     if (name == "-o" || name == "--output") {
       if (value.empty()) throw UsageError(name + " needs a file name");
+      if (!options.output.empty()) throw UsageError("only one output file can be given");
       options.output = value;
     } else if (name == "--instrument") {
       instruments.push_back(ParseRowSetting(name, value, kMaxProgram, "PROGRAM"));
@@ -109,6 +126,7 @@ ExportOptions ParseExportOptions(std::span<const std::string> args) {
     requireFile(s, "--volume");
     options.volumes[s.row] = static_cast<std::uint8_t>(s.value);
   }
+  RequireOutputIsNoInput(options);
   return options;
 }
 

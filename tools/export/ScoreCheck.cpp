@@ -1,10 +1,16 @@
 #include "ScoreCheck.h"
 
+#include <iconv.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <new>
 #include <string_view>
 
+#include "ExportError.h"
 #include "ReadObserver.h"
 #include "ScoreFile.h"
 #include "TMusicBook.h"
@@ -39,8 +45,9 @@ class Checker : public ReadObserver {
   }
 
   void TempoNotNumber(TextPos where, std::string_view token) override {
-    Add(where, zh_ ? "速度" + Quote(token) + "不是数字，按每分钟 120 拍处理"
-                   : "the tempo " + Quote(token) + " is not a number; 120 beats per minute are used");
+    const std::string text = Quote(ToUtf8(token, charset));
+    Add(where, zh_ ? "速度" + text + "不是数字，按每分钟 120 拍处理"
+                   : "the tempo " + text + " is not a number; 120 beats per minute are used");
   }
 
   void ReadingEnded(TextPos where, std::string_view character) override {
@@ -108,13 +115,36 @@ class Checker : public ReadObserver {
       std::snprintf(code, sizeof code, "0x%02X", static_cast<unsigned char>(c[0]));
       return zh_ ? std::string("控制字符 ") + code : std::string("the control character ") + code;
     }
-    return Quote(c);
+    return Quote(ToUtf8(c, charset));
   }
 
   bool zh_;
 };
 
 }  // namespace
+
+std::string ToTerminalEncoding(const std::string& utf8, const char* codeset) {
+  const std::string_view name(codeset ? codeset : "");
+  // The C locale's ASCII is taken for UTF-8, as terminals are today, so names stay whole.
+  if (name.empty() || name == "UTF-8" || name == "ANSI_X3.4-1968" || name == "ASCII")
+    return utf8;
+  const iconv_t convert = iconv_open((std::string(name) + "//TRANSLIT").c_str(), "UTF-8");
+  if (convert == reinterpret_cast<iconv_t>(-1)) return utf8;
+  std::string out(utf8.size() * 4 + 16, '\0');
+  char* in = const_cast<char*>(utf8.data());
+  char* at = out.data();
+  std::size_t inLeft = utf8.size(), outLeft = out.size();
+  while (inLeft > 0 && iconv(convert, &in, &inLeft, &at, &outLeft) == static_cast<std::size_t>(-1)) {
+    if (errno != EILSEQ || outLeft == 0) break;
+    *at++ = '?';  // a character the terminal cannot show
+    --outLeft;
+    ++in;
+    --inLeft;
+  }
+  iconv_close(convert);
+  out.resize(static_cast<std::size_t>(at - out.data()));
+  return out;
+}
 
 CheckLanguage CheckLanguageFromEnvironment() {
   for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
@@ -130,7 +160,11 @@ std::vector<std::string> CheckScoreFile(const std::string& path, CheckLanguage l
   const std::string bytes = ReadScoreBytes(path);
   Checker checker(language);
   TMusicBook book;
-  book.LoadText(bytes, &checker);
+  try {
+    book.LoadText(bytes, &checker);
+  } catch (const std::bad_alloc&) {
+    throw ExportError(path + ": " + std::strerror(ENOMEM));
+  }
 
   // The reader reports a note's key and length once the signs after it are read; put every
   // finding back in file order.

@@ -7,6 +7,10 @@ namespace tindral {
 
 enum class CheckLanguage { English, Chinese };
 
+// `utf8` in the character set `codeset` (as nl_langinfo(CODESET) names it), for a terminal
+// that is not UTF-8; characters it cannot show become "?". UTF-8 and ASCII leave it as it is.
+std::string ToTerminalEncoding(const std::string& utf8, const char* codeset);
+
 // Chinese when the first set of LC_ALL, LC_MESSAGES and LANG starts with "zh".
 CheckLanguage CheckLanguageFromEnvironment();
 

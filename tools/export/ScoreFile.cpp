@@ -1,29 +1,37 @@
 #include "ScoreFile.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <memory>
+#include <sys/stat.h>
 
-#include "AtomicFile.h"
+#include <cerrno>
+#include <cstring>
+#include <new>
+
+#include "ExportError.h"
+#include "ReadScoreFile.h"
 
 namespace tindral {
 
 std::string ReadScoreBytes(const std::string& path) {
-  auto fail = [&path] { throw ExportError(path + ": " + std::strerror(errno)); };
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
-                                                        &std::fclose);
-  if (!file) fail();
   std::string bytes;
-  char buffer[1 << 16];
-  std::size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) bytes.append(buffer, n);
-  if (std::ferror(file.get())) fail();  // a folder fails here with EISDIR
-  return bytes;
+  try {
+    if (ReadScoreFile(path, bytes)) return bytes;
+  } catch (const ScoreReadError& e) {
+    throw ExportError(path + ": " + std::strerror(e.errorNumber()));
+  }
+  // Why the window would skip this row, in the user's words.
+  struct stat status {};
+  if (stat(path.c_str(), &status) != 0) throw ExportError(path + ": " + std::strerror(errno));
+  if (S_ISDIR(status.st_mode)) throw ExportError(path + ": " + std::strerror(EISDIR));
+  throw ExportError(path + ": not a regular file (a score is a text file)");
 }
 
 void LoadScoreFile(const std::string& path, TMusicBook& book) {
-  book.LoadText(ReadScoreBytes(path));
+  const std::string bytes = ReadScoreBytes(path);
+  try {
+    book.LoadText(bytes);
+  } catch (const std::bad_alloc&) {
+    throw ExportError(path + ": " + std::strerror(ENOMEM));
+  }
 }
 
 }  // namespace tindral

@@ -6,12 +6,14 @@
 
 namespace tindral {
 
-// The whole content of a score file. Unlike the window, which skips a row whose file does not
-// exist, the command line treats a missing or unreadable file as an error: throws ExportError
-// naming the file and the system's reason.
+// The whole content of a score file, opened exactly as the window opens it (regular files
+// only). Unlike the window, which skips a row whose file does not exist, the command line
+// treats a missing, unreadable or irregular file as an error: throws ExportError naming the
+// file and the reason.
 std::string ReadScoreBytes(const std::string& path);
 
-// Reads the file into `book` exactly as the window's reader would. Throws ExportError.
+// Reads the file into `book` exactly as the window's reader would. Throws ExportError, also
+// when the score has more events than memory holds.
 void LoadScoreFile(const std::string& path, TMusicBook& book);
 
 }  // namespace tindral

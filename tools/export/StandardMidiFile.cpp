@@ -1,5 +1,6 @@
 #include "StandardMidiFile.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <stdexcept>
@@ -72,7 +73,7 @@ std::string TrackBody(const MidiTrack& track) {
     if ((status & midi::kStatusMask) != midi::kProgramChangeStatus)
       body.push_back(static_cast<char>(midi::Data2(m.message)));
   }
-  PutVariableLength(body, 0);
+  PutDelta(body, std::max<std::int64_t>(track.endMs - now, 0));
   PutMeta(body, kMetaEndOfTrack, {});
   return body;
 }

@@ -7,10 +7,12 @@
 
 namespace tindral {
 
-// One track of a Standard MIDI File: its name and its messages in time order.
+// One track of a Standard MIDI File: its name, its messages in time order, and the moment it
+// ends (ms; at least its last message's), so that a closing rest keeps its time.
 struct MidiTrack {
   std::string name;
   std::vector<TimedMessage> messages;
+  std::int64_t endMs = 0;
 };
 
 // At 500 ticks per quarter note and 500000 microseconds per quarter note, one tick is exactly

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <condition_variable>
 #include <functional>
-#include <future>
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -14,10 +13,10 @@
 #include <tuple>
 #include <vector>
 
-#include "AtomicFile.h"
 #include "BuiltInSynth.h"
 #include "MidiMessage.h"
 #include "OutputError.h"
+#include "OutputFile.h"
 #include "ProgressMeter.h"
 
 namespace tindral {
@@ -143,17 +142,14 @@ class PartRenderer {
   std::int64_t done_ = 0;
 };
 
-// `count` synthesizers, opened side by side (each takes about a tenth of a second).
+// `count` synthesizers, opened one after another (about a tenth of a second each): FluidSynth's
+// set-up of a synthesizer is not safe to run on two threads at once.
 std::vector<std::unique_ptr<PartRenderer>> OpenRenderers(int count, std::int64_t frames) {
   const std::string soundFont = BuiltInSynth::FindSoundFont();
-  std::vector<std::future<std::unique_ptr<PartRenderer>>> opening;
-  for (int i = 0; i < count; ++i)
-    opening.push_back(std::async(std::launch::async, [&soundFont, frames] {
-      return std::make_unique<PartRenderer>(soundFont, frames);
-    }));
   std::vector<std::unique_ptr<PartRenderer>> renderers;
   try {
-    for (auto& r : opening) renderers.push_back(r.get());
+    for (int i = 0; i < count; ++i)
+      renderers.push_back(std::make_unique<PartRenderer>(soundFont, frames));
   } catch (const OutputError& e) {
     throw ExportError(std::string("the built-in synthesizer: ") + e.what());
   }
@@ -330,7 +326,7 @@ void ExportWav(const ExportRows& rows, const ExportOptions& options, int synths)
   synths = std::clamp(synths, 1, std::max(1, static_cast<int>(piece.notes.size())));
   Ensemble ensemble(piece, OpenRenderers(synths, frames), frames);
 
-  AtomicFile out(options.output);
+  OutputFile out(options.output);
   out.Write(WavHeader(frames));
   ProgressMeter progress("rendering " + options.output, frames);
   std::string bytes;
