@@ -12,7 +12,6 @@
 
 #include "MidiMessage.h"
 #include "OutputError.h"
-#include "QuietAudioLibraries.h"
 
 namespace tindral {
 namespace {
@@ -123,7 +122,6 @@ BuiltInSynth::BuiltInSynth(const std::string& soundFontPath, Audio audio)
 
   // The audio output first: when there is none, the SoundFont need not be read at all.
   if (audio == Audio::kDevice) {
-    QuietAudioLibraries();
     std::string reasons;
     for (const char* name : kAudioDrivers) {
       if (!DriverAvailable(settings_, name)) continue;

@@ -2,7 +2,10 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
+#include <thread>
+#include <utility>
 
 namespace tindral {
 
@@ -24,11 +27,9 @@ class Clock {
   // mutex, then call this (still holding it or not).
   virtual void Notify(std::condition_variable& cv) { cv.notify_all(); }
 
-  // Bookkeeping for clocks that tests drive by hand: a player calls ThreadStarting on its
-  // controlling thread just before it starts its thread, and that thread calls ThreadEnded as
-  // its last act. The real clock ignores both.
-  virtual void ThreadStarting() {}
-  virtual void ThreadEnded() {}
+  // Starts a thread that schedules its work on this clock. A clock that tests drive by hand
+  // keeps count of these threads, so that it knows when all of them wait.
+  virtual std::thread StartThread(std::function<void()> body) { return std::thread(std::move(body)); }
 };
 
 // The program's real clock (std::chrono::steady_clock).

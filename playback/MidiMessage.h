@@ -12,8 +12,6 @@ inline constexpr std::uint8_t kProgramChangeStatus = 0xC0;
 inline constexpr std::uint8_t kChannelMask = 0x0F;
 inline constexpr std::uint8_t kStatusMask = 0xF0;
 inline constexpr std::uint8_t kMaxDataByte = 127;
-inline constexpr std::uint8_t kPercussionChannel = 9;  // the tenth row
-inline constexpr int kChannelCount = 16;
 
 constexpr std::uint32_t Pack(std::uint8_t status, std::uint8_t data1, std::uint8_t data2) {
   return std::uint32_t{status} | (std::uint32_t{data1} << 8) | (std::uint32_t{data2} << 16);
@@ -23,19 +21,16 @@ constexpr std::uint8_t Status(std::uint32_t message) { return message & 0xFF; }
 constexpr std::uint8_t Data1(std::uint32_t message) { return (message >> 8) & 0xFF; }
 constexpr std::uint8_t Data2(std::uint32_t message) { return (message >> 16) & 0xFF; }
 
-}  // namespace tindral::midi
-
 constexpr std::uint32_t NoteOn(std::uint8_t channel, std::uint8_t key, std::uint8_t velocity) {
-  return tindral::midi::Pack(tindral::midi::kNoteOnStatus + (channel & tindral::midi::kChannelMask),
-                             key, velocity);
+  return Pack(kNoteOnStatus + (channel & kChannelMask), key, velocity);
 }
 
 constexpr std::uint32_t NoteOff(std::uint8_t channel, std::uint8_t key, std::uint8_t velocity) {
-  return tindral::midi::Pack(tindral::midi::kNoteOffStatus + (channel & tindral::midi::kChannelMask),
-                             key, velocity);
+  return Pack(kNoteOffStatus + (channel & kChannelMask), key, velocity);
 }
 
 constexpr std::uint32_t ChangeProgram(std::uint8_t channel, std::uint8_t program) {
-  return tindral::midi::Pack(
-      tindral::midi::kProgramChangeStatus + (channel & tindral::midi::kChannelMask), program, 0);
+  return Pack(kProgramChangeStatus + (channel & kChannelMask), program, 0);
 }
+
+}  // namespace tindral::midi

@@ -5,8 +5,9 @@ namespace tindral {
 // Prepares the audio and MIDI libraries before any of them opens a device: JACK may not start
 // a server of its own (that stalls about 6 s where none runs), and ALSA's and JACK's own
 // messages stay off the terminal (opening reports its outcome in one line of its own).
-// Safe to call more than once; call it on the thread that opens, before other threads run
-// audio code.
+// Sets the environment: call it once in main, before any thread starts. RtMidi's own warnings
+// while a port is made (it has no switch for them before its error callback can be set) still
+// reach standard error; they come only when the built-in synthesizer could not open either.
 void QuietAudioLibraries();
 
 }  // namespace tindral

@@ -2,38 +2,19 @@
 
 #include <rtmidi/RtMidi.h>
 
-#include <iostream>
-#include <sstream>
 #include <vector>
 
 #include "MidiMessage.h"
 #include "OutputError.h"
-#include "QuietAudioLibraries.h"
 
 namespace tindral {
 namespace {
-
-// RtMidi prints its warnings and errors to std::cerr before it reports them, and while a port
-// object is made there is no way to give it a callback first: hold the text back meanwhile.
-class HoldBackCerr {
- public:
-  HoldBackCerr() : saved_(std::cerr.rdbuf(held_.rdbuf())) {}
-  ~HoldBackCerr() { std::cerr.rdbuf(saved_); }
-  HoldBackCerr(const HoldBackCerr&) = delete;
-  HoldBackCerr& operator=(const HoldBackCerr&) = delete;
-
- private:
-  std::ostringstream held_;
-  std::streambuf* saved_;
-};
 
 void IgnoreError(RtMidiError::Type, const std::string&, void*) {}
 
 }  // namespace
 
 RtMidiOutput::RtMidiOutput() {
-  QuietAudioLibraries();
-  HoldBackCerr quiet;
   std::vector<RtMidi::Api> apis;
   RtMidi::getCompiledApi(apis);
   std::string reasons;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "MidiMessage.h"
+#include "PlayRules.h"
 
 #ifdef __linux__
 #include <sys/prctl.h>
@@ -16,8 +17,6 @@ using std::chrono::milliseconds;
 // Where a score's running time stops growing: far beyond any real piece, and small enough that
 // adding it to a clock reading cannot overflow the clock's nanoseconds.
 constexpr milliseconds kFarOffset = std::chrono::hours(24 * 365 * 100);
-
-std::uint8_t DataByte(std::uint8_t value) { return std::min(value, midi::kMaxDataByte); }
 
 }  // namespace
 
@@ -37,8 +36,7 @@ void TPlayMIDI::Start(tindral::Clock::TimePoint startMoment) {
     started_ = true;
     startMoment_ = startMoment;
   }
-  clock_.ThreadStarting();
-  thread_ = std::thread(&TPlayMIDI::Execute, this);
+  thread_ = clock_.StartThread([this] { Execute(); });
 }
 
 void TPlayMIDI::Terminate() {
@@ -101,7 +99,7 @@ void TPlayMIDI::Execute() {
   // Wake-ups as close to the deadline as the kernel can make them (default slack is 50 us).
   prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
 #endif
-  const std::uint8_t channel = player & midi::kChannelMask;
+  const int row = player & midi::kChannelMask;
   const std::size_t count =
       std::min(static_cast<std::size_t>(std::max(book_.ptr, 0)), book_.Melody.size());
 
@@ -110,21 +108,19 @@ void TPlayMIDI::Execute() {
   milliseconds offset{0};
   for (std::size_t i = 0; i < count; ++i) {
     if (!WaitUntilOffset(offset)) break;
-    out_.Send(ChangeProgram(channel, DataByte(row_.instrument.load())));
-
     const TNote note = book_.Melody[i];
-    offset = std::min(offset + milliseconds(std::max(note.dur, 0)), kFarOffset);
-    // A key past 127 cannot go in a data byte: its event is a rest.
-    const bool sounds = note.tune != 0 && note.tune <= midi::kMaxDataByte;
-    if (sounds) out_.Send(NoteOn(channel, note.tune, DataByte(row_.velocity.load())));
+    // The row's instrument and volume as they are when each message goes out.
+    const std::uint8_t program = tindral::ProgramForRow(row, row_.instrument.load());
+    const tindral::EventMessages start =
+        tindral::MessagesOfEvent(row, note, program, row_.velocity.load());
+    out_.Send(start.programChange);
+    offset = std::min(offset + milliseconds(tindral::EventLengthMs(note)), kFarOffset);
+    if (start.noteOn) out_.Send(*start.noteOn);
     const bool goOn = WaitUntilOffset(offset);
-    if (sounds) out_.Send(NoteOff(channel, note.tune, DataByte(row_.velocity.load())));
+    if (start.noteOn) out_.Send(*tindral::MessagesOfEvent(row, note, program, row_.velocity.load()).noteOff);
     if (!goOn) break;
   }
 
-  {
-    std::lock_guard lock(mutex_);
-    finished_ = true;
-  }
-  clock_.ThreadEnded();
+  std::lock_guard lock(mutex_);
+  finished_ = true;
 }

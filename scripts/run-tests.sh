@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs every test:
 #   1. the whole suite under AddressSanitizer + UndefinedBehaviorSanitizer,
-#   2. the player's stress test under ThreadSanitizer,
+#   2. the players' and the session's tests under ThreadSanitizer,
 #   3. the score reader's fuzzer for a bounded time (clang, libFuzzer),
 #   4. the whole suite in a Release build, the real window under Xvfb included.
 # Build folders: build-asan, build-tsan, build-fuzz, build (override with BUILD=...).
@@ -25,11 +25,11 @@ cmake --build build-asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-asan --no-tests=error -LE e2e -j "$jobs"
 
-step "ThreadSanitizer: the players under stress"
+step "ThreadSanitizer: every test that runs player threads (label: threads)"
 cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTINDRAL_SANITIZE=thread \
   -DTINDRAL_BUILD_UI=OFF >/dev/null
-cmake --build build-tsan -j "$jobs" --target playback_tests playback_stress_tests
-TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan --no-tests=error -R 'Player|Recording' -j "$jobs"
+cmake --build build-tsan -j "$jobs" --target playback_tests playback_stress_tests session_tests
+TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan --no-tests=error -L threads -j "$jobs"
 
 step "Fuzzing the score reader for ${fuzz_seconds} s"
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTINDRAL_FUZZ=ON \

@@ -5,7 +5,6 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
@@ -17,12 +16,11 @@
 #include <QSlider>
 #include <QTimer>
 #include <QUrl>
-#include <exception>
-#include <vector>
+#include <string>
 
 #include "InstrumentNames.h"
-#include "MidiOut.h"
 #include "KeyboardPicture.h"
+#include "OpenMidiOutput.h"
 #include "PlayControl.h"
 #include "UiFont.h"
 #include "UntAbout.h"
@@ -69,7 +67,7 @@ QString DroppedLocalFile(const QMimeData* mime) {
 }  // namespace
 
 TFmMain::TFmMain(QWidget* parent)
-    : TFmMain(&tindral::OpenMidiOut, tindral::SteadyClock(), parent) {}
+    : TFmMain(&tindral::OpenMidiOutput, tindral::SteadyClock(), parent) {}
 
 TFmMain::TFmMain(OutputOpener openOutput, tindral::Clock& clock, QWidget* parent)
     : QWidget(parent), openOutput_(std::move(openOutput)), clock_(clock) {
@@ -80,9 +78,7 @@ TFmMain::TFmMain(OutputOpener openOutput, tindral::Clock& clock, QWidget* parent
   BtnPlay->setFocus();
 }
 
-TFmMain::~TFmMain() {
-  for (auto& player : Players) tindral::EndPlayer(player);
-}
+TFmMain::~TFmMain() = default;
 
 // The window and the controls that do not belong to a row.
 void TFmMain::CreateControls() {
@@ -157,9 +153,11 @@ void TFmMain::FormCreate() {
   auto* listStyle = new ListPopupStyle;
   listStyle->setParent(this);
 
-  for (int i = 0; i < kRowCount; ++i) {
-    tindral::RowSettings& settings = Settings[i];
+  // Opening takes a while (the synthesizer loads its SoundFont and connects to the sound
+  // server): it goes on beside the window's first paint, and Play waits for it.
+  session_ = std::make_unique<tindral::PlaySession>(openOutput_, clock_);
 
+  for (int i = 0; i < kRowCount; ++i) {
     auto* edit = new TMyEdit(i);
     edit->setGeometry(70, kRowPitch * i + kRowTop, 400, 21);
     edit->setParent(this);
@@ -181,8 +179,8 @@ void TFmMain::FormCreate() {
     instruments->setMaxVisibleItems(8);
     // A few names are wider than the box: the tip shows the chosen one whole.
     instruments->setToolTip(instruments->currentText());
-    connect(instruments, &QComboBox::currentIndexChanged, this, [&settings, instruments](int index) {
-      settings.instrument.store(static_cast<std::uint8_t>(index > 0 ? index : 0));
+    connect(instruments, &QComboBox::currentIndexChanged, this, [this, i, instruments](int index) {
+      session_->SetInstrument(i, index);
       instruments->setToolTip(instruments->currentText());
     });
     InstrumentBoxes[i] = instruments;
@@ -193,28 +191,19 @@ void TFmMain::FormCreate() {
     volume->setSingleStep(1);
     volume->setPageStep(2);
     volume->setTickPosition(QSlider::NoTicks);
-    volume->setMaximum(10);
-    volume->setValue(10);
+    volume->setMaximum(tindral::kMaxVolume);
+    volume->setValue(tindral::kMaxVolume);
     connect(volume, &QSlider::valueChanged, this,
-            [&settings, volume] { settings.velocity.store(volume->Vol()); });
-    settings.velocity.store(volume->Vol());
+            [this, i](int position) { session_->SetVolume(i, position); });
+    session_->SetVolume(i, volume->value());
     VolumeBars[i] = volume;
   }
 
-  // The percussion channel's sounds are picked by key, not by program: its row sends program 0.
+  // The percussion channel's sounds are picked by key, not by program (PlayRules.h).
   QComboBox* percussion = InstrumentBoxes[tindral::kPercussionRow];
   percussion->clear();
   percussion->addItem(QStringLiteral("█打击乐器专用乐谱"));
   percussion->setCurrentIndex(0);
-
-  // Opening takes a while (the synthesizer loads its SoundFont and connects to the sound
-  // server): it goes on beside the window's first paint, and Play waits for it.
-  openingOutput_ = std::async(std::launch::async, openOutput_);
-}
-
-tindral::MidiOutput* TFmMain::Output() {
-  if (openingOutput_.valid()) MidiOut = openingOutput_.get();
-  return MidiOut.get();
 }
 
 std::optional<QString> TFmMain::ShowOpenDialog(const QString& lastPath) {
@@ -253,83 +242,37 @@ void TFmMain::Image1Click() {
 
 void TFmMain::BtnPlayClick() {
   DisablePlay();
-  TotalTime = 0;
-  double x = 0;
-  // Rows of one Play start together, at one moment taken once every file has been read.
-  std::vector<TPlayMIDI*> toStart;
-  std::optional<std::string> error;
-
-  for (int i = 0; i < kRowCount; ++i) {
-    const QString fileName = Edits[i]->text();
-    if (QFileInfo(fileName).isFile()) {
-      tindral::EndPlayer(Players[i]);
-      Books[i] = std::make_unique<TMusicBook>();
-      try {
-        Books[i]->LoadMelody(QFile::encodeName(fileName).toStdString());
-      } catch (const std::exception& e) {
-        // The failing row keeps its new score and gets no player; later rows are not touched.
-        error = e.what();
-        break;
-      }
-      Players[i] = std::make_unique<TPlayMIDI>(*Books[i], Settings[i], *Output(), clock_);
-      Players[i]->player = static_cast<std::uint8_t>(i);
-      toStart.push_back(Players[i].get());
-      x = tindral::PlayingTime(*Books[i]);
-    }
-    if (x > TotalTime) TotalTime = x;
-  }
-
-  const tindral::Clock::TimePoint startMoment = clock_.Now();
-  for (TPlayMIDI* player : toStart) player->Start(startMoment);
-
-  if (error) {
-    errorBox_(kTitle, QString::fromLocal8Bit(tindral::ErrorBoxText(*error)));
+  std::array<std::string, kRowCount> fileNames;
+  for (int i = 0; i < kRowCount; ++i) fileNames[i] = QFile::encodeName(Edits[i]->text()).toStdString();
+  const tindral::PlaySession::PlayResult result = session_->Play(fileNames);
+  if (result.error) {
+    errorBox_(kTitle, QString::fromLocal8Bit(tindral::ErrorBoxText(*result.error)));
   }
   // Also after an error, so that Play comes back once the rows that did start have finished.
-  PlayedTime = 0;
   SwitchTimerOn();
 }
 
 void TFmMain::Timer1Timer() {
-  PlayedTime += 1;
-  if (PlayedTime > TotalTime) {
-    PlayedTime = TotalTime;
-    EnablePlay();
-  }
-  if (TotalTime > 0) {
-    TrackBar1->setValue(tindral::ProgressPosition(PlayedTime, TotalTime, TrackBar1->minimum(),
-                                                  TrackBar1->maximum()));
+  if (session_->Tick()) EnablePlay();
+  if (session_->TotalTime > 0) {
+    TrackBar1->setValue(tindral::ProgressPosition(session_->PlayedTime, session_->TotalTime,
+                                                  TrackBar1->minimum(), TrackBar1->maximum()));
   }
 }
 
 void TFmMain::BtnPauseClick() {
   if (BtnPause->text() == kPauseCaption) {
-    for (auto& player : Players) {
-      if (player && !player->Finished() && !player->Suspended()) {
-        player->Suspend();
-        Timer1->stop();
-      }
-    }
+    if (session_->Pause()) Timer1->stop();
     BtnPause->setText(kContinueCaption);
   } else {
     BtnPause->setText(kPauseCaption);
-    for (auto& player : Players) {
-      if (player && player->Suspended()) {
-        player->Resume();
-        SwitchTimerOn();
-      }
-    }
+    if (session_->Continue()) SwitchTimerOn();
   }
 }
 
 void TFmMain::FormClose() {
   Timer1->stop();
-  for (int i = 0; i < kRowCount; ++i) {
-    tindral::EndPlayer(Players[i]);
-    Books[i].reset();
-  }
-  Output();
-  MidiOut.reset();
+  session_->Close();
 }
 
 // A disabled Play keeps the keyboard focus in the window itself (Qt would hand it on to Pause,

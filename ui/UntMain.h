@@ -4,18 +4,16 @@
 #include <QWidget>
 #include <array>
 #include <functional>
-#include <future>
 #include <memory>
 #include <optional>
 
 #include "Clock.h"
 #include "MidiOutput.h"
-#include "RowSettings.h"
+#include "PlayRules.h"
+#include "PlaySession.h"
 #include "TBrowseBtn.h"
-#include "TMusicBook.h"
 #include "TMyEdit.h"
 #include "TMyTrackBar.h"
-#include "TPlayMIDI.h"
 
 class QComboBox;
 class QFileDialog;
@@ -24,27 +22,21 @@ class QPushButton;
 class QSlider;
 class QTimer;
 
-namespace tindral {
-inline constexpr int kRowCount = 16;
-inline constexpr int kPercussionRow = 9;
-}  // namespace tindral
-
 // The main window: sixteen rows of score file, instrument and volume, and the Play, Pause and
-// progress controls below them. Everything here runs on the user-interface thread; the rows'
-// players run on their own threads and read only their score and their row's RowSettings.
+// progress controls below them. It turns the controls into calls on its PlaySession, which
+// owns the rows' playback; everything here runs on the user-interface thread.
 class TFmMain : public QWidget {
   Q_OBJECT
 
  public:
-  // Opens the MIDI output; FormCreate starts it as its last step, on a thread of its own.
-  // Never returns null.
-  using OutputOpener = std::function<std::unique_ptr<tindral::MidiOutput>()>;
+  // Opens the MIDI output (see PlaySession). Never returns null.
+  using OutputOpener = tindral::PlaySession::OutputOpener;
   // Asks for a score file, opening at `lastPath`; no value when the user cancels.
   using FileChooser = std::function<std::optional<QString>(const QString& lastPath)>;
   // Shows an error to the user (by default a modal message box).
   using ErrorBox = std::function<void(const QString& caption, const QString& text)>;
 
-  // The program's window: tindral::OpenMidiOut and the steady clock.
+  // The program's window: tindral::OpenMidiOutput and the steady clock.
   explicit TFmMain(QWidget* parent = nullptr);
   // `clock` must outlive the window.
   TFmMain(OutputOpener openOutput, tindral::Clock& clock, QWidget* parent = nullptr);
@@ -77,18 +69,8 @@ class TFmMain : public QWidget {
   std::array<QComboBox*, tindral::kRowCount> InstrumentBoxes{};
   std::array<TMyTrackBar*, tindral::kRowCount> VolumeBars{};
 
-  // What each row's player reads; kept current from the row's instrument list and slider.
-  std::array<tindral::RowSettings, tindral::kRowCount> Settings;
-  // The open MIDI output once Output() has waited for it; null after FormClose.
-  std::unique_ptr<tindral::MidiOutput> MidiOut;
-  // Waits, if need be, until the output that FormCreate began to open is open.
-  tindral::MidiOutput* Output();
-
-  // Playback state (declared after what the players use, so the players end first).
-  std::array<std::unique_ptr<TMusicBook>, tindral::kRowCount> Books;
-  std::array<std::unique_ptr<TPlayMIDI>, tindral::kRowCount> Players;
-  double TotalTime = 0;   // seconds: the longest row's playing time at the last Play
-  double PlayedTime = 0;  // seconds counted by the timer since the last Play
+  // The rows' playback; FormCreate starts opening its output.
+  tindral::PlaySession& Session() { return *session_; }
 
   void FormCreate();
   void BtnBrowseClick(TBrowseBtn* Sender);
@@ -110,8 +92,8 @@ class TFmMain : public QWidget {
   void EnablePlay();
 
   OutputOpener openOutput_;
-  std::future<std::unique_ptr<tindral::MidiOutput>> openingOutput_;
   tindral::Clock& clock_;
+  std::unique_ptr<tindral::PlaySession> session_;
   FileChooser chooseFile_;
   ErrorBox errorBox_;
   QString lastConfirmedPath_;  // the open dialog's last confirmed full path, from any row

@@ -2,6 +2,7 @@
 #include <QIcon>
 
 #include "QtTranslation.h"
+#include "QuietAudioLibraries.h"
 #include "UntAbout.h"
 #include "UntMain.h"
 
@@ -9,6 +10,7 @@
 // output), the help window hidden, then the event loop until the main window closes.
 // The program takes no arguments of its own and reads no settings.
 int main(int argc, char** argv) {
+  tindral::QuietAudioLibraries();  // sets the environment: before any thread starts
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Tindral"));
   QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/tindral-32.png")));

@@ -12,6 +12,7 @@
 
 #include "BuiltInSynth.h"
 #include "MidiMessage.h"
+#include "PlayRules.h"
 
 namespace {
 
@@ -48,16 +49,16 @@ std::vector<Event> Band(const std::vector<std::uint8_t>& programs, unsigned seed
   std::mt19937 random(seed);
   std::vector<Event> events;
   for (std::uint8_t channel = 0; channel < 16; ++channel) {
-    const bool drums = channel == tindral::midi::kPercussionChannel;
+    const bool drums = channel == tindral::kPercussionRow;
     std::uniform_int_distribution<int> key(drums ? 35 : 48, drums ? 57 : 84);
     std::uniform_int_distribution<int> length(50, 400);
     double at = 0;
     while (at < 8000) {
       const std::uint8_t k = key(random);
       const double len = length(random);
-      events.push_back({Frames(at), ChangeProgram(channel, drums ? 0 : programs[channel % programs.size()])});
-      events.push_back({Frames(at), NoteOn(channel, k, 127)});
-      events.push_back({Frames(at + len), NoteOff(channel, k, 127)});
+      events.push_back({Frames(at), tindral::midi::ChangeProgram(channel, drums ? 0 : programs[channel % programs.size()])});
+      events.push_back({Frames(at), tindral::midi::NoteOn(channel, k, 127)});
+      events.push_back({Frames(at + len), tindral::midi::NoteOff(channel, k, 127)});
       at += len;
     }
   }
@@ -68,12 +69,12 @@ std::vector<Event> Band(const std::vector<std::uint8_t>& programs, unsigned seed
 std::vector<Event> Unison(std::uint8_t program) {
   std::vector<Event> events;
   for (std::uint8_t channel = 0; channel < 16; ++channel) {
-    if (channel == tindral::midi::kPercussionChannel) continue;  // its program is a drum kit
+    if (channel == tindral::kPercussionRow) continue;  // its program is a drum kit
     for (int i = 0; i < 8; ++i) {
       const std::uint8_t key = 48 + 5 * i;
-      events.push_back({Frames(250 * i), ChangeProgram(channel, program)});
-      events.push_back({Frames(250 * i), NoteOn(channel, key, 127)});
-      events.push_back({Frames(250 * i + 250), NoteOff(channel, key, 127)});
+      events.push_back({Frames(250 * i), tindral::midi::ChangeProgram(channel, program)});
+      events.push_back({Frames(250 * i), tindral::midi::NoteOn(channel, key, 127)});
+      events.push_back({Frames(250 * i + 250), tindral::midi::NoteOff(channel, key, 127)});
     }
   }
   return events;
@@ -93,8 +94,8 @@ int main() {
     std::vector<std::pair<float, std::uint8_t>> byPeak;
     for (int program = 0; program < 128; ++program) {
       const std::uint8_t p = program;
-      byPeak.emplace_back(Peak(font, {{0, ChangeProgram(0, p)}, {0, NoteOn(0, 60, 127)},
-                                      {Frames(800), NoteOff(0, 60, 127)}}, 1.0), p);
+      byPeak.emplace_back(Peak(font, {{0, tindral::midi::ChangeProgram(0, p)}, {0, tindral::midi::NoteOn(0, 60, 127)},
+                                      {Frames(800), tindral::midi::NoteOff(0, 60, 127)}}, 1.0), p);
     }
     std::sort(byPeak.rbegin(), byPeak.rend());
     const std::uint8_t loudestProgram = byPeak[0].second;

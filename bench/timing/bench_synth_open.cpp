@@ -1,6 +1,6 @@
 // How long the program's MIDI output takes to open, and how soon the built-in synthesizer
 // sounds after a program change and a note on.
-//   1. OpenMidiOut() as the window calls it (built-in synthesizer with an audio driver, else the
+//   1. OpenMidiOutput() as the window calls it (built-in synthesizer with an audio driver, else the
 //      fallbacks; what it prints on standard error says which).
 //   2. The built-in synthesizer without audio, per SoundFont: the time to make it (the SoundFont
 //      read with dynamic sample loading), the time of the first program change of a new
@@ -14,7 +14,8 @@
 
 #include "BuiltInSynth.h"
 #include "MidiMessage.h"
-#include "MidiOut.h"
+#include "OpenMidiOutput.h"
+#include "QuietAudioLibraries.h"
 
 namespace {
 
@@ -28,10 +29,11 @@ double MsSince(Clock::time_point t) {
 }  // namespace
 
 int main() {
+  tindral::QuietAudioLibraries();
   for (int run = 1; run <= 3; ++run) {
     const auto t = Clock::now();
-    auto out = tindral::OpenMidiOut();
-    std::printf("OpenMidiOut, run %d: %.1f ms (%s)\n", run, MsSince(t), out->Name().c_str());
+    auto out = tindral::OpenMidiOutput();
+    std::printf("OpenMidiOutput, run %d: %.1f ms (%s)\n", run, MsSince(t), out->Name().c_str());
   }
 
   for (const char* font : {"/usr/share/sounds/sf2/FluidR3_GM.sf2", "/usr/share/sounds/sf2/TimGM6mb.sf2"}) {
@@ -44,10 +46,10 @@ int main() {
 
       // Program 40 (violin) is not loaded yet: the SoundFont load selects program 0 everywhere.
       t = Clock::now();
-      synth.Send(ChangeProgram(1, 40));
+      synth.Send(tindral::midi::ChangeProgram(1, 40));
       const double programChange = MsSince(t);
       t = Clock::now();
-      synth.Send(NoteOn(1, 72, 100));
+      synth.Send(tindral::midi::NoteOn(1, 72, 100));
       const double noteOn = MsSince(t);
 
       constexpr int kBlock = 64;

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "MidiMessage.h"
+#include "PlayRules.h"
 #include "RecordingOutput.h"
 #include "RowSettings.h"
 #include "TMusicBook.h"
@@ -28,7 +29,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 namespace midi = tindral::midi;
-constexpr int kRows = midi::kChannelCount;
+constexpr int kRows = tindral::kRowCount;
 
 struct Figures {
   double p50 = 0, p99 = 0, max = 0, drift = 0, cpuPct = 0;
@@ -105,10 +106,10 @@ Figures RelativeSleeps(const std::vector<TMusicBook>& books, int events, millise
       const auto channel = static_cast<std::uint8_t>(i);
       std::this_thread::sleep_until(start);
       for (const TNote& note : books[i].Melody) {
-        out.Send(ChangeProgram(channel, 0));
-        out.Send(NoteOn(channel, note.tune, 127));
+        out.Send(tindral::midi::ChangeProgram(channel, 0));
+        out.Send(tindral::midi::NoteOn(channel, note.tune, 127));
         std::this_thread::sleep_for(milliseconds(note.dur));
-        out.Send(NoteOff(channel, note.tune, 127));
+        out.Send(tindral::midi::NoteOff(channel, note.tune, 127));
       }
     });
   }

@@ -7,6 +7,7 @@
 
 #include "ManualClock.h"
 #include "MidiMessage.h"
+#include "PlayRules.h"
 #include "PlaySchedule.h"
 #include "RecordingOutput.h"
 #include "RowSettings.h"
@@ -34,7 +35,7 @@ TEST_P(PlayScheduleTest, MatchesThePlayer) {
   tindral::ManualClock clock;
   tindral::RecordingOutput out(clock);
   tindral::RowSettings settings;
-  settings.instrument = c.row == tindral::midi::kPercussionChannel ? 0 : c.program;
+  settings.instrument = c.program;  // the percussion row plays program 0 all the same
   settings.velocity = velocity;
   const auto origin = clock.Now();
   {
@@ -69,7 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
                      4, 40, 7},
         ScheduleCase{"keys above 127 and below 0", "1=C\n120\n7^^^^^ 1 1vvvvvv 2 0#", 2, 19, 3},
         ScheduleCase{"lengths of 0 and a negative tempo", "1=C\n-90\n1 2+ 3", 1, 0, 10},
-        ScheduleCase{"the percussion row", "1=C\n144\n1vv 2vv 4vv#- 4vv#-", 9, 0, 5},
+        ScheduleCase{"the percussion row plays program 0", "1=C\n144\n1vv 2vv 4vv#- 4vv#-", 9, 33, 5},
         ScheduleCase{"silent row", "1=C\n120\n1 2", 15, 127, 0}),
     [](const auto& info) { return "case" + std::to_string(info.index); });
 

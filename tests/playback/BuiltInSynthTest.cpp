@@ -15,6 +15,7 @@
 
 #include "BuiltInSynth.h"
 #include "MidiMessage.h"
+#include "PlayRules.h"
 
 namespace {
 
@@ -67,10 +68,10 @@ class SynthNote : public Synth, public testing::WithParamInterface<NoteCase> {};
 TEST_P(SynthNote, SoundsAfterNoteOnAndDecaysToSilenceAfterNoteOff) {
   const NoteCase c = GetParam();
   const double before = Rms(Render(100));
-  synth_->Send(ChangeProgram(c.channel, c.program));
-  synth_->Send(NoteOn(c.channel, c.key, 100));
+  synth_->Send(tindral::midi::ChangeProgram(c.channel, c.program));
+  synth_->Send(tindral::midi::NoteOn(c.channel, c.key, 100));
   const double sounding = Rms(Render(300));
-  synth_->Send(NoteOff(c.channel, c.key, 100));
+  synth_->Send(tindral::midi::NoteOff(c.channel, c.key, 100));
   const std::vector<float> after = Render(4000);
   const double tail = Rms(after, after.size() - Frames(200));
 
@@ -88,10 +89,10 @@ INSTANTIATE_TEST_SUITE_P(Notes, SynthNote,
 
 TEST_F(Synth, Channel9PlaysADrumKit) {
   auto play = [&](std::uint8_t channel, std::uint8_t key) {
-    synth_->Send(ChangeProgram(channel, 0));
-    synth_->Send(NoteOn(channel, key, 100));
+    synth_->Send(tindral::midi::ChangeProgram(channel, 0));
+    synth_->Send(tindral::midi::NoteOn(channel, key, 100));
     const std::vector<float> sound = Render(300);
-    synth_->Send(NoteOff(channel, key, 100));
+    synth_->Send(tindral::midi::NoteOff(channel, key, 100));
     Render(3000);
     return ZeroCrossingsPerSecond(sound);
   };
@@ -116,14 +117,14 @@ TEST_F(Synth, SixteenLoudRowsStayBelowFullScale) {
   std::mt19937 random(1);
   std::vector<Event> events;
   for (std::uint8_t channel = 0; channel < 16; ++channel) {
-    const bool drums = channel == tindral::midi::kPercussionChannel;
+    const bool drums = channel == tindral::kPercussionRow;
     std::uniform_int_distribution<int> key(drums ? 35 : 48, drums ? 57 : 84), length(50, 400);
     for (int at = 0; at < 6000;) {
       const std::uint8_t k = key(random);
       const int len = length(random);
-      events.push_back({Frames(at), ChangeProgram(channel, drums ? 0 : kLoudest[channel % 15])});
-      events.push_back({Frames(at), NoteOn(channel, k, 127)});
-      events.push_back({Frames(at + len), NoteOff(channel, k, 127)});
+      events.push_back({Frames(at), tindral::midi::ChangeProgram(channel, drums ? 0 : kLoudest[channel % 15])});
+      events.push_back({Frames(at), tindral::midi::NoteOn(channel, k, 127)});
+      events.push_back({Frames(at + len), tindral::midi::NoteOff(channel, k, 127)});
       at += len;
     }
   }
@@ -173,7 +174,7 @@ TEST(BuiltInSynthFreshProcess, DISABLED_MakeSeveralAtOnce) {
     });
   for (auto& t : threads) t.join();
   for (auto& synth : synths) {
-    synth->Send(NoteOn(0, 60, 100));
+    synth->Send(tindral::midi::NoteOn(0, 60, 100));
     std::vector<float> left(Frames(300)), right(left.size());
     synth->Render(left.data(), right.data(), static_cast<int>(left.size()));
     std::printf("level %.9f\n", Rms(left));

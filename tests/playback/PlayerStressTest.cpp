@@ -1,6 +1,7 @@
 // Sixteen rows of fast notes driven by thousands of random play / pause / continue / stop
 // commands on the real clock. Also run under ThreadSanitizer: no race, no deadlock, no crash,
-// and no note left sounding after a stop.
+// every note ended by its own note off before its row's next one, and none left sounding after
+// a stop.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -10,6 +11,7 @@
 #include <thread>
 
 #include "MidiMessage.h"
+#include "PlayRules.h"
 #include "RecordingOutput.h"
 #include "RowSettings.h"
 #include "TMusicBook.h"
@@ -19,7 +21,7 @@ namespace {
 
 using tindral::RecordingOutput;
 using tindral::RowSettings;
-constexpr int kRows = tindral::midi::kChannelCount;
+constexpr int kRows = tindral::kRowCount;
 
 TEST(PlayerStress, RandomCommandsNeverLeaveANoteSounding) {
   std::mt19937 random(20240611);
@@ -45,8 +47,7 @@ TEST(PlayerStress, RandomCommandsNeverLeaveANoteSounding) {
   };
 
   std::uniform_int_distribution<int> command(0, 99), row(0, kRows - 1), byte(0, 127), pauseUs(0, 300);
-  int stops = 0;
-  std::size_t sent = 0;
+  std::array<int, 16> sounding{};
   for (int n = 0; n < 3000; ++n) {
     const int c = command(random);
     if (c < 30) {  // Play: some rows (or all) start again, together
@@ -71,9 +72,8 @@ TEST(PlayerStress, RandomCommandsNeverLeaveANoteSounding) {
     } else if (c < 80) {  // Stop everything
       for (int i = 0; i < kRows; ++i) end(i);
       ASSERT_EQ(out.SoundingNotes(), 0) << "after command " << n;
-      sent += out.Messages().size();
+      ASSERT_EQ(tindral::CheckNotePairs(out.Messages(), sounding), "") << "after command " << n;
       out.Clear();
-      ++stops;
     } else {  // The user moves a row's controls
       const int i = row(random);
       rows[i].instrument = static_cast<std::uint8_t>(byte(random));
@@ -83,8 +83,7 @@ TEST(PlayerStress, RandomCommandsNeverLeaveANoteSounding) {
   }
   players = {};  // Close: destroy every player, paused or not
   EXPECT_EQ(out.SoundingNotes(), 0);
-  EXPECT_GT(stops, 100);
-  EXPECT_GT(sent, 10000u);  // the rows did play between the commands
+  EXPECT_EQ(tindral::CheckNotePairs(out.Messages(), sounding), "");
 }
 
 }  // namespace

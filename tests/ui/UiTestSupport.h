@@ -15,18 +15,6 @@
 
 namespace uitest {
 
-// Hands the window's messages on to a recording output that the test keeps after the window
-// has closed its output.
-class ForwardingOutput : public tindral::MidiOutput {
- public:
-  explicit ForwardingOutput(tindral::MidiOutput& target) : target_(target) {}
-  void Send(std::uint32_t message) override { target_.Send(message); }
-  std::string Name() const override { return "test"; }
-
- private:
-  tindral::MidiOutput& target_;
-};
-
 struct ShownError {
   QString caption;
   QString text;
@@ -39,7 +27,7 @@ struct Harness {
   tindral::ManualClock clock;
   tindral::RecordingOutput output{clock};
   std::vector<ShownError> errors;
-  TFmMain window{[this] { return std::make_unique<ForwardingOutput>(output); }, clock};
+  TFmMain window{[this] { return std::make_unique<tindral::ForwardingOutput>(output); }, clock};
 
   Harness() {
     window.SetErrorBox([this](const QString& caption, const QString& text) {

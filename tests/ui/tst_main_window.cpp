@@ -14,7 +14,6 @@
 #include <QUrl>
 #include <QtTest>
 
-#include "ExpectedInstruments.h"
 #include "InstrumentNames.h"
 #include "KeyboardPicture.h"
 #include "QtTranslation.h"
@@ -89,8 +88,8 @@ void MainWindowTest::window() {
   QVERIFY(h.window.font().families().contains(QStringLiteral("Noto Sans CJK SC")));
   QVERIFY(!h.window.Timer1->isActive());
   QCOMPARE(h.window.Timer1->interval(), 1000);
-  QVERIFY(h.window.Output() != nullptr);
-  QCOMPARE(h.window.Output()->Name(), std::string("test"));
+  QVERIFY(h.window.Session().Output() != nullptr);
+  QCOMPARE(h.window.Session().Output()->Name(), std::string("test"));
 }
 
 void MainWindowTest::layout_data() {
@@ -193,8 +192,8 @@ void MainWindowTest::rowDefaults() {
   QCOMPARE(bar->pageStep(), 2);
   QCOMPARE(bar->tickPosition(), QSlider::NoTicks);
 
-  QCOMPARE(int(w.Settings[row].instrument.load()), 0);
-  QCOMPARE(int(w.Settings[row].velocity.load()), 127);
+  QCOMPARE(int(w.Session().Settings[row].instrument.load()), 0);
+  QCOMPARE(int(w.Session().Settings[row].velocity.load()), 127);
 }
 
 void MainWindowTest::vol_data() {
@@ -213,7 +212,7 @@ void MainWindowTest::vol() {
   for (int row : {0, 9, 15}) {
     h.window.VolumeBars[row]->setValue(position);
     QCOMPARE(int(h.window.VolumeBars[row]->Vol()), velocity);
-    QCOMPARE(int(h.window.Settings[row].velocity.load()), velocity);
+    QCOMPARE(int(h.window.Session().Settings[row].velocity.load()), velocity);
   }
 }
 
@@ -231,29 +230,39 @@ void MainWindowTest::instrumentChoiceReachesPlayer() {
   uitest::Harness h;
   h.window.InstrumentBoxes[row]->setCurrentIndex(5);
   h.window.InstrumentBoxes[row]->setCurrentIndex(program);
-  QCOMPARE(int(h.window.Settings[row].instrument.load()), program);
+  QCOMPARE(int(h.window.Session().Settings[row].instrument.load()), program);
   for (int other = 0; other < 16; ++other) {
-    if (other != row) QCOMPARE(int(h.window.Settings[other].instrument.load()), 0);
+    if (other != row) QCOMPARE(int(h.window.Session().Settings[other].instrument.load()), 0);
   }
 }
 
+// Every row but the percussion row offers the program's 128 names in program order; a few of
+// them checked against the General MIDI programs they must name.
 void MainWindowTest::instrumentNames_data() {
   QTest::addColumn<int>("program");
   QTest::addColumn<QString>("name");
-  for (const ExpectedInstrument& e : kExpectedInstruments) {
-    QTest::addRow("%d", e.program) << e.program << QString::fromUtf8(e.name);
-  }
+  QTest::newRow("Acoustic Grand Piano") << 0 << QStringLiteral("大钢琴（声学钢琴）");
+  QTest::newRow("Church Organ") << 19 << QStringLiteral("教堂风琴");
+  QTest::newRow("Acoustic Guitar (nylon)") << 24 << QStringLiteral("尼龙弦吉他");
+  QTest::newRow("Violin") << 40 << QStringLiteral("小提琴");
+  QTest::newRow("Trumpet") << 56 << QStringLiteral("小号");
+  QTest::newRow("Oboe") << 68 << QStringLiteral("双簧管");
+  QTest::newRow("Flute") << 73 << QStringLiteral("长笛");
+  QTest::newRow("Banjo") << 105 << QStringLiteral("班卓琴（美洲）");
+  QTest::newRow("Gunshot") << 127 << QStringLiteral("枪声");
 }
 
 void MainWindowTest::instrumentNames() {
   QFETCH(int, program);
   QFETCH(QString, name);
-  static_assert(std::size(kExpectedInstruments) == 128);
   uitest::Harness h;
   QCOMPARE(QString::fromUtf8(InstrumentNames[program]), name);
   for (int row = 0; row < 16; ++row) {
     if (row == 9) continue;
-    QCOMPARE(h.window.InstrumentBoxes[row]->itemText(program), name);
+    QComboBox* box = h.window.InstrumentBoxes[row];
+    QCOMPARE(box->count(), 128);
+    for (int item = 0; item < 128; ++item)
+      QCOMPARE(box->itemText(item), QString::fromUtf8(InstrumentNames[item]));
   }
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "OutputFile.h"
+#include "PlayRules.h"
 #include "ScoreFile.h"
 #include "StandardMidiFile.h"
 
@@ -26,7 +27,7 @@ ExportRows ExportRows::Load(const ExportOptions& options) {
 
 std::vector<TimedMessage> RowSchedule(const ExportRows& rows, const ExportOptions& options,
                                       int row) {
-  return PlaySchedule(*rows.books[row], static_cast<std::uint8_t>(row), options.programs[row],
+  return PlaySchedule(*rows.books[row], row, options.programs[row],
                       VelocityForVolume(options.volumes[row]));
 }
 

@@ -9,7 +9,6 @@ namespace tindral {
 namespace {
 
 constexpr int kMaxProgram = 127;
-constexpr int kMaxVolume = 10;
 
 // A whole decimal number in [low, high], digits only.
 int ParseNumber(std::string_view text, int low, int high, const std::string& what) {
@@ -34,7 +33,7 @@ RowSetting ParseRowSetting(const std::string& option, const std::string& text, i
   if (eq == std::string::npos)
     throw UsageError(option + " needs ROW=" + value + ", not \"" + text + "\"");
   const std::string_view whole(text);
-  return {ParseNumber(whole.substr(0, eq), 1, midi::kChannelCount, "the ROW of " + option) - 1,
+  return {ParseNumber(whole.substr(0, eq), 1, kRowCount, "the ROW of " + option) - 1,
           ParseNumber(whole.substr(eq + 1), 0, maxValue, "the " + value + " of " + option)};
 }
 
@@ -63,7 +62,7 @@ ExportOptions ParseExportOptions(std::span<const std::string> args) {
     const std::string& arg = args[i];
     if (positionalOnly || arg == "-" || arg.empty() || arg[0] != '-') {
       if (arg.empty()) throw UsageError("an empty file name; use - for an empty row");
-      if (options.files.size() == midi::kChannelCount)
+      if (options.files.size() == kRowCount)
         throw UsageError("at most 16 rows can be given");
       options.files.push_back(arg == "-" ? std::string() : arg);
       continue;
@@ -118,7 +117,7 @@ ExportOptions ParseExportOptions(std::span<const std::string> args) {
   };
   for (const RowSetting& s : instruments) {
     requireFile(s, "--instrument");
-    if (s.row == midi::kPercussionChannel && s.value != 0)
+    if (s.row == kPercussionRow && s.value != 0)
       throw UsageError("row 10 is the percussion row; it always plays program 0");
     options.programs[s.row] = static_cast<std::uint8_t>(s.value);
   }

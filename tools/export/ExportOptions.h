@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "MidiMessage.h"
+#include "PlayRules.h"
 
 namespace tindral {
 
@@ -22,10 +22,10 @@ struct ExportOptions {
   bool help = false;   // -h / --help: print the help and do nothing else
   std::string output;  // -o
   std::vector<std::string> files;  // index = row index 0-15; "" for an empty row
-  std::array<std::uint8_t, midi::kChannelCount> programs{};  // General MIDI 0-127, default 0
-  std::array<std::uint8_t, midi::kChannelCount> volumes{};   // slider position 0-10, default 10
+  std::array<std::uint8_t, kRowCount> programs{};  // General MIDI 0-127, default 0
+  std::array<std::uint8_t, kRowCount> volumes{};   // slider position 0-kMaxVolume
 
-  ExportOptions() { volumes.fill(10); }
+  ExportOptions() { volumes.fill(kMaxVolume); }
 };
 
 // Parses the arguments after the subcommand's name. Throws UsageError.

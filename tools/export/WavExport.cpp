@@ -17,6 +17,7 @@
 #include "MidiMessage.h"
 #include "OutputError.h"
 #include "OutputFile.h"
+#include "PlayRules.h"
 #include "ProgressMeter.h"
 
 namespace tindral {
@@ -263,7 +264,7 @@ class Ensemble {
          ++nextNote_) {
       const Piece::Note& note = piece_.notes[nextNote_];
       const std::size_t to =
-          note.on.channel == midi::kPercussionChannel
+          note.on.channel == kPercussionRow
               ? 0
               : static_cast<std::size_t>(std::min_element(voices.begin(), voices.end()) -
                                          voices.begin());

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "Clock.h"
@@ -38,6 +39,25 @@ class RecordingOutput : public MidiOutput {
   std::vector<Entry> entries_;
   std::array<std::array<int, 128>, 16> sounding_{};  // [channel][key]
   int soundingTotal_ = 0;
+};
+
+// What is wrong with a row player's messages, or "" when nothing is: on each channel a note
+// on (key 1-127) comes only when no note sounds there, and a note off ends the note that
+// sounds, with its key. `sounding` ([channel] -> key, 0 for none) carries the state from one
+// call to the next.
+std::string CheckNotePairs(const std::vector<RecordingOutput::Entry>& messages,
+                           std::array<int, 16>& sounding);
+
+// Hands every message on to another output that outlives it: a session or window closes its
+// output, while the test keeps the recording.
+class ForwardingOutput : public MidiOutput {
+ public:
+  explicit ForwardingOutput(MidiOutput& target) : target_(target) {}
+  void Send(std::uint32_t message) override { target_.Send(message); }
+  std::string Name() const override { return "test"; }
+
+ private:
+  MidiOutput& target_;
 };
 
 }  // namespace tindral

@@ -46,4 +46,31 @@ int RecordingOutput::SoundingNotes() const {
   return soundingTotal_;
 }
 
+std::string CheckNotePairs(const std::vector<RecordingOutput::Entry>& messages,
+                           std::array<int, 16>& sounding) {
+  for (std::size_t i = 0; i < messages.size(); ++i) {
+    const std::uint32_t m = messages[i].message;
+    const int channel = midi::Status(m) & midi::kChannelMask;
+    const int status = midi::Status(m) & midi::kStatusMask;
+    const int key = midi::Data1(m);
+    const std::string where = "message " + std::to_string(i) + " on channel " +
+                              std::to_string(channel) + ": ";
+    if (status == midi::kNoteOnStatus) {
+      if (key == 0 || key > midi::kMaxDataByte) return where + "note on of key " + std::to_string(key);
+      if (sounding[channel] != 0)
+        return where + "note on of key " + std::to_string(key) + " while key " +
+               std::to_string(sounding[channel]) + " sounds";
+      sounding[channel] = key;
+    } else if (status == midi::kNoteOffStatus) {
+      if (sounding[channel] != key)
+        return where + "note off of key " + std::to_string(key) + ", but " +
+               std::to_string(sounding[channel]) + " sounds";
+      sounding[channel] = 0;
+    } else if (status != midi::kProgramChangeStatus) {
+      return where + "unexpected status " + std::to_string(status);
+    }
+  }
+  return {};
+}
+
 }  // namespace tindral

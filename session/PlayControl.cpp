@@ -2,14 +2,12 @@
 
 #include <cmath>
 
+#include "PlaySchedule.h"
+
 namespace tindral {
 
 double PlayingTime(const TMusicBook& book) {
-  double milliseconds = 0;
-  for (const TNote& note : book.Melody) {
-    if (note.dur > 0) milliseconds += note.dur;
-  }
-  return milliseconds / 1000.0;
+  return static_cast<double>(PlayLengthMs(book)) / 1000.0;
 }
 
 int ProgressPosition(double played, double total, int minimum, int maximum) {
@@ -20,14 +18,6 @@ int ProgressPosition(double played, double total, int minimum, int maximum) {
 std::string ErrorBoxText(std::string message) {
   if (!message.empty() && static_cast<unsigned char>(message.back()) > '.') message += '.';
   return message;
-}
-
-void EndPlayer(std::unique_ptr<TPlayMIDI>& player) {
-  if (!player) return;
-  player->Terminate();
-  if (player->Suspended()) player->Resume();
-  player->WaitFor();
-  player.reset();
 }
 
 }  // namespace tindral

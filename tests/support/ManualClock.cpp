@@ -48,16 +48,18 @@ void ManualClock::Notify(std::condition_variable& cv) {
   cv.notify_all();
 }
 
-void ManualClock::ThreadStarting() {
-  std::lock_guard guard(mutex_);
-  ++threads_;
-  changed_.notify_all();
-}
-
-void ManualClock::ThreadEnded() {
-  std::lock_guard guard(mutex_);
-  --threads_;
-  changed_.notify_all();
+std::thread ManualClock::StartThread(std::function<void()> body) {
+  {
+    std::lock_guard guard(mutex_);
+    ++threads_;
+    changed_.notify_all();
+  }
+  return std::thread([this, body = std::move(body)] {
+    body();
+    std::lock_guard guard(mutex_);
+    --threads_;
+    changed_.notify_all();
+  });
 }
 
 std::size_t ManualClock::BlockedLocked() const {

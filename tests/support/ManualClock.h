@@ -13,8 +13,7 @@ namespace tindral {
 // A clock that only moves when a test moves it, for running a player's whole schedule in
 // microseconds and checking the exact moment of every message.
 //
-// It knows the threads that wait on it (players announce them through ThreadStarting and
-// ThreadEnded), so a test can wait until every one of them is blocked in a wait or has ended
+// It knows the threads that wait on it (players start them through StartThread), so a test can wait until every one of them is blocked in a wait or has ended
 // (Settle) before it looks at the output or changes something. Advance and AdvanceTo step
 // through the waiters' deadlines one by one and settle after each, so each message is sent at
 // exactly the moment it was due. Test-side methods are called from one controlling thread.
@@ -27,8 +26,7 @@ class ManualClock : public Clock {
   void WaitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& cv,
                  TimePoint deadline) override;
   void Notify(std::condition_variable& cv) override;
-  void ThreadStarting() override;
-  void ThreadEnded() override;
+  std::thread StartThread(std::function<void()> body) override;
 
   // Moves time forward to `moment` (never back) and returns with every thread settled.
   void AdvanceTo(TimePoint moment);

@@ -1,4 +1,4 @@
-#include "MidiOut.h"
+#include "OpenMidiOutput.h"
 
 #include <cstdio>
 
@@ -9,7 +9,7 @@
 
 namespace tindral {
 
-std::unique_ptr<MidiOutput> OpenMidiOut() {
+std::unique_ptr<MidiOutput> OpenMidiOutput() {
   std::unique_ptr<MidiOutput> out;
   std::string why;
   try {

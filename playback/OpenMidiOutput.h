@@ -10,7 +10,7 @@ namespace tindral {
 // SoundFont), else the first system MIDI output port, else none (an output that drops every
 // message). Never returns null. Prints one line on standard error saying which output is in
 // use and, after a fallback, why. Fast enough to call before the window shows: the SoundFont's
-// samples load lazily.
-std::unique_ptr<MidiOutput> OpenMidiOut();
+// samples load lazily. Call QuietAudioLibraries first, before any thread starts.
+std::unique_ptr<MidiOutput> OpenMidiOutput();
 
 }  // namespace tindral

@@ -1,0 +1,34 @@
+#include "PlayRules.h"
+
+#include <algorithm>
+
+#include "MidiMessage.h"
+
+namespace tindral {
+
+std::uint8_t VelocityForVolume(int position) {
+  position = std::clamp(position, 0, kMaxVolume);
+  return static_cast<std::uint8_t>(position * midi::kMaxDataByte / kMaxVolume);
+}
+
+std::uint8_t ProgramForRow(int row, int instrument) {
+  if (row == kPercussionRow) return 0;
+  return static_cast<std::uint8_t>(std::clamp(instrument, 0, int{midi::kMaxDataByte}));
+}
+
+std::int64_t EventLengthMs(const TNote& note) { return std::max<std::int32_t>(note.dur, 0); }
+
+EventMessages MessagesOfEvent(int row, const TNote& note, std::uint8_t program,
+                              std::uint8_t velocity) {
+  const auto channel = static_cast<std::uint8_t>(row);
+  program = std::min(program, midi::kMaxDataByte);
+  velocity = std::min(velocity, midi::kMaxDataByte);
+  EventMessages messages{midi::ChangeProgram(channel, program), std::nullopt, std::nullopt};
+  if (note.tune != 0 && note.tune <= midi::kMaxDataByte) {
+    messages.noteOn = midi::NoteOn(channel, note.tune, velocity);
+    messages.noteOff = midi::NoteOff(channel, note.tune, velocity);
+  }
+  return messages;
+}
+
+}  // namespace tindral

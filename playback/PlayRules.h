@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "TNote.h"
+
+// What the program decides about playing, written once and used by the row players, the
+// window's session and every export.
+namespace tindral {
+
+// Sixteen rows, row i on MIDI channel i; the tenth row (index 9) is the percussion channel,
+// whose sounds are picked by key, not by program.
+inline constexpr int kRowCount = 16;
+inline constexpr int kPercussionRow = 9;
+
+// The rows' volume sliders run 0 to kMaxVolume.
+inline constexpr int kMaxVolume = 10;
+
+// The note velocity of a volume position: position / kMaxVolume * 127, truncated (0, 12, 25,
+// 38, ..., 114, 127). Positions outside 0-kMaxVolume count as the nearest end.
+std::uint8_t VelocityForVolume(int position);
+
+// The program a row plays with the instrument chosen for it: the percussion row always
+// plays program 0; other rows the instrument, at most 127.
+std::uint8_t ProgramForRow(int row, int instrument);
+
+// How long an event takes in milliseconds: its duration, a negative one counting as none.
+std::int64_t EventLengthMs(const TNote& note);
+
+// The messages of one event of row `row`, in the order they are sent: the program change at
+// the event's start, then, for a note that can sound (a key 1-127), its note on at the start
+// and its note off once the event's length has passed. A rest, and a key past 127, only take
+// their time.
+struct EventMessages {
+  std::uint32_t programChange;
+  std::optional<std::uint32_t> noteOn;
+  std::optional<std::uint32_t> noteOff;
+};
+EventMessages MessagesOfEvent(int row, const TNote& note, std::uint8_t program,
+                              std::uint8_t velocity);
+
+}  // namespace tindral

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "TMusicBook.h"
+
+namespace tindral {
+
+// One MIDI short message (packed as in MidiMessage.h) at its moment, in milliseconds from the
+// start of the piece.
+struct TimedMessage {
+  std::int64_t ms = 0;
+  std::uint32_t message = 0;
+};
+
+// Everything a row's player sends for the score, in the order it sends it, timed as it would
+// send it with no lateness, when the row's instrument and velocity do not change: each
+// event's messages (PlayRules.h) at the sum of the lengths before it.
+std::vector<TimedMessage> PlaySchedule(const TMusicBook& book, int row, int instrument,
+                                       std::uint8_t velocity);
+
+// The moment the row's player ends: the sum of its events' lengths, ms.
+std::int64_t PlayLengthMs(const TMusicBook& book);
+
+}  // namespace tindral

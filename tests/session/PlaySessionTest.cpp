@@ -1,0 +1,361 @@
+// The rows' playback without a window: Play, Pause and Continue, the tick, instrument and
+// volume changes and Close, on a manual clock with a recording output.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <thread>
+
+#include "ManualClock.h"
+#include "MidiMessage.h"
+#include "PlayControl.h"
+#include "PlaySession.h"
+#include "RecordingOutput.h"
+
+using namespace std::chrono_literals;
+namespace midi = tindral::midi;
+using tindral::kRowCount;
+using tindral::PlaySession;
+
+namespace {
+
+// C major at 120 beats per minute: one beat is 500 ms.
+const std::string kThreeNotes = "1=C\n120\n1 2 0 3 | 结束\n";  // 60, 62, rest, 64: 2 s
+const std::string kShort = "1=C\n120\n5\n";                    // 0.5 s
+const std::string kLong = "1=C\n120\n1+++ 2+++\n";             // two notes of 2 s
+
+int Channel(std::uint32_t m) { return midi::Status(m) & midi::kChannelMask; }
+
+// A session on a manual clock, recording what it sends; a folder for its score files.
+class Session : public ::testing::Test {
+ protected:
+  Session() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "tindral-session-XXXXXX").string();
+    dir_ = mkdtemp(pattern.data());
+  }
+  ~Session() override {
+    session.Close();
+    std::filesystem::remove_all(dir_);
+  }
+
+  // Writes a score file and names it in row `row`.
+  void Row(int row, const std::string& score) {
+    const auto path = dir_ / ("row" + std::to_string(row) + ".txt");
+    std::ofstream(path, std::ios::binary) << score;
+    files[row] = path.string();
+  }
+
+  int NoteOns(int channel) const {
+    int count = 0;
+    for (const auto& e : output.Messages())
+      if (midi::Status(e.message) == (midi::kNoteOnStatus | channel)) ++count;
+    return count;
+  }
+
+  std::set<int> Channels() const {
+    std::set<int> channels;
+    for (const auto& e : output.Messages()) channels.insert(Channel(e.message));
+    return channels;
+  }
+
+  std::filesystem::path dir_;
+  tindral::ManualClock clock;
+  tindral::RecordingOutput output{clock};
+  PlaySession session{[this] { return std::make_unique<tindral::ForwardingOutput>(output); },
+                      clock};
+  std::array<std::string, kRowCount> files;
+};
+
+struct SettingsCase {
+  const char* title;
+  int row, instrument, volume;
+  std::uint8_t program, velocity;
+};
+
+void PrintTo(const SettingsCase& c, std::ostream* os) { *os << c.title; }
+
+class SessionSettings : public Session, public ::testing::WithParamInterface<SettingsCase> {};
+
+// Channel, program and velocity of every message come from the row.
+TEST_P(SessionSettings, EveryMessageCarriesTheRowsSettings) {
+  const SettingsCase& c = GetParam();
+  Row(c.row, kThreeNotes);
+  if (c.instrument >= 0) session.SetInstrument(c.row, c.instrument);
+  session.SetVolume(c.row, c.volume);
+
+  EXPECT_EQ(session.Play(files).started, std::vector<int>{c.row});
+  clock.Advance(10s);
+
+  ASSERT_TRUE(session.Players[c.row] && session.Players[c.row]->Finished());
+  const auto ch = static_cast<std::uint8_t>(c.row);
+  const std::vector<std::uint32_t> expected{
+      midi::ChangeProgram(ch, c.program), midi::NoteOn(ch, 60, c.velocity),
+      midi::NoteOff(ch, 60, c.velocity), midi::ChangeProgram(ch, c.program),
+      midi::NoteOn(ch, 62, c.velocity), midi::NoteOff(ch, 62, c.velocity),
+      midi::ChangeProgram(ch, c.program),  // the rest
+      midi::ChangeProgram(ch, c.program), midi::NoteOn(ch, 64, c.velocity),
+      midi::NoteOff(ch, 64, c.velocity)};
+  std::vector<std::uint32_t> sent;
+  for (const auto& e : output.Messages()) sent.push_back(e.message);
+  EXPECT_EQ(sent, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, SessionSettings,
+    ::testing::Values(SettingsCase{"row 1 defaults", 0, -1, 10, 0, 127},
+                      SettingsCase{"row 5 violin, half volume", 4, 40, 5, 40, 63},
+                      SettingsCase{"row 10 percussion plays program 0", 9, 33, 1, 0, 12},
+                      SettingsCase{"row 16 last program, silent", 15, 127, 0, 127, 0}),
+    [](const auto& info) { return "case" + std::to_string(info.index); });
+
+// Instrument and volume changes reach a row that is playing, from its next message on.
+TEST_F(Session, ChangesReachAPlayingRowAtOnce) {
+  Row(2, kThreeNotes);
+  session.Play(files);
+  clock.Advance(100ms);  // in the first note
+  session.SetInstrument(2, 73);
+  session.SetVolume(2, 3);
+  clock.Advance(10s);
+  const auto messages = output.Messages();
+  ASSERT_EQ(messages.size(), 10u);
+  EXPECT_EQ(messages[1].message, midi::NoteOn(2, 60, 127));
+  EXPECT_EQ(messages[2].message, midi::NoteOff(2, 60, 38));
+  EXPECT_EQ(messages[3].message, midi::ChangeProgram(2, 73));
+  EXPECT_EQ(messages[4].message, midi::NoteOn(2, 62, 38));
+}
+
+// A manual clock that moves a millisecond each time the test's own thread reads it: time
+// passes while Play reads file after file, as it does on a real clock, so a row started at a
+// moment of its own would start later than the rows before it.
+class MovingClock : public tindral::ManualClock {
+ public:
+  TimePoint Now() const override {
+    if (std::this_thread::get_id() == reader_)
+      const_cast<MovingClock*>(this)->AdvanceTo(ManualClock::Now() + 1ms);
+    return ManualClock::Now();
+  }
+
+ private:
+  std::thread::id reader_ = std::this_thread::get_id();
+};
+
+// Rows with a file play, on their own channels, from one moment taken once every file has been
+// read.
+TEST_F(Session, RowsWithFilesStartTogether) {
+  MovingClock clock;
+  tindral::RecordingOutput output(clock);
+  PlaySession session([&] { return std::make_unique<tindral::ForwardingOutput>(output); }, clock);
+  for (int row : {0, 5, 11, 15}) Row(row, kLong);
+  files[3] = (dir_ / "missing.txt").string();
+  files[6] = dir_.string();  // a folder is no score file
+  const PlaySession::PlayResult result = session.Play(files);
+  clock.Advance(3s);  // the first notes end
+
+  EXPECT_EQ(result.started, (std::vector<int>{0, 5, 11, 15}));
+  EXPECT_FALSE(result.error);
+  for (int i = 0; i < kRowCount; ++i) {
+    const bool plays = i == 0 || i == 5 || i == 11 || i == 15;
+    EXPECT_EQ(session.Players[i] != nullptr, plays) << i;
+    EXPECT_EQ(session.Books[i] != nullptr, plays) << i;
+  }
+  std::set<tindral::Clock::TimePoint> firstNoteEnds;
+  for (const auto& e : output.Messages())
+    if (midi::Status(e.message) == (midi::kNoteOffStatus | Channel(e.message)) &&
+        midi::Data1(e.message) == 60)
+      firstNoteEnds.insert(e.time);
+  EXPECT_EQ(firstNoteEnds.size(), 1u) << "the rows did not start at one moment";
+  std::set<int> channels;
+  for (const auto& e : output.Messages()) channels.insert(Channel(e.message));
+  EXPECT_EQ(channels, (std::set<int>{0, 5, 11, 15}));
+  EXPECT_EQ(session.TotalTime, 4.0);
+  session.Close();
+}
+
+// Play again: the rows with a file start anew; a row whose name was cleared goes on.
+TEST_F(Session, PlayAgainLeavesRowsWithoutAFileAlone) {
+  Row(0, kLong);
+  Row(1, kLong);
+  session.Play(files);
+  clock.Settle();
+  TPlayMIDI* const second = session.Players[1].get();
+  files[1].clear();
+  session.Play(files);
+  clock.Settle();
+  EXPECT_EQ(NoteOns(0), 2);  // row 1 started again
+  EXPECT_EQ(NoteOns(1), 1);  // row 2 goes on with its first note
+  EXPECT_EQ(session.Players[1].get(), second);
+  EXPECT_FALSE(session.Players[1]->Finished());
+}
+
+struct PauseCase {
+  const char* title;
+  std::vector<std::string> scores;  // rows 1, 2, ...
+  bool play;
+  int advanceMs;                    // before Pause
+  std::vector<int> halted;
+};
+
+void PrintTo(const PauseCase& c, std::ostream* os) { *os << c.title; }
+
+class SessionPause : public Session, public ::testing::WithParamInterface<PauseCase> {};
+
+// Pause halts what plays (a sounding note keeps sounding, time paused does not count) and says
+// whether anything was halted; Continue lets it go on.
+TEST_P(SessionPause, HaltsWhatPlaysAndGoesOnWhereItWas) {
+  const PauseCase& c = GetParam();
+  for (std::size_t i = 0; i < c.scores.size(); ++i) Row(static_cast<int>(i), c.scores[i]);
+  if (c.play) session.Play(files);
+  clock.Advance(std::chrono::milliseconds(c.advanceMs));
+
+  EXPECT_EQ(session.Pause(), !c.halted.empty());
+  for (std::size_t i = 0; i < c.scores.size(); ++i) {
+    const bool halted = std::find(c.halted.begin(), c.halted.end(), int(i)) != c.halted.end();
+    EXPECT_EQ(session.Players[i]->Suspended(), halted) << i;
+  }
+  const auto sentBefore = output.Messages().size();
+  clock.Advance(60s);
+  EXPECT_EQ(output.Messages().size(), sentBefore) << "nothing goes on while paused";
+  if (!c.halted.empty()) EXPECT_GT(output.SoundingNotes(), 0) << "a halted note keeps sounding";
+
+  EXPECT_EQ(session.Continue(), !c.halted.empty());
+  clock.Advance(60s);
+  for (std::size_t i = 0; i < c.scores.size(); ++i) EXPECT_TRUE(session.Players[i]->Finished());
+  EXPECT_EQ(output.SoundingNotes(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Moments, SessionPause,
+    ::testing::Values(PauseCase{"before any Play", {}, false, 0, {}},
+                      PauseCase{"while playing", {kLong, kLong}, true, 100, {0, 1}},
+                      PauseCase{"one row finished", {kShort, kLong}, true, 1000, {1}},
+                      PauseCase{"every row finished", {kShort, kShort}, true, 1000, {}}),
+    [](const auto& info) { return "case" + std::to_string(info.index); });
+
+// Play while paused: the new players play at once, the halted ones stay halted until Continue.
+TEST_F(Session, PlayWhilePausedPlaysTheNewRowsAtOnce) {
+  Row(0, kLong);
+  Row(1, kLong);
+  session.Play(files);
+  clock.Advance(100ms);
+  ASSERT_TRUE(session.Pause());
+  TPlayMIDI* const halted = session.Players[1].get();
+  files[1].clear();
+
+  session.Play(files);
+  clock.Settle();
+  EXPECT_FALSE(session.Players[0]->Suspended());
+  EXPECT_EQ(NoteOns(0), 2);
+  EXPECT_TRUE(halted->Suspended());
+  clock.Advance(2s);
+  EXPECT_EQ(NoteOns(0), 3);
+  EXPECT_EQ(NoteOns(1), 1);
+
+  EXPECT_TRUE(session.Continue());
+  clock.Advance(60s);
+  EXPECT_TRUE(session.Players[0]->Finished() && session.Players[1]->Finished());
+  EXPECT_EQ(output.SoundingNotes(), 0);
+}
+
+// The tick counts whole seconds of playing time and says when it has run out: 8 s of music
+// (32 half beats, where one beat per event would say 15.5 s) lets Play come back on the
+// ninth tick.
+TEST_F(Session, TickCountsThePlayingTime) {
+  Row(2, kThreeNotes);
+  Row(5, "1=C\n120\n" + [] {
+    std::string halves;
+    for (int i = 0; i < 32; ++i) halves += "1-";
+    return halves;
+  }());
+  session.Play(files);
+  EXPECT_EQ(session.TotalTime, 8.0);
+  const struct {
+    double played;
+    bool done;
+    int position;  // on a slider of 0-100, halves to even
+  } ticks[] = {{1, false, 12}, {2, false, 25}, {3, false, 38}, {4, false, 50}, {5, false, 62},
+               {6, false, 75}, {7, false, 88}, {8, false, 100}, {8, true, 100}, {8, true, 100}};
+  for (const auto& t : ticks) {
+    EXPECT_EQ(session.Tick(), t.done) << t.played;
+    EXPECT_EQ(session.PlayedTime, t.played);
+    EXPECT_EQ(tindral::ProgressPosition(session.PlayedTime, session.TotalTime, 0, 100),
+              t.position);
+  }
+  session.Play(files);
+  EXPECT_EQ(session.PlayedTime, 0.0);
+}
+
+TEST_F(Session, NothingToPlayIsDoneAtTheFirstTick) {
+  files[0] = (dir_ / "no such file.txt").string();
+  EXPECT_TRUE(session.Play(files).started.empty());
+  EXPECT_EQ(session.TotalTime, 0.0);
+  EXPECT_TRUE(session.Tick());
+  EXPECT_TRUE(output.Messages().empty());
+}
+
+// Row 1 plays, row 2 cannot be read (reading /proc/self/mem at its start fails with EIO, even
+// for root), row 3 is not touched.
+TEST_F(Session, AReadErrorStopsPlayThereAndTheRowsBeforePlay) {
+  Row(0, kThreeNotes);
+  files[1] = "/proc/self/mem";
+  Row(2, kLong);
+  const PlaySession::PlayResult result = session.Play(files);
+  clock.Settle();
+
+  ASSERT_TRUE(result.error);
+  EXPECT_NE(result.error->find("/proc/self/mem"), std::string::npos) << *result.error;
+  EXPECT_EQ(result.started, std::vector<int>{0});
+  EXPECT_TRUE(session.Players[0] && !session.Players[0]->Finished());
+  EXPECT_TRUE(session.Books[1] && !session.Players[1]);
+  EXPECT_TRUE(!session.Books[2] && !session.Players[2]);
+  EXPECT_EQ(Channels(), std::set<int>{0});
+  EXPECT_EQ(session.TotalTime, 2.0);
+}
+
+// Close ends every row at once, paused or not, and no note is left sounding.
+TEST_F(Session, CloseLeavesNoNoteSounding) {
+  for (bool paused : {false, true}) {
+    SCOPED_TRACE(paused ? "paused" : "playing");
+    tindral::ManualClock clock;
+    tindral::RecordingOutput output(clock);
+    PlaySession session([&] { return std::make_unique<tindral::ForwardingOutput>(output); },
+                        clock);
+    for (int row : {0, 9, 15}) Row(row, kLong);
+    session.Play(files);
+    clock.Advance(100ms);  // every row in its first note, 2 s long
+    if (paused) session.Pause();
+    EXPECT_EQ(output.SoundingNotes(), 3);
+
+    session.Close();
+
+    EXPECT_EQ(output.SoundingNotes(), 0);
+    for (int i = 0; i < kRowCount; ++i) EXPECT_TRUE(!session.Players[i] && !session.Books[i]);
+    EXPECT_EQ(session.Output(), nullptr);
+    EXPECT_TRUE(session.Play(files).started.empty()) << "a closed session plays nothing";
+  }
+}
+
+// A full stop is added when the last character comes after "." in character order.
+TEST(ErrorBoxText, AddsAFullStopAfterLettersDigitsAndBeyondAscii) {
+  const struct {
+    const char* message;
+    const char* shown;
+  } cases[] = {
+      {"cannot read a.txt: Input/output error", "cannot read a.txt: Input/output error."},
+      {"Done.", "Done."},
+      {"code 5", "code 5."},
+      {"path/", "path/."},  // "/" comes after "."
+      {"read (x)", "read (x)"},
+      {"a,", "a,"},
+      {"a-", "a-"},
+      {"a ", "a "},
+      {"无法读取", "无法读取."},
+      {"错误。", "错误。."},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(tindral::ErrorBoxText(c.message), c.shown) << c.message;
+}
+
+}  // namespace

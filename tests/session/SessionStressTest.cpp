@@ -1,0 +1,89 @@
+// The session with sixteen rows of fast notes under a storm of random commands, as a user
+// could give them, on the real clock. Also run under ThreadSanitizer: no race, no deadlock,
+// every note ended by its own note off before its row's next one, and none left sounding
+// after Close.
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <string>
+#include <thread>
+
+#include "PlaySession.h"
+#include "RecordingOutput.h"
+
+namespace {
+
+using tindral::kRowCount;
+using tindral::PlaySession;
+
+TEST(SessionStress, RandomCommandsNeverLeaveANoteSounding) {
+  std::mt19937 random(20261215);
+  std::string pattern =
+      (std::filesystem::temp_directory_path() / "tindral-storm-XXXXXX").string();
+  const std::filesystem::path dir = mkdtemp(pattern.data());
+
+  // Sixteen scores of short notes, rests and keys past 127, at tempi of 2000-6000.
+  std::array<std::string, kRowCount> scores;
+  std::uniform_int_distribution<int> digit(0, 7), sign(0, 9), tempo(2000, 6000);
+  for (int i = 0; i < kRowCount; ++i) {
+    std::string text = "1=C\n" + std::to_string(tempo(random)) + "\n";
+    for (int n = 0; n < 400; ++n) {
+      text += char('0' + digit(random));
+      const int s = sign(random);
+      if (s == 0) text += "^^^^^";  // above 127: silent, takes its time
+      if (s == 1) text += "-";
+      if (s == 2) text += "+";
+      text += ' ';
+    }
+    scores[i] = (dir / ("row" + std::to_string(i) + ".txt")).string();
+    std::ofstream(scores[i]) << text;
+  }
+
+  tindral::RecordingOutput output;
+  std::array<int, 16> sounding{};
+  auto session = std::make_unique<PlaySession>(
+      [&output] { return std::make_unique<tindral::ForwardingOutput>(output); },
+      tindral::SteadyClock());
+  std::uniform_int_distribution<int> command(0, 99), row(0, kRowCount - 1), program(0, 127),
+      volume(0, tindral::kMaxVolume), coin(0, 1), pauseUs(0, 400);
+  for (int n = 0; n < 2000; ++n) {
+    const int c = command(random);
+    if (c < 25) {  // Play with some rows named, the others empty
+      std::array<std::string, kRowCount> files;
+      for (int i = 0; i < kRowCount; ++i)
+        if (c < 5 || coin(random)) files[i] = scores[i];
+      session->Play(files);
+    } else if (c < 40) {
+      session->Pause();
+    } else if (c < 55) {
+      session->Continue();
+    } else if (c < 65) {
+      session->Tick();
+    } else if (c < 80) {
+      session->SetInstrument(row(random), program(random));
+    } else if (c < 95) {
+      session->SetVolume(row(random), volume(random));
+    } else {  // the window closes; a new one opens
+      session->Close();
+      ASSERT_EQ(output.SoundingNotes(), 0) << "after command " << n;
+      ASSERT_EQ(tindral::CheckNotePairs(output.Messages(), sounding), "") << "after command " << n;
+      output.Clear();
+      session = std::make_unique<PlaySession>(
+          [&output] { return std::make_unique<tindral::ForwardingOutput>(output); },
+          tindral::SteadyClock());
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(pauseUs(random)));
+  }
+  session->Close();
+  EXPECT_EQ(output.SoundingNotes(), 0);
+  EXPECT_EQ(tindral::CheckNotePairs(output.Messages(), sounding), "");
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace
