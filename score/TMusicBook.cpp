@@ -212,7 +212,7 @@ class Reader {
           }
           melody.push_back(TNote{
               c == '0' ? std::uint8_t{0}
-                       : static_cast<std::uint8_t>(midTune + DegreeOffsets[c - '1']),
+                       : static_cast<std::uint8_t>(midTune + tindral::DegreeOffsets[c - '1']),
               beatMs});
           last = &melody.back();
           lastPos = pos;

@@ -10,10 +10,10 @@
 #include "ScoreReadError.h"
 #include "TNote.h"
 
+namespace tindral {
+
 // Semitones above scale degree 1 for the digits 1 to 7 (the major scale).
 inline constexpr std::array<std::uint8_t, 7> DegreeOffsets{0, 2, 4, 5, 7, 9, 11};
-
-namespace tindral {
 
 struct KeyLetter {
   char letter;       // capital

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Starts the real tindral in a virtual X server with a PulseAudio server whose only output is a
-# null sink, types a score's path into row 1, clicks Play, and records what comes out of the sink.
-# Passes when the recording holds sound. Leaves a screenshot (main-window.png) and the recording
-# (capture.wav) in OUT_DIR.
-#   play_under_xvfb.sh TINDRAL SCORE OUT_DIR
+# null sink, types a score's path into row 1, clicks Play, records what comes out of the sink,
+# and closes the window while it plays, as a window manager does (WM_DELETE_WINDOW). Passes
+# when the recording holds sound, the program then ends by itself, and the sink falls silent.
+# Leaves a screenshot (main-window.png) and the recording (capture.wav) in OUT_DIR.
+#   play_under_xvfb.sh TINDRAL SCORE OUT_DIR WM_CLOSE
 set -euo pipefail
-tindral=$1 score=$2 out=$3
+tindral=$1 score=$2 out=$3 wm_close=$4
 mkdir -p "$out"
 
 for tool in Xvfb xdotool pulseaudio pactl parecord sox import; do
@@ -65,11 +66,23 @@ xdotool mousemove $((X + 61)) $((Y + 506)) click 1
 sleep 4
 import -window root "$out/main-window.png"
 
+# Close while the tune still plays (it lasts about 12 s); the recording goes on.
+closed_at=$(stat -c %s "$out/capture.wav")
+"$wm_close" "$wid"
+for _ in $(seq 50); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
+if kill -0 "$app" 2>/dev/null; then echo "FAIL: tindral did not end 5 s after its window closed"; exit 1; fi
+status=0; wait "$app" || status=$?
+[ "$status" -eq 0 ] || { echo "FAIL: tindral ended with status $status"; exit 1; }
+sleep 1.5
 kill -INT "$recorder"; wait "$recorder" 2>/dev/null || true
-kill "$app"; wait "$app" 2>/dev/null || true
 echo "tindral said: $(cat "$out/tindral.stderr")"
 
-rms=$(sox "$out/capture.wav" -n stat 2>&1 | awk '/RMS +amplitude/ {print $3}')
-echo "recorded RMS amplitude: $rms"
-awk -v r="$rms" 'BEGIN { exit !(r > 0.001) }' || { echo "FAIL: no sound came out"; exit 1; }
-echo "PASS: sound came out of the window's Play"
+# parecord writes 16-bit stereo at 44.1 kHz: 176400 bytes a second after a 44-byte header.
+seconds=$(awk -v b="$closed_at" 'BEGIN { printf "%.3f", (b - 44) / 176400 }')
+rms() { sox "$out/capture.wav" -n trim "$@" stat 2>&1 | awk '/RMS +amplitude/ {print $3}'; }
+playing=$(rms 0 "$seconds")
+after=$(rms "$(awk -v s="$seconds" 'BEGIN { print s + 0.5 }')")
+echo "recorded RMS amplitude: $playing while playing, $after from 0.5 s after the close"
+awk -v r="$playing" 'BEGIN { exit !(r > 0.001) }' || { echo "FAIL: no sound came out"; exit 1; }
+awk -v r="$after" 'BEGIN { exit !(r < 0.0002) }' || { echo "FAIL: sound went on after the close"; exit 1; }
+echo "PASS: sound came out of the window's Play, and closing the window ended it"
