@@ -13,7 +13,7 @@ packages=(
   libgtest-dev libgmock-dev
   clang libclang-rt-14-dev
   fonts-noto-cjk
-  xvfb xauth xdotool imagemagick libx11-dev
+  xvfb xauth xdotool imagemagick libx11-dev desktop-file-utils
   pulseaudio pulseaudio-utils sox
   abcmidi midicsv
 )

@@ -5,6 +5,7 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
@@ -16,6 +17,7 @@
 #include <QSlider>
 #include <QTimer>
 #include <QUrl>
+#include <algorithm>
 #include <string>
 
 #include "InstrumentNames.h"
@@ -57,11 +59,20 @@ QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, QRect 
   return label;
 }
 
-// A file dropped from a file manager, as a local path; empty for anything else.
+// Files dropped from a file manager, as local paths; none for anything else.
+QStringList DroppedLocalFiles(const QMimeData* mime) {
+  QStringList files;
+  if (!mime || !mime->hasUrls()) return files;
+  for (const QUrl& url : mime->urls()) {
+    if (!url.isLocalFile()) return {};
+    files << url.toLocalFile();
+  }
+  return files;
+}
+
 QString DroppedLocalFile(const QMimeData* mime) {
-  if (!mime || !mime->hasUrls()) return {};
-  const QList<QUrl> urls = mime->urls();
-  return !urls.isEmpty() && urls.first().isLocalFile() ? urls.first().toLocalFile() : QString();
+  const QStringList files = DroppedLocalFiles(mime);
+  return files.isEmpty() ? QString() : files.first();
 }
 
 }  // namespace
@@ -75,6 +86,7 @@ TFmMain::TFmMain(OutputOpener openOutput, tindral::Clock& clock, QWidget* parent
   errorBox_ = [this](const QString& caption, const QString& text) { ShowErrorBox(caption, text); };
   CreateControls();
   FormCreate();
+  setAcceptDrops(true);
   BtnPlay->setFocus();
 }
 
@@ -219,6 +231,30 @@ std::optional<QString> TFmMain::ShowOpenDialog(const QString& lastPath) {
   const QStringList files = OpenDialog1->selectedFiles();
   if (files.isEmpty()) return std::nullopt;
   return files.first();
+}
+
+int TFmMain::OpenFiles(const QStringList& names) {
+  const int rows = std::min<int>(names.size(), kRowCount);
+  for (int i = 0; i < rows; ++i) {
+    Edits[i]->setText(names[i] == QLatin1String("-") ? QString()
+                                                     : QFileInfo(names[i]).absoluteFilePath());
+  }
+  return static_cast<int>(names.size()) - rows;
+}
+
+void TFmMain::dragEnterEvent(QDragEnterEvent* event) {
+  if (!DroppedLocalFiles(event->mimeData()).isEmpty()) event->acceptProposedAction();
+}
+
+void TFmMain::dropEvent(QDropEvent* event) {
+  const QStringList files = DroppedLocalFiles(event->mimeData());
+  if (files.isEmpty()) return;
+  auto next = files.begin();
+  for (TMyEdit* edit : Edits) {
+    if (next == files.end()) break;
+    if (edit->text().isEmpty()) edit->setText(*next++);
+  }
+  event->acceptProposedAction();
 }
 
 void TFmMain::ShowErrorBox(const QString& caption, const QString& text) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 #include <array>
 #include <functional>
@@ -16,6 +17,8 @@
 #include "TMyTrackBar.h"
 
 class QComboBox;
+class QDragEnterEvent;
+class QDropEvent;
 class QFileDialog;
 class QLabel;
 class QPushButton;
@@ -44,6 +47,11 @@ class TFmMain : public QWidget {
 
   void SetFileChooser(FileChooser chooser) { chooseFile_ = std::move(chooser); }
   void SetErrorBox(ErrorBox box) { errorBox_ = std::move(box); }
+
+  // Fills the rows with the files the program was started with (tindral FILE...), as the
+  // command line fills them: in row order, "-" leaves a row empty. Names beyond the sixteenth
+  // row are left out; returns how many. Nothing plays until Play is pressed.
+  int OpenFiles(const QStringList& names);
 
   // What the window does unless told otherwise: the open dialog and the modal error box.
   std::optional<QString> ShowOpenDialog(const QString& lastPath);
@@ -83,6 +91,9 @@ class TFmMain : public QWidget {
  protected:
   void closeEvent(QCloseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  // Files dropped anywhere on the window but a row's box fill the first empty rows.
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:

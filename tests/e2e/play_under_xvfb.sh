@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Starts the real tindral in a virtual X server with a PulseAudio server whose only output is a
-# null sink, types a score's path into row 1, clicks Play, records what comes out of the sink,
+# null sink, with a score for row 2 on its command line ("tindral - SCORE", as a file manager
+# opens it), clicks Play, records what comes out of the sink,
 # and closes the window while it plays, as a window manager does (WM_DELETE_WINDOW). Passes
 # when the recording holds sound, the program then ends by itself, and the sink falls silent.
 # Leaves a screenshot (main-window.png) and the recording (capture.wav) in OUT_DIR.
@@ -47,7 +48,7 @@ for _ in $(seq 100); do
   sleep 0.1
 done
 
-"$tindral" 2>"$out/tindral.stderr" &
+"$tindral" - "$score" 2>"$out/tindral.stderr" &
 app=$!
 pids+=($app)
 wid=$(timeout 20 xdotool search --sync --onlyvisible --name '^Tindral$' | head -n 1)
@@ -57,11 +58,7 @@ echo "window at $X,$Y size ${WIDTH}x$HEIGHT"
 [ "$WIDTH" -eq 890 ] && [ "$HEIGHT" -eq 535 ] || { echo "FAIL: window is ${WIDTH}x$HEIGHT"; exit 1; }
 sleep 0.5
 
-# Row 1's file name box (left 70, top 70, 400 x 21), then Play (24, 494, 75 x 25).
-xdotool mousemove $((X + 270)) $((Y + 80)) click 1
-sleep 0.2
-xdotool type --delay 5 "$score"
-sleep 0.2
+# Play (24, 494, 75 x 25); row 2 holds the score.
 xdotool mousemove $((X + 61)) $((Y + 506)) click 1
 sleep 4
 import -window root "$out/main-window.png"

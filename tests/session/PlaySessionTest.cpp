@@ -218,7 +218,9 @@ TEST_P(SessionPause, HaltsWhatPlaysAndGoesOnWhereItWas) {
   const auto sentBefore = output.Messages().size();
   clock.Advance(60s);
   EXPECT_EQ(output.Messages().size(), sentBefore) << "nothing goes on while paused";
-  if (!c.halted.empty()) EXPECT_GT(output.SoundingNotes(), 0) << "a halted note keeps sounding";
+  if (!c.halted.empty()) {
+    EXPECT_GT(output.SoundingNotes(), 0) << "a halted note keeps sounding";
+  }
 
   EXPECT_EQ(session.Continue(), !c.halted.empty());
   clock.Advance(60s);

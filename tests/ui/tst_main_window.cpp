@@ -2,14 +2,15 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialogButtonBox>
-#include <QFileDialog>
-#include <QMessageBox>
-#include <QTemporaryDir>
+#include <QDir>
 #include <QDropEvent>
+#include <QFileDialog>
 #include <QLabel>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
 #include <QSlider>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QUrl>
 #include <QtTest>
@@ -77,6 +78,9 @@ class MainWindowTest : public QObject {
   void browseOpensAtLastConfirmedPath();
   void drop_data();
   void drop();
+  void dropOnTheWindowFillsEmptyRows();
+  void openFiles_data();
+  void openFiles();
 };
 
 void MainWindowTest::window() {
@@ -513,6 +517,62 @@ void MainWindowTest::drop() {
   for (int i = 0; i < 16; ++i) {
     QCOMPARE(w.Edits[i]->text(), i == row ? expected : QStringLiteral("old"));
   }
+}
+
+// Files dropped anywhere but on a row's box go to the first empty rows, in order.
+void MainWindowTest::dropOnTheWindowFillsEmptyRows() {
+  uitest::Harness h;
+  TFmMain& w = h.window;
+  w.Edits[0]->setText(QStringLiteral("kept.txt"));
+  w.Edits[2]->setText(QStringLiteral("kept too.txt"));
+  w.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&w));
+  const auto dropOn = [&](QWidget* target, const QList<QUrl>& urls) {
+    QMimeData mime;
+    mime.setUrls(urls);
+    const QPoint at = target->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    if (!enter.isAccepted()) return false;
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+    return true;
+  };
+
+  QVERIFY(!dropOn(&w, {QUrl("https://example.org/tune.txt")}));
+  QVERIFY(dropOn(&w, {QUrl::fromLocalFile("/music/一.txt"), QUrl::fromLocalFile("/music/二.txt")}));
+  QCOMPARE(w.Edits[0]->text(), QStringLiteral("kept.txt"));
+  QCOMPARE(w.Edits[1]->text(), QStringLiteral("/music/一.txt"));
+  QCOMPARE(w.Edits[2]->text(), QStringLiteral("kept too.txt"));
+  QCOMPARE(w.Edits[3]->text(), QStringLiteral("/music/二.txt"));
+  QCOMPARE(w.Edits[4]->text(), QString());
+}
+
+// tindral FILE...: row by row, "-" skips a row, names made absolute, the first sixteen only.
+void MainWindowTest::openFiles_data() {
+  QTest::addColumn<QStringList>("names");
+  QTest::addColumn<QStringList>("rows");  // the rows' texts afterwards, from row 1
+  QTest::addColumn<int>("leftOut");
+  const QString here = QDir::currentPath();
+  QTest::newRow("none") << QStringList{} << QStringList{} << 0;
+  QTest::newRow("one, relative") << QStringList{"曲.txt"} << QStringList{here + "/曲.txt"} << 0;
+  QTest::newRow("a row skipped")
+      << QStringList{"-", "/m/b.txt", "-", "/m/d.txt"}
+      << QStringList{"", "/m/b.txt", "", "/m/d.txt"} << 0;
+  QStringList eighteen, sixteen;
+  for (int i = 1; i <= 18; ++i) eighteen << QStringLiteral("/m/%1.txt").arg(i);
+  for (int i = 1; i <= 16; ++i) sixteen << QStringLiteral("/m/%1.txt").arg(i);
+  QTest::newRow("eighteen") << eighteen << sixteen << 2;
+}
+
+void MainWindowTest::openFiles() {
+  QFETCH(QStringList, names);
+  QFETCH(QStringList, rows);
+  QFETCH(int, leftOut);
+  uitest::Harness h;
+  QCOMPARE(h.window.OpenFiles(names), leftOut);
+  for (int i = 0; i < 16; ++i) QCOMPARE(h.window.Edits[i]->text(), rows.value(i));
+  QVERIFY(h.output.Messages().empty());  // nothing plays until Play
 }
 
 QTEST_MAIN(MainWindowTest)
