@@ -121,7 +121,7 @@ BuiltInSynth::BuiltInSynth(const std::string& soundFontPath, Audio audio)
     for (const char* name : kAudioDrivers) {
       if (!DriverAvailable(settings_, name)) continue;
       fluid_settings_setstr(settings_, "audio.driver", name);
-      driver_ = new_fluid_audio_driver(settings_, synth_);
+      driver_ = new_fluid_audio_driver2(settings_, &BuiltInSynth::PlayBlock, this);
       if (driver_ != nullptr) {
         audioDriver_ = name;
         break;
@@ -157,6 +157,7 @@ void BuiltInSynth::Send(std::uint32_t message) {
   const int data2 = midi::Data2(message) & midi::kMaxDataByte;
   switch (status) {
     case midi::kNoteOnStatus:  // velocity 0 is a note off, as FluidSynth treats it
+      stage_.NoteStarted(channel, data2);
       fluid_synth_noteon(synth_, channel, data1, data2);
       break;
     case midi::kNoteOffStatus:  // FluidSynth has no use for the release velocity
@@ -178,6 +179,23 @@ std::string BuiltInSynth::Name() const {
 
 void BuiltInSynth::Render(float* left, float* right, int frames) {
   fluid_synth_write_float(synth_, frames, left, 0, 1, right, 0, 1);
+}
+
+void BuiltInSynth::RenderMastered(float* left, float* right, int frames) {
+  Render(left, right, frames);
+  stage_.Process(left, right, frames);
+}
+
+int BuiltInSynth::PlayBlock(void* self, int len, int nfx, float* fx[], int nout, float* out[]) {
+  (void)nfx;
+  (void)fx;  // only JACK with audio.jack.multi has them; reverb and chorus go to the mix
+  if (nout < 2) return FLUID_FAILED;
+  auto* synth = static_cast<BuiltInSynth*>(self);
+  // The driver has zeroed the buffers; FluidSynth adds the dry sound and the effects to them.
+  float* effects[4] = {out[0], out[1], out[0], out[1]};
+  const int result = fluid_synth_process(synth->synth_, len, 4, effects, 2, out);
+  synth->stage_.Process(out[0], out[1], len);
+  return result;
 }
 
 int BuiltInSynth::ActiveVoices() const { return fluid_synth_get_active_voice_count(synth_); }
