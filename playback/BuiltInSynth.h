@@ -22,7 +22,7 @@ class BuiltInSynth : public MidiOutput {
  public:
   // Output level (FluidSynth's synth.gain; its default is 0.2), before the master stage:
   // one piano row at full volume at an ordinary level. Measured: see the .cpp file.
-  static constexpr double kGain = 1.5;
+  static constexpr double kGain = 1.2;
   static constexpr int kSampleRate = 44100;  // frames per second
 
   enum class Audio { kNone, kDevice };

@@ -33,9 +33,9 @@ class MasterStage {
   static constexpr int kChannels = 16;  // rows: MIDI channels 0-15
   static constexpr double kCeilingDb = -1.0;   // true peak, dB full scale
   static constexpr double kLookAheadMs = 5.0;
-  static constexpr double kReleaseMs = 200.0;  // time constant of the limiter's recovery
+  static constexpr double kReleaseMs = 300.0;  // time constant of the limiter's recovery
   static constexpr double kRowHoldMs = 4000.0;  // a row counts this long after its last note
-  static constexpr double kLevelThresholdDb = -14.0;  // short-term RMS, dB full scale
+  static constexpr double kLevelThresholdDb = -16.0;  // short-term RMS, dB full scale
   static constexpr double kLevelRatio = 4.0;
 
   explicit MasterStage(int sampleRate);
