@@ -69,14 +69,14 @@ bool DriverAvailable(fluid_settings_t* settings, const char* name) {
 
 }  // namespace
 
-// BuiltInSynth::kGain = 0.06, measured with bench_synth_gain (bench/timing), rendering offline
-// at 44.1 kHz with reverb and chorus on, every note at velocity 127, peaks in full-scale units:
-//   FluidR3_GM, the 15 loudest programs on 15 rows plus drums, fast random notes: 0.79-0.87
-//   FluidR3_GM, 15 everyday programs (piano, organ, strings, brass, ...) plus drums: 0.28-0.30
-//   FluidR3_GM, one note of the loudest program (82): 0.205
-//   TimGM6mb: 0.25-0.29 and 0.17-0.18 for the same bands (it is about half as loud)
-// Peaks scale with the gain, so 0.069 would be the highest gain that never clips. Fifteen rows
-// playing the very same notes on the same program add up in phase and still clip (4.3).
+// BuiltInSynth::kGain = 1.2, measured with bench_loudness (bench/render) on FluidR3_GM: the help
+// window's example, one piano row at full volume, peaks at -3.2 dB full scale in `tindral-cli
+// wav` and -4.6 dB through the device's path (RMS -19 dB). At FluidSynth's old level for this
+// program (0.06, chosen so that sixteen loud rows could never clip) the same row peaked at
+// -32 dB. Now the synthesizer alone goes far over full scale when many loud rows play (about
+// 17 at this gain for sixteen rows of the loudest programs: bench_synth_gain scaled by 20);
+// the master stage brings that down, by the rows first, then by its leveller and limiter.
+// TimGM6mb is about half as loud (6 dB lower) at the same gain.
 
 std::string BuiltInSynth::FindSoundFont() {
   namespace fs = std::filesystem;
