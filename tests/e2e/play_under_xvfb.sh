@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Starts the real tindral in a virtual X server with a PulseAudio server whose only output is a
 # null sink, types a score's path into row 1, clicks Play, and records what comes out of the sink.
-# Passes when the recording holds sound. Leaves a screenshot (main-window.png) and the recording
+# Passes when the recording holds sound and, given PEAK_RANGE (LOW:HIGH in dB full scale), when
+# its peak falls in that range. Leaves a screenshot (main-window.png) and the recording
 # (capture.wav) in OUT_DIR.
-#   play_under_xvfb.sh TINDRAL SCORE OUT_DIR
+#   play_under_xvfb.sh TINDRAL SCORE OUT_DIR [PEAK_RANGE]
 set -euo pipefail
-tindral=$1 score=$2 out=$3
+tindral=$1 score=$2 out=$3 peak_range=${4:-}
 mkdir -p "$out"
 
 for tool in Xvfb xdotool pulseaudio pactl parecord sox import; do
@@ -72,4 +73,13 @@ echo "tindral said: $(cat "$out/tindral.stderr")"
 rms=$(sox "$out/capture.wav" -n stat 2>&1 | awk '/RMS +amplitude/ {print $3}')
 echo "recorded RMS amplitude: $rms"
 awk -v r="$rms" 'BEGIN { exit !(r > 0.001) }' || { echo "FAIL: no sound came out"; exit 1; }
+peak_db=$(sox "$out/capture.wav" -n stat 2>&1 | awk '
+  /^Maximum amplitude/ { high = $3 } /^Minimum amplitude/ { low = -$3 }
+  END { p = (high > low) ? high : low; printf "%.2f", (p > 0) ? 20 * log(p) / log(10) : -999 }')
+echo "recorded peak: $peak_db dB full scale"
+if [ -n "$peak_range" ]; then
+  awk -v d="$peak_db" -v lo="${peak_range%%:*}" -v hi="${peak_range#*:}" \
+    'BEGIN { exit !(d >= lo && d <= hi) }' ||
+    { echo "FAIL: the peak is outside ${peak_range%%:*} to ${peak_range#*:} dB full scale"; exit 1; }
+fi
 echo "PASS: sound came out of the window's Play"
