@@ -25,11 +25,11 @@ cmake --build build-asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-asan --no-tests=error -LE e2e -j "$jobs"
 
-step "ThreadSanitizer: the players under stress"
+step "ThreadSanitizer: the players under stress, the master stage's notes"
 cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTINDRAL_SANITIZE=thread \
   -DTINDRAL_BUILD_UI=OFF >/dev/null
 cmake --build build-tsan -j "$jobs" --target playback_tests playback_stress_tests
-TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan --no-tests=error -R 'Player|Recording' -j "$jobs"
+TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan --no-tests=error -R 'Player|Recording|MasterStage' -j "$jobs"
 
 step "Fuzzing the score reader for ${fuzz_seconds} s"
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTINDRAL_FUZZ=ON \

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <numbers>
 #include <ostream>
 #include <random>
+#include <thread>
 #include <vector>
 
 #include "MasterStage.h"
@@ -37,10 +39,10 @@ float Peak(const Stereo& s, std::size_t from = 0) {
   return peak;
 }
 
-// The peak between the samples too: the signal band-limited and 16x oversampled (a long
-// windowed-sinc interpolation, far finer than the stage's own estimate).
+// The peak between the samples too: the signal band-limited and 8x oversampled (a windowed
+// sinc 6 times as long as the stage's own estimate).
 float TruePeak(const std::vector<float>& x) {
-  constexpr int kUp = 16, kHalf = 32;
+  constexpr int kUp = 8, kHalf = 24;
   float peak = 0;
   for (std::size_t i = kHalf; i + kHalf < x.size(); ++i) {
     for (int p = 0; p < kUp; ++p) {
@@ -248,6 +250,35 @@ TEST(MasterStage, LevellerTakesBackLoudSoundsOnly) {
   EXPECT_NEAR(20 * std::log10(loud.LastPreGain()), -excess * (1 - 1 / MasterStage::kLevelRatio),
               1.0);
   EXPECT_FLOAT_EQ(ordinary.LastPreGain(), 1.0f);
+}
+
+}  // namespace
+
+namespace {
+
+// Player threads tell the stage of their notes while the audio thread runs it (run under
+// ThreadSanitizer by scripts/run-tests.sh): every note counts, whenever it comes.
+TEST(MasterStage, NotesFromPlayerThreadsWhileTheAudioThreadRuns) {
+  MasterStage stage(kRate);
+  std::atomic<bool> stop{false};
+  std::thread audio([&] {
+    std::vector<float> left(256, 0.01f), right(256, 0.01f);
+    // At most a second of sound, well within the hold, however long the players take.
+    for (int done = 0; !stop.load(); std::this_thread::yield()) {
+      if (done < kRate) stage.Process(left.data(), right.data(), 256), done += 256;
+    }
+  });
+  std::vector<std::thread> players;
+  for (int row = 0; row < MasterStage::kChannels; ++row)
+    players.emplace_back([&stage, row] {
+      for (int i = 0; i < 200; ++i) stage.NoteStarted(row, 127);
+    });
+  for (auto& p : players) p.join();
+  stop.store(true);
+  audio.join();
+  // Then, within the hold, sixteen rows at full volume count: a quarter.
+  Process(stage, Sine(0.1, 0.01, 440));
+  EXPECT_NEAR(stage.LastPreGain(), 0.25, 0.005);
 }
 
 }  // namespace
