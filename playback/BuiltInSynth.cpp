@@ -76,7 +76,8 @@ bool DriverAvailable(fluid_settings_t* settings, const char* name) {
 // -32 dB. Now the synthesizer alone goes far over full scale when many loud rows play (about
 // 17 at this gain for sixteen rows of the loudest programs: bench_synth_gain scaled by 20);
 // the master stage brings that down, by the rows first, then by its leveller and limiter.
-// TimGM6mb is about half as loud (6 dB lower) at the same gain.
+// TimGM6mb at the same gain: the piano row peaks at -8.7 dB, RMS -21.9 dB through the device's
+// path (FluidR3_GM: -4.6 and -19.1), hence kTimGM6mbGain.
 
 std::string BuiltInSynth::FindSoundFont() {
   namespace fs = std::filesystem;
@@ -94,6 +95,12 @@ std::string BuiltInSynth::FindSoundFont() {
   return {};
 }
 
+double BuiltInSynth::GainFor(const std::string& soundFontPath) {
+  std::error_code error;
+  const std::filesystem::path font = std::filesystem::canonical(soundFontPath, error);
+  return !error && font.filename() == "TimGM6mb.sf2" ? kTimGM6mbGain : kGain;
+}
+
 BuiltInSynth::BuiltInSynth(const std::string& soundFontPath, Audio audio)
     : soundFontPath_(soundFontPath) {
   if (soundFontPath_.empty()) {
@@ -102,7 +109,7 @@ BuiltInSynth::BuiltInSynth(const std::string& soundFontPath, Audio audio)
   RouteFluidLog();
   CaptureErrors capture;
   settings_ = new_fluid_settings();
-  fluid_settings_setnum(settings_, "synth.gain", kGain);
+  fluid_settings_setnum(settings_, "synth.gain", GainFor(soundFontPath_));
   fluid_settings_setnum(settings_, "synth.sample-rate", kSampleRate);
   fluid_settings_setint(settings_, "synth.dynamic-sample-loading", 1);
   fluid_settings_setint(settings_, "audio.jack.autoconnect", 1);

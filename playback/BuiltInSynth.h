@@ -23,6 +23,11 @@ class BuiltInSynth : public MidiOutput {
   // Output level (FluidSynth's synth.gain; its default is 0.2), before the master stage:
   // one piano row at full volume at an ordinary level. Measured: see the .cpp file.
   static constexpr double kGain = 1.2;
+  // TimGM6mb's instruments are quieter (its piano 2.8 dB in RMS): it gets this much more.
+  static constexpr double kTimGM6mbGain = 1.4 * kGain;
+
+  // The gain for a SoundFont (default-GM.sf2 is a link to one of them).
+  static double GainFor(const std::string& soundFontPath);
   static constexpr int kSampleRate = 44100;  // frames per second
 
   enum class Audio { kNone, kDevice };

@@ -8,9 +8,10 @@
 namespace tindral {
 
 // The last stage of the built-in synthesizer's sound, the same for the audio device and for a
-// WAV file: it brings one row to an ordinary listening level, several rows down so that they
-// add up to about the same, and keeps every sample below full scale. Stereo, float, -1.0 to
-// 1.0 at full scale. Pure arithmetic: the same input in the same order gives the same output,
+// WAV file. The synthesizer's gain puts one row at an ordinary listening level; the stage brings
+// several rows down so that together they are about as loud, brings instruments far louder
+// than a piano down, and keeps every sample below full scale. Stereo, float, -1.0 to 1.0 at
+// full scale. Pure arithmetic: the same input in the same order gives the same output,
 // however it is cut into blocks.
 //
 // Three steps, one after the other:
@@ -18,16 +19,27 @@ namespace tindral {
 //     power (they are not in phase), so the gain is 1 / sqrt(sum of each row's squared
 //     amplitude), the amplitude of a row being (velocity / 127)^2 as FluidSynth's velocity
 //     curve makes it; never above 1, so one row at any volume, or a few quiet ones, keep
-//     exactly their level and the volume sliders keep their meaning. Falls within 10 ms when
-//     rows start; rises over seconds once a row has stopped playing for kRowHoldMs.
+//     exactly their level and the volume sliders keep their meaning. Falls within some
+//     milliseconds when rows start (time constant 5 ms, masked by their notes starting); rises
+//     over seconds (1.5 s) once a row has had no note for kRowHoldMs, so that a row resting
+//     for a few bars does not make the others swell and fall back.
 //  2. Leveller: a slow automatic gain for programs far louder than a piano (a saw lead is about
-//     17 dB louder): above kLevelThresholdDb of short-term RMS it takes back part of the excess
-//     (ratio kLevelRatio), slowly enough to be heard as a level, not as pumping.
-//  3. Look-ahead limiter: its gain is the lowest that keeps the coming kLookAheadMs under the
-//     ceiling, as a 4x oversampled peak estimate (intersample peaks: the sound is resampled
-//     and filtered downstream), reached by a straight ramp over the look-ahead so that the
-//     gain is down before the peak arrives; then it recovers with kReleaseMs.
-// The output is late by LatencyFrames(): the look-ahead.
+//     17 dB louder): above kLevelThresholdDb of short-term RMS (300 ms) it takes back part of
+//     the excess (ratio kLevelRatio), going down over 300 ms and back up over 2 s, slowly
+//     enough to be heard as a level, not as pumping, and leaving less for the limiter.
+//  3. Look-ahead limiter, for what is left (attacks, drums, rows meeting on a loud chord):
+//     - ceiling kCeilingDb (-1 dB) on a 4x oversampled peak estimate: the peaks between the
+//       samples, which a converter or the sound server's resampling (44.1 to 48 kHz) brings
+//       out, stay below full scale too; the 1 dB covers what the short estimate misses;
+//     - look-ahead kLookAheadMs (5 ms), which is also the attack: the gain is the lowest that
+//       keeps the coming 5 ms under the ceiling, reached by a straight ramp over those 5 ms, so
+//       it is down before the peak arrives and no sample is ever clipped. A ramp of 5 ms is
+//       slow enough not to distort the waveform (it spans a cycle of 200 Hz), and 5 ms more
+//       delay goes unnoticed beside the sound server's own buffering;
+//     - release kReleaseMs (time constant 300 ms): longer than a fast note (a sixteenth at 160
+//       beats a minute is 94 ms), so the gain does not pump in the rhythm of the drums, and
+//       short enough that the quieter rows are back within a beat after a loud hit.
+// The output is late by LatencyFrames(): the look-ahead and half the estimate's filter.
 class MasterStage {
  public:
   static constexpr int kChannels = 16;  // rows: MIDI channels 0-15

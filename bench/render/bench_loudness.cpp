@@ -155,7 +155,7 @@ int main(int argc, char** argv) {
   std::string pattern = (fs::temp_directory_path() / "bench-loudness-XXXXXX").string();
   const fs::path dir = mkdtemp(pattern.data());
   std::printf("SoundFont %s, synthesizer gain %.2f, stage ceiling %.1f dBFS, look-ahead %.1f ms\n",
-              BuiltInSynth::FindSoundFont().c_str(), BuiltInSynth::kGain,
+              BuiltInSynth::FindSoundFont().c_str(), BuiltInSynth::GainFor(BuiltInSynth::FindSoundFont()),
               tindral::MasterStage::kCeilingDb, tindral::MasterStage::kLookAheadMs);
 
   struct Scene {

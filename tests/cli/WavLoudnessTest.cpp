@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <random>
 
@@ -121,6 +122,30 @@ INSTANTIATE_TEST_SUITE_P(
                      -3, 0}),
     [](const auto& info) { return "case" + std::to_string(info.index); });
 
+// Row 1 of `rows` through one synthesizer of `soundFont`, as its audio device gets it
+// (mastered) or the synthesizer alone: both channels, one after the other.
+std::vector<float> RenderRow(const std::string& soundFont, const tindral::ExportRows& rows,
+                             const tindral::ExportOptions& options, bool mastered) {
+  tindral::BuiltInSynth synth(soundFont, tindral::BuiltInSynth::Audio::kNone);
+  const auto schedule = tindral::RowSchedule(rows, options, 0);
+  std::vector<float> left, right, l(64), r(64);
+  std::size_t next = 0;
+  for (std::int64_t frame = 0; frame < tindral::WavFrameCount(tindral::PieceLengthMs(rows));
+       frame += 64) {
+    while (next < schedule.size() && tindral::FrameOfMs(schedule[next].ms) <= frame)
+      synth.Send(schedule[next++].message);
+    if (mastered) {
+      synth.RenderMastered(l.data(), r.data(), 64);
+    } else {
+      synth.Render(l.data(), r.data(), 64);
+    }
+    left.insert(left.end(), l.begin(), l.end());
+    right.insert(right.end(), r.begin(), r.end());
+  }
+  left.insert(left.end(), right.begin(), right.end());
+  return left;
+}
+
 // The master stage leaves one row's level alone, so a volume slider makes as much difference in
 // the file as it makes to the synthesizer: volume 5 against 10 on the help example.
 TEST(WavLoudness, VolumeSlidersKeepTheirMeaning) {
@@ -134,26 +159,33 @@ TEST(WavLoudness, VolumeSlidersKeepTheirMeaning) {
     options.output = dir.File("out.wav");
     tindral::ExportWav(rows, options);
     wavRms[i] = Rms(Samples(ReadFile(options.output)));
-
-    // The synthesizer alone, without the stage.
-    tindral::BuiltInSynth synth(tindral::BuiltInSynth::FindSoundFont(),
-                                tindral::BuiltInSynth::Audio::kNone);
-    const auto schedule = tindral::RowSchedule(rows, options, 0);
-    std::vector<float> left, right;
-    std::vector<float> l(64), r(64);
-    std::size_t next = 0;
-    for (std::int64_t frame = 0; frame < tindral::WavFrameCount(tindral::PieceLengthMs(rows)); frame += 64) {
-      while (next < schedule.size() && tindral::FrameOfMs(schedule[next].ms) <= frame)
-        synth.Send(schedule[next++].message);
-      synth.Render(l.data(), r.data(), 64);
-      left.insert(left.end(), l.begin(), l.end());
-      right.insert(right.end(), r.begin(), r.end());
-    }
-    synthRms[i] = std::hypot(Rms(left), Rms(right)) / std::sqrt(2.0);
+    synthRms[i] = Rms(RenderRow(tindral::BuiltInSynth::FindSoundFont(), rows, options, false));
   }
   const double wavStep = Db(wavRms[0] / wavRms[1]), synthStep = Db(synthRms[0] / synthRms[1]);
   EXPECT_GT(synthStep, 6) << "volume 5 is quieter";
   EXPECT_NEAR(wavStep, synthStep, 0.5);
+}
+
+// Without FluidR3_GM the synthesizer falls back on TimGM6mb, whose instruments are quieter: its
+// gain makes up for that, so the help example's piano row comes out as loud (RMS) with either.
+TEST(WavLoudness, EitherSoundFontPlaysAPianoRowAsLoud) {
+  const std::string fonts[2] = {"/usr/share/sounds/sf2/FluidR3_GM.sf2",
+                                "/usr/share/sounds/sf2/TimGM6mb.sf2"};
+  for (const std::string& font : fonts)
+    if (!std::filesystem::exists(font)) GTEST_SKIP() << font << " is not installed";
+  tindral::ExportOptions options;
+  options.files = {HELP_EXAMPLE};
+  const tindral::ExportRows rows = tindral::ExportRows::Load(options);
+  std::array<double, 2> rmsDb{};
+  for (int i = 0; i < 2; ++i) {
+    const std::vector<float> sound = RenderRow(fonts[i], rows, options, true);
+    float peak = 0;
+    for (float v : sound) peak = std::max(peak, std::abs(v));
+    EXPECT_GE(Db(peak), -6) << fonts[i];
+    EXPECT_LE(Db(peak), -1) << fonts[i];
+    rmsDb[i] = Db(Rms(sound));
+  }
+  EXPECT_NEAR(rmsDb[1], rmsDb[0], 1.0);
 }
 
 }  // namespace
