@@ -120,7 +120,7 @@ void ReportStage(const tindral::ExportRows& rows, const tindral::ExportOptions& 
       squares += double{left[i]} * left[i] + double{right[i]} * right[i];
     }
     if (frame < pieceFrames) {
-      reduction.push_back(-Db(synth.Stage().LastLimiterGain()));
+      reduction.push_back(std::max(0.0, -Db(synth.Stage().LastLimiterGain())));
       preGain.push_back(Db(synth.Stage().LastPreGain()));
     }
   }
@@ -132,8 +132,15 @@ void ReportStage(const tindral::ExportRows& rows, const tindral::ExportOptions& 
     const auto [lo, hi] = std::minmax_element(reduction.begin() + i, reduction.begin() + i + window);
     swing.push_back(*hi - *lo);
   }
-  int over3 = 0, over6 = 0;
-  for (double r : reduction) over3 += r > 3, over6 += r > 6;
+  int over3 = 0, over6 = 0, over6Start = 0;
+  const std::size_t second = tindral::kWavSampleRate / kBlock;
+  for (std::size_t i = 0; i < reduction.size(); ++i) {
+    over3 += reduction[i] > 3;
+    over6 += reduction[i] > 6;
+    over6Start += i < second && reduction[i] > 6;
+  }
+  const std::vector<double> afterStart(reduction.begin() + std::min(second, reduction.size()),
+                                       reduction.end());
   const double rms = std::sqrt(squares / (2.0 * frames));
   std::printf("  device path (one synthesizer, its own stage): peak %.4f (%.2f dBFS), RMS %.4f (%.1f dBFS)\n",
               peak, Db(peak), rms, Db(rms));
@@ -143,6 +150,10 @@ void ReportStage(const tindral::ExportRows& rows, const tindral::ExportOptions& 
               "over 3 dB %.1f%% of the time, over 6 dB %.1f%%\n",
               Mean(reduction), Percentile(reduction, 0.5), Percentile(reduction, 0.95),
               Percentile(reduction, 1), 100.0 * over3 / reduction.size(), 100.0 * over6 / reduction.size());
+  std::printf("  of that in the first second (before the leveller has caught up): over 6 dB %.1f%% of "
+              "the time; after it: max %.2f dB, 95th percentile %.2f dB\n",
+              100.0 * over6Start / reduction.size(), Percentile(afterStart, 1),
+              Percentile(afterStart, 0.95));
   std::printf("  limiter swing within 400 ms (how far every row dips at a loud peak): median "
               "%.2f dB, 95th percentile %.2f dB, max %.2f dB\n",
               Percentile(swing, 0.5), Percentile(swing, 0.95), Percentile(swing, 1));
