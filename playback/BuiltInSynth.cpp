@@ -68,14 +68,15 @@ bool DriverAvailable(fluid_settings_t* settings, const char* name) {
 
 }  // namespace
 
-// BuiltInSynth::kGain = 0.06, measured with bench_synth_gain (bench/timing), rendering offline
-// at 44.1 kHz with reverb and chorus on, every note at velocity 127, peaks in full-scale units:
-//   FluidR3_GM, the 15 loudest programs on 15 rows plus drums, fast random notes: 0.79-0.87
-//   FluidR3_GM, 15 everyday programs (piano, organ, strings, brass, ...) plus drums: 0.28-0.30
-//   FluidR3_GM, one note of the loudest program (82): 0.205
-//   TimGM6mb: 0.25-0.29 and 0.17-0.18 for the same bands (it is about half as loud)
-// Peaks scale with the gain, so 0.069 would be the highest gain that never clips. Fifteen rows
-// playing the very same notes on the same program add up in phase and still clip (4.3).
+// BuiltInSynth::kGain = 1.2, measured with bench_loudness (bench/render) on FluidR3_GM: the help
+// window's example, one piano row at full volume, peaks at -3.2 dB full scale in `tindral-cli
+// wav` and -4.6 dB through the device's path (RMS -19 dB). At FluidSynth's old level for this
+// program (0.06, chosen so that sixteen loud rows could never clip) the same row peaked at
+// -32 dB. Now the synthesizer alone goes far over full scale when many loud rows play (about
+// 17 at this gain for sixteen rows of the loudest programs: bench_synth_gain scaled by 20);
+// the master stage brings that down, by the rows first, then by its leveller and limiter.
+// TimGM6mb at the same gain: the piano row peaks at -8.7 dB, RMS -21.9 dB through the device's
+// path (FluidR3_GM: -4.6 and -19.1), hence kTimGM6mbGain.
 
 std::string BuiltInSynth::FindSoundFont() {
   namespace fs = std::filesystem;
@@ -93,6 +94,12 @@ std::string BuiltInSynth::FindSoundFont() {
   return {};
 }
 
+double BuiltInSynth::GainFor(const std::string& soundFontPath) {
+  std::error_code error;
+  const std::filesystem::path font = std::filesystem::canonical(soundFontPath, error);
+  return !error && font.filename() == "TimGM6mb.sf2" ? kTimGM6mbGain : kGain;
+}
+
 BuiltInSynth::BuiltInSynth(const std::string& soundFontPath, Audio audio)
     : soundFontPath_(soundFontPath) {
   if (soundFontPath_.empty()) {
@@ -101,7 +108,7 @@ BuiltInSynth::BuiltInSynth(const std::string& soundFontPath, Audio audio)
   RouteFluidLog();
   CaptureErrors capture;
   settings_ = new_fluid_settings();
-  fluid_settings_setnum(settings_, "synth.gain", kGain);
+  fluid_settings_setnum(settings_, "synth.gain", GainFor(soundFontPath_));
   fluid_settings_setnum(settings_, "synth.sample-rate", kSampleRate);
   fluid_settings_setint(settings_, "synth.dynamic-sample-loading", 1);
   fluid_settings_setint(settings_, "audio.jack.autoconnect", 1);
@@ -126,7 +133,7 @@ BuiltInSynth::BuiltInSynth(const std::string& soundFontPath, Audio audio)
     for (const char* name : kAudioDrivers) {
       if (!DriverAvailable(settings_, name)) continue;
       fluid_settings_setstr(settings_, "audio.driver", name);
-      driver_ = new_fluid_audio_driver(settings_, synth_);
+      driver_ = new_fluid_audio_driver2(settings_, &BuiltInSynth::PlayBlock, this);
       if (driver_ != nullptr) {
         audioDriver_ = name;
         break;
@@ -162,6 +169,7 @@ void BuiltInSynth::Send(std::uint32_t message) {
   const int data2 = midi::Data2(message) & midi::kMaxDataByte;
   switch (status) {
     case midi::kNoteOnStatus:  // velocity 0 is a note off, as FluidSynth treats it
+      stage_.NoteStarted(channel, data2);
       fluid_synth_noteon(synth_, channel, data1, data2);
       break;
     case midi::kNoteOffStatus:  // FluidSynth has no use for the release velocity
@@ -183,6 +191,23 @@ std::string BuiltInSynth::Name() const {
 
 void BuiltInSynth::Render(float* left, float* right, int frames) {
   fluid_synth_write_float(synth_, frames, left, 0, 1, right, 0, 1);
+}
+
+void BuiltInSynth::RenderMastered(float* left, float* right, int frames) {
+  Render(left, right, frames);
+  stage_.Process(left, right, frames);
+}
+
+int BuiltInSynth::PlayBlock(void* self, int len, int nfx, float* fx[], int nout, float* out[]) {
+  (void)nfx;
+  (void)fx;  // only JACK with audio.jack.multi has them; reverb and chorus go to the mix
+  if (nout < 2) return FLUID_FAILED;
+  auto* synth = static_cast<BuiltInSynth*>(self);
+  // The driver has zeroed the buffers; FluidSynth adds the dry sound and the effects to them.
+  float* effects[4] = {out[0], out[1], out[0], out[1]};
+  const int result = fluid_synth_process(synth->synth_, len, 4, effects, 2, out);
+  synth->stage_.Process(out[0], out[1], len);
+  return result;
 }
 
 int BuiltInSynth::ActiveVoices() const { return fluid_synth_get_active_voice_count(synth_); }

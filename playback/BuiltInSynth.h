@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "MasterStage.h"
 #include "MidiOutput.h"
 
 struct _fluid_hashtable_t;
@@ -14,12 +15,19 @@ namespace tindral {
 // The built-in software synthesizer: FluidSynth with a General MIDI SoundFont. Made either with
 // an audio driver (it plays through the desktop's audio system: PulseAudio or PipeWire, ALSA,
 // JACK) or without one, for rendering offline (tests, writing a score to a sound file). Both
-// use the same SoundFont lookup and the same settings, so they sound the same.
+// use the same SoundFont lookup and the same settings, so they sound the same. What goes to the
+// audio device passes through a MasterStage (level and limiter); offline, Render gives the
+// synthesizer's own sound, and RenderMastered the sound the device would get.
 class BuiltInSynth : public MidiOutput {
  public:
-  // Output level (FluidSynth's synth.gain; its default is 0.2). Chosen by measurement so that
-  // sixteen rows playing loudly together stay below full scale: see the .cpp file.
-  static constexpr double kGain = 0.06;
+  // Output level (FluidSynth's synth.gain; its default is 0.2), before the master stage:
+  // one piano row at full volume at an ordinary level. Measured: see the .cpp file.
+  static constexpr double kGain = 1.2;
+  // TimGM6mb's instruments are quieter (its piano 2.8 dB in RMS): it gets this much more.
+  static constexpr double kTimGM6mbGain = 1.4 * kGain;
+
+  // The gain for a SoundFont (default-GM.sf2 is a link to one of them).
+  static double GainFor(const std::string& soundFontPath);
   static constexpr int kSampleRate = 44100;  // frames per second
 
   enum class Audio { kNone, kDevice };
@@ -43,9 +51,19 @@ class BuiltInSynth : public MidiOutput {
   void Send(std::uint32_t message) override;
   std::string Name() const override;
 
-  // Renders the next `frames` frames of sound, -1.0 to 1.0 at full scale, into two channels.
-  // Only without an audio driver; call it from one thread.
+  // Renders the next `frames` frames of sound, -1.0 to 1.0 at full scale, into two channels:
+  // the synthesizer alone, which may go over full scale when many rows play (a render that
+  // mixes several synthesizers runs one MasterStage on the mix). Only without an audio
+  // driver; call it from one thread.
   void Render(float* left, float* right, int frames);
+
+  // The same, through this synthesizer's master stage, as the audio device gets it: late by
+  // LatencyFrames(), never at full scale. Only without an audio driver; from one thread.
+  void RenderMastered(float* left, float* right, int frames);
+
+  // How much later than the messages the sound comes out of the master stage, in frames at
+  // kSampleRate (the audio system adds its own buffering on top).
+  int LatencyFrames() const { return stage_.LatencyFrames(); }
 
   // The voices sounding now, releasing ones included: what rendering costs (roughly the same
   // per voice). Thread-safe, like Send.
@@ -54,12 +72,21 @@ class BuiltInSynth : public MidiOutput {
   const std::string& SoundFontPath() const { return soundFontPath_; }
   const std::string& AudioDriver() const { return audioDriver_; }  // empty without one
 
+  // The master stage's gains on the last frame it processed (see MasterStage); read them only
+  // without an audio driver, from the thread that renders.
+  const MasterStage& Stage() const { return stage_; }
+
  private:
+  // The audio driver's callback, on its audio thread: synthesizes `len` frames into out[0]
+  // (left) and out[1] (right) and runs the master stage on them.
+  static int PlayBlock(void* self, int len, int nfx, float* fx[], int nout, float* out[]);
+
   std::string soundFontPath_;
   std::string audioDriver_;
   _fluid_hashtable_t* settings_ = nullptr;
   _fluid_synth_t* synth_ = nullptr;
   _fluid_audio_driver_t* driver_ = nullptr;
+  MasterStage stage_{kSampleRate};  // Process on the audio thread, or the rendering one
 };
 
 }  // namespace tindral

@@ -2,7 +2,9 @@
 // (reading the files, making the synthesizers, rendering, writing) and prints how many times
 // faster than real time that is: with one synthesizer, and with the default of one per
 // processor; for an ensemble of sixteen instruments, and for every row on the default
-// instrument (piano). Each figure is the best of RUNS runs (default 3). Prints figures only.
+// instrument (piano). Then what the master stage costs beside the synthesizer: the ensemble
+// rendered by one synthesizer alone, and the stage run over that sound, in processor time.
+// Each figure is the best of RUNS runs (default 3). Prints figures only.
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -20,6 +22,8 @@
 
 #include "BuiltInSynth.h"
 #include "Export.h"
+#include "MasterStage.h"
+#include "MidiMessage.h"
 #include "WavExport.h"
 
 namespace {
@@ -93,6 +97,53 @@ Timing Render(const tindral::ExportOptions& options, int synths) {
           CpuSeconds() - cpuStart};
 }
 
+// Processor time of the ensemble through one synthesizer alone, and of the master stage over
+// its sound (with the notes told to it as the file writer tells it), seconds, best of `runs`.
+struct StageCost {
+  double synth = 1e30, stage = 1e30;
+};
+
+StageCost MeasureStage(const tindral::ExportRows& rows, const tindral::ExportOptions& options,
+                       int runs) {
+  std::vector<tindral::TimedMessage> all;
+  for (int row = 0; row < static_cast<int>(rows.books.size()); ++row) {
+    if (!rows.books[row]) continue;
+    const auto schedule = tindral::RowSchedule(rows, options, row);
+    all.insert(all.end(), schedule.begin(), schedule.end());
+  }
+  std::stable_sort(all.begin(), all.end(), [](auto& a, auto& b) { return a.ms < b.ms; });
+  const std::int64_t frames = tindral::WavFrameCount(tindral::PieceLengthMs(rows));
+  constexpr int kBlock = 64;  // the synthesizer's own block: messages fall between blocks
+  std::vector<float> left(frames + kBlock), right(frames + kBlock);
+  StageCost best;
+  for (int run = 0; run < runs; ++run) {
+    tindral::BuiltInSynth synth(tindral::BuiltInSynth::FindSoundFont(),
+                                tindral::BuiltInSynth::Audio::kNone);
+    double start = CpuSeconds();
+    std::size_t next = 0;
+    for (std::int64_t f = 0; f < frames; f += kBlock) {
+      while (next < all.size() && tindral::FrameOfMs(all[next].ms) <= f) synth.Send(all[next++].message);
+      synth.Render(&left[f], &right[f], kBlock);
+    }
+    best.synth = std::min(best.synth, CpuSeconds() - start);
+
+    tindral::MasterStage stage(tindral::kWavSampleRate);
+    start = CpuSeconds();
+    next = 0;
+    for (std::int64_t f = 0; f < frames; f += kBlock) {
+      for (; next < all.size() && tindral::FrameOfMs(all[next].ms) <= f; ++next) {
+        const std::uint32_t m = all[next].message;
+        if ((tindral::midi::Status(m) & tindral::midi::kStatusMask) == tindral::midi::kNoteOnStatus)
+          stage.NoteStarted(tindral::midi::Status(m) & tindral::midi::kChannelMask,
+                            tindral::midi::Data2(m));
+      }
+      stage.Process(&left[f], &right[f], kBlock);
+    }
+    best.stage = std::min(best.stage, CpuSeconds() - start);
+  }
+  return best;
+}
+
 // The system's load average over the last minute: other work competing for the processors.
 double LoadAverage() {
   double load = 0;
@@ -141,6 +192,10 @@ int main(int argc, char** argv) {
                   best.cpu, audioSeconds, audioSeconds / best.wall);
     }
   }
+  const StageCost cost = MeasureStage(rows, options, runs);
+  std::printf("ensemble, one synthesizer alone: processor time %6.2f s; master stage over its "
+              "sound: %5.3f s (%.1f%% of the synthesizer's, %.0fx real time)\n",
+              cost.synth, cost.stage, 100 * cost.stage / cost.synth, audioSeconds / cost.stage);
   std::filesystem::remove_all(dir);
   return 0;
 }

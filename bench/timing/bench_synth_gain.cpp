@@ -1,7 +1,8 @@
-// Measures how loud the built-in synthesizer gets at its gain (BuiltInSynth::kGain) when
-// sixteen rows play loudly together, rendered offline, for every General MIDI SoundFont found.
-// Prints the peak sample (full scale is 1.0) per scene and the highest gain that would still
-// stay below full scale.
+// Measures how loud the built-in synthesizer alone (before its master stage) gets at its gain
+// (BuiltInSynth::kGain) when sixteen rows play loudly together, rendered offline, for every
+// General MIDI SoundFont found. Prints the peak sample (full scale is 1.0) per scene and the
+// highest gain at which the synthesizer alone would stay below full scale: how much the master
+// stage has to take back (bench_loudness measures what comes out of it).
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -118,6 +119,7 @@ int main() {
     const float unison = Peak(font, Unison(loudestProgram), 2.5);
     std::printf("%s: fifteen rows in unison on program %d: peak %.3f\n", label.c_str(), loudestProgram, unison);
   }
-  std::printf("gain %.3f: band peak %.3f; highest gain below full scale %.3f\n", BuiltInSynth::kGain,
+  std::printf("gain %.3f: band peak %.3f before the master stage; highest gain below full scale "
+              "without it %.3f\n", BuiltInSynth::kGain,
               worstBand, BuiltInSynth::kGain / worstBand);
 }

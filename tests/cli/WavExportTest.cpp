@@ -165,11 +165,15 @@ TEST(WavExport, SeveralSynthesizersSoundLikeOne) {
   tindral::ExportWav(rows, options, 1);
   const Wav one = ReadWav(dir.File("one.wav"));
   EXPECT_GT(Rms(one, 0, 3000), 1e-3);
+  int peak = 0;
+  for (std::int16_t v : one.samples) peak = std::max(peak, std::abs(int{v}));
+  const double rms = Rms(one, 0, 1e9) * 32768;  // 16-bit steps
 
   // Where notes start the mixes differ for a fraction of a millisecond, as FluidSynth's
-  // voices are not bit-identical there: mostly by a few 16-bit steps, by up to 65 where a drum
-  // cuts another off as another row's note starts on another synthesizer (measured). Splitting
-  // the drums gives over 110 there and a difference of several steps over the whole piece.
+  // voices are not bit-identical there: mostly by a few 16-bit steps, by up to 4 % of the
+  // piece's peak where a drum cuts another off as another row's note starts on another
+  // synthesizer (measured: 763 of 19418). Splitting the drums gave 1.7 times that there, and a
+  // difference of several thousandths of the RMS over the whole piece.
   for (int synths : {2, 3}) {
     options.output = dir.File("several.wav");
     tindral::ExportWav(rows, options, synths);
@@ -182,8 +186,8 @@ TEST(WavExport, SeveralSynthesizersSoundLikeOne) {
       largest = std::max(largest, d);
       differenceSquares += double(d) * d;
     }
-    EXPECT_LE(largest, 96) << synths << " synthesizers";
-    EXPECT_LT(std::sqrt(differenceSquares / double(one.samples.size())), 1.0)
+    EXPECT_LE(largest, peak / 20) << synths << " synthesizers";
+    EXPECT_LT(std::sqrt(differenceSquares / double(one.samples.size())), rms / 250)
         << synths << " synthesizers";
   }
 }

@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Starts the real tindral in a virtual X server with a PulseAudio server whose only output is a
 # null sink, with a score for row 2 on its command line ("tindral - SCORE", as a file manager
-# opens it), clicks Play, records what comes out of the sink,
-# and closes the window while it plays, as a window manager does (WM_DELETE_WINDOW). Passes
-# when the recording holds sound, the program then ends by itself, and the sink falls silent.
-# Leaves a screenshot (main-window.png) and the recording (capture.wav) in OUT_DIR.
-#   play_under_xvfb.sh TINDRAL SCORE OUT_DIR WM_CLOSE
+# opens it), clicks Play, records what comes out of the sink, and closes the window while it
+# plays, as a window manager does (WM_DELETE_WINDOW). Passes when the recording holds sound
+# (given PEAK_RANGE, LOW:HIGH in dB full scale, with its peak in that range), the program then
+# ends by itself, and the sink falls silent. Leaves a screenshot (main-window.png) and the
+# recording (capture.wav) in OUT_DIR.
+#   play_under_xvfb.sh TINDRAL SCORE OUT_DIR WM_CLOSE [PEAK_RANGE]
 set -euo pipefail
-tindral=$1 score=$2 out=$3 wm_close=$4
+tindral=$1 score=$2 out=$3 wm_close=$4 peak_range=${5:-}
 mkdir -p "$out"
 
 for tool in Xvfb xdotool pulseaudio pactl parecord sox import; do
@@ -82,4 +83,13 @@ after=$(rms "$(awk -v s="$seconds" 'BEGIN { print s + 0.5 }')")
 echo "recorded RMS amplitude: $playing while playing, $after from 0.5 s after the close"
 awk -v r="$playing" 'BEGIN { exit !(r > 0.001) }' || { echo "FAIL: no sound came out"; exit 1; }
 awk -v r="$after" 'BEGIN { exit !(r < 0.0002) }' || { echo "FAIL: sound went on after the close"; exit 1; }
-echo "PASS: sound came out of the window's Play, and closing the window ended it"
+peak_db=$(sox "$out/capture.wav" -n trim 0 "$seconds" stat 2>&1 | awk '
+  /^Maximum amplitude/ { high = $3 } /^Minimum amplitude/ { low = -$3 }
+  END { p = (high > low) ? high : low; printf "%.2f", (p > 0) ? 20 * log(p) / log(10) : -999 }')
+echo "recorded peak: $peak_db dB full scale"
+if [ -n "$peak_range" ]; then
+  awk -v d="$peak_db" -v lo="${peak_range%%:*}" -v hi="${peak_range#*:}" \
+    'BEGIN { exit !(d >= lo && d <= hi) }' ||
+    { echo "FAIL: the peak is outside ${peak_range%%:*} to ${peak_range#*:} dB full scale"; exit 1; }
+fi
+echo "PASS: sound came out of the window's Play at its level, and closing the window ended it"

@@ -107,7 +107,8 @@ TEST_F(Synth, Channel9PlaysADrumKit) {
 }
 
 // Sixteen rows at full velocity on the loudest programs (measured: FluidR3_GM's fifteen loudest,
-// see bench_synth_gain) plus drums, fast random notes: the gain keeps them below full scale.
+// see bench_synth_gain) plus drums, fast random notes, as the audio device gets them: the master
+// stage keeps them below its ceiling, where the synthesizer alone goes far over full scale.
 TEST_F(Synth, SixteenLoudRowsStayBelowFullScale) {
   constexpr std::uint8_t kLoudest[15] = {82, 81, 95, 62, 100, 63, 88, 87, 51, 93, 96, 50, 86, 84, 83};
   struct Event {
@@ -130,17 +131,41 @@ TEST_F(Synth, SixteenLoudRowsStayBelowFullScale) {
   }
   std::stable_sort(events.begin(), events.end(), [](auto& a, auto& b) { return a.frame < b.frame; });
 
-  constexpr int kBlock = 64;
-  std::vector<float> left(kBlock), right(kBlock);
-  float peak = 0;
-  std::size_t next = 0;
-  for (int frame = 0; frame < Frames(6500); frame += kBlock) {
-    while (next < events.size() && events[next].frame <= frame) synth_->Send(events[next++].message);
-    synth_->Render(left.data(), right.data(), kBlock);
-    for (int i = 0; i < kBlock; ++i) peak = std::max({peak, std::abs(left[i]), std::abs(right[i])});
+  const float ceiling = static_cast<float>(std::pow(10.0, tindral::MasterStage::kCeilingDb / 20));
+  for (bool mastered : {false, true}) {
+    synth_ = std::make_unique<BuiltInSynth>(synth_->SoundFontPath(), BuiltInSynth::Audio::kNone);
+    constexpr int kBlock = 64;
+    std::vector<float> left(kBlock), right(kBlock);
+    float peak = 0;
+    std::size_t next = 0;
+    for (int frame = 0; frame < Frames(6500); frame += kBlock) {
+      while (next < events.size() && events[next].frame <= frame) synth_->Send(events[next++].message);
+      if (mastered) {
+        synth_->RenderMastered(left.data(), right.data(), kBlock);
+      } else {
+        synth_->Render(left.data(), right.data(), kBlock);
+      }
+      for (int i = 0; i < kBlock; ++i) peak = std::max({peak, std::abs(left[i]), std::abs(right[i])});
+    }
+    if (mastered) {
+      EXPECT_LE(peak, ceiling);
+      EXPECT_GT(peak, ceiling / 2);  // it did play loudly
+    } else {
+      EXPECT_GT(peak, 2.0f) << "without the stage this is far too loud: the test shows nothing";
+    }
   }
-  EXPECT_GT(peak, 0.05f);  // it did play loudly
-  EXPECT_LT(peak, 1.0f);
+}
+
+// The stage's delay, which whoever shows the notes as they sound must allow for, is its
+// look-ahead and a few frames: some milliseconds.
+TEST_F(Synth, ReportsTheStagesLatency) {
+  EXPECT_GE(synth_->LatencyFrames(), Frames(tindral::MasterStage::kLookAheadMs));
+  EXPECT_LT(synth_->LatencyFrames(), Frames(10));
+  synth_->Send(tindral::midi::NoteOn(0, 60, 127));
+  std::vector<float> left(Frames(100)), right(left.size());
+  synth_->RenderMastered(left.data(), right.data(), static_cast<int>(left.size()));
+  const auto first = std::find_if(left.begin(), left.end(), [](float v) { return v != 0; });
+  EXPECT_EQ(first - left.begin(), synth_->LatencyFrames());
 }
 
 TEST(BuiltInSynthOpen, MissingSoundFontSaysWhy) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "BuiltInSynth.h"
+#include "MasterStage.h"
 #include "MidiMessage.h"
 #include "OutputError.h"
 #include "OutputFile.h"
@@ -48,7 +49,8 @@ void PutLittleEndian(std::string& out, std::uint64_t value, int bytes) {
   for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
 }
 
-// -1.0 to 1.0 full scale to a 16-bit sample, rounded and clipped; no dither, so silence is 0.
+// -1.0 to 1.0 full scale to a 16-bit sample, rounded; no dither, so silence is 0. The master
+// stage keeps the sound below full scale; the clamp is only the conversion's own guard.
 std::uint16_t ToSample(float x) {
   const float scaled = std::clamp(x, -1.0f, 1.0f) * 32767.0f;
   return static_cast<std::uint16_t>(static_cast<std::int16_t>(std::lrint(scaled)));
@@ -187,8 +189,10 @@ class Ensemble {
 
   std::int64_t Chunks() const { return chunks_; }
 
-  // Waits until every synthesizer has rendered chunk `k` (in order, from 0), and appends their
-  // mix to `bytes` as 16-bit stereo frames.
+  // Waits until every synthesizer has rendered chunk `k` (in order, from 0), mixes them, runs
+  // the master stage on the mix, and appends what of it belongs in the file to `bytes` as
+  // 16-bit stereo frames: the stage is late by its latency, so its first frames are dropped
+  // (and as many more were rendered at the end) to keep every note at its time.
   void MixChunk(std::int64_t k, std::string& bytes) {
     {
       std::unique_lock lock(mutex_);
@@ -197,7 +201,8 @@ class Ensemble {
                            [k](std::int64_t r) { return r > k; });
       });
     }
-    const std::int64_t length = std::min(kChunkFrames, frames_ - k * kChunkFrames);
+    const std::int64_t first = k * kChunkFrames;
+    const std::int64_t length = std::min(kChunkFrames, frames_ - first);
     const std::size_t at = static_cast<std::size_t>(k % kSlots) * 2 * kChunkFrames;
     for (std::int64_t f = 0; f < length; ++f) {
       float l = 0, r = 0;
@@ -205,14 +210,37 @@ class Ensemble {
         l += slot[at + f];
         r += slot[at + kChunkFrames + f];
       }
-      PutLittleEndian(bytes, ToSample(l), kBytesPerSample);
-      PutLittleEndian(bytes, ToSample(r), kBytesPerSample);
+      mixLeft_[f] = l;
+      mixRight_[f] = r;
     }
     {
       std::lock_guard lock(mutex_);
       mixed_ = k + 1;
     }
     changed_.notify_all();
+
+    // The stage learns of each note where the synthesizers start it.
+    std::int64_t done = 0;
+    while (done < length) {
+      std::int64_t stop = length;
+      while (nextStarted_ < piece_.notes.size()) {
+        const RowMessage& on = piece_.notes[nextStarted_].on;
+        const std::int64_t block = BlockOf(on.ms, frames_) - first;
+        if (block > done) {
+          stop = std::min(stop, block);
+          break;
+        }
+        stage_.NoteStarted(on.channel, midi::Data2(on.message) & midi::kMaxDataByte);
+        ++nextStarted_;
+      }
+      stage_.Process(&mixLeft_[done], &mixRight_[done], static_cast<int>(stop - done));
+      done = stop;
+    }
+    for (std::int64_t f = std::max<std::int64_t>(0, stage_.LatencyFrames() - first); f < length;
+         ++f) {
+      PutLittleEndian(bytes, ToSample(mixLeft_[f]), kBytesPerSample);
+      PutLittleEndian(bytes, ToSample(mixRight_[f]), kBytesPerSample);
+    }
   }
 
  private:
@@ -294,6 +322,12 @@ class Ensemble {
   std::int64_t chunksDealt_ = 0;
   std::int64_t mixed_ = 0;  // chunks mixed
 
+  // Used by MixChunk only (the thread that writes the file).
+  MasterStage stage_{kWavSampleRate};
+  std::size_t nextStarted_ = 0;  // the first note the stage has not been told of
+  std::vector<float> mixLeft_ = std::vector<float>(kChunkFrames);
+  std::vector<float> mixRight_ = std::vector<float>(kChunkFrames);
+
   std::vector<std::jthread> threads_;  // last: they stop and end before the rest goes
 };
 
@@ -325,17 +359,19 @@ void ExportWav(const ExportRows& rows, const ExportOptions& options, int synths)
   const Piece piece = ReadPiece(rows, options);
   if (synths <= 0) synths = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   synths = std::clamp(synths, 1, std::max(1, static_cast<int>(piece.notes.size())));
-  Ensemble ensemble(piece, OpenRenderers(synths, frames), frames);
+  // The master stage's latency more, dropped from the start of the file.
+  const std::int64_t rendered = frames + MasterStage(kWavSampleRate).LatencyFrames();
+  Ensemble ensemble(piece, OpenRenderers(synths, rendered), rendered);
 
   OutputFile out(options.output);
   out.Write(WavHeader(frames));
-  ProgressMeter progress("rendering " + options.output, frames);
+  ProgressMeter progress("rendering " + options.output, rendered);
   std::string bytes;
   for (std::int64_t k = 0; k < ensemble.Chunks(); ++k) {
     bytes.clear();
     ensemble.MixChunk(k, bytes);
     out.Write(bytes);
-    progress.Update(std::min((k + 1) * kChunkFrames, frames));
+    progress.Update(std::min((k + 1) * kChunkFrames, rendered));
   }
   out.Commit();
 }

@@ -31,7 +31,9 @@ std::string WavHeader(std::int64_t frames);
 // side by side on their own threads and are mixed; the percussion row stays on one of them,
 // as its drums cut each other off. The synthesizer, its reverb and chorus included, is linear
 // in its voices, so the mix is the sound of one synthesizer playing every row (measured:
-// equal but for sub-millisecond differences where notes start).
+// equal but for sub-millisecond differences where notes start). The mix then goes through one
+// MasterStage, told of every note where it starts, as the window's sound does; the file is
+// shifted by the stage's latency, so every note stays at its time.
 void ExportWav(const ExportRows& rows, const ExportOptions& options, int synths = 0);
 
 }  // namespace tindral
