@@ -210,6 +210,17 @@ int BuiltInSynth::PlayBlock(void* self, int len, int nfx, float* fx[], int nout,
   return result;
 }
 
+std::chrono::microseconds BuiltInSynth::Latency() const {
+  std::int64_t frames = LatencyFrames();
+  if (driver_ != nullptr) {
+    int periodSize = 0, periods = 0;
+    fluid_settings_getint(settings_, "audio.period-size", &periodSize);
+    fluid_settings_getint(settings_, "audio.periods", &periods);
+    frames += std::int64_t{periodSize} * periods;
+  }
+  return std::chrono::microseconds(frames * 1'000'000 / kSampleRate);
+}
+
 int BuiltInSynth::ActiveVoices() const { return fluid_synth_get_active_voice_count(synth_); }
 
 }  // namespace tindral

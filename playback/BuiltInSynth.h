@@ -65,6 +65,10 @@ class BuiltInSynth : public MidiOutput {
   // kSampleRate (the audio system adds its own buffering on top).
   int LatencyFrames() const { return stage_.LatencyFrames(); }
 
+  // The master stage's delay and, with an audio driver, the driver's buffers (FluidSynth's
+  // audio.period-size x audio.periods); the sound server's own latency is not known here.
+  std::chrono::microseconds Latency() const override;
+
   // The voices sounding now, releasing ones included: what rendering costs (roughly the same
   // per voice). Thread-safe, like Send.
   int ActiveVoices() const;

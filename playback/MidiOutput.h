@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -18,6 +19,10 @@ class MidiOutput {
 
   // What this output is, for the one line on standard error at start-up.
   virtual std::string Name() const = 0;
+
+  // How much later than Send a message is heard, as far as the output knows it (its own
+  // buffers); what follows the music on screen shifts by it. 0 where nothing is known.
+  virtual std::chrono::microseconds Latency() const { return {}; }
 };
 
 }  // namespace tindral

@@ -29,12 +29,13 @@ TPlayMIDI::~TPlayMIDI() {
   WaitFor();
 }
 
-void TPlayMIDI::Start(tindral::Clock::TimePoint startMoment) {
+void TPlayMIDI::Start(tindral::Clock::TimePoint startMoment, std::int64_t fromMs) {
   {
     std::lock_guard lock(mutex_);
     if (started_) return;
     started_ = true;
     startMoment_ = startMoment;
+    fromMs_ = std::min(milliseconds(std::max<std::int64_t>(fromMs, 0)), kFarOffset);
   }
   thread_ = clock_.StartThread([this] { Execute(); });
 }
@@ -75,6 +76,15 @@ bool TPlayMIDI::Suspended() const {
   return suspended_ && !finished_;
 }
 
+std::int64_t TPlayMIDI::PositionMs() const {
+  std::lock_guard lock(mutex_);
+  if (!started_) return 0;
+  const auto now = suspended_ ? std::max(suspendedAt_, startMoment_) : clock_.Now();
+  const auto played = now - startMoment_ - pausedTotal_;
+  return fromMs_.count() + std::max<std::int64_t>(
+      std::chrono::duration_cast<milliseconds>(played).count(), 0);
+}
+
 bool TPlayMIDI::Finished() const {
   std::lock_guard lock(mutex_);
   return finished_;
@@ -87,7 +97,7 @@ bool TPlayMIDI::WaitUntilOffset(milliseconds offset) {
       clock_.WaitUntil(lock, wake_, tindral::Clock::TimePoint::max());
       continue;
     }
-    const auto deadline = startMoment_ + offset + pausedTotal_;
+    const auto deadline = startMoment_ + std::max(offset - fromMs_, milliseconds(0)) + pausedTotal_;
     if (clock_.Now() >= deadline) return true;
     clock_.WaitUntil(lock, wake_, deadline);
   }
@@ -107,14 +117,19 @@ void TPlayMIDI::Execute() {
   // negative durations counting as 0.
   milliseconds offset{0};
   for (std::size_t i = 0; i < count; ++i) {
-    if (!WaitUntilOffset(offset)) break;
     const TNote note = book_.Melody[i];
+    const milliseconds end = std::min(offset + milliseconds(tindral::EventLengthMs(note)), kFarOffset);
+    if (fromMs_ > milliseconds(0) && end <= fromMs_) {  // over before the moment played from
+      offset = end;
+      continue;
+    }
+    if (!WaitUntilOffset(offset)) break;
     // The row's instrument and volume as they are when each message goes out.
     const std::uint8_t program = tindral::ProgramForRow(row, row_.instrument.load());
     const tindral::EventMessages start =
         tindral::MessagesOfEvent(row, note, program, row_.velocity.load());
     out_.Send(start.programChange);
-    offset = std::min(offset + milliseconds(tindral::EventLengthMs(note)), kFarOffset);
+    offset = end;
     if (start.noteOn) out_.Send(*start.noteOn);
     const bool goOn = WaitUntilOffset(offset);
     if (start.noteOn) out_.Send(*tindral::MessagesOfEvent(row, note, program, row_.velocity.load()).noteOff);

@@ -28,8 +28,14 @@ class TPlayMIDI {
   std::uint8_t player = 0;  // row index 0-15 = MIDI channel; set before Start
 
   // Starts the thread; the first event begins at `startMoment` (rows of one Play share it).
-  void Start(tindral::Clock::TimePoint startMoment);
+  // With `fromMs`, the score plays from that moment of it on: the events that end by then are
+  // left out, and the one sounding then plays what is left of it, from `startMoment`.
+  void Start(tindral::Clock::TimePoint startMoment, std::int64_t fromMs = 0);
   void Start() { Start(clock_.Now()); }
+
+  // Where in the score the player is now, in ms from the score's start, on the clock it plays
+  // by: time paused does not count, and a paused player stays where it halted. 0 before Start.
+  std::int64_t PositionMs() const;
 
   // Stop request: cuts the wait under way short, sends the note off of a sounding note, and
   // ends the thread. Returns at once; WaitFor waits for the end.
@@ -66,6 +72,7 @@ class TPlayMIDI {
   bool stopRequested_ = false;
   bool suspended_ = false;
   tindral::Clock::TimePoint startMoment_{};
+  std::chrono::milliseconds fromMs_{0};
   tindral::Clock::TimePoint suspendedAt_{};
   std::chrono::steady_clock::duration pausedTotal_{};
 };

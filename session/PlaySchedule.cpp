@@ -23,6 +23,17 @@ std::vector<TimedMessage> PlaySchedule(const TMusicBook& book, int row, int inst
   return out;
 }
 
+std::optional<std::size_t> EventAt(const TMusicBook& book, std::int64_t ms) {
+  if (ms < 0) return std::nullopt;
+  std::int64_t start = 0;
+  for (std::size_t i = 0; i < book.Melody.size(); ++i) {
+    const std::int64_t end = start + EventLengthMs(book.Melody[i]);
+    if (ms < end) return i;
+    start = end;
+  }
+  return std::nullopt;
+}
+
 std::int64_t PlayLengthMs(const TMusicBook& book) {
   std::int64_t total = 0;
   for (const TNote& note : book.Melody) total += EventLengthMs(note);

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "TMusicBook.h"
@@ -22,5 +24,9 @@ std::vector<TimedMessage> PlaySchedule(const TMusicBook& book, int row, int inst
 
 // The moment the row's player ends: the sum of its events' lengths, ms.
 std::int64_t PlayLengthMs(const TMusicBook& book);
+
+// The event that sounds (or rests) at `ms` from the score's start: the one whose start <= ms <
+// its end. None before the start, after the end, or in a score of no events.
+std::optional<std::size_t> EventAt(const TMusicBook& book, std::int64_t ms);
 
 }  // namespace tindral

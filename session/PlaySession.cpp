@@ -1,5 +1,7 @@
 #include "PlaySession.h"
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <system_error>
 
@@ -36,7 +38,8 @@ MidiOutput* PlaySession::Output() {
   return output_.get();
 }
 
-PlaySession::PlayResult PlaySession::Play(const std::array<std::string, kRowCount>& fileNames) {
+PlaySession::PlayResult PlaySession::Play(const std::array<std::string, kRowCount>& fileNames,
+                                          std::int64_t fromMs) {
   PlayResult result;
   if (closed_) return result;
   TotalTime = 0;
@@ -61,9 +64,15 @@ PlaySession::PlayResult PlaySession::Play(const std::array<std::string, kRowCoun
     if (x > TotalTime) TotalTime = x;
   }
   const Clock::TimePoint startMoment = clock_.Now();
-  for (TPlayMIDI* player : toStart) player->Start(startMoment);
-  PlayedTime = 0;
+  for (TPlayMIDI* player : toStart) player->Start(startMoment, fromMs);
+  PlayedTime = std::min(std::round(static_cast<double>(std::max<std::int64_t>(fromMs, 0)) / 1000.0),
+                        TotalTime);
   return result;
+}
+
+void PlaySession::Stop() {
+  for (auto& player : Players) EndPlayer(player);
+  PlayedTime = 0;
 }
 
 bool PlaySession::Pause() {

@@ -45,7 +45,13 @@ class PlaySession {
   // read stops there (that row keeps its new score and gets no player, later rows are not
   // touched) and its error comes back. The players made start together at one moment, once
   // every file has been read. TotalTime becomes the longest row's playing time, PlayedTime 0.
-  PlayResult Play(const std::array<std::string, kRowCount>& fileNames);
+  // With `fromMs`, every row plays from that moment of its score on (the event sounding then
+  // plays what is left of it) and PlayedTime starts there, to the nearest second.
+  PlayResult Play(const std::array<std::string, kRowCount>& fileNames, std::int64_t fromMs = 0);
+
+  // Ends every row at once, no note left sounding; PlayedTime goes back to 0. The scores stay
+  // (the view keeps showing them).
+  void Stop();
 
   // Halts every player that is playing; true when there was one (the progress stops then).
   bool Pause();

@@ -306,6 +306,14 @@ void TFmMain::BtnPauseClick() {
   }
 }
 
+void TFmMain::StopAll() {
+  session_->Stop();
+  Timer1->stop();
+  TrackBar1->setValue(TrackBar1->minimum());
+  BtnPause->setText(kPauseCaption);
+  EnablePlay();
+}
+
 void TFmMain::FormClose() {
   Timer1->stop();
   session_->Close();
@@ -340,6 +348,10 @@ void TFmMain::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
     auto* focused = qobject_cast<QPushButton*>(focusWidget());
     (focused ? focused : BtnPlay)->click();  // a disabled Play does nothing
+    return;
+  }
+  if (event->key() == Qt::Key_Escape) {
+    StopAll();
     return;
   }
   QWidget::keyPressEvent(event);

@@ -87,6 +87,8 @@ class TFmMain : public QWidget {
   void BtnPauseClick();
   void Timer1Timer();
   void FormClose();
+  // Esc: every row ends at once, Play comes back and the progress goes to 0.
+  void StopAll();
 
  protected:
   void closeEvent(QCloseEvent* event) override;

@@ -12,6 +12,7 @@
 #include "ManualClock.h"
 #include "MidiMessage.h"
 #include "PlayControl.h"
+#include "PlaySchedule.h"
 #include "PlaySession.h"
 #include "RecordingOutput.h"
 
@@ -337,6 +338,92 @@ TEST_F(Session, CloseLeavesNoNoteSounding) {
     EXPECT_EQ(session.Output(), nullptr);
     EXPECT_TRUE(session.Play(files).started.empty()) << "a closed session plays nothing";
   }
+}
+
+// Play from a moment: each row starts with the event sounding then, for what is left of it,
+// and goes on as from the start; rows over by then play nothing.
+TEST_F(Session, PlayFromAMomentStartsEachRowInItsEvent) {
+  Row(0, kThreeNotes);  // 60 0-500, 62 500-1000, rest 1000-1500, 64 1500-2000
+  Row(1, kShort);       // 67 0-500: over by 700
+  const auto origin = clock.Now();
+  const PlaySession::PlayResult result = session.Play(files, 700);
+  EXPECT_EQ(result.started, (std::vector<int>{0, 1}));
+  clock.Advance(5s);
+
+  std::vector<std::pair<std::int64_t, std::uint32_t>> sent;
+  for (const auto& e : output.Messages())
+    sent.emplace_back(std::chrono::duration_cast<std::chrono::milliseconds>(e.time - origin).count(),
+                      e.message);
+  const std::vector<std::pair<std::int64_t, std::uint32_t>> expected = {
+      {0, midi::ChangeProgram(0, 0)},   {0, midi::NoteOn(0, 62, 127)},
+      {300, midi::NoteOff(0, 62, 127)}, {300, midi::ChangeProgram(0, 0)},  // the rest
+      {800, midi::ChangeProgram(0, 0)}, {800, midi::NoteOn(0, 64, 127)},
+      {1300, midi::NoteOff(0, 64, 127)}};
+  EXPECT_EQ(sent, expected);
+  EXPECT_EQ(session.TotalTime, 2.0);
+  EXPECT_EQ(session.PlayedTime, 1.0);  // 0.7 s in, to the nearest second
+  EXPECT_FALSE(session.Tick());
+  EXPECT_TRUE(session.Tick());
+}
+
+// Where each row is in its score, on the players' clock: paused time does not count, and a
+// row played from a moment counts from there.
+TEST_F(Session, PositionFollowsThePlayersClock) {
+  Row(0, kLong);
+  Row(1, kLong);
+  session.Play(files);
+  clock.Advance(1200ms);
+  EXPECT_EQ(session.Players[0]->PositionMs(), 1200);
+  session.Pause();
+  clock.Advance(5s);
+  EXPECT_EQ(session.Players[0]->PositionMs(), 1200);
+  session.Continue();
+  clock.Advance(300ms);
+  EXPECT_EQ(session.Players[1]->PositionMs(), 1500);
+
+  files[1].clear();
+  session.Play(files, 2500);
+  clock.Advance(100ms);
+  EXPECT_EQ(session.Players[0]->PositionMs(), 2600);
+  EXPECT_EQ(session.Players[1]->PositionMs(), 1600) << "row 2 goes on where it was";
+}
+
+// Stop ends every row at once, paused or not; nothing goes on, and Play starts anew.
+TEST_F(Session, StopEndsEveryRowAtOnce) {
+  for (bool paused : {false, true}) {
+    SCOPED_TRACE(paused ? "paused" : "playing");
+    for (int row : {0, 9, 15}) Row(row, kLong);
+    session.Play(files);
+    clock.Advance(100ms);
+    session.Tick();
+    if (paused) session.Pause();
+    ASSERT_EQ(output.SoundingNotes(), 3);
+
+    session.Stop();
+
+    EXPECT_EQ(output.SoundingNotes(), 0);
+    EXPECT_EQ(session.PlayedTime, 0.0);
+    const auto sent = output.Messages().size();
+    clock.Advance(60s);
+    EXPECT_EQ(output.Messages().size(), sent);
+    EXPECT_TRUE(session.Books[0]) << "the scores stay for the view";
+  }
+  session.Play(files);
+  clock.Settle();
+  EXPECT_EQ(output.SoundingNotes(), 3);
+}
+
+// Which event sounds at a moment: its start <= moment < its end; events of no length never do.
+TEST(EventAt, FindsTheEventSoundingAtAMoment) {
+  TMusicBook book;
+  book.LoadText("1=C\n120\n1 2---------- 3- 0\n");  // 0-500, 500 (no length), 500-750, 750-1250
+  const struct {
+    std::int64_t ms;
+    std::optional<std::size_t> event;
+  } cases[] = {{-1, std::nullopt}, {0, 0},   {499, 0},  {500, 2},
+               {749, 2},           {750, 3}, {1249, 3}, {1250, std::nullopt}};
+  for (const auto& c : cases) EXPECT_EQ(tindral::EventAt(book, c.ms), c.event) << c.ms;
+  EXPECT_EQ(tindral::EventAt(TMusicBook{}, 0), std::nullopt);
 }
 
 // A full stop is added when the last character comes after "." in character order.

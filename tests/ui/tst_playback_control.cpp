@@ -48,6 +48,7 @@ class PlaybackControlTest : public QObject {
   void progressWithNothingToPlay();
   void secondPlayKeepsTimerRhythm();
   void readErrorShowsBoxAndLetsPlayComeBack();
+  void escapeStopsEveryRow();
   void closeLeavesNoNoteSounding_data();
   void closeLeavesNoNoteSounding();
 
@@ -195,6 +196,35 @@ void PlaybackControlTest::readErrorShowsBoxAndLetsPlayComeBack() {
 
   for (int tick = 0; tick < 3 && !w.BtnPlay->isEnabled(); ++tick) w.Timer1Timer();
   QVERIFY(w.BtnPlay->isEnabled());
+}
+
+// Esc ends every row at once, paused or not: no note sounds, Play comes back, the progress
+// goes to 0, and Pause shows its caption again.
+void PlaybackControlTest::escapeStopsEveryRow() {
+  uitest::Harness h;
+  TFmMain& w = h.window;
+  for (int row : {0, 9}) {
+    w.Edits[row]->setText(uitest::WriteScore(dir_, QStringLiteral("%1.txt").arg(row), kLong));
+  }
+  w.show();
+  w.BtnPlay->click();
+  h.clock.Advance(2100ms);  // the second notes sound
+  w.Timer1Timer();
+  w.Timer1Timer();
+  QVERIFY(w.TrackBar1->value() > 0);
+  w.BtnPause->click();
+  QCOMPARE(h.output.SoundingNotes(), 2);
+
+  QTest::keyClick(&w, Qt::Key_Escape);
+
+  QCOMPARE(h.output.SoundingNotes(), 0);
+  QVERIFY(w.BtnPlay->isEnabled());
+  QVERIFY(!w.Timer1->isActive());
+  QCOMPARE(w.TrackBar1->value(), 0);
+  QCOMPARE(w.BtnPause->text(), kPause);
+  const auto sent = h.output.Messages().size();
+  h.clock.Advance(60s);
+  QCOMPARE(h.output.Messages().size(), sent);  // nothing goes on
 }
 
 void PlaybackControlTest::closeLeavesNoNoteSounding_data() {
