@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -42,6 +43,10 @@ class ReadObserver {
 
   // A finished event whose duration is 0 or negative (milliseconds).
   virtual void DurationNotPositive(TextPos /*note*/, std::int32_t /*dur*/) {}
+
+  // A bar line "|" in the melody, after `events` events (so before event number `events`,
+  // counted from 0). The reader itself ignores it; an exporter learns the measures from it.
+  virtual void BarLine(TextPos /*where*/, std::size_t /*events*/) {}
 };
 
 }  // namespace tindral

@@ -238,6 +238,9 @@ class Reader {
         case '-': last->dur /= 2; break;  // truncates toward zero
         case '.': last->dur = Dotted(last->dur); break;
         case kCtrlZ: i = size_; continue;
+        case '|':
+          if constexpr (kObserved) observer_->BarLine(pos, melody.size());
+          break;
         default: break;
       }
       if constexpr (kObserved) {

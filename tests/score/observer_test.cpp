@@ -36,6 +36,9 @@ class Recorder : public ReadObserver {
   void DurationNotPositive(TextPos note, std::int32_t dur) override {
     log.push_back(At(note) + " duration " + std::to_string(dur));
   }
+  void BarLine(TextPos where, std::size_t events) override {
+    log.push_back(At(where) + " bar after " + std::to_string(events));
+  }
 };
 
 struct ObserverCase {
@@ -86,6 +89,12 @@ const ObserverCase kObserverCases[] = {
     {"duration_halved_to_zero", "1=C\n120\n1" + std::string(9, '-') + " 2\xba\x86 3" +
          std::string(10, '-'),
      {"GBK", "3:1 duration 0", "3:15 duration 0"}},
+    // Bar lines count the events before them, wherever they stand: between notes, after the
+    // signs of a note, twice in a row, in text after the notes, at the end of a line.
+    {"bar_lines", "1=C\n120\n1 2-|3+ || 4\n5 |\nend|",
+     {"UTF-8", "3:5 bar after 2", "3:9 bar after 3", "3:10 bar after 3", "4:3 bar after 5",
+      "5:4 bar after 5"}},
+    {"bar_line_first_ends_the_reading", "1=C\n120\n|1", {"UTF-8", "3:1 reading ended at: |"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Reader, ObserverTest, testing::ValuesIn(kObserverCases),
