@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "ExportCommands.h"
+#include "MusicXmlCommands.h"
 #include "TMusicBook.h"
 
 namespace tindral {
@@ -47,6 +48,8 @@ const Command kCommands[] = {
     {"wav", "-o OUT.wav [--instrument ROW=PROGRAM]... [--volume ROW=0..10]... FILE...",
      WavSummary(), WavCommand, WavHelp},
     {"check", "FILE...", CheckSummary(), CheckCommand, CheckHelp},
+    {"musicxml", "-o OUT.musicxml [--instrument ROW=PROGRAM]... [--volume ROW=0..10]... FILE...",
+     MusicXmlSummary(), MusicXmlCommand, MusicXmlHelp},
 };
 
 void PrintUsage(std::ostream& to) {
@@ -55,7 +58,7 @@ void PrintUsage(std::ostream& to) {
     to << "  " << command.name << ' ' << command.arguments << "\n      " << command.summary
        << '\n';
   }
-  to << "\nOptions of midi and wav:\n"
+  to << "\nOptions of midi, wav and musicxml:\n"
         "  -o, --output FILE         the file to write; written in full or not at all\n"
         "  --instrument ROW=PROGRAM  General MIDI program 0-127 for row 1-16 (default 0)\n"
         "  --volume ROW=VOLUME       the volume slider's position 0-10 for row 1-16 (default 10)\n"
