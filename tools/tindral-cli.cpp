@@ -50,6 +50,7 @@ const Command kCommands[] = {
     {"check", "FILE...", CheckSummary(), CheckCommand, CheckHelp},
     {"musicxml", "-o OUT.musicxml [--instrument ROW=PROGRAM]... [--volume ROW=0..10]... FILE...",
      MusicXmlSummary(), MusicXmlCommand, MusicXmlHelp},
+    {"import", "-o DIR SCORE.musicxml", ImportSummary(), ImportCommand, ImportHelp},
 };
 
 void PrintUsage(std::ostream& to) {

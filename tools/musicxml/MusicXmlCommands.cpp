@@ -6,6 +6,8 @@
 #include "AtomicFile.h"
 #include "ExportOptions.h"
 #include "MusicXmlExport.h"
+#include "MusicXmlImport.h"
+#include "ScoreCheck.h"
 
 namespace tindral {
 
@@ -44,6 +46,37 @@ Example:
   tindral-cli musicxml -o song.musicxml --instrument 2=40 melody.txt violin.txt
 )";
 
+constexpr const char* kImportHelp =
+    R"(Usage: tindral-cli import -o DIR SCORE.musicxml
+
+Reads a MusicXML score (.musicxml or .xml, or compressed .mxl) as score editors write it and
+writes one numbered-notation score file per part into DIR (made when missing), UTF-8, named
+after the part, then prints the rows to load them in and the tindral-cli command line that
+plays them with their instruments. The key line is the part's first key signature as a
+major key (a minor key is written from its relative major, as numbered notation does), the
+tempo line the first tempo. A percussion part goes to row 10.
+
+What numbered notation cannot hold comes as near as it can and is reported, one line per
+finding, as SCORE: part "NAME", measure N: message (in Chinese when the locale is):
+  - chords: the top note on the part's row, the notes below on further rows while rows are
+    free, else left out
+  - several voices in a part: each voice on a row of its own
+  - key changes: the first key is kept, later notes keep their pitches by # and b
+  - tempo changes: the first tempo is kept, later tempi by the lengths of the notes
+  - tuplets and lengths that no signs write exactly: the nearest, with the error in ms
+  - grace notes (left out), and more rows than Tindral's 16 (the first sixteen are kept)
+
+Options:
+  -o, --output DIR  the folder to write into (required); every file is written or none
+  -h, --help        show this help
+
+Exit status: 0 written; 1 the score cannot be read (not XML, not MusicXML, too large,
+declares entities) or the files cannot be written (nothing is left behind); 2 wrong usage.
+
+Example:
+  tindral-cli import -o song/ song.mxl
+)";
+
 // The usage lines that open a help text.
 std::string_view UsageLine(const char* help) {
   const std::string_view text(help);
@@ -59,6 +92,10 @@ int UsageFailure(const char* name, const char* help, const std::string& why, std
 }  // namespace
 
 const char* MusicXmlHelp() { return kMusicXmlHelp; }
+const char* ImportHelp() { return kImportHelp; }
+const char* ImportSummary() {
+  return "write a MusicXML score's parts as numbered-notation score files";
+}
 const char* MusicXmlSummary() { return "write the rows as a MusicXML score for score editors"; }
 
 int MusicXmlCommand(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
@@ -90,6 +127,84 @@ int MusicXmlCommand(std::span<const std::string> args, std::ostream& out, std::o
     err << "tindral-cli musicxml: " << e.what() << "\n";
     return 1;
   }
+  return 0;
+}
+
+namespace {
+
+// A file name as a shell reads it back: quoted when it holds anything but plain characters.
+std::string ShellWord(const std::string& word) {
+  const bool plain = !word.empty() && word.find_first_not_of(
+      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789._-/+=") == std::string::npos;
+  if (plain) return word;
+  std::string quoted = "'";
+  for (char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+}  // namespace
+
+int ImportCommand(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
+  std::string dir;
+  std::string score;
+  bool positionalOnly = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (!positionalOnly && arg == "--") {
+      positionalOnly = true;
+    } else if (!positionalOnly && (arg == "-h" || arg == "--help")) {
+      out << kImportHelp;
+      return 0;
+    } else if (!positionalOnly && (arg == "-o" || arg == "--output")) {
+      if (i + 1 == args.size() || args[i + 1].empty())
+        return UsageFailure("import", kImportHelp, arg + " needs a folder", err);
+      dir = args[++i];
+    } else if (!positionalOnly && arg.rfind("--output=", 0) == 0) {
+      dir = arg.substr(9);
+    } else if (!positionalOnly && arg.size() > 2 && arg.rfind("-o", 0) == 0) {
+      dir = arg.substr(2);
+    } else if (!positionalOnly && arg.size() > 1 && arg[0] == '-') {
+      return UsageFailure("import", kImportHelp, "unknown option " + arg, err);
+    } else if (!score.empty()) {
+      return UsageFailure("import", kImportHelp, "import takes one score", err);
+    } else {
+      score = arg;
+    }
+  }
+  if (dir.empty()) return UsageFailure("import", kImportHelp, "no folder given (-o DIR)", err);
+  if (score.empty()) return UsageFailure("import", kImportHelp, "no score given", err);
+
+  const CheckLanguage language = CheckLanguageFromEnvironment();
+  ImportPlan plan;
+  try {
+    plan = PlanImport(ReadMusicXml(score), score, language);
+    if (plan.rows.empty()) throw ExportError(score + ": the score has no notes to write");
+    WriteImport(plan, dir);
+  } catch (const ExportError& e) {
+    err << "tindral-cli import: " << e.what() << "\n";
+    return 1;
+  }
+  for (const std::string& line : plan.findings) out << line << "\n";
+  const bool zh = language == CheckLanguage::Chinese;
+  std::string folder = dir;
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  std::vector<std::string> files(static_cast<std::size_t>(plan.rows.back().row + 1), "-");
+  std::string instruments;
+  for (const ImportedRow& row : plan.rows) {
+    const std::string path = folder + "/" + row.fileName;
+    out << (zh ? "第 " + std::to_string(row.row + 1) + " 行: " : "row " + std::to_string(row.row + 1) + ": ")
+        << path;
+    if (row.row != 9) out << (zh ? "（音色 " : " (program ") << row.program << (zh ? "）" : ")");
+    out << "\n";
+    files[static_cast<std::size_t>(row.row)] = ShellWord(path);
+    if (row.program != 0)
+      instruments += " --instrument " + std::to_string(row.row + 1) + "=" + std::to_string(row.program);
+  }
+  out << (zh ? "在 tindral 窗口中把这些文件载入对应的行；或者：\n"
+             : "Load them into these rows of the tindral window, or play them with:\n");
+  out << "  tindral-cli wav -o " << ShellWord(folder + ".wav") << instruments;
+  for (const std::string& file : files) out << ' ' << file;
+  out << "\n";
   return 0;
 }
 
