@@ -58,7 +58,8 @@ class LengthSigns {
   std::int32_t beatMs() const { return beatMs_; }
 
   // The signs whose length comes nearest `ms`: a short string, then beats added by "+".
-  std::pair<std::string, std::int64_t> Nearest(double ms) const {
+  // Lengths within `closeMs` of it are all as good, and the plainest signs win among them.
+  std::pair<std::string, std::int64_t> Nearest(double ms, double closeMs) const {
     bool found = false;
     std::string best;
     std::int64_t bestMs = 0;
@@ -68,7 +69,7 @@ class LengthSigns {
       std::int64_t beats = 0;
       if (beatMs_ > 0 && ms > value) beats = std::llround((ms - value) / beatMs_);
       const std::int64_t length = value + beats * beatMs_;
-      const double error = std::abs(static_cast<double>(length) - ms);
+      const double error = std::max(std::abs(static_cast<double>(length) - ms), closeMs);
       // Plain writing first: halvings, then dots, then added beats ("--." "-.+").
       const std::size_t plain = signs.find_first_not_of('-');
       const bool canonical =
@@ -88,9 +89,21 @@ class LengthSigns {
     return {best, bestMs};
   }
 
+  // The signs for an event from `startMs` to `endMs` of the score when the row so far lasts
+  // `rowMs`: the event's own length as the reader rounds it (so that a score written by
+  // tindral-cli musicxml comes back with its own signs) while the row keeps within kDriftMs
+  // of the score; else the length that brings the row's end nearest the score's.
+  std::pair<std::string, std::int64_t> For(double startMs, double endMs, double rowMs) const {
+    auto own = Nearest(endMs - startMs, kRoundingMs);
+    if (std::abs(rowMs + static_cast<double>(own.second) - endMs) <= kDriftMs) return own;
+    return Nearest(endMs - rowMs, kRoundingMs);
+  }
+
  private:
   static constexpr std::size_t kDepth = 5;
   static constexpr std::size_t kIrregularCost = 100;
+  static constexpr double kRoundingMs = 1.5;  // the reader rounds each length by less
+  static constexpr double kDriftMs = 5.0;
   std::int32_t beatMs_ = 500;
   std::vector<std::pair<std::string, std::int32_t>> bases_;
 };
@@ -216,7 +229,7 @@ class Findings {
 struct Group {  // notes of one voice that start together
   double start;
   double length;  // of its first note: where the voice goes on
-  std::vector<const XmlNote*> notes;  // highest first; empty for a rest
+  std::vector<XmlNote> notes;  // highest first; empty for a rest
   std::size_t measure;
 };
 
@@ -245,16 +258,31 @@ std::vector<Voice> VoicesOf(const XmlScore& score, Findings& findings) {
     std::map<std::string, Voice> byName;
     std::map<std::string, double> cursor;
     std::set<std::size_t> overlapReported;
-    for (const XmlNote& note : part.notes) {
+    // A percussion part has one row: its voices are played as one, in time order.
+    std::vector<XmlNote> merged;
+    if (part.percussion) {
+      merged = part.notes;
+      std::stable_sort(merged.begin(), merged.end(),
+                       [](const XmlNote& a, const XmlNote& b) { return a.start < b.start - kEpsilon; });
+      for (XmlNote& note : merged) note.voice = "1";
+    }
+    for (const XmlNote& original : part.percussion ? merged : part.notes) {
+      XmlNote note = original;
       if (note.length <= kEpsilon) continue;
       if (!byName.contains(note.voice)) {
         order.push_back(note.voice);
         byName[note.voice] = {p, note.voice, {}, 1};
       }
       Voice& v = byName[note.voice];
-      if (note.chord && !v.groups.empty() && std::abs(v.groups.back().start - note.start) < kEpsilon) {
-        if (note.key != 0) v.groups.back().notes.push_back(&note);
+      if ((note.chord || part.percussion) && !v.groups.empty() &&
+          std::abs(v.groups.back().start - note.start) < kEpsilon) {
+        if (note.key != 0) v.groups.back().notes.push_back(note);
         continue;
+      }
+      if (part.percussion && note.start < cursor[note.voice] - kEpsilon &&
+          note.start > v.groups.back().start) {
+        v.groups.back().length = note.start - v.groups.back().start;  // cut by the next stroke
+        cursor[note.voice] = note.start;
       }
       if (note.start < cursor[note.voice] - kEpsilon) {
         if (overlapReported.insert(note.measure).second)
@@ -263,7 +291,7 @@ std::vector<Voice> VoicesOf(const XmlScore& score, Findings& findings) {
         continue;
       }
       Group g{note.start, note.length, {}, note.measure};
-      if (note.key != 0) g.notes.push_back(&note);
+      if (note.key != 0) g.notes.push_back(note);
       v.groups.push_back(g);
       cursor[note.voice] = note.start + note.length;
     }
@@ -271,7 +299,7 @@ std::vector<Voice> VoicesOf(const XmlScore& score, Findings& findings) {
       Voice& v = byName[name];
       for (Group& g : v.groups) {
         std::stable_sort(g.notes.begin(), g.notes.end(),
-                         [](const XmlNote* a, const XmlNote* b) { return a->key > b->key; });
+                         [](const XmlNote& a, const XmlNote& b) { return a.key > b.key; });
         v.depth = std::max(v.depth, g.notes.size());
       }
       voices.push_back(std::move(v));
@@ -298,7 +326,7 @@ std::vector<RowEvent> RowOf(const Voice& voice, std::size_t level) {
     rest(g.start, g.measure);
     const double next = i + 1 < voice.groups.size() ? voice.groups[i + 1].start : 1e300;
     if (level < g.notes.size()) {
-      const XmlNote& n = *g.notes[level];
+      const XmlNote& n = g.notes[level];
       const double end = std::min(g.start + n.length, next);
       if (!events.empty() && events.back().key == n.key && events.back().tieStart &&
           std::abs(events.back().end - g.start) < kEpsilon) {
@@ -534,7 +562,7 @@ ImportPlan PlanImport(const XmlScore& score, const std::string& source, CheckLan
         }
       }
       const double targetEnd = tempo.Ms(e.end);
-      const auto [lengthSigns, ms] = signs.Nearest(targetEnd - readerMs);
+      const auto [lengthSigns, ms] = signs.For(tempo.Ms(e.start), targetEnd, readerMs);
       std::string event = e.key == 0 ? "0" : Spell(e.key, e.step, tonicStep, midTune);
       const int key = e.key;
       event += lengthSigns;
@@ -547,6 +575,7 @@ ImportPlan PlanImport(const XmlScore& score, const std::string& source, CheckLan
       worst.first = std::max(worst.first, error);
       worst.second = worst.second || e.tuplet;
     }
+    if (intended.empty()) continue;  // a voice of rests only plays nothing
     text += "\n";
     for (const auto& [measure, worst] : measureErrors) {
       if (worst.first <= kReportMs) continue;
