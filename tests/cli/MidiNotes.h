@@ -86,7 +86,7 @@ inline bool MuseScoreConvert(const std::string& mscore, const std::string& from,
 }
 
 // How two lists of notes differ, note by note: same count, channel, key, program and
-// velocity; onsets within `onsetMs`; ends within `offMs`. Returns the largest onset
+// velocity (unless `velocity` is false); onsets within `onsetMs`; ends within `offMs`. Returns the largest onset
 // difference seen, and adds a failure for every note that differs more.
 struct NoteComparison {
   std::int64_t largestOnsetMs = 0;
@@ -96,7 +96,7 @@ struct NoteComparison {
 
 inline NoteComparison CompareNotes(const std::vector<SoundedNote>& expected,
                                    const std::vector<SoundedNote>& actual, std::int64_t onsetMs,
-                                   std::int64_t offMs) {
+                                   std::int64_t offMs, bool velocity = true) {
   NoteComparison c;
   // Notes that start within the tolerance of each other may come in either order: pair each
   // expected note with the first unused actual note of the same channel and key near it.
@@ -120,7 +120,8 @@ inline NoteComparison CompareNotes(const std::vector<SoundedNote>& expected,
     const std::int64_t dOn = std::llabs(a.on - e.on), dOff = std::llabs(a.off - e.off);
     c.largestOnsetMs = std::max(c.largestOnsetMs, dOn);
     c.largestOffMs = std::max(c.largestOffMs, dOff);
-    if (dOn > onsetMs || dOff > offMs || a.program != e.program || a.velocity != e.velocity) {
+    if (dOn > onsetMs || dOff > offMs || a.program != e.program ||
+        (velocity && a.velocity != e.velocity)) {
       why << "expected " << e << ", got " << a;
       c.failures.push_back(why.str());
     }
@@ -132,6 +133,14 @@ inline NoteComparison CompareNotes(const std::vector<SoundedNote>& expected,
     c.failures.push_back(why.str());
   }
   return c;
+}
+
+// Every melodic channel as channel 0, the percussion channel kept: for comparing a part that
+// one file plays on one channel with the rows another file spreads it over.
+inline std::vector<SoundedNote> MelodicChannelsAsOne(std::vector<SoundedNote> notes) {
+  for (SoundedNote& n : notes)
+    if (n.channel != 9) n.channel = 0;
+  return notes;
 }
 
 }  // namespace clitest

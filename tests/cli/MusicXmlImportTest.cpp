@@ -356,6 +356,7 @@ struct JudgeCase {
   std::vector<Row> rows;
   std::vector<std::string> options;
   bool throughMidi;  // MIDI -> MuseScore -> MusicXML; else our MusicXML -> MuseScore -> MusicXML
+  std::string xml = "";  // when given, this MusicXML -> MuseScore -> MusicXML instead
 };
 
 void PrintTo(const JudgeCase& c, std::ostream* os) { *os << c.title; }
@@ -368,11 +369,13 @@ TEST_P(ImportJudgedTest, MidiOfImportIsMuseScoresMidi) {
   ScratchDir dir;
   std::vector<std::string> args = c.options;
   for (const Row& row : c.rows) args.push_back(row.name.empty() ? "-" : dir.Write(row.name, row.score));
+  if (args.empty()) args.push_back(dir.Write("unused.txt", "1=C\n120\n1"));
   std::vector<std::string> xmlArgs = {"-o", dir.File("ours.musicxml")};
   xmlArgs.insert(xmlArgs.end(), args.begin(), args.end());
   ASSERT_EQ(RunCommand(tindral::MusicXmlCommand, xmlArgs).status, 0);
   MidiOf(dir, args, dir.File("ours.mid"));
-  const std::string from = dir.File(c.throughMidi ? "ours.mid" : "ours.musicxml");
+  const std::string from = !c.xml.empty() ? dir.Write("given.musicxml", c.xml)
+                           : dir.File(c.throughMidi ? "ours.mid" : "ours.musicxml");
   ASSERT_TRUE(MuseScoreConvert(MSCORE, from, dir.File("mscore.mxl")));
   ASSERT_TRUE(MuseScoreConvert(MSCORE, dir.File("mscore.mxl"), dir.File("mscore.mid")));
 
@@ -382,15 +385,15 @@ TEST_P(ImportJudgedTest, MidiOfImportIsMuseScoresMidi) {
   MidiOf(dir, PrintedRows(r.out), dir.File("import.mid"));
   const double reported = ReportedErrorMs(r.out);
   const std::int64_t tolerance = 1 + static_cast<std::int64_t>(std::ceil(reported));
-  const NoteComparison cmp = CompareNotes(NotesOf(ReadSmf(dir.File("mscore.mid"))),
-                                          NotesOf(ReadSmf(dir.File("import.mid"))), tolerance,
-                                          tolerance + 2);
+  // Chords and voices come back on rows (channels) of their own, and MuseScore plays with
+  // velocities of its own: pitch, time, program and the percussion channel are compared.
+  const NoteComparison cmp =
+      CompareNotes(MelodicChannelsAsOne(NotesOf(ReadSmf(dir.File("mscore.mid")))),
+                   MelodicChannelsAsOne(NotesOf(ReadSmf(dir.File("import.mid")))), tolerance,
+                   tolerance + 2, false);
   std::cout << "[ import  ] " << c.title << ": largest onset difference " << cmp.largestOnsetMs
             << " ms (findings report up to " << reported << " ms)\n";
-  // MuseScore plays with its own velocities: compare everything else.
-  for (const std::string& f : cmp.failures)
-    if (f.find("velocity") == std::string::npos || f.find("missing") != std::string::npos)
-      ADD_FAILURE() << f << "\n" << r.out;
+  for (const std::string& f : cmp.failures) ADD_FAILURE() << f << "\n" << r.out;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -411,7 +414,27 @@ INSTANTIATE_TEST_SUITE_P(
                   {{"a.txt", "1=Bb\n50\n1 3b 4# 5^ | 6v. 7- 1^^ 2vv | 3+++"},
                    {"b.txt", "1=Bb\n50\n0 1 0- 2- 0+ | 5v+++ | 1+++"}},
                   {"--instrument", "2=48"},
-                  false}));
+                  false},
+        // MuseScore reads our 1-tick-per-ms MIDI at 120 and writes tempo 90's beats as
+        // triplets: the findings say by how much their nearest lengths miss.
+        JudgeCase{"tempo 90 through MIDI: triplets",
+                  {{"a.txt", "1=C\n90\n1 2 3 4 | 5+ 3+ | 1+++"}}, {}, true},
+        JudgeCase{"chords, two voices and a tempo change",
+                  {},
+                  {},
+                  false,
+                  Score(ScorePart("P1", "Piano", 1),
+                        Part("P1",
+                             Measure(1, N("C", 4, 4) + N("E", 4, 4, "<chord/>") +
+                                            N("G", 4, 4, "<chord/>") + N("F", 4, 4) +
+                                            N("A", 4, 4, "<chord/>") +
+                                            "<backup><duration>8</duration></backup>"
+                                            "<note><pitch><step>C</step><octave>3</octave>"
+                                            "</pitch><duration>8</duration><voice>2</voice>"
+                                            "</note>",
+                                     kFirst) +
+                                 Measure(2, "<direction><sound tempo=\"80\"/></direction>" +
+                                                N("G", 4, 2) + N("A", 4, 2) + N("B", 4, 4))))}));
 
 // ---- Round trip: our score -> MusicXML -> import -> our score plays the same --------------
 

@@ -259,7 +259,7 @@ void ReadPart(const xmlNode* partNode, XmlPart& part, std::size_t partIndex, Xml
         if (note.length < 0 || note.length > kMaxQuarters) Fail(name, "a note of impossible length");
         note.start = note.chord ? lastStart : pos;
         note.voice = Text(Child(e, "voice"));
-        if (note.voice.empty()) note.voice = "1";
+        if (note.voice.empty()) note.voice.assign(1, '1');
         note.measure = measure;
         note.tuplet = Child(e, "time-modification") != nullptr;
         for (const xmlNode* t = e->children; t; t = t->next)

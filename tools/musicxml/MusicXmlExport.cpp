@@ -238,6 +238,13 @@ std::vector<NoteValue> NoteValues(std::int64_t length, std::int64_t divisions) {
   return values;
 }
 
+// "P1" ... "P16" after the row.
+std::string PartId(int row) {
+  std::string id(1, 'P');
+  id += std::to_string(row + 1);
+  return id;
+}
+
 std::string Number(double value) {
   char text[40];
   std::snprintf(text, sizeof text, "%.17g", value);
@@ -316,7 +323,7 @@ MusicXmlDocument EngraveMusicXml(const std::vector<ShapedRow>& rows,
       "  <identification><encoding><software>Tindral</software></encoding></identification>\n"
       "  <part-list>\n";
   for (const ShapedRow& row : rows) {
-    const std::string id = "P" + std::to_string(row.row + 1);
+    const std::string id = PartId(row.row);
     const bool percussion = row.row == midi::kPercussionChannel;
     const std::string channel = std::to_string(row.row + 1);
     xml += "    <score-part id=\"" + id + "\">\n      <part-name>" + Escape(row.name) +
@@ -349,7 +356,7 @@ MusicXmlDocument EngraveMusicXml(const std::vector<ShapedRow>& rows,
 
   for (std::size_t r = 0; r < rows.size(); ++r) {
     const ShapedRow& row = rows[r];
-    const std::string id = "P" + std::to_string(row.row + 1);
+    const std::string id = PartId(row.row);
     const bool percussion = row.row == midi::kPercussionChannel;
     const double dynamics = VelocityForVolume(options.volumes[row.row]) * 100.0 / 90.0;
     xml += "  <part id=\"" + id + "\">\n";
