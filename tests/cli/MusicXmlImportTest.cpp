@@ -108,8 +108,9 @@ TEST_P(ImportTest, WritesRowsAndFindings) {
 std::string ManyParts(int count) {
   std::string list, parts;
   for (int i = 1; i <= count; ++i) {
-    const std::string id = "P" + std::to_string(i);
-    list += ScorePart(id, "p" + std::to_string(i));
+    const std::string number = std::to_string(i);
+    const std::string id = std::string(1, 'P').append(number);
+    list += ScorePart(id, std::string(1, 'p').append(number));
     parts += Part(id, Measure(1, N("C", 4, 8), kFirst));
   }
   return Score(list, parts);
@@ -117,7 +118,8 @@ std::string ManyParts(int count) {
 
 std::vector<std::pair<std::string, std::string>> ManyFiles(int count) {
   std::vector<std::pair<std::string, std::string>> files;
-  for (int i = 1; i <= count; ++i) files.push_back({"p" + std::to_string(i) + ".txt", "1=C\n120\n1+++\n"});
+  for (int i = 1; i <= count; ++i)
+    files.push_back({std::string(1, 'p').append(std::to_string(i)).append(".txt"), "1=C\n120\n1+++\n"});
   return files;
 }
 
@@ -290,6 +292,18 @@ TEST(ImportCommandTest, FileOfOneGigabyteIsNotRead) {
   EXPECT_EQ(dir.Entries(), std::vector<std::string>{"big.musicxml"});
 }
 
+TEST(ImportCommandTest, OutputThatIsNoFolderWritesNothing) {
+  ScratchDir dir;
+  const std::string score = dir.Write("s.musicxml", Score(ScorePart("P1", "a"),
+                                                         Part("P1", Measure(1, N("C", 4, 2), kFirst))));
+  const std::string file = dir.Write("taken", "earlier contents");
+  const CommandResult r = RunCommand(tindral::ImportCommand, {"-o", file, score});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("not a folder"), std::string::npos) << r.err;
+  EXPECT_EQ(ReadFile(file), "earlier contents");
+  EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"s.musicxml", "taken"}));
+}
+
 TEST(ImportCommandTest, UsageErrors) {
   for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
            {"x.musicxml"}, {"-o", "d"}, {"-o", "d", "a", "b"}, {"--bad"}}) {
@@ -307,7 +321,7 @@ struct Row {
 };
 
 // Writes the rows, runs `midi` on them into `out`.
-void MidiOf(const ScratchDir& dir, const std::vector<std::string>& rowArgs, const std::string& out) {
+void MidiOf(const std::vector<std::string>& rowArgs, const std::string& out) {
   std::vector<std::string> args = {"-o", out};
   args.insert(args.end(), rowArgs.begin(), rowArgs.end());
   const CommandResult r = RunCommand(tindral::MidiCommand, args);
@@ -373,7 +387,7 @@ TEST_P(ImportJudgedTest, MidiOfImportIsMuseScoresMidi) {
   std::vector<std::string> xmlArgs = {"-o", dir.File("ours.musicxml")};
   xmlArgs.insert(xmlArgs.end(), args.begin(), args.end());
   ASSERT_EQ(RunCommand(tindral::MusicXmlCommand, xmlArgs).status, 0);
-  MidiOf(dir, args, dir.File("ours.mid"));
+  MidiOf(args, dir.File("ours.mid"));
   const std::string from = !c.xml.empty() ? dir.Write("given.musicxml", c.xml)
                            : dir.File(c.throughMidi ? "ours.mid" : "ours.musicxml");
   ASSERT_TRUE(MuseScoreConvert(MSCORE, from, dir.File("mscore.mxl")));
@@ -382,7 +396,7 @@ TEST_P(ImportJudgedTest, MidiOfImportIsMuseScoresMidi) {
   const CommandResult r =
       RunCommand(tindral::ImportCommand, {"-o", dir.File("rows"), dir.File("mscore.mxl")});
   ASSERT_EQ(r.status, 0) << r.err;
-  MidiOf(dir, PrintedRows(r.out), dir.File("import.mid"));
+  MidiOf(PrintedRows(r.out), dir.File("import.mid"));
   const double reported = ReportedErrorMs(r.out);
   const std::int64_t tolerance = 1 + static_cast<std::int64_t>(std::ceil(reported));
   // Chords and voices come back on rows (channels) of their own, and MuseScore plays with
