@@ -158,8 +158,8 @@ INSTANTIATE_TEST_SUITE_P(
                    {{"Piano.txt", "1=C\n120\n5+ 2+\n"},
                     {"Piano-chord2.txt", "1=C\n120\n3+\n"},
                     {"Piano-chord3.txt", "1=C\n120\n1+\n"}},
-                   {"measure 1: chords: the notes below the top 1 go to row 2",
-                    "measure 1: chords: the notes below the top 2 go to row 3"}},
+                   {"measure 1: chords: the 2nd note from the top goes to row 2",
+                    "measure 1: chords: the 3rd note from the top goes to row 3"}},
         ImportCase{"voices each on a row",
                    Score(ScorePart("P1", "Organ"),
                          Part("P1", Measure(1, N("E", 5, 8, "") +

@@ -345,6 +345,17 @@ std::vector<RowEvent> RowOf(const Voice& voice, std::size_t level) {
   return events;
 }
 
+// 2nd, 3rd, 4th ... 11th, 12th, 13th ... 21st
+std::string Ordinal(std::size_t n) {
+  const char* suffix = "th";
+  if (n % 100 < 11 || n % 100 > 13) {
+    if (n % 10 == 1) suffix = "st";
+    if (n % 10 == 2) suffix = "nd";
+    if (n % 10 == 3) suffix = "rd";
+  }
+  return std::to_string(n) + suffix;
+}
+
 int StepOf(char letter) { return static_cast<int>(std::string_view("CDEFGAB").find(letter)); }
 
 // The digit and signs that make `key` in a score whose degree 1 is `midTune`, on the degree of
@@ -480,7 +491,7 @@ ImportPlan PlanImport(const XmlScore& score, const std::string& source, CheckLan
               break;
             }
           findings.Add(voice.part, first,
-                       "chords: the notes below the top " + std::to_string(level) + " go to row " +
+                       "chords: the " + Ordinal(level + 1) + " note from the top goes to row " +
                            std::to_string(row + 1),
                        "和弦：从上往下第 " + std::to_string(level + 1) + " 个音写入第 " +
                            std::to_string(row + 1) + " 行");
@@ -501,8 +512,8 @@ ImportPlan PlanImport(const XmlScore& score, const std::string& source, CheckLan
           if (g.notes.size() > level) measures.insert(g.measure);
         for (std::size_t m : measures)
           findings.Add(voice.part, m,
-                       "chord notes left out: no free row for the " + std::to_string(level + 1) +
-                           ". note from the top",
+                       "chord notes left out: no free row for the " + Ordinal(level + 1) +
+                           " note from the top",
                        "和弦音被省略：没有空行容纳从上往下第 " + std::to_string(level + 1) + " 个音");
       }
     }
