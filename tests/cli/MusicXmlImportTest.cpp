@@ -221,7 +221,7 @@ INSTANTIATE_TEST_SUITE_P(
                                         Measure(2, N("C", 4, 8), "<attributes><key><fifths>2"
                                                                  "</fifths></key></attributes>"))),
                    {{"a.txt", "1=C\n120\n1+++ | 1+++\n"}},
-                   {"声部“a”第 2 小节: 转调未保留"},
+                   {"分谱“a”第 2 小节: 转调未保留"},
                    "zh_CN.UTF-8"},
         ImportCase{"part names made safe as file names",
                    Score(ScorePart("P1", "../../etc/passwd") + ScorePart("P2", ".hidden", 1, 2) +

@@ -210,7 +210,7 @@ class Findings {
               : std::to_string(f.measure + 1);
       const std::string name = part.name.empty() ? part.id : part.name;
       lines.push_back(source_ + ": " +
-                      (zh_ ? "声部“" + name + "”第 " + measure + " 小节: "
+                      (zh_ ? "分谱“" + name + "”第 " + measure + " 小节: "
                            : "part \"" + name + "\", measure " + measure + ": ") +
                       f.message);
     }
@@ -503,9 +503,10 @@ ImportPlan PlanImport(const XmlScore& score, const std::string& source, CheckLan
                      part.percussion
                          ? "voice " + voice.name + " left out: the percussion row is taken"
                          : "voice " + voice.name +
-                               " left out: Tindral has 16 rows, the first sixteen are kept",
+                               " left out: Tindral has 16 rows (row 10 only for percussion), "
+                               "the first are kept",
                      part.percussion ? "第 " + voice.name + " 声部被省略：打击乐行已被占用"
-                                     : "第 " + voice.name + " 声部被省略：Tindral 只有 16 行，保留前 16 行");
+                                     : "第 " + voice.name + " 声部被省略：Tindral 只有 16 行（第 10 行只用于打击乐），保留前面的");
       } else {
         std::set<std::size_t> measures;
         for (const Group& g : voice.groups)
