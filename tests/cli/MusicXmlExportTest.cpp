@@ -224,6 +224,13 @@ INSTANTIATE_TEST_SUITE_P(
                    {"drums.txt", "1=C\n120\n1vv 3vv 1vv- 1vv- 3vv 4#vv 6#vv 6#vv 6#vv"}},
                   {},
                   1},
+        // One score, one tempo: a row of another tempo is written to the nearest 1/64 beat
+        // of the first row's, each note placed from where the row's time really is.
+        SoundCase{"rows of two tempi",
+                  {{"a.txt", "1=C\n120\n1 2 3 4 5 6 7 1^ 1 2 3 4 5 6 7 1^"},
+                   {"b.txt", "1=C\n100\n1 2 3 4 5 1 2 3 4 5"}},
+                  {},
+                  4},
         // The reader rounds a 32nd at tempo 120 to 62 ms (62.5 written): the difference grows
         // by half a millisecond per 32nd until a longer note lets MuseScore catch up.
         SoundCase{"rounded lengths: 32nds at tempo 120",

@@ -117,7 +117,10 @@ int MusicXmlCommand(std::span<const std::string> args, std::ostream& out, std::o
         char ms[32];
         std::snprintf(ms, sizeof ms, "%.1f", note.largestDriftMs);
         err << "tindral-cli musicxml: " << row << ": onsets differ by up to " << ms
-            << " ms from playback, as the reader rounds lengths to whole milliseconds\n";
+            << " ms from playback"
+            << (note.otherTempo ? ": its tempo is not the first row's, and the score has one"
+                                : ", as the reader rounds lengths to whole milliseconds")
+            << "\n";
       }
       if (note.leftOut > 0)
         err << "tindral-cli musicxml: " << row << ": " << note.leftOut

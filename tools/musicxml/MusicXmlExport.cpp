@@ -143,7 +143,8 @@ RowLine LayRow(const ShapedRow& row, const Key& key, std::int64_t divisions,
         divisions % (std::int64_t{1} << shape.beatsShift) == 0) {
       length = shape.beatsNum * (divisions >> shape.beatsShift);
     } else {
-      length = std::llround(static_cast<double>(event.dur) * divisions / quarterMs);
+      // The nearest division to where the event ends, so that the differences never add up.
+      length = std::llround((readerMs + event.dur) * divisions / quarterMs) - line.end;
     }
     length = std::max<std::int64_t>(length, 1);
     Item item;
@@ -305,6 +306,7 @@ MusicXmlDocument EngraveMusicXml(const std::vector<ShapedRow>& rows,
     keys.push_back(KeyOf(row));
     MusicXmlRowNote note;
     note.row = row.row;
+    note.otherTempo = row.book.beatMs != quarterMs;
     lines.push_back(LayRow(row, keys.back(), layout.divisions, quarterMs, note));
     doc.notes.push_back(note);
   }

@@ -14,6 +14,7 @@ struct MusicXmlRowNote {
   int row = 0;                 // index 0-15
   double largestDriftMs = 0;   // largest |MusicXML onset - reader onset| over its events
   std::size_t leftOut = 0;     // events of zero or negative length (they take no time)
+  bool otherTempo = false;     // its beat is not the first row's
 };
 
 struct MusicXmlDocument {
