@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "ExportOptions.h"
-#include "RowShapes.h"
+#include "ShapedRow.h"
 
 namespace tindral {
 

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "MusicXmlDocument.h"
 #include "ScoreCheck.h"
+#include "XmlScore.h"
 
 namespace tindral {
 

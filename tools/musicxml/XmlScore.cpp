@@ -1,4 +1,4 @@
-#include "MusicXmlDocument.h"
+#include "XmlScore.h"
 
 #include <fcntl.h>
 #include <libxml/parser.h>

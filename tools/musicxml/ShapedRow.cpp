@@ -1,4 +1,4 @@
-#include "RowShapes.h"
+#include "ShapedRow.h"
 
 #include "ReadObserver.h"
 #include "ScoreFile.h"
