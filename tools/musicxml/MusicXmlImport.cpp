@@ -137,29 +137,26 @@ std::string TempoLine(double bpm) {
 
 class TempoMap {
  public:
+  // At one position the first tempo in document order counts; before any, 120.
   explicit TempoMap(const std::vector<XmlTempo>& tempi) {
     std::vector<XmlTempo> sorted = tempi;
     std::stable_sort(sorted.begin(), sorted.end(),
                      [](const XmlTempo& a, const XmlTempo& b) { return a.at < b.at - kEpsilon; });
     points_.push_back({0, kDefaultTempo, 0});
+    bool given = false;  // whether the last point comes from the score
     for (const XmlTempo& t : sorted) {
       if (std::abs(t.at - points_.back().at) < kEpsilon) {
-        if (points_.size() == 1 || t.at > kEpsilon) {
-          if (!placed_.contains(points_.size() - 1)) {
-            points_.back().bpm = t.bpm;
-            placed_.insert(points_.size() - 1);
-          }
-        }
-        continue;
+        if (!given) points_.back().bpm = t.bpm;
+      } else {
+        points_.push_back({t.at, t.bpm, Ms(t.at)});
       }
-      const double ms = Ms(t.at);
-      points_.push_back({t.at, t.bpm, ms});
-      placed_.insert(points_.size() - 1);
+      given = true;
     }
   }
 
   double first() const { return points_.front().bpm; }
 
+  // Milliseconds from the start to `at` quarters.
   double Ms(double at) const {
     const Point* p = &points_.front();
     for (const Point& q : points_)
@@ -169,12 +166,11 @@ class TempoMap {
 
  private:
   struct Point {
-    double at;
+    double at;   // quarters
     double bpm;
-    double ms;
+    double ms;   // when it starts
   };
   std::vector<Point> points_;
-  std::set<std::size_t> placed_;
 };
 
 // ---- Findings ---------------------------------------------------------------------------
@@ -389,68 +385,17 @@ std::string Utf8Prefix(const std::string& text, std::size_t bytes) {
   return text.substr(0, cut);
 }
 
-}  // namespace
+// A voice's notes at one chord level (0 the top) on one row.
+struct Plan {
+  std::size_t voice;
+  std::size_t level;
+  int row;
+};
 
-std::string SafeFileName(const std::string& name) {
-  std::string safe;
-  for (char c : name) {
-    const auto u = static_cast<unsigned char>(c);
-    safe += (u < 0x20 || u == 0x7F || c == '/' || c == '\\' || c == ':') ? '_' : c;
-  }
-  if (!IsValidUtf8(safe)) {
-    for (char& c : safe)
-      if (static_cast<unsigned char>(c) >= 0x80) c = '_';
-  }
-  while (!safe.empty() && (safe.front() == '.' || safe.front() == ' ' || safe.front() == '-'))
-    safe.erase(safe.begin());
-  while (!safe.empty() && (safe.back() == ' ' || safe.back() == '.')) safe.pop_back();
-  safe = Utf8Prefix(safe, kMaxNameBytes);
-  return safe.empty() ? "part" : safe;
-}
-
-ImportPlan PlanImport(const XmlScore& score, const std::string& source, CheckLanguage language) {
-  Findings findings(score, source, language);
-  const TempoMap tempo(score.tempi);
-  const std::string tempoLine = TempoLine(tempo.first());
-  const LengthSigns signs(tempoLine);
-
-  // Tempo changes: the lengths follow them; the tempo line keeps the first.
-  {
-    double current = tempo.first();
-    std::vector<XmlTempo> sorted = score.tempi;
-    std::stable_sort(sorted.begin(), sorted.end(),
-                     [](const XmlTempo& a, const XmlTempo& b) { return a.at < b.at - kEpsilon; });
-    for (const XmlTempo& t : sorted) {
-      if (t.at < kEpsilon || std::abs(t.bpm - current) < 1e-6) continue;
-      current = t.bpm;
-      findings.Add(t.part, t.measure,
-                   "tempo change to " + Format(t.bpm, 2) +
-                       " not kept as a tempo: the lengths after it follow it",
-                   "速度变为 " + Format(t.bpm, 2) + "：不能改写速度行，之后的时值按新速度写出");
-    }
-  }
-
-  for (std::size_t p = 0; p < score.parts.size(); ++p) {
-    const XmlPart& part = score.parts[p];
-    for (std::size_t k = 1; k < part.keys.size(); ++k) {
-      if (part.keys[k].fifths == part.keys[0].fifths) continue;
-      findings.Add(p, part.keys[k].measure,
-                   "key change not kept: the notes keep their pitches by # and b",
-                   "转调未保留：音高用 # 和 b 保持不变");
-    }
-    for (std::size_t m : part.graceMeasures)
-      findings.Add(p, m, "grace notes left out (they take no time)", "装饰音被省略（不占时值）");
-  }
-
-  std::vector<Voice> voices = VoicesOf(score, findings);
-
-  // Rows: row 10 for the first percussion voice; the others in order, first every voice's
-  // top notes, then the lower notes of chords while rows are free.
-  struct Plan {
-    std::size_t voice;
-    std::size_t level;
-    int row;
-  };
+// Rows: row 10 for the first percussion voice; the others in order, first every voice's top
+// notes, then the lower notes of chords while rows are free. In row order.
+std::vector<Plan> AssignRows(const XmlScore& score, const std::vector<Voice>& voices,
+                             Findings& findings) {
   std::vector<Plan> plans;
   std::vector<int> free;
   for (int r = 0; r < midi::kChannelCount; ++r)
@@ -531,10 +476,69 @@ ImportPlan PlanImport(const XmlScore& score, const std::string& source, CheckLan
                  "voice " + voice.name + " written to its own row " + std::to_string(plan.row + 1),
                  "第 " + voice.name + " 声部写入单独的第 " + std::to_string(plan.row + 1) + " 行");
   }
+  std::sort(plans.begin(), plans.end(), [](const Plan& a, const Plan& b) { return a.row < b.row; });
+  return plans;
+}
+
+}  // namespace
+
+std::string SafeFileName(const std::string& name) {
+  std::string safe;
+  for (char c : name) {
+    const auto u = static_cast<unsigned char>(c);
+    safe += (u < 0x20 || u == 0x7F || c == '/' || c == '\\' || c == ':') ? '_' : c;
+  }
+  if (!IsValidUtf8(safe)) {
+    for (char& c : safe)
+      if (static_cast<unsigned char>(c) >= 0x80) c = '_';
+  }
+  while (!safe.empty() && (safe.front() == '.' || safe.front() == ' ' || safe.front() == '-'))
+    safe.erase(safe.begin());
+  while (!safe.empty() && (safe.back() == ' ' || safe.back() == '.')) safe.pop_back();
+  safe = Utf8Prefix(safe, kMaxNameBytes);
+  return safe.empty() ? "part" : safe;
+}
+
+ImportPlan PlanImport(const XmlScore& score, const std::string& source, CheckLanguage language) {
+  Findings findings(score, source, language);
+  const TempoMap tempo(score.tempi);
+  const std::string tempoLine = TempoLine(tempo.first());
+  const LengthSigns signs(tempoLine);
+
+  // Tempo changes: the lengths follow them; the tempo line keeps the first.
+  {
+    double current = tempo.first();
+    std::vector<XmlTempo> sorted = score.tempi;
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const XmlTempo& a, const XmlTempo& b) { return a.at < b.at - kEpsilon; });
+    for (const XmlTempo& t : sorted) {
+      if (t.at < kEpsilon || std::abs(t.bpm - current) < 1e-6) continue;
+      current = t.bpm;
+      findings.Add(t.part, t.measure,
+                   "tempo change to " + Format(t.bpm, 2) +
+                       " not kept as a tempo: the lengths after it follow it",
+                   "速度变为 " + Format(t.bpm, 2) + "：不能改写速度行，之后的时值按新速度写出");
+    }
+  }
+
+  for (std::size_t p = 0; p < score.parts.size(); ++p) {
+    const XmlPart& part = score.parts[p];
+    for (std::size_t k = 1; k < part.keys.size(); ++k) {
+      if (part.keys[k].fifths == part.keys[0].fifths) continue;
+      findings.Add(p, part.keys[k].measure,
+                   "key change not kept: the notes keep their pitches by # and b",
+                   "转调未保留：音高用 # 和 b 保持不变");
+    }
+    for (std::size_t m : part.graceMeasures)
+      findings.Add(p, m, "grace notes left out (they take no time)", "装饰音被省略（不占时值）");
+  }
+
+  std::vector<Voice> voices = VoicesOf(score, findings);
+
+  const std::vector<Plan> plans = AssignRows(score, voices, findings);
 
   ImportPlan result;
   std::set<std::string> usedNames;
-  std::sort(plans.begin(), plans.end(), [](const Plan& a, const Plan& b) { return a.row < b.row; });
   for (const Plan& plan : plans) {
     const Voice& voice = voices[plan.voice];
     const XmlPart& part = score.parts[voice.part];
