@@ -119,6 +119,50 @@ INSTANTIATE_TEST_SUITE_P(
                   "<instrument id=\"P10-K36\"/>"}},
         TextCase{"a key above 127 is a rest", {{"a.txt", "1=C\n120\n7^^^^^"}}, {}, {"<rest/>"}}));
 
+// ---- What the command says about rows it cannot write exactly ------------------------------
+
+struct NoteCase {
+  const char* title;
+  std::vector<Row> rows;
+  const char* said;  // on standard error; "" for nothing
+};
+
+void PrintTo(const NoteCase& c, std::ostream* os) { *os << c.title; }
+
+class MusicXmlNoteTest : public ::testing::TestWithParam<NoteCase> {};
+
+TEST_P(MusicXmlNoteTest, SaysWhatItBent) {
+  const NoteCase& c = GetParam();
+  ScratchDir dir;
+  std::vector<std::string> args = {"-o", dir.File("out.musicxml")};
+  const std::vector<std::string> rows = RowArguments(dir, c.rows);
+  args.insert(args.end(), rows.begin(), rows.end());
+  const CommandResult r = RunCommand(tindral::MusicXmlCommand, args);
+  ASSERT_EQ(r.status, 0) << r.err;
+  if (std::string(c.said).empty()) {
+    EXPECT_EQ(r.err, "");
+  } else {
+    EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scores, MusicXmlNoteTest,
+    ::testing::Values(
+        NoteCase{"exact lengths: nothing to say", {{"a.txt", "1=C\n120\n1 2- 3-- 4. 5+"}}, ""},
+        NoteCase{"a 32nd loses half a millisecond, once: within 1 ms",
+                 {{"a.txt", "1=C\n120\n1--- 2"}}, ""},
+        NoteCase{"eight 32nds lose 4 ms",
+                 {{"a.txt", "1=C\n120\n1--- 1--- 1--- 1--- 1--- 1--- 1--- 1--- 2"}},
+                 "a.txt): onsets differ by up to 4.0 ms from playback, as the reader "
+                 "rounds"},
+        NoteCase{"a row of another tempo",
+                 {{"a.txt", "1=C\n120\n1"}, {"b.txt", "1=C\n100\n1 2 3 4 5 6"}},
+                 "b.txt): onsets differ by up to"},
+        NoteCase{"negative tempo: events of no length left out",
+                 {{"a.txt", "1=C\n-60\n1 2"}},
+                 "a.txt): 2 notes or rests of zero or negative length left out"}));
+
 // ---- Errors ---------------------------------------------------------------------------------
 
 TEST(MusicXmlCommandTest, MissingFileWritesNothing) {
