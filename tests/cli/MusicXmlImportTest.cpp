@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include <zip.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -281,6 +282,76 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"a score with nothing to play",
                 Score(ScorePart("P1", "a"), Part("P1", Measure(1, R(8), kFirst))),
                 "no notes"}));
+
+// ---- Compressed MusicXML (.mxl) -------------------------------------------------------------
+
+// A zip of the given entries (name, bytes), as score editors write .mxl files.
+void WriteZip(const std::string& path, const std::vector<std::pair<std::string, std::string>>& entries) {
+  int error = 0;
+  zip_t* zip = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+  ASSERT_NE(zip, nullptr);
+  for (const auto& [name, bytes] : entries) {
+    zip_source_t* source = zip_source_buffer(zip, bytes.data(), bytes.size(), 0);
+    ASSERT_GE(zip_file_add(zip, name.c_str(), source, ZIP_FL_OVERWRITE), 0);
+  }
+  ASSERT_EQ(zip_close(zip), 0);
+}
+
+std::string Container(const std::string& rootFile) {
+  return "<?xml version=\"1.0\"?><container><rootfiles><rootfile full-path=\"" + rootFile +
+         "\"/></rootfiles></container>";
+}
+
+struct MxlCase {
+  const char* title;
+  std::vector<std::pair<std::string, std::string>> entries;
+  const char* error;  // "" when the import succeeds with a file flute.txt
+};
+
+void PrintTo(const MxlCase& c, std::ostream* os) { *os << c.title; }
+
+class ImportMxlTest : public ::testing::TestWithParam<MxlCase> {};
+
+const std::string kFlute =
+    Score(ScorePart("P1", "flute"), Part("P1", Measure(1, N("C", 4, 2), kFirst)));
+const std::string kOboe =
+    Score(ScorePart("P1", "oboe"), Part("P1", Measure(1, N("C", 4, 2), kFirst)));
+
+TEST_P(ImportMxlTest, ReadsTheScoreTheContainerNames) {
+  const MxlCase& c = GetParam();
+  ScratchDir dir;
+  WriteZip(dir.File("song.mxl"), c.entries);
+  const CommandResult r =
+      RunCommand(tindral::ImportCommand, {"-o", dir.File("out"), dir.File("song.mxl")});
+  if (std::string(c.error).empty()) {
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(ReadFile(dir.File("out/flute.txt")), "1=C\n120\n1\n");
+  } else {
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(c.error), std::string::npos) << r.err;
+    EXPECT_EQ(dir.Entries(), std::vector<std::string>{"song.mxl"});
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ImportMxlTest,
+    ::testing::Values(
+        MxlCase{"the container's root file",
+                {{"META-INF/container.xml", Container("scores/song.musicxml")},
+                 {"a.musicxml", kOboe},
+                 {"scores/song.musicxml", kFlute}},
+                ""},
+        MxlCase{"no container: the first score in the zip",
+                {{"song.xml", kFlute}, {"other.musicxml", kOboe}},
+                ""},
+        MxlCase{"a container naming nothing there: the first score",
+                {{"META-INF/container.xml", Container("missing.xml")}, {"song.musicxml", kFlute}},
+                ""},
+        MxlCase{"a container that declares entities",
+                {{"META-INF/container.xml", "<!DOCTYPE c [<!ENTITY e \"x\">]><container/>"},
+                 {"song.musicxml", kFlute}},
+                "entities"},
+        MxlCase{"no score in the zip", {{"readme.txt", "hello"}}, "holds no MusicXML score"}));
 
 TEST(ImportCommandTest, FileOfOneGigabyteIsNotRead) {
   ScratchDir dir;
