@@ -101,8 +101,6 @@ struct Layout {
   std::int64_t measures = 1;
 };
 
-std::int64_t Gcd(std::int64_t a, std::int64_t b) { return b == 0 ? a : Gcd(b, a % b); }
-
 // Divisions per quarter for the row's written lengths.
 std::int64_t DivisionsFor(const ShapedRow& row, std::int32_t quarterMs) {
   if (row.book.beatMs != quarterMs) return kMaxDivisions;
