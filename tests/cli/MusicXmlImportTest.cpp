@@ -239,6 +239,16 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- Bad input: a clear error, exit 1, nothing written -------------------------------------
 
+// ASCII text as UTF-16 (little-endian, with its byte-order mark), which libxml2 reads too.
+std::string Utf16(const std::string& ascii) {
+  std::string bytes = "\xff\xfe";
+  for (char c : ascii) {
+    bytes += c;
+    bytes += '\0';
+  }
+  return bytes;
+}
+
 struct BadCase {
   const char* title;
   std::string bytes;
@@ -276,6 +286,10 @@ INSTANTIATE_TEST_SUITE_P(
                 "<?xml version=\"1.0\"?><!DOCTYPE s [<!ENTITY x SYSTEM \"file:///etc/passwd\">]>"
                 "<score-partwise><part-list><score-part id=\"P1\"><part-name>&x;</part-name>"
                 "</score-part></part-list></score-partwise>",
+                "entities"},
+        BadCase{"entities declared in UTF-16",
+                Utf16("<?xml version=\"1.0\" encoding=\"UTF-16\"?><!DOCTYPE s [<!ENTITY x \"y\">]>"
+                      "<score-partwise><part-list/></score-partwise>"),
                 "entities"},
         BadCase{"a damaged compressed file", std::string("PK\x03\x04garbage", 11),
                 "not a compressed MusicXML file"},
