@@ -197,6 +197,14 @@ INSTANTIATE_TEST_SUITE_P(
                    {{"a.txt", "1=C\n120\n1--+-- 2-.- 3--+-- 4\n"}},
                    {"measure 1: tuplets: no signs write these lengths exactly: the nearest put "
                     "notes up to 10.7 ms off (row 1)"}},
+        ImportCase{"a tempo whose beat is no whole number of ms is written to keep time",
+                   Score(ScorePart("P1", "a"),
+                         Part("P1", Measure(1, "<direction><sound tempo=\"90\"/></direction>" +
+                                                   N("C", 4, 2) + N("D", 4, 2),
+                                            "<attributes><divisions>2</divisions></attributes>"))),
+                   {{"a.txt", "1=C\n89.9\n1 2\n"}},
+                   {"measure 1: tempo 90.00 written as 89.9, the tempo whose beat lasts the "
+                    "score's 667 ms"}},
         ImportCase{"percussion part on row 10 by its instruments' keys",
                    Score("<score-part id=\"D\"><part-name>Drums</part-name>"
                          "<midi-instrument id=\"D-K\"><midi-channel>10</midi-channel>"

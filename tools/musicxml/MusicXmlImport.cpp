@@ -505,6 +505,18 @@ ImportPlan PlanImport(const XmlScore& score, const std::string& source, CheckLan
   const std::string tempoLine = TempoLine(tempo.first());
   const LengthSigns signs(tempoLine);
 
+  if (tempoLine != Format(tempo.first(), 0) && !score.tempi.empty()) {
+    const XmlTempo& first = *std::min_element(
+        score.tempi.begin(), score.tempi.end(),
+        [](const XmlTempo& a, const XmlTempo& b) { return a.at < b.at - kEpsilon; });
+    const std::string beat = std::to_string(signs.beatMs());
+    findings.Add(first.part, first.measure,
+                 "tempo " + Format(tempo.first(), 2) + " written as " + tempoLine +
+                     ", the tempo whose beat lasts the score's " + beat + " ms",
+                 "速度 " + Format(tempo.first(), 2) + " 写作 " + tempoLine + "：这样每拍正好是乐谱的 " +
+                     beat + " 毫秒");
+  }
+
   // Tempo changes: the lengths follow them; the tempo line keeps the first.
   {
     double current = tempo.first();
