@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -42,6 +43,17 @@ class ReadObserver {
 
   // A finished event whose duration is 0 or negative (milliseconds).
   virtual void DurationNotPositive(TextPos /*note*/, std::int32_t /*dur*/) {}
+
+  // The key line names its key by `letter` (capital, one of tindral::KeyLetters) at `where`.
+  virtual void KeyNamed(TextPos /*where*/, char /*letter*/) {}
+
+  // A sign that changed event number `event` (counted from 0): one of # b B ^ v V + - .
+  // Told right after the change, so a tool can see how the event's key and length were made.
+  virtual void Sign(TextPos /*where*/, char /*sign*/, std::size_t /*event*/) {}
+
+  // A bar line "|" in the melody, after `events` events (so before event number `events`,
+  // counted from 0). The reader itself ignores it; an exporter learns the measures from it.
+  virtual void BarLine(TextPos /*where*/, std::size_t /*events*/) {}
 };
 
 }  // namespace tindral

@@ -82,6 +82,7 @@ class Reader {
     bool named = false;
     std::size_t count = 0;  // characters seen, carriage returns left out
     std::size_t third = size_;
+    char letterNamed = 0;
     while (i_ < size_) {
       const unsigned char c = data_[i_];
       if (c == '\n' || c == kCtrlZ) break;
@@ -97,6 +98,7 @@ class Reader {
           if (letter.letter == upper) {
             key = letter.key;
             named = true;
+            letterNamed = letter.letter;
           }
         }
       } else if (count > 3) {
@@ -110,6 +112,7 @@ class Reader {
       }
     }
     if (observer_ && !named) observer_->NoKey(text_.Locate(third < size_ ? third : i_));
+    if (observer_ && named) observer_->KeyNamed(text_.Locate(third), letterNamed);
     if (i_ < size_) ++i_;  // the line feed or Ctrl-Z
     book_.midTune = key;
   }
@@ -234,9 +237,18 @@ class Reader {
         case '-': last->dur /= 2; break;  // truncates toward zero
         case '.': last->dur = Dotted(last->dur); break;
         case kCtrlZ: i = size_; continue;
+        case '|':
+          if constexpr (kObserved) observer_->BarLine(pos, melody.size());
+          break;
         default: break;
       }
       if constexpr (kObserved) {
+        switch (c) {
+          case '#': case '^': case 'b': case 'B': case 'v': case 'V': case '+': case '-': case '.':
+            observer_->Sign(pos, static_cast<char>(c), melody.size() - 1);
+            break;
+          default: break;
+        }
         if (c == '\n') {
           ++pos.line;
           pos.column = 1;

@@ -16,6 +16,8 @@ packages=(
   xvfb xauth xdotool imagemagick libx11-dev desktop-file-utils
   pulseaudio pulseaudio-utils sox
   abcmidi midicsv
+  # MusicXML: an XML parser, zip for .mxl, and MuseScore 3 as the score editor the tests ask
+  libxml2-dev libzip-dev musescore3
 )
 
 missing=()

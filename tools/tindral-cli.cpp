@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "ExportCommands.h"
+#include "MusicXmlCommands.h"
 #include "OutputFile.h"
 #include "TMusicBook.h"
 
@@ -66,6 +67,9 @@ const Command kCommands[] = {
     {"wav", "-o OUT.wav [--instrument ROW=PROGRAM]... [--volume ROW=0..10]... FILE...",
      WavSummary(), WavCommand, WavHelp},
     {"check", "FILE...", CheckSummary(), CheckCommand, CheckHelp},
+    {"musicxml", "-o OUT.musicxml [--instrument ROW=PROGRAM]... [--volume ROW=0..10]... FILE...",
+     MusicXmlSummary(), MusicXmlCommand, MusicXmlHelp},
+    {"import", "-o DIR SCORE.musicxml", ImportSummary(), ImportCommand, ImportHelp},
 };
 
 void PrintUsage(std::ostream& to) {
@@ -74,7 +78,7 @@ void PrintUsage(std::ostream& to) {
     to << "  " << command.name << ' ' << command.arguments << "\n      " << command.summary
        << '\n';
   }
-  to << "\nOptions of midi and wav:\n"
+  to << "\nOptions of midi, wav and musicxml:\n"
         "  -o, --output FILE         the file to write; written in full or not at all\n"
         "                            (- is standard output)\n"
         "  --instrument ROW=PROGRAM  General MIDI program 0-127 for row 1-16 (default 0)\n"

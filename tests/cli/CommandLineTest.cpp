@@ -7,6 +7,7 @@
 
 #include "CliTestSupport.h"
 #include "ExportCommands.h"
+#include "MusicXmlCommands.h"
 
 using namespace clitest;
 
@@ -82,6 +83,9 @@ TEST(Help, EachSubcommandDescribesEveryOption) {
       {tindral::MidiCommand, {"-o, --output", "--instrument ROW=PROGRAM", "--volume", "Exit status"}},
       {tindral::WavCommand, {"-o, --output", "--instrument ROW=PROGRAM", "--volume", "44.1 kHz"}},
       {tindral::CheckCommand, {"FILE:LINE:COLUMN", "LANG", "Exit status"}},
+      {tindral::MusicXmlCommand,
+       {"-o, --output", "--instrument ROW=PROGRAM", "--volume", "1199 ms", "Exit status"}},
+      {tindral::ImportCommand, {"-o, --output DIR", ".mxl", "chords", "Exit status"}},
   };
   for (const auto& c : cases) {
     const CommandResult r = RunCommand(c.command, {"--help"});
@@ -168,12 +172,15 @@ TEST(TindralCli, HelpNamesEveryCommandAndOption) {
   const Process p = RunCli(dir, "--help");
   EXPECT_EQ(p.status, 0);
   for (const char* word : {"events FILE", "midi -o OUT.mid", "wav -o OUT.wav", "check FILE...",
+                           "musicxml -o OUT.musicxml", "import -o DIR SCORE.musicxml",
                            "--output FILE", "--instrument ROW=PROGRAM", "--volume ROW=VOLUME",
                            "help COMMAND"})
     EXPECT_NE(p.out.find(word), std::string::npos) << word;
 
   const struct { const char* name; const char* help; } commands[] = {
-      {"midi", tindral::MidiHelp()}, {"wav", tindral::WavHelp()}, {"check", tindral::CheckHelp()}};
+      {"midi", tindral::MidiHelp()},         {"wav", tindral::WavHelp()},
+      {"check", tindral::CheckHelp()},       {"musicxml", tindral::MusicXmlHelp()},
+      {"import", tindral::ImportHelp()}};
   for (const auto& c : commands) {
     EXPECT_EQ(RunCli(dir, std::string("help ") + c.name).out, c.help);
     EXPECT_EQ(RunCli(dir, std::string(c.name) + " --help").out, c.help);
@@ -201,6 +208,9 @@ TEST(TindralCli, RunsEachCommandWithItsExitStatus) {
       {"check -- " + score, 0, ""},
       {"midi -o " + dir.File("b.mid") + " -- " + score, 0, ""},
       {"wav -o " + dir.File("b.wav") + " " + dir.File("missing.txt"), 1, "missing.txt: "},
+      {"musicxml -o " + dir.File("a.musicxml") + " -- " + score, 0, ""},
+      {"import -o " + dir.File("rows") + " -- " + dir.File("a.musicxml"), 0, ""},
+      {"import -o " + dir.File("b.wav") + " " + score, 1, "not an XML document"},
   };
   for (const auto& c : cases) {
     const Process p = RunCli(dir, c.arguments);
@@ -210,6 +220,7 @@ TEST(TindralCli, RunsEachCommandWithItsExitStatus) {
   EXPECT_EQ(ReadFile(dir.File("a.mid")).substr(0, 4), "MThd");
   EXPECT_EQ(ReadFile(dir.File("a.wav")).substr(0, 4), "RIFF");
   EXPECT_FALSE(std::filesystem::exists(dir.File("b.wav")));
+  EXPECT_EQ(ReadFile(dir.File("rows/a.txt")).substr(0, 4), "1=C\n");
 }
 
 }  // namespace

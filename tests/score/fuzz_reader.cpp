@@ -31,12 +31,36 @@ class CheckingObserver : public tindral::ReadObserver {
     Check(where);
     if (dur > 0) std::abort();
   }
+  void KeyNamed(tindral::TextPos where, char letter) override {
+    Check(where);
+    if (letter < 'A' || letter > 'G') std::abort();
+  }
+  // Signs and bar lines come in file order: the events they count never go back.
+  void Sign(tindral::TextPos where, char, std::size_t event) override {
+    Check(where);
+    if (event < lastEvent_) std::abort();
+    lastEvent_ = event;
+    signs_ = true;
+  }
+  void BarLine(tindral::TextPos where, std::size_t events) override {
+    Check(where);
+    if (events < lastBar_) std::abort();
+    lastBar_ = events;
+  }
+
+  // After the reading: every sign changed an event that exists, no bar line counts more.
+  void CheckEnd(std::size_t events) const {
+    if ((signs_ && lastEvent_ >= events) || lastBar_ > events) std::abort();
+  }
 
  private:
   void Check(tindral::TextPos where) const {
     if (where.line < 1 || where.line > lines_ || where.column < 1) std::abort();
   }
   std::size_t lines_;
+  std::size_t lastEvent_ = 0;
+  std::size_t lastBar_ = 0;
+  bool signs_ = false;
 };
 
 }  // namespace
@@ -53,6 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   CheckingObserver observer(lines);
   TMusicBook observed;
   observed.LoadText(text, &observer);
+  observer.CheckEnd(observed.Melody.size());
   if (observed.ptr != plain.ptr || observed.beat != plain.beat ||
       observed.midTune != plain.midTune || observed.beatMs != plain.beatMs) {
     std::abort();

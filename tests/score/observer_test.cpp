@@ -17,6 +17,7 @@ std::string At(TextPos pos) { return std::to_string(pos.line) + ":" + std::to_st
 class Recorder : public ReadObserver {
  public:
   std::vector<std::string> log;
+  bool signs = false;  // the key letter and the signs: logged only in the cases about them
 
   void CharsetChosen(Charset charset) override { log.push_back(CharsetName(charset)); }
   void NoKey(TextPos where) override { log.push_back(At(where) + " no key"); }
@@ -36,12 +37,22 @@ class Recorder : public ReadObserver {
   void DurationNotPositive(TextPos note, std::int32_t dur) override {
     log.push_back(At(note) + " duration " + std::to_string(dur));
   }
+  void KeyNamed(TextPos where, char letter) override {
+    if (signs) log.push_back(At(where) + " key named " + letter);
+  }
+  void Sign(TextPos where, char sign, std::size_t event) override {
+    if (signs) log.push_back(At(where) + " sign " + sign + " of " + std::to_string(event));
+  }
+  void BarLine(TextPos where, std::size_t events) override {
+    log.push_back(At(where) + " bar after " + std::to_string(events));
+  }
 };
 
 struct ObserverCase {
   const char* name;
   std::string text;
   std::vector<std::string> log;
+  bool signs = false;
 };
 
 void PrintTo(const ObserverCase& c, std::ostream* out) { *out << c.name; }
@@ -51,6 +62,7 @@ class ObserverTest : public testing::TestWithParam<ObserverCase> {};
 TEST_P(ObserverTest, IsToldWhatTheReaderSaw) {
   const ObserverCase& c = GetParam();
   Recorder recorder;
+  recorder.signs = c.signs;
   TMusicBook book;
   book.LoadText(c.text, &recorder);
   EXPECT_EQ(recorder.log, c.log);
@@ -86,6 +98,17 @@ const ObserverCase kObserverCases[] = {
     {"duration_halved_to_zero", "1=C\n120\n1" + std::string(9, '-') + " 2\xba\x86 3" +
          std::string(10, '-'),
      {"GBK", "3:1 duration 0", "3:15 duration 0"}},
+    // Bar lines count the events before them, wherever they stand: between notes, after the
+    // signs of a note, twice in a row, in text after the notes, at the end of a line.
+    {"bar_lines", "1=C\n120\n1 2-|3+ || 4\n5 |\nend|",
+     {"UTF-8", "3:5 bar after 2", "3:9 bar after 3", "3:10 bar after 3", "4:3 bar after 5",
+      "5:4 bar after 5"}},
+    {"signs_of_each_event", "1=C\n120\n1#^+ 2-.b|3Vv\n4 bv",
+     {"UTF-8", "1:3 key named C", "3:2 sign # of 0", "3:3 sign ^ of 0", "3:4 sign + of 0",
+      "3:7 sign - of 1", "3:8 sign . of 1", "3:9 sign b of 1", "3:10 bar after 2",
+      "3:12 sign V of 2", "3:13 sign v of 2", "4:3 sign b of 3", "4:4 sign v of 3"},
+     true},
+    {"bar_line_first_ends_the_reading", "1=C\n120\n|1", {"UTF-8", "3:1 reading ended at: |"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Reader, ObserverTest, testing::ValuesIn(kObserverCases),

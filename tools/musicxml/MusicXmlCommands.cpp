@@ -1,0 +1,217 @@
+#include "MusicXmlCommands.h"
+
+#include <cstdio>
+#include <string_view>
+
+#include "OutputFile.h"
+#include "ExportOptions.h"
+#include "MusicXmlExport.h"
+#include "MusicXmlImport.h"
+#include "ScoreCheck.h"
+
+namespace tindral {
+
+namespace {
+
+constexpr const char* kMusicXmlHelp =
+    R"(Usage: tindral-cli musicxml -o OUT.musicxml [--instrument ROW=PROGRAM]... [--volume ROW=0..10]... FILE...
+
+Writes the rows as a MusicXML 3.1 score that score editors (MuseScore, Finale, Sibelius,
+Dorico...) open as staff notation. One part per row that has a file, named after the file,
+with the row's General MIDI program on the row's MIDI channel; row 10 becomes a percussion
+part. The key line gives the key signature, the tempo a metronome mark. A beat is a quarter
+note: - halves it (eighth, sixteenth...), . dots it, + adds a beat. # and b spell sharps and
+flats. Measures follow the bar lines | of the first row that has them when they keep one
+length (a shorter first measure is a pickup), else 4/4; notes across a bar line are tied.
+Keys above 127 become rests, as they are silent in playback.
+
+The score sounds the notes of `tindral-cli midi` at the same moments: the sound tempo makes a
+quarter note last exactly one beat of the first row (tempo 50: 60000/1199 per minute, since
+the reader's beat lasts 1199 ms). The reader rounds a length to whole milliseconds (a 32nd at
+tempo 120 lasts 62 ms, written 62.5); where such roundings add up to more than 1 ms, or a
+row of another tempo cannot be written exactly, a note on standard error says how far.
+Notes and rests of zero or negative length take no time and are left out.
+
+Rows and options are those of `tindral-cli midi`:
+  -o, --output FILE         the file to write (required); written in full or not at all
+  --instrument ROW=PROGRAM  General MIDI program 0-127 for row 1-16 (default 0)
+  --volume ROW=VOLUME       the volume slider's position 0-10 for row 1-16 (default 10)
+  -h, --help                show this help
+A - leaves its row empty.
+
+Exit status: 0 written; 1 an input file is missing or unreadable, or the output cannot be
+written (nothing is left behind); 2 wrong usage.
+
+Example:
+  tindral-cli musicxml -o song.musicxml --instrument 2=40 melody.txt violin.txt
+)";
+
+constexpr const char* kImportHelp =
+    R"(Usage: tindral-cli import -o DIR SCORE.musicxml
+
+Reads a MusicXML score (.musicxml or .xml, or compressed .mxl) as score editors write it and
+writes one numbered-notation score file per part into DIR (made when missing), UTF-8, named
+after the part, then prints the rows they go in, the tindral command line that opens them
+there and the tindral-cli command line that plays them with their instruments. The key line is the part's first key signature as a
+major key (a minor key is written from its relative major, as numbered notation does), the
+tempo line the first tempo. A percussion part goes to row 10.
+
+What numbered notation cannot hold comes as near as it can and is reported, one line per
+finding, as SCORE: part "NAME", measure N: message (in Chinese when the locale is):
+  - chords: the top note on the part's row, the notes below on further rows while rows are
+    free, else left out
+  - several voices in a part: each voice on a row of its own
+  - key changes: the first key is kept, later notes keep their pitches by # and b
+  - tempo changes: the first tempo is kept, later tempi by the lengths of the notes
+  - tuplets and lengths that no signs write exactly: the nearest, with the error in ms
+  - grace notes (left out), and more rows than Tindral's 16 (the first sixteen are kept)
+
+Options:
+  -o, --output DIR  the folder to write into (required); every file is written or none
+  -h, --help        show this help
+
+Exit status: 0 written; 1 the score cannot be read (not XML, not MusicXML, too large,
+declares entities) or the files cannot be written (nothing is left behind); 2 wrong usage.
+
+Example:
+  tindral-cli import -o song/ song.mxl
+)";
+
+// The usage lines that open a help text.
+std::string_view UsageLine(const char* help) {
+  const std::string_view text(help);
+  return text.substr(0, text.find("\n\n") + 1);
+}
+
+int UsageFailure(const char* name, const char* help, const std::string& why, std::ostream& err) {
+  err << "tindral-cli " << name << ": " << why << "\n"
+      << UsageLine(help) << "Try 'tindral-cli help " << name << "' for more.\n";
+  return 2;
+}
+
+}  // namespace
+
+const char* MusicXmlHelp() { return kMusicXmlHelp; }
+const char* ImportHelp() { return kImportHelp; }
+const char* ImportSummary() {
+  return "write a MusicXML score's parts as numbered-notation score files";
+}
+const char* MusicXmlSummary() { return "write the rows as a MusicXML score for score editors"; }
+
+int MusicXmlCommand(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
+  ExportOptions options;
+  try {
+    options = ParseExportOptions(args);
+  } catch (const UsageError& e) {
+    return UsageFailure("musicxml", kMusicXmlHelp, e.what(), err);
+  }
+  if (options.help) {
+    out << kMusicXmlHelp;
+    return 0;
+  }
+  try {
+    for (const MusicXmlRowNote& note : ExportMusicXml(options)) {
+      const std::string row = "row " + std::to_string(note.row + 1) + " (" +
+                              options.files[note.row] + ")";
+      if (note.largestDriftMs > 1.0) {
+        char ms[32];
+        std::snprintf(ms, sizeof ms, "%.1f", note.largestDriftMs);
+        err << "tindral-cli musicxml: " << row << ": onsets differ by up to " << ms
+            << " ms from playback"
+            << (note.otherTempo ? ": its tempo is not the first row's, and the score has one"
+                                : ", as the reader rounds lengths to whole milliseconds")
+            << "\n";
+      }
+      if (note.leftOut > 0)
+        err << "tindral-cli musicxml: " << row << ": " << note.leftOut
+            << " notes or rests of zero or negative length left out\n";
+    }
+  } catch (const ExportError& e) {
+    err << "tindral-cli musicxml: " << e.what() << "\n";
+    return 1;
+  }
+  return 0;
+}
+
+namespace {
+
+// A file name as a shell reads it back: quoted when it holds anything but plain characters.
+std::string ShellWord(const std::string& word) {
+  const bool plain = !word.empty() && word.find_first_not_of(
+      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789._-/+=") == std::string::npos;
+  if (plain) return word;
+  std::string quoted = "'";
+  for (char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+}  // namespace
+
+int ImportCommand(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
+  std::string dir;
+  std::string score;
+  bool positionalOnly = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (!positionalOnly && arg == "--") {
+      positionalOnly = true;
+    } else if (!positionalOnly && (arg == "-h" || arg == "--help")) {
+      out << kImportHelp;
+      return 0;
+    } else if (!positionalOnly && (arg == "-o" || arg == "--output")) {
+      if (i + 1 == args.size() || args[i + 1].empty())
+        return UsageFailure("import", kImportHelp, arg + " needs a folder", err);
+      dir = args[++i];
+    } else if (!positionalOnly && arg.rfind("--output=", 0) == 0) {
+      dir = arg.substr(9);
+    } else if (!positionalOnly && arg.size() > 2 && arg.rfind("-o", 0) == 0) {
+      dir = arg.substr(2);
+    } else if (!positionalOnly && arg.size() > 1 && arg[0] == '-') {
+      return UsageFailure("import", kImportHelp, "unknown option " + arg, err);
+    } else if (!score.empty()) {
+      return UsageFailure("import", kImportHelp, "import takes one score", err);
+    } else {
+      score = arg;
+    }
+  }
+  if (dir.empty()) return UsageFailure("import", kImportHelp, "no folder given (-o DIR)", err);
+  if (score.empty()) return UsageFailure("import", kImportHelp, "no score given", err);
+
+  const CheckLanguage language = CheckLanguageFromEnvironment();
+  ImportPlan plan;
+  try {
+    plan = PlanImport(ReadMusicXml(score), score, language);
+    if (plan.rows.empty()) throw ExportError(score + ": the score has no notes to write");
+    WriteImport(plan, dir);
+  } catch (const ExportError& e) {
+    err << "tindral-cli import: " << e.what() << "\n";
+    return 1;
+  }
+  for (const std::string& line : plan.findings) out << line << "\n";
+  const bool zh = language == CheckLanguage::Chinese;
+  std::string folder = dir;
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  std::vector<std::string> files(static_cast<std::size_t>(plan.rows.back().row + 1), "-");
+  std::string instruments;
+  for (const ImportedRow& row : plan.rows) {
+    const std::string path = folder + "/" + row.fileName;
+    out << (zh ? "第 " + std::to_string(row.row + 1) + " 行: " : "row " + std::to_string(row.row + 1) + ": ")
+        << path;
+    if (row.row != 9) out << (zh ? "（音色 " : " (program ") << row.program << (zh ? "）" : ")");
+    out << "\n";
+    files[static_cast<std::size_t>(row.row)] = ShellWord(path);
+    if (row.program != 0)
+      instruments += " --instrument " + std::to_string(row.row + 1) + "=" + std::to_string(row.program);
+  }
+  out << (zh ? "用 tindral 窗口打开（再为各行选好音色）：\n"
+             : "Open them in the tindral window (then pick each row's instrument):\n");
+  out << "  tindral";
+  for (const std::string& file : files) out << ' ' << file;
+  out << "\n" << (zh ? "或者渲染成音频：\n" : "or render them with:\n");
+  out << "  tindral-cli wav -o " << ShellWord(folder + ".wav") << instruments;
+  for (const std::string& file : files) out << ' ' << file;
+  out << "\n";
+  return 0;
+}
+
+}  // namespace tindral

@@ -1,0 +1,427 @@
+#include "MusicXmlExport.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <set>
+
+#include "OutputFile.h"
+#include "PlayRules.h"
+#include "MidiMessage.h"
+#include "PlaySchedule.h"
+
+namespace tindral {
+
+namespace {
+
+constexpr std::int64_t kMaxDivisions = 64;      // a 256th note is one division at most
+constexpr std::int64_t kDefaultMeasureBeats = 4;  // 4/4 when the bar lines say nothing
+constexpr std::int64_t kMaxMeasureBeats = 16;
+constexpr char kSteps[] = "CDEFGAB";
+constexpr int kStepPitch[] = {0, 2, 4, 5, 7, 9, 11};
+constexpr int kStepFifths[] = {0, 2, 4, -1, 1, 3, 5};  // C D E F G A B on the circle of fifths
+// Key signature of a tonic pitch class when its spelling has none (fewest accidentals).
+constexpr int kPitchClassFifths[] = {0, -5, 2, -3, 4, -1, 6, 1, -4, 3, -2, 5};
+
+int StepIndex(char letter) {
+  for (int i = 0; i < 7; ++i)
+    if (kSteps[i] == letter) return i;
+  return 0;
+}
+
+// a mod 12 as -6..5.
+int NearestSemitones(int a) {
+  int m = ((a % 12) + 12) % 12;
+  return m >= 6 ? m - 12 : m;
+}
+
+struct Spelling {
+  int step = 0;  // index into kSteps
+  int alter = 0;
+  int octave = 4;
+};
+
+// The usual spelling of a MIDI key: sharps in sharp keys, flats in flat keys.
+Spelling PlainSpelling(int key, bool flats) {
+  static constexpr int kSharpSteps[] = {0, 0, 1, 1, 2, 3, 3, 4, 4, 5, 5, 6};
+  static constexpr int kFlatSteps[] = {0, 1, 1, 2, 2, 3, 4, 4, 5, 5, 6, 6};
+  const int pc = key % 12;
+  Spelling s;
+  s.step = flats ? kFlatSteps[pc] : kSharpSteps[pc];
+  s.alter = pc - kStepPitch[s.step];
+  s.octave = key / 12 - 1;
+  return s;
+}
+
+struct Key {
+  int tonicStep = 0;  // the key line's letter
+  int fifths = 0;
+};
+
+Key KeyOf(const ShapedRow& row) {
+  Key key;
+  if (row.keyLetter == 0) return key;  // the reader's middle C
+  key.tonicStep = StepIndex(row.keyLetter);
+  const int alter = NearestSemitones(row.book.midTune - kStepPitch[key.tonicStep]);
+  key.fifths = kStepFifths[key.tonicStep] + 7 * alter;
+  if (key.fifths < -7 || key.fifths > 7) key.fifths = kPitchClassFifths[row.book.midTune % 12];
+  return key;
+}
+
+// The event's key spelled as its digit names it in the key, with its # and b signs.
+Spelling SpellEvent(const ShapedRow& row, const Key& key, std::size_t i) {
+  const int tune = row.book.Melody[i].tune;
+  const EventShape& shape = row.shapes[i];
+  const int offset = tune - 12 * shape.octaves - shape.semitones - row.book.midTune;
+  const auto* degree = std::find(DegreeOffsets.begin(), DegreeOffsets.end(), offset);
+  if (degree != DegreeOffsets.end()) {
+    Spelling s;
+    s.step = (key.tonicStep + static_cast<int>(degree - DegreeOffsets.begin())) % 7;
+    s.alter = NearestSemitones(tune - kStepPitch[s.step]);
+    if (s.alter >= -2 && s.alter <= 2) {
+      s.octave = (tune - s.alter) / 12 - 1;
+      return s;
+    }
+  }
+  return PlainSpelling(tune, key.fifths < 0);
+}
+
+// One note or rest of a row on the engraved time line, in divisions.
+struct Item {
+  std::int64_t start = 0;
+  std::int64_t length = 0;
+  int key = 0;  // MIDI key 1-127; 0 a rest
+  Spelling spelling;
+};
+
+struct Layout {
+  std::int64_t divisions = 1;
+  std::int64_t pickup = 0;   // length of a shorter first measure, 0 for none
+  std::int64_t measure = 4;  // length of every other measure
+  std::int64_t measures = 1;
+};
+
+// Divisions per quarter for the row's written lengths.
+std::int64_t DivisionsFor(const ShapedRow& row, std::int32_t quarterMs) {
+  if (row.book.beatMs != quarterMs) return kMaxDivisions;
+  std::int64_t divisions = 1;
+  for (std::size_t i = 0; i < row.shapes.size(); ++i) {
+    const EventShape& s = row.shapes[i];
+    if (!s.exact || s.beatsShift > 6) return kMaxDivisions;
+    divisions = std::max(divisions, std::int64_t{1} << s.beatsShift);
+  }
+  return divisions;
+}
+
+struct RowLine {
+  std::vector<Item> items;
+  std::vector<std::int64_t> bars;  // positions of the text's bar lines, in divisions
+  std::int64_t end = 0;
+};
+
+RowLine LayRow(const ShapedRow& row, const Key& key, std::int64_t divisions,
+               std::int32_t quarterMs, MusicXmlRowNote& note) {
+  RowLine line;
+  const TMusicBook& book = row.book;
+  double idealMs = 0;
+  double readerMs = 0;
+  std::size_t bar = 0;
+  for (std::size_t i = 0; i < book.Melody.size(); ++i) {
+    for (; bar < row.barLines.size() && row.barLines[bar] <= i; ++bar)
+      line.bars.push_back(line.end);
+    const TNote& event = book.Melody[i];
+    if (event.dur <= 0) {
+      ++note.leftOut;
+      continue;
+    }
+    note.largestDriftMs = std::max(note.largestDriftMs, std::abs(idealMs - readerMs));
+    const EventShape& shape = row.shapes[i];
+    std::int64_t length;
+    if (book.beatMs == quarterMs && shape.exact && shape.beatsShift <= 6 &&
+        divisions % (std::int64_t{1} << shape.beatsShift) == 0) {
+      length = shape.beatsNum * (divisions >> shape.beatsShift);
+    } else {
+      // The nearest division to where the event ends, so that the differences never add up.
+      length = std::llround((readerMs + event.dur) * divisions / quarterMs) - line.end;
+    }
+    length = std::max<std::int64_t>(length, 1);
+    Item item;
+    item.start = line.end;
+    item.length = length;
+    const bool sounds = event.tune != 0 && event.tune <= midi::kMaxDataByte;
+    if (sounds) {
+      item.key = event.tune;
+      item.spelling = SpellEvent(row, key, i);
+    }
+    line.items.push_back(item);
+    line.end += length;
+    idealMs += static_cast<double>(length) * quarterMs / divisions;
+    readerMs += event.dur;
+  }
+  note.largestDriftMs = std::max(note.largestDriftMs, std::abs(idealMs - readerMs));
+  for (; bar < row.barLines.size(); ++bar) line.bars.push_back(line.end);
+  return line;
+}
+
+// Measures from the first row whose bar lines keep one measure length: the most common
+// distance between them; a first bar line closer than that makes a pickup. Bar lines off that
+// grid are not followed. Without bar lines, 4/4.
+void ChooseMeasures(const std::vector<RowLine>& lines, Layout& layout) {
+  layout.measure = kDefaultMeasureBeats * layout.divisions;
+  layout.pickup = 0;
+  for (const RowLine& line : lines) {
+    std::vector<std::int64_t> bars;
+    for (std::int64_t b : line.bars)
+      if (b > 0 && b < line.end && (bars.empty() || bars.back() != b)) bars.push_back(b);
+    if (bars.empty()) continue;
+    std::map<std::int64_t, int> counts;
+    for (std::size_t i = 1; i < bars.size(); ++i) ++counts[bars[i] - bars[i - 1]];
+    std::int64_t measure = bars.front();
+    int best = 0;
+    for (auto [length, count] : counts)
+      if (count > best) best = count, measure = length;
+    if (measure > kMaxMeasureBeats * layout.divisions) continue;
+    layout.measure = measure;
+    layout.pickup = bars.front() % measure;
+    break;
+  }
+  std::int64_t end = 1;
+  for (const RowLine& line : lines) end = std::max(end, line.end);
+  const std::int64_t rest = std::max<std::int64_t>(end - layout.pickup, 0);
+  layout.measures = (layout.pickup > 0 ? 1 : 0) + (rest + layout.measure - 1) / layout.measure;
+  layout.measures = std::max<std::int64_t>(layout.measures, 1);
+}
+
+std::string Escape(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      default:
+        // Control characters cannot stand in XML 1.0.
+        if (static_cast<unsigned char>(c) >= 0x20 || c == '\t') out += c;
+    }
+  }
+  return out;
+}
+
+struct NoteValue {
+  const char* type;
+  int dots;
+  std::int64_t length;
+};
+
+// Splits a length into written values, longest first (tied when more than one).
+std::vector<NoteValue> NoteValues(std::int64_t length, std::int64_t divisions) {
+  static constexpr const char* kTypes[] = {"whole", "half", "quarter", "eighth", "16th",
+                                           "32nd", "64th", "128th", "256th"};
+  std::vector<NoteValue> values;
+  while (length > 0) {
+    NoteValue best{nullptr, 0, 0};
+    for (int t = 0; t < 9; ++t) {
+      const std::int64_t num = divisions * 4;
+      if (num % (std::int64_t{1} << t) != 0) break;
+      const std::int64_t base = num >> t;
+      for (int dots = 0; dots <= 2; ++dots) {
+        if (dots > 0 && base % (std::int64_t{1} << dots) != 0) break;
+        const std::int64_t v = base * ((std::int64_t{2} << dots) - 1) >> dots;
+        if (v <= length && v > best.length) best = {kTypes[t], dots, v};
+      }
+    }
+    values.push_back(best);
+    length -= best.length;
+  }
+  return values;
+}
+
+// "P1" ... "P16" after the row.
+std::string PartId(int row) {
+  std::string id(1, 'P');
+  id += std::to_string(row + 1);
+  return id;
+}
+
+std::string Number(double value) {
+  char text[40];
+  std::snprintf(text, sizeof text, "%.17g", value);
+  return text;
+}
+
+void WriteNote(std::string& xml, const Item& item, const NoteValue& value, bool percussion,
+               const std::string& partId, bool tieStop, bool tieStart, double dynamics) {
+  xml += "      <note";
+  if (item.key != 0) xml += " dynamics=\"" + Number(dynamics) + "\"";
+  xml += ">\n";
+  if (item.key == 0) {
+    xml += "        <rest/>\n";
+  } else if (percussion) {
+    const Spelling s = PlainSpelling(item.key, false);
+    xml += std::string("        <unpitched><display-step>") + kSteps[s.step] +
+           "</display-step><display-octave>" + std::to_string(s.octave) +
+           "</display-octave></unpitched>\n";
+  } else {
+    const Spelling& s = item.spelling;
+    xml += std::string("        <pitch><step>") + kSteps[s.step] + "</step>";
+    if (s.alter != 0) xml += "<alter>" + std::to_string(s.alter) + "</alter>";
+    xml += "<octave>" + std::to_string(s.octave) + "</octave></pitch>\n";
+  }
+  xml += "        <duration>" + std::to_string(value.length) + "</duration>\n";
+  if (tieStop) xml += "        <tie type=\"stop\"/>\n";
+  if (tieStart) xml += "        <tie type=\"start\"/>\n";
+  if (percussion && item.key != 0)
+    xml += "        <instrument id=\"" + partId + "-K" + std::to_string(item.key) + "\"/>\n";
+  xml += "        <voice>1</voice>\n";
+  xml += std::string("        <type>") + value.type + "</type>\n";
+  for (int d = 0; d < value.dots; ++d) xml += "        <dot/>\n";
+  if (tieStop || tieStart) {
+    xml += "        <notations>";
+    if (tieStop) xml += "<tied type=\"stop\"/>";
+    if (tieStart) xml += "<tied type=\"start\"/>";
+    xml += "</notations>\n";
+  }
+  xml += "      </note>\n";
+}
+
+}  // namespace
+
+MusicXmlDocument EngraveMusicXml(const std::vector<ShapedRow>& rows,
+                                 const ExportOptions& options) {
+  MusicXmlDocument doc;
+  // The quarter note lasts the first row's beat; a negative or zero beat (negative tempo:
+  // every event takes no time) leaves 500 ms.
+  const std::int32_t quarterMs =
+      !rows.empty() && rows.front().book.beatMs > 0 ? rows.front().book.beatMs : 500;
+  Layout layout;
+  for (const ShapedRow& row : rows)
+    layout.divisions = std::max(layout.divisions, DivisionsFor(row, quarterMs));
+
+  std::vector<Key> keys;
+  std::vector<RowLine> lines;
+  for (const ShapedRow& row : rows) {
+    keys.push_back(KeyOf(row));
+    MusicXmlRowNote note;
+    note.row = row.row;
+    note.otherTempo = row.book.beatMs != quarterMs;
+    lines.push_back(LayRow(row, keys.back(), layout.divisions, quarterMs, note));
+    doc.notes.push_back(note);
+  }
+  ChooseMeasures(lines, layout);
+
+  std::int64_t beatType = 4;
+  while ((layout.measure * beatType) % (4 * layout.divisions) != 0) beatType *= 2;
+  const std::int64_t beats = layout.measure * beatType / (4 * layout.divisions);
+
+  std::string& xml = doc.text;
+  xml +=
+      "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>\n"
+      "<!DOCTYPE score-partwise PUBLIC \"-//Recordare//DTD MusicXML 3.1 Partwise//EN\" "
+      "\"http://www.musicxml.org/dtds/partwise.dtd\">\n"
+      "<score-partwise version=\"3.1\">\n"
+      "  <identification><encoding><software>Tindral</software></encoding></identification>\n"
+      "  <part-list>\n";
+  for (const ShapedRow& row : rows) {
+    const std::string id = PartId(row.row);
+    const bool percussion = row.row == kPercussionRow;
+    const std::string channel = std::to_string(row.row + 1);
+    xml += "    <score-part id=\"" + id + "\">\n      <part-name>" + Escape(row.name) +
+           "</part-name>\n";
+    if (percussion) {
+      std::set<int> used;
+      for (const Item& item : lines[&row - rows.data()].items)
+        if (item.key != 0) used.insert(item.key);
+      for (int key : used) {
+        const std::string kid = id + "-K" + std::to_string(key);
+        xml += "      <score-instrument id=\"" + kid + "\"><instrument-name>Key " +
+               std::to_string(key) + "</instrument-name></score-instrument>\n";
+      }
+      for (int key : used) {
+        const std::string kid = id + "-K" + std::to_string(key);
+        xml += "      <midi-instrument id=\"" + kid + "\"><midi-channel>" + channel +
+               "</midi-channel><midi-program>1</midi-program><midi-unpitched>" +
+               std::to_string(key + 1) + "</midi-unpitched></midi-instrument>\n";
+      }
+    } else {
+      xml += "      <score-instrument id=\"" + id + "-I1\"><instrument-name>" + Escape(row.name) +
+             "</instrument-name></score-instrument>\n";
+      xml += "      <midi-instrument id=\"" + id + "-I1\"><midi-channel>" + channel +
+             "</midi-channel><midi-program>" + std::to_string(options.programs[row.row] + 1) +
+             "</midi-program></midi-instrument>\n";
+    }
+    xml += "    </score-part>\n";
+  }
+  xml += "  </part-list>\n";
+
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    const ShapedRow& row = rows[r];
+    const std::string id = PartId(row.row);
+    const bool percussion = row.row == kPercussionRow;
+    const double dynamics = VelocityForVolume(options.volumes[row.row]) * 100.0 / 90.0;
+    xml += "  <part id=\"" + id + "\">\n";
+    std::vector<Item> items = lines[r].items;
+    std::int64_t filled = lines[r].end;
+    const std::int64_t total =
+        layout.pickup + (layout.measures - (layout.pickup > 0 ? 1 : 0)) * layout.measure;
+    if (filled < total) items.push_back({filled, total - filled, 0, {}});
+    std::size_t next = 0;
+    std::int64_t measureStart = 0;
+    for (std::int64_t m = 0; m < layout.measures; ++m) {
+      const std::int64_t length = m == 0 && layout.pickup > 0 ? layout.pickup : layout.measure;
+      const std::int64_t measureEnd = measureStart + length;
+      xml += "    <measure number=\"" + std::to_string(layout.pickup > 0 ? m : m + 1) + "\"" +
+             (m == 0 && layout.pickup > 0 ? " implicit=\"yes\"" : "") + ">\n";
+      if (m == 0) {
+        xml += "      <attributes>\n        <divisions>" + std::to_string(layout.divisions) +
+               "</divisions>\n        <key><fifths>" +
+               std::to_string(percussion ? 0 : keys[r].fifths) +
+               "</fifths><mode>major</mode></key>\n        <time><beats>" +
+               std::to_string(beats) + "</beats><beat-type>" + std::to_string(beatType) +
+               "</beat-type></time>\n" +
+               (percussion ? "        <clef><sign>percussion</sign></clef>\n"
+                           : "        <clef><sign>G</sign><line>2</line></clef>\n") +
+               "      </attributes>\n";
+        if (r == 0) {
+          xml += "      <direction placement=\"above\">\n        <direction-type><metronome>"
+                 "<beat-unit>quarter</beat-unit><per-minute>" +
+                 std::to_string(row.book.beat) +
+                 "</per-minute></metronome></direction-type>\n        <sound tempo=\"" +
+                 Number(60000.0 / quarterMs) + "\"/>\n      </direction>\n";
+        }
+      }
+      while (next < items.size() && items[next].start < measureEnd) {
+        const Item& item = items[next];
+        const std::int64_t from = std::max(item.start, measureStart);
+        const std::int64_t to = std::min(item.start + item.length, measureEnd);
+        const std::vector<NoteValue> values = NoteValues(to - from, layout.divisions);
+        for (std::size_t v = 0; v < values.size(); ++v) {
+          const bool tied = item.key != 0;
+          const bool first = from == item.start && v == 0;
+          const bool last = to == item.start + item.length && v + 1 == values.size();
+          WriteNote(xml, item, values[v], percussion, id, tied && !first, tied && !last,
+                    dynamics);
+        }
+        if (item.start + item.length > measureEnd) break;
+        ++next;
+      }
+      xml += "    </measure>\n";
+      measureStart = measureEnd;
+    }
+    xml += "  </part>\n";
+  }
+  xml += "</score-partwise>\n";
+  return doc;
+}
+
+std::vector<MusicXmlRowNote> ExportMusicXml(const ExportOptions& options) {
+  const std::vector<ShapedRow> rows = LoadShapedRows(options);
+  const MusicXmlDocument doc = EngraveMusicXml(rows, options);
+  OutputFile out(options.output);
+  out.Write(doc.text);
+  out.Commit();
+  return doc.notes;
+}
+
+}  // namespace tindral

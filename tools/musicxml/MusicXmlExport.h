@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "ExportOptions.h"
+#include "ShapedRow.h"
+
+namespace tindral {
+
+// What the export had to bend, per row, for the user to see.
+struct MusicXmlRowNote {
+  int row = 0;                 // index 0-15
+  double largestDriftMs = 0;   // largest |MusicXML onset - reader onset| over its events
+  std::size_t leftOut = 0;     // events of zero or negative length (they take no time)
+  bool otherTempo = false;     // its beat is not the first row's
+};
+
+struct MusicXmlDocument {
+  std::string text;  // the MusicXML 3.1 partwise document
+  std::vector<MusicXmlRowNote> notes;
+};
+
+// Engraves the rows as MusicXML. The quarter note is one beat of the first row; its sound
+// tempo gives exactly that row's beatMs. Every row's events keep their lengths in beats as
+// their signs write them, so onsets differ from the reader's only by its rounding of lengths
+// to whole milliseconds (and, for a row of another tempo, by the nearest 1/64 beat).
+MusicXmlDocument EngraveMusicXml(const std::vector<ShapedRow>& rows, const ExportOptions& options);
+
+// tindral-cli musicxml: reads the rows, writes options.output in full or not at all. Throws
+// ExportError. Returns the notes about rows that drift or lose events.
+std::vector<MusicXmlRowNote> ExportMusicXml(const ExportOptions& options);
+
+}  // namespace tindral

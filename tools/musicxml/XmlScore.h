@@ -1,0 +1,65 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace tindral {
+
+// What the import takes from a MusicXML score (partwise), in quarter notes from its start.
+// Read with libxml2 with the network, DTD loading and entity substitution off.
+struct XmlNote {
+  double start = 0;   // quarters
+  double length = 0;  // quarters
+  int key = 0;        // MIDI key; 0 a rest
+  int step = -1;      // written letter C=0 ... B=6; -1 unpitched or a rest
+  bool tieStart = false;
+  bool chord = false;    // sounds with the note before it
+  bool tuplet = false;   // under a time modification
+  std::string voice;
+  std::size_t measure = 0;  // index into XmlPart::measures
+};
+
+struct XmlTempo {
+  double at = 0;  // quarters
+  double bpm = 120;
+  std::size_t part = 0;
+  std::size_t measure = 0;
+};
+
+struct XmlKey {
+  int fifths = 0;
+  bool minor = false;
+  std::size_t measure = 0;
+};
+
+struct XmlPart {
+  std::string id;
+  std::string name;
+  int program = 0;  // General MIDI 0-127
+  int channel = -1;  // MIDI channel 0-15 of its first instrument, -1 when none is given
+  bool percussion = false;
+  std::vector<XmlNote> notes;              // in document order
+  std::vector<std::string> measures;       // the measures' numbers
+  std::vector<double> measureStarts;       // quarters
+  std::vector<XmlKey> keys;                // every key signature, in order
+  std::vector<std::size_t> graceMeasures;  // measures with grace notes (left out)
+};
+
+struct XmlScore {
+  std::vector<XmlPart> parts;
+  std::vector<XmlTempo> tempi;  // every sound tempo, in document order
+};
+
+// Largest file read, and largest document inside a compressed (.mxl) file.
+inline constexpr std::size_t kMaxMusicXmlBytes = std::size_t{64} << 20;
+
+// Reads a .musicxml / .xml file, or a compressed .mxl (a zip, found by its content). Throws
+// ExportError naming the file and what is wrong: unreadable, too large, not XML, declares
+// entities, not a partwise MusicXML score.
+XmlScore ReadMusicXml(const std::string& path);
+
+// The same for bytes already in memory; `name` is for messages.
+XmlScore ParseMusicXml(const std::string& bytes, const std::string& name);
+
+}  // namespace tindral
