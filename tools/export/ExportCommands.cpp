@@ -96,18 +96,6 @@ Example:
   tindral-cli check melody.txt bass.txt
 )";
 
-// The usage lines that open each help text.
-std::string_view UsageLine(const char* help) {
-  const std::string_view text(help);
-  return text.substr(0, text.find("\n\n") + 1);
-}
-
-int UsageFailure(const char* name, const char* help, const std::string& why, std::ostream& err) {
-  err << "tindral-cli " << name << ": " << why << "\n"
-      << UsageLine(help) << "Try 'tindral-cli help " << name << "' for more.\n";
-  return 2;
-}
-
 template <typename Export>
 int ExportCommand(const char* name, const char* help, Export exportRows,
                   std::span<const std::string> args, std::ostream& out, std::ostream& err) {
@@ -134,7 +122,19 @@ int ExportCommand(const char* name, const char* help, Export exportRows,
   return 0;
 }
 
+// The usage lines that open a help text.
+std::string_view UsageLine(const char* help) {
+  const std::string_view text(help);
+  return text.substr(0, text.find("\n\n") + 1);
+}
+
 }  // namespace
+
+int UsageFailure(const char* name, const char* help, const std::string& why, std::ostream& err) {
+  err << "tindral-cli " << name << ": " << why << "\n"
+      << UsageLine(help) << "Try 'tindral-cli help " << name << "' for more.\n";
+  return 2;
+}
 
 const char* MidiHelp() { return kMidiHelp; }
 const char* WavHelp() { return kWavHelp; }

@@ -22,4 +22,8 @@ const char* MidiSummary();
 const char* WavSummary();
 const char* CheckSummary();
 
+// Prints a subcommand's usage error, the usage lines that open its `help`, and where to read
+// more; returns 2, the exit status of wrong usage.
+int UsageFailure(const char* name, const char* help, const std::string& why, std::ostream& err);
+
 }  // namespace tindral

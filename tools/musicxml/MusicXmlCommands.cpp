@@ -3,10 +3,11 @@
 #include <cstdio>
 #include <string_view>
 
-#include "OutputFile.h"
+#include "ExportCommands.h"
 #include "ExportOptions.h"
 #include "MusicXmlExport.h"
 #include "MusicXmlImport.h"
+#include "OutputFile.h"
 #include "ScoreCheck.h"
 
 namespace tindral {
@@ -76,18 +77,6 @@ declares entities) or the files cannot be written (nothing is left behind); 2 wr
 Example:
   tindral-cli import -o song/ song.mxl
 )";
-
-// The usage lines that open a help text.
-std::string_view UsageLine(const char* help) {
-  const std::string_view text(help);
-  return text.substr(0, text.find("\n\n") + 1);
-}
-
-int UsageFailure(const char* name, const char* help, const std::string& why, std::ostream& err) {
-  err << "tindral-cli " << name << ": " << why << "\n"
-      << UsageLine(help) << "Try 'tindral-cli help " << name << "' for more.\n";
-  return 2;
-}
 
 }  // namespace
 
