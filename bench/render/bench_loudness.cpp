@@ -16,12 +16,12 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "BuiltInSynth.h"
 #include "Export.h"
+#include "LoudScores.h"
 #include "MidiMessage.h"
 #include "PlayRules.h"
 #include "WavExport.h"
@@ -30,32 +30,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using tindral::BuiltInSynth;
-
-// FluidR3_GM's fifteen loudest programs by the peak of one note (bench_synth_gain): saw and
-// square leads, synth brass, organs and pads.
-constexpr std::uint8_t kLoudest[15] = {82, 81, 95, 62, 100, 63, 88, 87, 51, 93, 96, 50, 86, 84, 83};
-
-// A row of fast notes: eighth and sixteenth notes at 160 beats a minute, random keys over two
-// octaves; the percussion row plays kick, snare and hi-hats.
-std::string FastRow(int row, double seconds) {
-  std::mt19937 random(100 + row);
-  std::string text = "1=C\n160\n";
-  const bool drums = row == tindral::kPercussionRow;
-  double ms = 0;
-  while (ms < seconds * 1000) {
-    const bool sixteenth = random() % 2 == 0;
-    if (drums) {
-      static const char* const kDrums[] = {"1vv", "2vv", "4vv#", "6vv#", "3vv"};
-      text += kDrums[random() % 5];
-    } else {
-      text += static_cast<char>('1' + random() % 7);
-      text += random() % 2 ? "" : "^";
-    }
-    text += sixteenth ? "-- " : "- ";
-    ms += sixteenth ? 93.75 : 187.5;
-  }
-  return text + "\n";
-}
 
 std::vector<std::int16_t> ReadWavSamples(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -193,9 +167,9 @@ int main(int argc, char** argv) {
     tindral::ExportOptions o;
     for (int row = 0; row < 16; ++row) {
       const fs::path file = dir / ("row" + std::to_string(row + 1) + ".txt");
-      std::ofstream(file) << FastRow(row, 10);
+      std::ofstream(file) << tindral::FastRowScore(row, 10);
       o.files.push_back(file.string());
-      o.programs[row] = loud ? kLoudest[row % 15] : static_cast<std::uint8_t>(row * 8 % 80);
+      o.programs[row] = loud ? tindral::kLoudestPrograms[row % 15] : static_cast<std::uint8_t>(row * 8 % 80);
     }
     scenes.push_back({loud ? "sixteen rows, loudest programs and drums, volume 10, fast notes"
                            : "sixteen rows, everyday programs and drums, volume 10, fast notes",
@@ -203,7 +177,7 @@ int main(int argc, char** argv) {
   }
   {
     tindral::ExportOptions o = scenes.back().options;
-    for (int row = 0; row < 16; ++row) o.programs[row] = kLoudest[row % 15];
+    for (int row = 0; row < 16; ++row) o.programs[row] = tindral::kLoudestPrograms[row % 15];
     o.programs[15] = 73;  // a flute at volume 4 among them
     o.volumes[15] = 4;
     scenes.push_back({"fifteen loud rows plus a flute at volume 4", o});

@@ -8,39 +8,16 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
-#include <random>
 
 #include "BuiltInSynth.h"
 #include "CliTestSupport.h"
+#include "LoudScores.h"
 #include "MasterStage.h"
 #include "WavExport.h"
 
 using namespace clitest;
 
 namespace {
-
-// FluidR3_GM's fifteen loudest programs by the peak of one note (bench_synth_gain).
-constexpr std::uint8_t kLoudest[15] = {82, 81, 95, 62, 100, 63, 88, 87, 51, 93, 96, 50, 86, 84, 83};
-
-// A row of fast notes (eighths and sixteenths at 160 beats a minute) over two octaves; the
-// percussion row plays kick, snare and hi-hats.
-std::string FastRow(int row, double seconds) {
-  std::mt19937 random(100 + row);
-  std::string text = "1=C\n160\n";
-  for (double ms = 0; ms < seconds * 1000;) {
-    const bool sixteenth = random() % 2 == 0;
-    if (row == 9) {
-      static const char* const kDrums[] = {"1vv", "2vv", "4vv#", "6vv#", "3vv"};
-      text += kDrums[random() % 5];
-    } else {
-      text += static_cast<char>('1' + random() % 7);
-      text += random() % 2 ? "" : "^";
-    }
-    text += sixteenth ? "-- " : "- ";
-    ms += sixteenth ? 93.75 : 187.5;
-  }
-  return text + "\n";
-}
 
 std::vector<std::int16_t> Samples(const std::string& wav) {
   std::vector<std::int16_t> s((wav.size() - 44) / 2);
@@ -115,8 +92,9 @@ INSTANTIATE_TEST_SUITE_P(
         LoudnessCase{"sixteen rows of the loudest programs and drums, fast notes",
                      [](tindral::ExportOptions& o, const ScratchDir& dir) {
                        for (int row = 0; row < 16; ++row) {
-                         o.files.push_back(dir.Write("row" + std::to_string(row) + ".txt", FastRow(row, 6)));
-                         o.programs[row] = kLoudest[row % 15];
+                         o.files.push_back(dir.Write("row" + std::to_string(row) + ".txt",
+                                                     tindral::FastRowScore(row, 6)));
+                         o.programs[row] = tindral::kLoudestPrograms[row % 15];
                        }
                      },
                      -3, 0}),
