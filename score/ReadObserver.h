@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -42,6 +43,21 @@ class ReadObserver {
 
   // A finished event whose duration is 0 or negative (milliseconds).
   virtual void DurationNotPositive(TextPos /*note*/, std::int32_t /*dur*/) {}
+
+  // For drawing the score as written (the engraver), not for finding mistakes:
+
+  // The key line's third character named the key `letter` (capital, C D E F G A B).
+  virtual void KeyLetterRead(TextPos /*where*/, char /*letter*/) {}
+
+  // A finished event: Melody[index], written as `digit` ('0' to '7') at `note`, and the signs
+  // that changed it in the order written, each as the reader took it ("^", "v", "V", "#", "b",
+  // "B", "-", "+", "."); comes right before KeyOutOfRange and DurationNotPositive of the event.
+  virtual void EventWritten(std::size_t /*index*/, TextPos /*note*/, char /*digit*/,
+                            std::string_view /*signs*/) {}
+
+  // A "|" in the melody, after `eventsBefore` events (the signs of the last of them may still
+  // follow it).
+  virtual void BarLineRead(TextPos /*where*/, std::size_t /*eventsBefore*/) {}
 };
 
 }  // namespace tindral

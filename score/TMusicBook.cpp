@@ -99,6 +99,7 @@ class Reader {
             named = true;
           }
         }
+        if (observer_ && named) observer_->KeyLetterRead(text_.Locate(start), upper);
       } else if (count > 3) {
         switch (upper) {
           case '#': key = static_cast<std::uint8_t>(key + 1); break;
@@ -182,6 +183,8 @@ class Reader {
     TextPos lastPos;
     bool wrapped = false;
     unsigned char previous = 0;  // the previous character when it was ASCII, else 0
+    std::string signs;           // the signs written after the last event's digit
+    char digit = '0';            // the last event's digit
 
     const auto changeTune = [&](int delta) {
       const int tune = last->tune + delta;
@@ -190,6 +193,7 @@ class Reader {
     };
     const auto finish = [&] {
       if (!kObserved || !last) return;
+      observer_->EventWritten(melody.size() - 1, lastPos, digit, signs);
       if (last->tune > 127 || wrapped) observer_->KeyOutOfRange(lastPos, last->tune, wrapped);
       if (last->dur <= 0) observer_->DurationNotPositive(lastPos, last->dur);
     };
@@ -217,6 +221,10 @@ class Reader {
           last = &melody.back();
           lastPos = pos;
           wrapped = false;
+          if constexpr (kObserved) {
+            signs.clear();
+            digit = static_cast<char>(c);
+          }
           break;
         case '#': changeTune(1); break;
         case '^': changeTune(12); break;
@@ -234,9 +242,18 @@ class Reader {
         case '-': last->dur /= 2; break;  // truncates toward zero
         case '.': last->dur = Dotted(last->dur); break;
         case kCtrlZ: i = size_; continue;
+        case '|':
+          if constexpr (kObserved) observer_->BarLineRead(pos, melody.size());
+          break;
         default: break;
       }
       if constexpr (kObserved) {
+        switch (c) {
+          case '#': case '^': case 'b': case 'B': case 'v': case 'V': case '+': case '-': case '.':
+            signs += static_cast<char>(c);
+            break;
+          default: break;
+        }
         if (c == '\n') {
           ++pos.line;
           pos.column = 1;

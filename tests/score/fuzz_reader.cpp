@@ -31,8 +31,23 @@ class CheckingObserver : public tindral::ReadObserver {
     Check(where);
     if (dur > 0) std::abort();
   }
+  // Every event is told once, in order, with its digit; bar lines never run ahead of them.
+  void EventWritten(std::size_t index, tindral::TextPos where, char digit,
+                    std::string_view signs) override {
+    Check(where);
+    if (index != events || digit < '0' || digit > '7') std::abort();
+    if (signs.find_first_not_of("^vV#bB-+.") != std::string_view::npos) std::abort();
+    ++events;
+  }
+  void BarLineRead(tindral::TextPos where, std::size_t eventsBefore) override {
+    Check(where);
+    if (eventsBefore == 0 || eventsBefore < barEvents || eventsBefore > events + 1) std::abort();
+    barEvents = eventsBefore;
+  }
+  std::size_t events = 0;
 
  private:
+  std::size_t barEvents = 0;
   void Check(tindral::TextPos where) const {
     if (where.line < 1 || where.line > lines_ || where.column < 1) std::abort();
   }
@@ -57,6 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       observed.midTune != plain.midTune || observed.beatMs != plain.beatMs) {
     std::abort();
   }
+  if (observer.events != plain.Melody.size()) std::abort();
   for (std::size_t i = 0; i < plain.Melody.size(); ++i) {
     if (plain.Melody[i].tune != observed.Melody[i].tune ||
         plain.Melody[i].dur != observed.Melody[i].dur) {
