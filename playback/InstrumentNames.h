@@ -2,5 +2,6 @@
 
 #include <array>
 
-// The display names of the instrument list, UTF-8, indexed by General MIDI program number.
+// The display names of the instrument list, also the names of printed parts; UTF-8, indexed
+// by General MIDI program number.
 extern const std::array<const char*, 128> InstrumentNames;
