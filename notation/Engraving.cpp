@@ -186,8 +186,8 @@ PartLayout Tokenize(const NotatedScore& score, const Measures& m) {
     if (k + 1 < p.tokens.size()) {
       const Token& next = p.tokens[k + 1];
       if (!t.bar && !next.bar && t.beatGroup >= 0 && t.beatGroup == next.beatGroup) {
-        t.gapAfter = m.noteGap;
-        t.weight = 1;
+        t.gapAfter = m.noteGap;  // the notes of a beat stay together
+        t.weight = 0;
       } else {
         t.gapAfter = t.bar || next.bar ? m.barGap : m.beatGap;
         t.weight = 2;
@@ -441,6 +441,8 @@ Engraving Engrave(std::span<const EngravingPart> parts, const EngravingStyle& st
     return v;
   }();
   bool firstSystem = true;
+  std::vector<double> lefts;  // of the tokens of the staff being placed
+  std::vector<std::size_t> noteAt(partCount);
   while (true) {
     bool done = true;
     for (std::size_t p = 0; p < partCount; ++p) done = done && start[p] >= ends[p];
@@ -453,8 +455,17 @@ Engraving Engrave(std::span<const EngravingPart> parts, const EngravingStyle& st
     if (!last) {
       long best[3] = {-1, -1, -1};
       std::size_t c = next;
+      // Each part's next note, walked forward with the candidates rather than searched for.
+      for (std::size_t p = 0; p < partCount; ++p)
+        noteAt[p] = static_cast<std::size_t>(
+            std::lower_bound(layouts[p].noteTimes.begin(), layouts[p].noteTimes.end(), now - kEps) -
+            layouts[p].noteTimes.begin());
       for (; c < times.size(); ++c) {
-        for (std::size_t p = 0; p < partCount; ++p) split[p] = SplitAt(layouts[p], times[c]);
+        for (std::size_t p = 0; p < partCount; ++p) {
+          const PartLayout& l = layouts[p];
+          while (noteAt[p] < l.noteTimes.size() && l.noteTimes[noteAt[p]] < times[c] - kEps) ++noteAt[p];
+          split[p] = noteAt[p] < l.notes.size() ? l.notes[noteAt[p]] : l.tokens.size();
+        }
         if (!fits(split, nullptr)) break;
         int level = 2;
         for (std::size_t p = 0; p < partCount; ++p)
@@ -523,7 +534,8 @@ Engraving Engrave(std::span<const EngravingPart> parts, const EngravingStyle& st
       const double barTop = staff.baseline - m.digitHeight - 0.3 * m.u;
       const double barBottom = staff.baseline + 0.4 * m.u;
       double x = left;
-      std::vector<double> lefts(b - a);
+      lefts.resize(b - a);
+      staff.notes.reserve(b - a);
       for (std::size_t k = a; k < b; ++k) {
         lefts[k - a] = std::round(x);
         x += layout.tokens[k].width + layout.tokens[k].gapAfter + spare * layout.tokens[k].weight;
