@@ -73,6 +73,14 @@ Shape ShapeOf(const WrittenEvent& e) {
       default: break;
     }
   }
+  // Past this many, more marks of a kind only make a note unreadable (and a page as long as
+  // the text is wide); its length in beats still counts every sign.
+  constexpr int kMostMarks = 16;
+  s.octave = std::clamp(s.octave, -kMostMarks, kMostMarks);
+  s.accidental = std::clamp(s.accidental, -kMostMarks, kMostMarks);
+  s.underlines = std::min(s.underlines, kMostMarks);
+  s.dots = std::min(s.dots, kMostMarks);
+  s.dashes = std::min(s.dashes, kMostMarks);
   return s;
 }
 
@@ -551,11 +559,11 @@ Engraving Engrave(std::span<const EngravingPart> parts, const EngravingStyle& st
         note.event = t.event;
         note.where = score.events[t.event].where;
         note.degree = static_cast<std::int8_t>(t.shape.degree);
-        note.octave = static_cast<std::int8_t>(std::clamp(t.shape.octave, -100, 100));
-        note.accidental = static_cast<std::int8_t>(std::clamp(t.shape.accidental, -100, 100));
-        note.underlines = static_cast<std::uint8_t>(std::min(t.shape.underlines, 200));
-        note.dots = static_cast<std::uint8_t>(std::min(t.shape.dots, 200));
-        note.dashes = static_cast<std::uint8_t>(std::min(t.shape.dashes, 200));
+        note.octave = static_cast<std::int8_t>(t.shape.octave);
+        note.accidental = static_cast<std::int8_t>(t.shape.accidental);
+        note.underlines = static_cast<std::uint8_t>(t.shape.underlines);
+        note.dots = static_cast<std::uint8_t>(t.shape.dots);
+        note.dashes = static_cast<std::uint8_t>(t.shape.dashes);
         note.start = t.time;
         note.beats = t.shape.beats;
         const double digitLeft = lx + m.AccidentalWidth(note.accidental);

@@ -62,7 +62,7 @@ struct Glyph {
   std::optional<std::size_t> event;  // the event a note's glyph belongs to
 };
 
-// A note or rest as drawn.
+// A note or rest as drawn (at most 16 marks of a kind; `beats` counts every sign).
 struct EngravedNote {
   std::size_t event = 0;   // index into the part's book.Melody
   TextPos where;           // its digit in the text

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "KeyboardPicture.h"
+#include "EngravingPainter.h"
 #include "NotationPicture.h"
 
 using namespace tindral;
@@ -158,6 +159,48 @@ class TstPictures : public QObject {
       QCOMPARE(img.pixel(0, y), qRgb(255, 255, 255));
       QCOMPARE(img.pixel(img.width() - 1, y), qRgb(255, 255, 255));
     }
+  }
+
+  // What a score view asks of the painter: a note on a coloured ground found by its event, and
+  // the likely mistakes outlined in red where the layout marks them.
+  void paintHighlightAndMarks_data() {
+    QTest::addColumn<bool>("marks");
+    QTest::newRow("marks shown") << true;
+    QTest::newRow("marks hidden") << false;
+  }
+  void paintHighlightAndMarks() {
+    QFETCH(bool, marks);
+    const NotatedScore score = ReadNotatedScore("1=C\n120\n1 2 3 | 4 5 bar 6 |");
+    EngravingStyle style;
+    style.width = 300;
+    const EngravingPart part{&score, -1, {}, {}};
+    const Engraving layout = Engrave({&part, 1}, style);
+    QCOMPARE(layout.marks.size(), size_t{1});  // the b of "bar" flattens event 4
+    QImage img(layout.size.toSize(), QImage::Format_RGB32);
+    img.fill(Qt::white);
+    PaintOptions options;
+    options.marks = marks;
+    options.highlighted = {{0, 1}};
+    {
+      QPainter p(&img);
+      PaintEngraving(p, layout, QRectF(QPointF(0, 0), layout.size), options);
+    }
+    auto count = [&](const QRectF& r, auto&& test) {
+      int n = 0;
+      const QRect box = r.toAlignedRect().intersected(img.rect());
+      for (int y = box.top(); y <= box.bottom(); ++y)
+        for (int x = box.left(); x <= box.right(); ++x) n += test(QColor(img.pixel(x, y)));
+      return n;
+    };
+    const auto highlighted = [&](QColor c) { return c == options.highlight; };
+    const auto red = [](QColor c) { return c.red() > 150 && c.green() < 110 && c.blue() < 110; };
+    const QRectF noteBox = layout.FindNote(0, 1)->box;
+    QVERIFY(count(noteBox, highlighted) > noteBox.width() * noteBox.height() / 3);
+    QCOMPARE(count(layout.FindNote(0, 0)->box, highlighted), 0);
+    QCOMPARE(count(layout.FindNote(0, 2)->box, highlighted), 0);
+    const QRectF markBox = layout.marks[0].box.adjusted(-2, -2, 2, 2);
+    QCOMPARE(count(markBox, red) > 10, marks);
+    QCOMPARE(count(QRectF(QPointF(0, 0), layout.size), red) > 0, marks);
   }
 };
 

@@ -107,6 +107,9 @@ INSTANTIATE_TEST_SUITE_P(
         // Sign letters inside words change the note before them, and are drawn so.
         SpellCase{"5 love", "5, |]"},
         SpellCase{"1 2 | 3 4 || 5 |", "1 2 | 3 4 || 5 |]"},
+        // At most sixteen marks of a kind are drawn.
+        SpellCase{"1" + std::string(20, '^') + " 2" + std::string(17, '#'),
+                  "1" + std::string(16, '\'') + " " + std::string(16, '#') + "2 |]"},
         // The help window's example, its Chinese text and its "|" in the text ignored.
         SpellCase{"6v-7v-1-2-|  4-3-  3 | 3-6-6-3-|\n3.-2--2 | 2-4-3-2- | 2.-1--1 |\n"
                   "除了要识别的字符之外的文字，这行字以及上面的“|”都被忽略掉了。",
@@ -239,8 +242,9 @@ TEST_P(MarkTest, MarksTheFindingsOfCheckWhereTheyAre) {
   } else {
     EXPECT_FALSE(mark.event.has_value());
   }
-  if (c.kind == FindingKind::NoKey || c.kind == FindingKind::TempoNotNumber)
+  if (c.kind == FindingKind::NoKey || c.kind == FindingKind::TempoNotNumber) {
     EXPECT_TRUE(e.header.contains(mark.box));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
