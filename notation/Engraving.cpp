@@ -494,6 +494,8 @@ Engraving Engrave(std::span<const EngravingPart> parts, const EngravingStyle& st
     EngravedSystem system;
     const double systemTop = y;
     for (std::size_t p = 0; p < partCount; ++p) {
+      // A part that has ended leaves the systems after its last.
+      if (!firstSystem && start[p] >= ends[p]) continue;
       const PartLayout& layout = layouts[p];
       const NotatedScore& score = *parts[p].score;
       EngravedStaff staff;

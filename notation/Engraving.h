@@ -105,7 +105,8 @@ struct EngravedStaff {
   std::vector<Glyph> texts;                // caption or row number
 };
 
-// One line of music across the page: a staff per part, stacked.
+// One line of music across the page: a staff per part, stacked in part order; a part that has
+// ended has no staff in the systems after its last note (the first system has every part).
 struct EngravedSystem {
   QRectF box;
   std::vector<EngravedStaff> staves;

@@ -338,6 +338,32 @@ TEST(PartsTest, StacksRowsAsPartsOverTheSameStretchOfTime) {
   EXPECT_TRUE(e.headerGlyphs.empty());  // no title given: each part is named in its caption
 }
 
+TEST(PartsTest, APartThatHasEndedLeavesTheLaterSystems) {
+  std::string tune = "1=C\n120\n";
+  for (int i = 0; i < 40; ++i) tune += "1 2 3 4 | ";
+  const NotatedScore longer = ReadNotatedScore(tune);
+  const NotatedScore shorter = ReadNotatedScore("1=C\n120\n5 5 5 5 |");
+  const NotatedScore empty = ReadNotatedScore("1=C\n120\n");
+  const EngravingPart parts[] = {{&shorter, 0, {}, {}}, {&longer, 1, {}, {}}, {&empty, 2, {}, {}}};
+  EngravingStyle style;
+  style.width = 300;
+  const Engraving e = Engrave(parts, style);
+  ASSERT_GT(e.systems.size(), 2u);
+  EXPECT_EQ(e.systems[0].staves.size(), 3u);  // every part is named once
+  for (std::size_t s = 1; s < e.systems.size(); ++s) {
+    ASSERT_EQ(e.systems[s].staves.size(), 1u);
+    EXPECT_EQ(e.systems[s].staves[0].part, 1);
+  }
+  std::size_t count = 0;
+  for (const EngravedSystem& s : e.systems)
+    for (const EngravedStaff& staff : s.staves)
+      for (const EngravedNote& n : staff.notes) {
+        EXPECT_EQ(e.FindNote(staff.part, n.event), &n);
+        ++count;
+      }
+  EXPECT_EQ(count, 4u + 160u);
+}
+
 // Every note is found by its event, by a point on its digit and by its place in the text.
 TEST(FindTest, FindsEachNoteByEventPointAndText) {
   std::string melody;
