@@ -1,5 +1,6 @@
 #include "Engraving.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 

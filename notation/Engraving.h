@@ -4,7 +4,6 @@
 #include <QSizeF>
 #include <QRectF>
 #include <QString>
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -17,9 +16,17 @@
 namespace tindral {
 
 // A score laid out in numbered notation: where every digit, dot, underline and bar line goes,
-// independent of any painting. Coordinates are pixels of a page `width` wide, y downwards; the
-// painter (EngravingPainter.h) draws them on any QPaintDevice. Measures come from the digit
-// size alone, not from a font, so the layout is the same on every machine.
+// independent of any painting. Coordinates are units of a page `width` wide (pixels on a
+// screen, points in a PDF), y downwards; the painter (EngravingPainter.h) draws them on any
+// QPaintDevice. Measures come from the digit size alone, not from a font, so the layout is the
+// same on every machine and needs no QGuiApplication.
+//
+// For a score view: Engrave once per file read or width change (milliseconds for a long
+// score); paint the visible area with PaintEngraving, whose cost follows the area, not the
+// score; FindNote(part, event) gives the box to highlight or scroll to as an event plays
+// (PaintOptions::highlighted paints it); NoteAt(point) answers a click; MarkAt(point) gives the
+// tooltip (EngravedMark::chinese); NoteAtText maps a place in the text to its note. An
+// Engraving holds no pointer into the scores it was made from.
 
 // One row of a score of several parts.
 struct EngravingPart {
@@ -129,7 +136,8 @@ class Engraving {
 
   // The note of `part` holding event `event`, or null (events of no part, or past the end).
   const EngravedNote* FindNote(int part, std::size_t event) const;
-  // The note under `point` (within half a beat gap of its box), with its part; null when none.
+  // The note under `point` (or within a quarter of Unit() beside its box), with its part; null
+  // when none.
   const EngravedNote* NoteAt(QPointF point, int* part = nullptr) const;
   // The note whose text runs from its digit up to the next event's digit and holds `where`.
   const EngravedNote* NoteAtText(int part, TextPos where) const;
@@ -139,11 +147,8 @@ class Engraving {
   // Systems meeting the vertical range [top, bottom): first index and one past the last.
   std::pair<std::size_t, std::size_t> SystemsBetween(double top, double bottom) const;
 
-  // Measures, from style.digitSize.
+  // Every measure of the page follows this one (style.digitSize).
   double Unit() const { return style.digitSize; }
-  double DigitWidth() const { return 0.64 * Unit(); }
-  double DigitHeight() const { return 0.73 * Unit(); }
-  double DotRadius() const { return std::max(1.2, 0.085 * Unit()); }
 
  private:
   friend Engraving Engrave(std::span<const EngravingPart>, const EngravingStyle&);
