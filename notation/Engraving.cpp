@@ -26,7 +26,7 @@ struct Measures {
         flatWidth(0.36 * u),
         noteGap(0.1 * u),
         beatGap(0.5 * u),
-        barGap(0.45 * u),
+        barGap(0.4 * u),
         line(std::max(1.0, std::round(0.06 * u))),
         underlineStep(0.18 * u),
         dotStep(0.26 * u),

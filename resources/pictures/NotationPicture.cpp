@@ -9,8 +9,9 @@ namespace tindral {
 Engraving NotationPictureLayout(const NotatedScore& score, QSize size) {
   EngravingStyle style;
   style.width = size.width();
-  style.digitSize = 17;
-  style.margin = 10;
+  // Three bars of the example to a line, as its text has them.
+  style.digitSize = 15;
+  style.margin = 8;
   const EngravingPart part{&score, -1, {}, {}};
   return Engrave({&part, 1}, style);
 }

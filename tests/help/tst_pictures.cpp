@@ -148,7 +148,7 @@ class TstPictures : public QObject {
     }
     QCOMPARE(notes, score.book.Melody.size());
     QCOMPARE(bars, size_t{12});  // the text's twelve, the last drawn as the final bar line
-    QVERIFY(layout.systems.size() >= 4);
+    QCOMPARE(layout.systems.size(), size_t{4});  // three bars to a line, as the text has them
     QVERIFY(layout.size.height() <= img.height());
     QVERIFY(ink(layout.header) >= 40);  // "1=♭E 2/4 ♩=120"
     for (int x = 0; x < img.width(); ++x) {
