@@ -54,35 +54,34 @@ struct Measures {
   }
 };
 
+// Past this many, more marks of a kind only make a note unreadable (and a page as long as the
+// text is wide); its length in beats still counts every sign.
+constexpr int kMostMarks = 16;
+
+// Marks of a kind, at most kMostMarks each.
 struct Shape {
-  int degree = 0, octave = 0, accidental = 0, underlines = 0, dots = 0, dashes = 0;
+  std::int8_t degree = 0, octave = 0, accidental = 0, underlines = 0, dots = 0, dashes = 0;
   double beats = 1;
 };
 
 Shape ShapeOf(const WrittenEvent& e) {
-  Shape s;
-  s.degree = e.digit - '0';
+  int octave = 0, accidental = 0, underlines = 0, dots = 0, dashes = 0;
+  double beats = 1;
   for (char c : e.signs) {
     switch (c) {
-      case '^': ++s.octave; break;
-      case 'v': case 'V': --s.octave; break;
-      case '#': ++s.accidental; break;
-      case 'b': case 'B': --s.accidental; break;
-      case '-': ++s.underlines; s.beats /= 2; break;
-      case '.': ++s.dots; s.beats *= 1.5; break;
-      case '+': ++s.dashes; s.beats += 1; break;
+      case '^': ++octave; break;
+      case 'v': case 'V': --octave; break;
+      case '#': ++accidental; break;
+      case 'b': case 'B': --accidental; break;
+      case '-': ++underlines; beats /= 2; break;
+      case '.': ++dots; beats *= 1.5; break;
+      case '+': ++dashes; beats += 1; break;
       default: break;
     }
   }
-  // Past this many, more marks of a kind only make a note unreadable (and a page as long as
-  // the text is wide); its length in beats still counts every sign.
-  constexpr int kMostMarks = 16;
-  s.octave = std::clamp(s.octave, -kMostMarks, kMostMarks);
-  s.accidental = std::clamp(s.accidental, -kMostMarks, kMostMarks);
-  s.underlines = std::min(s.underlines, kMostMarks);
-  s.dots = std::min(s.dots, kMostMarks);
-  s.dashes = std::min(s.dashes, kMostMarks);
-  return s;
+  const auto most = [](int n) { return static_cast<std::int8_t>(std::clamp(n, -kMostMarks, kMostMarks)); };
+  return {static_cast<std::int8_t>(e.digit - '0'), most(octave), most(accidental), most(underlines),
+          most(dots), most(dashes), beats};
 }
 
 // A note or a bar line of a part, in text order.
@@ -137,6 +136,9 @@ PartLayout Tokenize(const NotatedScore& score, const Measures& m) {
   PartLayout p;
   const std::size_t n = score.events.size();
   if (n == 0) return p;
+  p.tokens.reserve(n + score.barLines.size() + 1);
+  p.notes.reserve(n);
+  p.noteTimes.reserve(n);
   std::size_t nextBar = 0;
   double time = 0, pos = 0;
   long bar = 0;
@@ -519,9 +521,9 @@ Engraving Engrave(std::span<const EngravingPart> parts, const EngravingStyle& st
       for (std::size_t k = start[p]; k < chosen[p]; ++k) {
         const Shape& s = layout.tokens[k].shape;
         if (layout.tokens[k].bar) continue;
-        up = std::max(up, s.octave);
-        down = std::max(down, -s.octave);
-        levels = std::max(levels, s.underlines);
+        up = std::max(up, int{s.octave});
+        down = std::max(down, -int{s.octave});
+        levels = std::max(levels, int{s.underlines});
       }
       double above = m.digitHeight + 0.3 * m.u;
       if (up > 0) above = std::max(above, m.digitHeight + 0.16 * m.u + up * m.dotStep + 0.1 * m.u);
