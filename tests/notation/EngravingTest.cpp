@@ -258,6 +258,28 @@ INSTANTIATE_TEST_SUITE_P(
                              1, "时值是 0"}),
     [](const auto& info) { return Name(info.param.text).substr(0, 40) + "_" + std::to_string(info.index); });
 
+// Every finding of check gets its mark, in the part it belongs to, even among several parts.
+TEST(MarkTest, EveryFindingOfEveryPartIsMarkedOnce) {
+  const NotatedScore first = ReadNotatedScore("1=H\nfast\n1 2 bar 7^^^^^ | 3" + std::string(12, '-'));
+  const NotatedScore second = ReadNotatedScore("1=C\n120\n| 5");
+  ASSERT_EQ(first.findings.size(), 5u);
+  ASSERT_EQ(second.findings.size(), 1u);
+  const EngravingPart parts[] = {{&first, 0, {}, {}}, {&second, 1, {}, {}}};
+  EngravingStyle style;
+  style.width = 200;
+  const Engraving e = Engrave(parts, style);
+  ASSERT_EQ(e.marks.size(), 6u);
+  for (std::size_t i = 0; i < e.marks.size(); ++i) {
+    const bool ofFirst = i < first.findings.size();
+    const Finding& f = ofFirst ? first.findings[i] : second.findings[0];
+    EXPECT_EQ(e.marks[i].part, ofFirst ? 0 : 1);
+    EXPECT_EQ(e.marks[i].where, f.where);
+    EXPECT_EQ(e.marks[i].english.toStdString(), f.english);
+    EXPECT_FALSE(e.marks[i].box.isEmpty());
+    EXPECT_TRUE(QRectF(QPointF(0, 0), e.size).contains(e.marks[i].box));
+  }
+}
+
 // A long score on narrower and narrower pages: every note once, in order, inside the page,
 // systems one under another, and lines that end at bar lines while bars fit.
 class WrapTest : public testing::TestWithParam<double> {};
