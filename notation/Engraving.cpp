@@ -99,7 +99,7 @@ struct Token {
   int weight = 0;        // its share of the spare width
 };
 
-struct PartLayout {
+struct RowLayout {
   std::vector<Token> tokens;
   std::vector<double> cum;         // cum[k]: x of token k with natural spacing
   std::vector<std::size_t> notes;  // token indices of the notes
@@ -132,8 +132,8 @@ int TimeSignature(const std::vector<double>& bars, long barLines) {
   return static_cast<int>(best);
 }
 
-PartLayout Tokenize(const NotatedScore& score, const Measures& m) {
-  PartLayout p;
+RowLayout Tokenize(const NotatedScore& score, const Measures& m) {
+  RowLayout p;
   const std::size_t n = score.events.size();
   if (n == 0) return p;
   p.tokens.reserve(n + score.barLines.size() + 1);
@@ -211,18 +211,18 @@ PartLayout Tokenize(const NotatedScore& score, const Measures& m) {
 
 // The first token of a part at or after time t: the note that starts there (or later), so
 // that bar lines before it close the previous system.
-std::size_t SplitAt(const PartLayout& p, double t) {
+std::size_t SplitAt(const RowLayout& p, double t) {
   const auto it = std::lower_bound(p.noteTimes.begin(), p.noteTimes.end(), t - kEps);
   return it == p.noteTimes.end() ? p.tokens.size() : p.notes[it - p.noteTimes.begin()];
 }
 
-double NaturalWidth(const PartLayout& p, std::size_t a, std::size_t b) {
+double NaturalWidth(const RowLayout& p, std::size_t a, std::size_t b) {
   return b <= a ? 0 : p.cum[b] - p.cum[a] - p.tokens[b - 1].gapAfter;
 }
 
 // How good a place to break a part at is: 2 at a bar line (or once the part has ended),
 // 1 at a beat, 0 within a beat or inside a note.
-int BreakLevel(const PartLayout& p, std::size_t split, double t) {
+int BreakLevel(const RowLayout& p, std::size_t split, double t) {
   if (split >= p.tokens.size() || p.notes.empty() || split > p.notes.back()) return 2;
   const Token& note = p.tokens[split];
   if (std::abs(note.time - t) > kEps) return 0;
@@ -356,7 +356,7 @@ const EngravedMark* Engraving::MarkAt(QPointF point) const {
   return nullptr;
 }
 
-Engraving Engrave(std::span<const EngravingPart> parts, const EngravingStyle& style) {
+Engraving Engrave(std::span<const EngravingRow> parts, const EngravingStyle& style) {
   Engraving e;
   e.style = style;
   const Measures m(style.digitSize);
@@ -364,9 +364,9 @@ Engraving Engrave(std::span<const EngravingPart> parts, const EngravingStyle& st
   const double left = style.margin + (several ? m.rowLabel : 0);
   const double available = std::max(m.u * 4, style.width - style.margin - left);
 
-  std::vector<PartLayout> layouts;
+  std::vector<RowLayout> layouts;
   layouts.reserve(parts.size());
-  for (const EngravingPart& part : parts) {
+  for (const EngravingRow& part : parts) {
     layouts.push_back(Tokenize(*part.score, m));
     e.beatsPerBar.push_back(layouts.back().beatsPerBar);
   }
@@ -420,7 +420,7 @@ Engraving Engrave(std::span<const EngravingPart> parts, const EngravingStyle& st
 
   // Candidate places to end a system: every time a note starts, in any part.
   std::vector<double> times;
-  for (const PartLayout& p : layouts) times.insert(times.end(), p.noteTimes.begin(), p.noteTimes.end());
+  for (const RowLayout& p : layouts) times.insert(times.end(), p.noteTimes.begin(), p.noteTimes.end());
   std::sort(times.begin(), times.end());
   times.erase(std::unique(times.begin(), times.end(), [](double a, double b) { return b - a < kEps; }),
               times.end());
@@ -448,7 +448,7 @@ Engraving Engrave(std::span<const EngravingPart> parts, const EngravingStyle& st
   double now = 0;        // the time the current system starts at
   const std::vector<std::size_t> ends = [&] {
     std::vector<std::size_t> v;
-    for (const PartLayout& p : layouts) v.push_back(p.tokens.size());
+    for (const RowLayout& p : layouts) v.push_back(p.tokens.size());
     return v;
   }();
   bool firstSystem = true;
@@ -473,7 +473,7 @@ Engraving Engrave(std::span<const EngravingPart> parts, const EngravingStyle& st
             layouts[p].noteTimes.begin());
       for (; c < times.size(); ++c) {
         for (std::size_t p = 0; p < partCount; ++p) {
-          const PartLayout& l = layouts[p];
+          const RowLayout& l = layouts[p];
           while (noteAt[p] < l.noteTimes.size() && l.noteTimes[noteAt[p]] < times[c] - kEps) ++noteAt[p];
           split[p] = noteAt[p] < l.notes.size() ? l.notes[noteAt[p]] : l.tokens.size();
         }
@@ -499,7 +499,7 @@ Engraving Engrave(std::span<const EngravingPart> parts, const EngravingStyle& st
     for (std::size_t p = 0; p < partCount; ++p) {
       // A part that has ended leaves the systems after its last.
       if (!firstSystem && start[p] >= ends[p]) continue;
-      const PartLayout& layout = layouts[p];
+      const RowLayout& layout = layouts[p];
       const NotatedScore& score = *parts[p].score;
       EngravedStaff staff;
       staff.part = static_cast<int>(p);

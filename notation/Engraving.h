@@ -29,7 +29,7 @@ namespace tindral {
 // Engraving holds no pointer into the scores it was made from.
 
 // One row of a score of several parts.
-struct EngravingPart {
+struct EngravingRow {
   const NotatedScore* score = nullptr;  // not owned; must outlive Engrave only
   int row = -1;                         // 0-15 as the window counts from 0; -1: no label
   QString instrument;                   // shown in the part's caption; may be empty
@@ -151,7 +151,7 @@ class Engraving {
   double Unit() const { return style.digitSize; }
 
  private:
-  friend Engraving Engrave(std::span<const EngravingPart>, const EngravingStyle&);
+  friend Engraving Engrave(std::span<const EngravingRow>, const EngravingStyle&);
   struct NotePlace {
     std::uint32_t system, staff, note;
   };
@@ -161,6 +161,6 @@ class Engraving {
 
 // Lays the parts out as one score: systems of the page's width, each with a staff per part;
 // a system holds the same stretch of time in every part and breaks at bar lines where it can.
-Engraving Engrave(std::span<const EngravingPart> parts, const EngravingStyle& style);
+Engraving Engrave(std::span<const EngravingRow> parts, const EngravingStyle& style);
 
 }  // namespace tindral

@@ -61,7 +61,7 @@ int main(int argc, char** argv) {
     for (int row = 0; row < 16; ++row) scores.push_back(tindral::ReadNotatedScore(Row(row)));
   });
   for (const auto& s : scores) events += s.book.Melody.size();
-  std::vector<tindral::EngravingPart> parts;
+  std::vector<tindral::EngravingRow> parts;
   for (int row = 0; row < 16; ++row)
     parts.push_back({&scores[row], row, QStringLiteral("大钢琴"), QStringLiteral("row.txt")});
   std::printf("16 rows x 1,000 bars: %zu events\n", events);
@@ -73,7 +73,7 @@ int main(int argc, char** argv) {
   Print("layout of all 16 rows, 1280 px wide", Times(7, [&] { engraving = tindral::Engrave(parts, style); }));
   std::printf("  %zu systems, %.0f x %.0f px\n", engraving.systems.size(), engraving.size.width(),
               engraving.size.height());
-  tindral::EngravingPart one = parts[0];
+  tindral::EngravingRow one = parts[0];
   Print("layout of one row", Times(15, [&] { tindral::Engrave({&one, 1}, style); }));
 
   // One screen (1280 x 800) in the middle of the score, with a highlighted note in it.

@@ -173,7 +173,7 @@ class TstPictures : public QObject {
     const NotatedScore score = ReadNotatedScore("1=C\n120\n1 2 3 | 4 5 bar 6 |");
     EngravingStyle style;
     style.width = 300;
-    const EngravingPart part{&score, -1, {}, {}};
+    const EngravingRow part{&score, -1, {}, {}};
     const Engraving layout = Engrave({&part, 1}, style);
     QCOMPARE(layout.marks.size(), size_t{1});  // the b of "bar" flattens event 4
     QImage img(layout.size.toSize(), QImage::Format_RGB32);

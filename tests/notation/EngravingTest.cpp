@@ -21,7 +21,7 @@ constexpr double kWide = 100000;  // a page wide enough for any score here on on
 Engraving EngraveOne(const NotatedScore& score, double width = kWide) {
   EngravingStyle style;
   style.width = width;
-  const EngravingPart part{&score, -1, {}, {}};
+  const EngravingRow part{&score, -1, {}, {}};
   return Engrave({&part, 1}, style);
 }
 
@@ -259,12 +259,12 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return Name(info.param.text).substr(0, 40) + "_" + std::to_string(info.index); });
 
 // Every finding of check gets its mark, in the part it belongs to, even among several parts.
-TEST(MarkTest, EveryFindingOfEveryPartIsMarkedOnce) {
+TEST(MarkTest, EveryFindingOfEveryRowIsMarkedOnce) {
   const NotatedScore first = ReadNotatedScore("1=H\nfast\n1 2 bar 7^^^^^ | 3" + std::string(12, '-'));
   const NotatedScore second = ReadNotatedScore("1=C\n120\n| 5");
   ASSERT_EQ(first.findings.size(), 5u);
   ASSERT_EQ(second.findings.size(), 1u);
-  const EngravingPart parts[] = {{&first, 0, {}, {}}, {&second, 1, {}, {}}};
+  const EngravingRow parts[] = {{&first, 0, {}, {}}, {&second, 1, {}, {}}};
   EngravingStyle style;
   style.width = 200;
   const Engraving e = Engrave(parts, style);
@@ -325,7 +325,7 @@ TEST(WrapTest, BreaksABarWiderThanThePageAtItsBeats) {
   EXPECT_EQ(count, 12u);
 }
 
-TEST(PartsTest, StacksRowsAsPartsOverTheSameStretchOfTime) {
+TEST(SeveralRowsTest, StacksRowsOverTheSameStretchOfTime) {
   const NotatedScore melody = ReadNotatedScore("1=C\n120\n" + [] {
                                                  std::string m;
                                                  for (int i = 0; i < 30; ++i) m += "1 2 3 4 | ";
@@ -336,7 +336,7 @@ TEST(PartsTest, StacksRowsAsPartsOverTheSameStretchOfTime) {
     for (int i = 0; i < 30; ++i) m += "1v+ 5v- 5v- 5v | ";
     return m;
   }());
-  const EngravingPart parts[] = {{&melody, 0, QStringLiteral("大钢琴"), QStringLiteral("melody.txt")},
+  const EngravingRow parts[] = {{&melody, 0, QStringLiteral("大钢琴"), QStringLiteral("melody.txt")},
                                  {&bass, 9, QStringLiteral("打击乐"), QStringLiteral("bass.txt")}};
   EngravingStyle style;
   style.width = 400;
@@ -360,13 +360,13 @@ TEST(PartsTest, StacksRowsAsPartsOverTheSameStretchOfTime) {
   EXPECT_TRUE(e.headerGlyphs.empty());  // no title given: each part is named in its caption
 }
 
-TEST(PartsTest, APartThatHasEndedLeavesTheLaterSystems) {
+TEST(SeveralRowsTest, ARowThatHasEndedLeavesTheLaterSystems) {
   std::string tune = "1=C\n120\n";
   for (int i = 0; i < 40; ++i) tune += "1 2 3 4 | ";
   const NotatedScore longer = ReadNotatedScore(tune);
   const NotatedScore shorter = ReadNotatedScore("1=C\n120\n5 5 5 5 |");
   const NotatedScore empty = ReadNotatedScore("1=C\n120\n");
-  const EngravingPart parts[] = {{&shorter, 0, {}, {}}, {&longer, 1, {}, {}}, {&empty, 2, {}, {}}};
+  const EngravingRow parts[] = {{&shorter, 0, {}, {}}, {&longer, 1, {}, {}}, {&empty, 2, {}, {}}};
   EngravingStyle style;
   style.width = 300;
   const Engraving e = Engrave(parts, style);

@@ -119,7 +119,7 @@ TEST(RenderTest, SvgHoldsEveryNoteAsText) {
   EXPECT_TRUE(title && tempo);
 }
 
-TEST(RenderTest, SvgNamesEachPart) {
+TEST(RenderTest, SvgNamesEachRow) {
   ScratchDir dir;
   const std::string melody = dir.Write("melody.txt", Example());
   const std::string drums = dir.Write("drums.txt", "1=C\n120\n1 1 5 1 |");

@@ -191,11 +191,11 @@ int RenderCommand(std::span<const std::string> args, std::ostream& out, std::ost
       }
       rows.push_back(static_cast<int>(row));
     }
-    std::vector<EngravingPart> parts;
+    std::vector<EngravingRow> parts;
     for (std::size_t k = 0; k < scores.size(); ++k) {
       const int row = rows[k];
       const std::string& file = options.files[row];
-      EngravingPart part{&scores[k], row, {}, QString::fromStdString(file.substr(file.rfind('/') + 1))};
+      EngravingRow part{&scores[k], row, {}, QString::fromStdString(file.substr(file.rfind('/') + 1))};
       part.instrument = row == kPercussionRow
                             ? QStringLiteral("打击乐")
                             : QString::fromUtf8(InstrumentNames[ProgramForRow(row, options.programs[row])]);
