@@ -12,18 +12,29 @@ set(tindral_picture_sources
   ${tindral_res_dir}/pictures/NotationPicture.h
 )
 
-# The drawing code, for the build-time tool below and for the tests.
+# The drawing code, for the build-time tool below and for the tests. The notation picture is
+# the engraver's drawing of the example, read by the score reader.
 add_library(tindral_pictures STATIC ${tindral_picture_sources})
 target_include_directories(tindral_pictures PUBLIC ${tindral_res_dir}/pictures)
-target_link_libraries(tindral_pictures PUBLIC Qt6::Gui)
+target_link_libraries(tindral_pictures PUBLIC Qt6::Gui tindral_notation)
 
 # Draws the pictures while building. It runs as part of the build, so it is compiled without
-# the sanitizers of a sanitizer build: a leak report from Qt at exit would fail the build.
+# the sanitizers of a sanitizer build: a leak report from Qt at exit would fail the build. So
+# the reader's and the engraver's sources are built into it rather than their libraries.
+set(tindral_make_pictures_sources ${tindral_picture_sources})
+foreach(lib tindral_score tindral_notation)
+  get_target_property(lib_sources ${lib} SOURCES)
+  get_target_property(lib_dir ${lib} SOURCE_DIR)
+  list(TRANSFORM lib_sources PREPEND ${lib_dir}/)
+  list(APPEND tindral_make_pictures_sources ${lib_sources})
+  list(APPEND tindral_make_pictures_includes ${lib_dir})
+endforeach()
 add_executable(make-pictures
-  ${tindral_res_dir}/pictures/make-pictures.cpp ${tindral_picture_sources})
+  ${tindral_res_dir}/pictures/make-pictures.cpp ${tindral_make_pictures_sources})
 set_property(TARGET make-pictures PROPERTY COMPILE_OPTIONS -Wall -Wextra)
 set_property(TARGET make-pictures PROPERTY LINK_OPTIONS "")
-target_include_directories(make-pictures PRIVATE ${tindral_res_dir}/pictures)
+target_include_directories(make-pictures PRIVATE ${tindral_res_dir}/pictures
+  ${tindral_make_pictures_includes})
 target_link_libraries(make-pictures PRIVATE Qt6::Gui)
 
 set(tindral_picture_files ${tindral_pictures_dir}/example-notation.png)

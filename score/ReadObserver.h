@@ -44,15 +44,21 @@ class ReadObserver {
   // A finished event whose duration is 0 or negative (milliseconds).
   virtual void DurationNotPositive(TextPos /*note*/, std::int32_t /*dur*/) {}
 
+  // For tools that show or convert the score as written (the engraver, the MusicXML export),
+  // not for finding mistakes:
+
   // The key line names its key by `letter` (capital, one of tindral::KeyLetters) at `where`.
   virtual void KeyNamed(TextPos /*where*/, char /*letter*/) {}
 
-  // A sign that changed event number `event` (counted from 0): one of # b B ^ v V + - .
-  // Told right after the change, so a tool can see how the event's key and length were made.
-  virtual void Sign(TextPos /*where*/, char /*sign*/, std::size_t /*event*/) {}
+  // A finished event: Melody[index], written as `digit` ('0' to '7') at `note`, and the signs
+  // that changed it in the order written, each as the reader took it ("^", "v", "V", "#", "b",
+  // "B", "-", "+", "."); comes right before KeyOutOfRange and DurationNotPositive of the event.
+  virtual void EventWritten(std::size_t /*index*/, TextPos /*note*/, char /*digit*/,
+                            std::string_view /*signs*/) {}
 
   // A bar line "|" in the melody, after `events` events (so before event number `events`,
-  // counted from 0). The reader itself ignores it; an exporter learns the measures from it.
+  // counted from 0; the signs of the last of them may still follow it). The reader itself
+  // ignores it.
   virtual void BarLine(TextPos /*where*/, std::size_t /*events*/) {}
 };
 

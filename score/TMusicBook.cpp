@@ -185,6 +185,8 @@ class Reader {
     TextPos lastPos;
     bool wrapped = false;
     unsigned char previous = 0;  // the previous character when it was ASCII, else 0
+    std::string signs;           // the signs written after the last event's digit
+    char digit = '0';            // the last event's digit
 
     const auto changeTune = [&](int delta) {
       const int tune = last->tune + delta;
@@ -193,6 +195,7 @@ class Reader {
     };
     const auto finish = [&] {
       if (!kObserved || !last) return;
+      observer_->EventWritten(melody.size() - 1, lastPos, digit, signs);
       if (last->tune > 127 || wrapped) observer_->KeyOutOfRange(lastPos, last->tune, wrapped);
       if (last->dur <= 0) observer_->DurationNotPositive(lastPos, last->dur);
     };
@@ -220,6 +223,10 @@ class Reader {
           last = &melody.back();
           lastPos = pos;
           wrapped = false;
+          if constexpr (kObserved) {
+            signs.clear();
+            digit = static_cast<char>(c);
+          }
           break;
         case '#': changeTune(1); break;
         case '^': changeTune(12); break;
@@ -245,7 +252,7 @@ class Reader {
       if constexpr (kObserved) {
         switch (c) {
           case '#': case '^': case 'b': case 'B': case 'v': case 'V': case '+': case '-': case '.':
-            observer_->Sign(pos, static_cast<char>(c), melody.size() - 1);
+            signs += static_cast<char>(c);
             break;
           default: break;
         }

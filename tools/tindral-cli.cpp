@@ -1,5 +1,5 @@
 // tindral-cli: the command-line companion of Tindral. Shows how the program reads a score,
-// exports scores as MIDI and WAV files, and checks them for likely mistakes.
+// exports scores as MIDI and WAV files, draws them, and checks them for likely mistakes.
 //
 // Exit status: 0 done, 1 a file could not be used, 2 wrong usage.
 
@@ -16,6 +16,7 @@
 #include "ExportCommands.h"
 #include "MusicXmlCommands.h"
 #include "OutputFile.h"
+#include "RenderCommand.h"
 #include "TMusicBook.h"
 
 namespace tindral {
@@ -66,6 +67,8 @@ const Command kCommands[] = {
      MidiSummary(), MidiCommand, MidiHelp},
     {"wav", "-o OUT.wav [--instrument ROW=PROGRAM]... [--volume ROW=0..10]... FILE...",
      WavSummary(), WavCommand, WavHelp},
+    {"render", "-o OUT.svg|.png|.pdf [--instrument ROW=PROGRAM]... [--volume ROW=0..10]... FILE...",
+     RenderSummary(), RenderCommand, RenderHelp},
     {"check", "FILE...", CheckSummary(), CheckCommand, CheckHelp},
     {"musicxml", "-o OUT.musicxml [--instrument ROW=PROGRAM]... [--volume ROW=0..10]... FILE...",
      MusicXmlSummary(), MusicXmlCommand, MusicXmlHelp},
@@ -78,7 +81,7 @@ void PrintUsage(std::ostream& to) {
     to << "  " << command.name << ' ' << command.arguments << "\n      " << command.summary
        << '\n';
   }
-  to << "\nOptions of midi, wav and musicxml:\n"
+  to << "\nOptions of midi, wav, musicxml and render:\n"
         "  -o, --output FILE         the file to write; written in full or not at all\n"
         "                            (- is standard output)\n"
         "  --instrument ROW=PROGRAM  General MIDI program 0-127 for row 1-16 (default 0)\n"

@@ -23,7 +23,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "make-pictures: %s: %s\n", argv[1], qPrintable(example.errorString()));
     return 1;
   }
-  const QString text = QString::fromUtf8(example.readAll());
+  const QByteArray text = example.readAll();
   const QString dir = QString::fromLocal8Bit(argv[2]);
 
   auto save = [&](const QImage& image, const QString& name) {
@@ -33,7 +33,7 @@ int main(int argc, char** argv) {
     }
     return true;
   };
-  bool ok = save(tindral::NotationPicture(tindral::ReadPrintedScore(text), {211, 322}),
+  bool ok = save(tindral::NotationPicture(std::string_view(text.constData(), text.size()), {211, 322}),
                  QStringLiteral("example-notation.png"));
   for (int size : {32, 48, 64, 128, 256})
     ok = save(tindral::KeyboardIcon(size), QStringLiteral("tindral-%1.png").arg(size)) && ok;

@@ -1,11 +1,13 @@
-// The keyboard pictures pixel by pixel, and the example laid out for printing.
+// The keyboard pictures pixel by pixel, and the example as the help window shows it.
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QtTest>
+#include <string>
 #include <vector>
 
 #include "KeyboardPicture.h"
+#include "EngravingPainter.h"
 #include "NotationPicture.h"
 
 using namespace tindral;
@@ -48,24 +50,6 @@ QString FirstDifference(const QImage& a, const QImage& b) {
         return QStringLiteral("pixel (%1,%2) is %3, expected %4")
             .arg(x).arg(y).arg(a.pixel(x, y), 8, 16, QChar(u'0')).arg(b.pixel(x, y), 8, 16, QChar(u'0'));
   return {};
-}
-
-// A compact spelling of printed items: the digit, "," per low and "'" per high octave dot,
-// "#"/"b" accidentals, "_" per underline, "." per dot, "-" per added beat; "|" for a bar.
-QString Spell(const std::vector<PrintedItem>& items) {
-  QStringList out;
-  for (const PrintedItem& it : items) {
-    if (it.bar) {
-      out << QStringLiteral("|");
-      continue;
-    }
-    QString s = QString::number(it.degree);
-    s += QString(std::max(0, -it.octave), u',') + QString(std::max(0, it.octave), u'\'');
-    s += QString(std::max(0, it.accidental), u'#') + QString(std::max(0, -it.accidental), u'b');
-    s += QString(it.underlines, u'_') + QString(it.dots, u'.') + QString(it.dashes, u'-');
-    out << s;
-  }
-  return out.join(u' ');
 }
 
 const char kExample[] =
@@ -134,79 +118,89 @@ class TstPictures : public QObject {
     QCOMPARE(icon.pixel(lineX + g.line, top + g.height - g.line - 1), qRgb(255, 255, 255));
   }
 
-  void printedLines_data() {
-    QTest::addColumn<int>("line");
-    QTest::addColumn<QString>("spelled");
-    QTest::newRow("1") << 0 << "6,_ 7,_ 1_ 2_ | 4_ 3_ 3 | 3_ 6_ 6_ 3_ |";
-    QTest::newRow("2") << 1 << "3_. 2__ 2 | 2_ 4_ 3_ 2_ | 2_. 1__ 1 |";
-    QTest::newRow("3") << 2 << "1_ 7,_ 6,_ 5,_ | 6, 6, | 2_. 3__ 1_. 3__ |";
-    QTest::newRow("4") << 3 << "7,_. 3__ 6,_ 3_ | 2_. 3__ 1_. 3__ | 7,_ 3_ 6, |";
-  }
-  void printedLines() {
-    QFETCH(int, line);
-    QFETCH(QString, spelled);
-    const PrintedScore score = ReadPrintedScore(QString::fromUtf8(kExample));
-    QCOMPARE(score.lines.size(), size_t{4});  // the Chinese lines, bar sign and all, are no notes
-    QCOMPARE(Spell(score.lines[line]), spelled);
-  }
-
-  void printedHeading_data() {
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<QString>("key");
-    QTest::addColumn<int>("beatsPerBar");
-    QTest::newRow("example") << QString::fromUtf8(kExample) << "♭E" << 2;
-    QTest::newRow("C, 3/4") << "1=C\n90\n1 2 3 | 4+ 5 | 6. 7- |" << "C" << 3;
-    QTest::newRow("sharp, 4/4, pickup bar") << "1=F#\n120\n5 | 1 2 3 4 | 5+++ |" << "♯F" << 4;
-    QTest::newRow("lower-case key") << "1=bb\n120\n1 1 |" << "♭B" << 2;
-    QTest::newRow("no bars") << "1=G\n120\n1 2 3" << "G" << 0;
-  }
-  void printedHeading() {
-    QFETCH(QString, text);
-    QFETCH(QString, key);
-    QFETCH(int, beatsPerBar);
-    const PrintedScore score = ReadPrintedScore(text);
-    QCOMPARE(score.key, key);
-    QCOMPARE(score.beatsPerBar, beatsPerBar);
-  }
-
-  void signs() {
-    const PrintedScore score = ReadPrintedScore(u"1=C\n120\n1^#-+ 0. 5vvb-- |");
-    QCOMPARE(Spell(score.lines.at(0)), QStringLiteral("1'#_- 0. 5,,b__ |"));
-    QCOMPARE(score.lines[0][0].beats, 1.5);  // halved, then a beat added
-    QCOMPARE(score.lines[0][2].beats, 0.25);
-  }
-
-  // The picture has the page's size, a white margin and ink in the heading and in each of the
-  // four lines of notes.
+  // The help picture is the engraver's drawing of the example as the player reads it: every
+  // note's digit and every bar line has ink where the layout puts it, the lines of music fit
+  // the picture, and the margins stay white.
   void notationPicture() {
-    const QImage img = NotationPicture(ReadPrintedScore(QString::fromUtf8(kExample)), {211, 322});
+    const std::string example(kExample);
+    const QImage img = NotationPicture(example, {211, 322});
     QCOMPARE(img.size(), QSize(211, 322));
-    auto inkRows = [&](int y0, int y1) {
-      int rows = 0;
-      for (int y = y0; y < y1; ++y) {
-        bool ink = false;
-        for (int x = 0; x < img.width() && !ink; ++x) ink = qGray(img.pixel(x, y)) < 128;
-        rows += ink;
-      }
-      return rows;
+    const NotatedScore score = ReadNotatedScore(example);
+    const Engraving layout = NotationPictureLayout(score, img.size());
+    auto ink = [&](const QRectF& r) {
+      int dark = 0;
+      const QRect box = r.toAlignedRect().intersected(img.rect());
+      for (int y = box.top(); y <= box.bottom(); ++y)
+        for (int x = box.left(); x <= box.right(); ++x) dark += qGray(img.pixel(x, y)) < 128;
+      return dark;
     };
+    QCOMPARE(score.book.Melody.size(), size_t{42});
+    std::size_t notes = 0, bars = 0;
+    for (const EngravedSystem& system : layout.systems) {
+      for (const EngravedNote& note : system.staves.at(0).notes) {
+        ++notes;
+        QVERIFY2(ink(note.digit) >= 8, qPrintable(QStringLiteral("event %1").arg(note.event)));
+      }
+      for (const EngravedBarLine& bar : system.staves.at(0).barLines) {
+        ++bars;
+        QVERIFY(ink(bar.box) >= bar.box.height() / 2);
+      }
+    }
+    QCOMPARE(notes, score.book.Melody.size());
+    QCOMPARE(bars, size_t{12});  // the text's twelve, the last drawn as the final bar line
+    QCOMPARE(layout.systems.size(), size_t{4});  // three bars to a line, as the text has them
+    QVERIFY(layout.size.height() <= img.height());
+    QVERIFY(ink(layout.header) >= 40);  // "1=♭E 2/4 ♩=120"
     for (int x = 0; x < img.width(); ++x) {
       QCOMPARE(img.pixel(x, 0), qRgb(255, 255, 255));
       QCOMPARE(img.pixel(x, img.height() - 1), qRgb(255, 255, 255));
     }
-    // Bands of ink parted by wide blank strips: the heading, then one per line of notes.
-    int bands = 0;
-    int blank = 1000;
     for (int y = 0; y < img.height(); ++y) {
-      if (inkRows(y, y + 1) == 0) {
-        ++blank;
-        continue;
-      }
-      if (blank >= 8) ++bands;
-      blank = 0;
+      QCOMPARE(img.pixel(0, y), qRgb(255, 255, 255));
+      QCOMPARE(img.pixel(img.width() - 1, y), qRgb(255, 255, 255));
     }
-    QCOMPARE(bands, 5);
-    QVERIFY(inkRows(0, 40) >= 8);  // "1=♭E 2/4"
+  }
+
+  // What a score view asks of the painter: a note on a coloured ground found by its event, and
+  // the likely mistakes outlined in red where the layout marks them.
+  void paintHighlightAndMarks_data() {
+    QTest::addColumn<bool>("marks");
+    QTest::newRow("marks shown") << true;
+    QTest::newRow("marks hidden") << false;
+  }
+  void paintHighlightAndMarks() {
+    QFETCH(bool, marks);
+    const NotatedScore score = ReadNotatedScore("1=C\n120\n1 2 3 | 4 5 bar 6 |");
+    EngravingStyle style;
+    style.width = 300;
+    const EngravingRow part{&score, -1, {}, {}};
+    const Engraving layout = Engrave({&part, 1}, style);
+    QCOMPARE(layout.marks.size(), size_t{1});  // the b of "bar" flattens event 4
+    QImage img(layout.size.toSize(), QImage::Format_RGB32);
+    img.fill(Qt::white);
+    PaintOptions options;
+    options.marks = marks;
+    options.highlighted = {{0, 1}};
+    {
+      QPainter p(&img);
+      PaintEngraving(p, layout, QRectF(QPointF(0, 0), layout.size), options);
+    }
+    auto count = [&](const QRectF& r, auto&& test) {
+      int n = 0;
+      const QRect box = r.toAlignedRect().intersected(img.rect());
+      for (int y = box.top(); y <= box.bottom(); ++y)
+        for (int x = box.left(); x <= box.right(); ++x) n += test(QColor(img.pixel(x, y)));
+      return n;
+    };
+    const auto highlighted = [&](QColor c) { return c == options.highlight; };
+    const auto red = [](QColor c) { return c.red() > 150 && c.green() < 110 && c.blue() < 110; };
+    const QRectF noteBox = layout.FindNote(0, 1)->box;
+    QVERIFY(count(noteBox, highlighted) > noteBox.width() * noteBox.height() / 3);
+    QCOMPARE(count(layout.FindNote(0, 0)->box, highlighted), 0);
+    QCOMPARE(count(layout.FindNote(0, 2)->box, highlighted), 0);
+    const QRectF markBox = layout.marks[0].box.adjusted(-2, -2, 2, 2);
+    QCOMPARE(count(markBox, red) > 10, marks);
+    QCOMPARE(count(QRectF(QPointF(0, 0), layout.size), red) > 0, marks);
   }
 };
 

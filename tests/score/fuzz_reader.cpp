@@ -35,32 +35,33 @@ class CheckingObserver : public tindral::ReadObserver {
     Check(where);
     if (letter < 'A' || letter > 'G') std::abort();
   }
-  // Signs and bar lines come in file order: the events they count never go back.
-  void Sign(tindral::TextPos where, char, std::size_t event) override {
+  // Every event is told once, in order, with its digit; bar lines come in file order and never
+  // run ahead of the events.
+  void EventWritten(std::size_t index, tindral::TextPos where, char digit,
+                    std::string_view signs) override {
     Check(where);
-    if (event < lastEvent_) std::abort();
-    lastEvent_ = event;
-    signs_ = true;
+    if (index != events || digit < '0' || digit > '7') std::abort();
+    if (signs.find_first_not_of("^vV#bB-+.") != std::string_view::npos) std::abort();
+    ++events;
   }
-  void BarLine(tindral::TextPos where, std::size_t events) override {
+  void BarLine(tindral::TextPos where, std::size_t eventsBefore) override {
     Check(where);
-    if (events < lastBar_) std::abort();
-    lastBar_ = events;
+    if (eventsBefore == 0 || eventsBefore < barEvents || eventsBefore > events + 1) std::abort();
+    barEvents = eventsBefore;
   }
 
-  // After the reading: every sign changed an event that exists, no bar line counts more.
-  void CheckEnd(std::size_t events) const {
-    if ((signs_ && lastEvent_ >= events) || lastBar_ > events) std::abort();
+  // After the reading: no bar line counts more events than there are.
+  void CheckEnd(std::size_t total) const {
+    if (barEvents > total) std::abort();
   }
+  std::size_t events = 0;
 
  private:
+  std::size_t barEvents = 0;
   void Check(tindral::TextPos where) const {
     if (where.line < 1 || where.line > lines_ || where.column < 1) std::abort();
   }
   std::size_t lines_;
-  std::size_t lastEvent_ = 0;
-  std::size_t lastBar_ = 0;
-  bool signs_ = false;
 };
 
 }  // namespace
@@ -82,6 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       observed.midTune != plain.midTune || observed.beatMs != plain.beatMs) {
     std::abort();
   }
+  if (observer.events != plain.Melody.size()) std::abort();
   for (std::size_t i = 0; i < plain.Melody.size(); ++i) {
     if (plain.Melody[i].tune != observed.Melody[i].tune ||
         plain.Melody[i].dur != observed.Melody[i].dur) {

@@ -17,7 +17,6 @@ std::string At(TextPos pos) { return std::to_string(pos.line) + ":" + std::to_st
 class Recorder : public ReadObserver {
  public:
   std::vector<std::string> log;
-  bool signs = false;  // the key letter and the signs: logged only in the cases about them
 
   void CharsetChosen(Charset charset) override { log.push_back(CharsetName(charset)); }
   void NoKey(TextPos where) override { log.push_back(At(where) + " no key"); }
@@ -37,12 +36,6 @@ class Recorder : public ReadObserver {
   void DurationNotPositive(TextPos note, std::int32_t dur) override {
     log.push_back(At(note) + " duration " + std::to_string(dur));
   }
-  void KeyNamed(TextPos where, char letter) override {
-    if (signs) log.push_back(At(where) + " key named " + letter);
-  }
-  void Sign(TextPos where, char sign, std::size_t event) override {
-    if (signs) log.push_back(At(where) + " sign " + sign + " of " + std::to_string(event));
-  }
   void BarLine(TextPos where, std::size_t events) override {
     log.push_back(At(where) + " bar after " + std::to_string(events));
   }
@@ -52,7 +45,6 @@ struct ObserverCase {
   const char* name;
   std::string text;
   std::vector<std::string> log;
-  bool signs = false;
 };
 
 void PrintTo(const ObserverCase& c, std::ostream* out) { *out << c.name; }
@@ -62,7 +54,6 @@ class ObserverTest : public testing::TestWithParam<ObserverCase> {};
 TEST_P(ObserverTest, IsToldWhatTheReaderSaw) {
   const ObserverCase& c = GetParam();
   Recorder recorder;
-  recorder.signs = c.signs;
   TMusicBook book;
   book.LoadText(c.text, &recorder);
   EXPECT_EQ(recorder.log, c.log);
@@ -103,15 +94,59 @@ const ObserverCase kObserverCases[] = {
     {"bar_lines", "1=C\n120\n1 2-|3+ || 4\n5 |\nend|",
      {"UTF-8", "3:5 bar after 2", "3:9 bar after 3", "3:10 bar after 3", "4:3 bar after 5",
       "5:4 bar after 5"}},
-    {"signs_of_each_event", "1=C\n120\n1#^+ 2-.b|3Vv\n4 bv",
-     {"UTF-8", "1:3 key named C", "3:2 sign # of 0", "3:3 sign ^ of 0", "3:4 sign + of 0",
-      "3:7 sign - of 1", "3:8 sign . of 1", "3:9 sign b of 1", "3:10 bar after 2",
-      "3:12 sign V of 2", "3:13 sign v of 2", "4:3 sign b of 3", "4:4 sign v of 3"},
-     true},
     {"bar_line_first_ends_the_reading", "1=C\n120\n|1", {"UTF-8", "3:1 reading ended at: |"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Reader, ObserverTest, testing::ValuesIn(kObserverCases),
+                         [](const auto& info) { return RowName(info.param.name); });
+
+// What the engraver is told: the key letter, each event as written and the bar lines.
+class WritingRecorder : public ReadObserver {
+ public:
+  std::vector<std::string> log;
+
+  void KeyNamed(TextPos where, char letter) override {
+    log.push_back(At(where) + " key " + letter);
+  }
+  void EventWritten(std::size_t index, TextPos note, char digit, std::string_view signs) override {
+    log.push_back(At(note) + " event " + std::to_string(index) + " " + digit + std::string(signs));
+  }
+  void BarLine(TextPos where, std::size_t eventsBefore) override {
+    log.push_back(At(where) + " bar after " + std::to_string(eventsBefore));
+  }
+};
+
+class WritingTest : public testing::TestWithParam<ObserverCase> {};
+
+TEST_P(WritingTest, IsToldHowEachEventWasWritten) {
+  const ObserverCase& c = GetParam();
+  WritingRecorder recorder;
+  TMusicBook observed;
+  observed.LoadText(c.text, &recorder);
+  EXPECT_EQ(recorder.log, c.log);
+  // Listening changes nothing that is read.
+  const TMusicBook plain = Read(c.text);
+  EXPECT_EQ(EventsOf(observed), EventsOf(plain));
+}
+
+const ObserverCase kWritingCases[] = {
+    {"signs_in_order", "1=C\n120\n1^#-+ 0. 5vVbB--",
+     {"1:3 key C", "3:1 event 0 1^#-+", "3:7 event 1 0.", "3:10 event 2 5vVbB--"}},
+    // An event is told once finished, at the next digit: after a bar line that follows it.
+    {"bar_lines_between_events", "1=G\n120\n1 2 | 3 |\n4 || 5",
+     {"1:3 key G", "3:1 event 0 1", "3:5 bar after 2", "3:3 event 1 2", "3:9 bar after 3",
+      "3:7 event 2 3", "4:3 bar after 4", "4:4 bar after 4", "4:1 event 3 4", "4:6 event 4 5"}},
+    // A bar line before the signs of its note: the event is told once all its signs are read.
+    {"signs_after_a_bar_line", "1=C\n120\n1|-2",
+     {"1:3 key C", "3:2 bar after 1", "3:1 event 0 1-", "3:4 event 1 2"}},
+    {"lower_case_key_and_key_signs_are_not_events", "1=eb^\n60\n3", {"1:3 key E", "3:1 event 0 3"}},
+    {"no_key_letter", "1=H\n120\n1", {"3:1 event 0 1"}},
+    {"signs_in_words_count", "1=C\n120\n5 love", {"1:3 key C", "3:1 event 0 5v"}},
+    {"ctrl_z_ends_the_melody", "1=C\n120\n1 |\x1a 2 |", {"1:3 key C", "3:3 bar after 1", "3:1 event 0 1"}},
+    {"gbk_characters_are_one_column", "1=D\n120\n1\xba\x86-2", {"1:3 key D", "3:1 event 0 1-", "3:4 event 1 2"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Reader, WritingTest, testing::ValuesIn(kWritingCases),
                          [](const auto& info) { return RowName(info.param.name); });
 
 }  // namespace

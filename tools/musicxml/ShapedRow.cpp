@@ -16,9 +16,14 @@ class ShapeObserver : public ReadObserver {
 
   void KeyNamed(TextPos, char letter) override { row_.keyLetter = letter; }
   void BarLine(TextPos, std::size_t events) override { row_.barLines.push_back(events); }
-  void Sign(TextPos, char sign, std::size_t event) override {
+  void EventWritten(std::size_t event, TextPos, char, std::string_view signs) override {
     if (row_.shapes.size() <= event) row_.shapes.resize(event + 1);
-    EventShape& s = row_.shapes[event];
+    for (const char sign : signs) Sign(sign, row_.shapes[event]);
+  }
+
+ private:
+  // What one sign does to the event as written.
+  static void Sign(char sign, EventShape& s) {
     switch (sign) {
       case '#': ++s.semitones; break;
       case 'b': case 'B': --s.semitones; break;
@@ -43,7 +48,6 @@ class ShapeObserver : public ReadObserver {
     }
   }
 
- private:
   ShapedRow& row_;
 };
 

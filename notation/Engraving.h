@@ -1,0 +1,166 @@
+#pragma once
+
+#include <QPointF>
+#include <QSizeF>
+#include <QRectF>
+#include <QString>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <utility>
+#include <vector>
+
+#include "NotatedScore.h"
+
+namespace tindral {
+
+// A score laid out in numbered notation: where every digit, dot, underline and bar line goes,
+// independent of any painting. Coordinates are units of a page `width` wide (pixels on a
+// screen, points in a PDF), y downwards; the painter (EngravingPainter.h) draws them on any
+// QPaintDevice. Measures come from the digit size alone, not from a font, so the layout is the
+// same on every machine and needs no QGuiApplication.
+//
+// For a score view: Engrave once per file read or width change (milliseconds for a long
+// score); paint the visible area with PaintEngraving, whose cost follows the area, not the
+// score; FindNote(part, event) gives the box to highlight or scroll to as an event plays
+// (PaintOptions::highlighted paints it); NoteAt(point) answers a click; MarkAt(point) gives the
+// tooltip (EngravedMark::chinese); NoteAtText maps a place in the text to its note. An
+// Engraving holds no pointer into the scores it was made from.
+
+// One row of a score of several parts.
+struct EngravingRow {
+  const NotatedScore* score = nullptr;  // not owned; must outlive Engrave only
+  int row = -1;                         // 0-15 as the window counts from 0; -1: no label
+  QString instrument;                   // shown in the part's caption; may be empty
+  QString fileName;                     // shown in the caption (or the title of one part)
+};
+
+struct EngravingStyle {
+  double width = 800;      // of the page
+  double digitSize = 18;   // pixel size of the note digits; every other measure follows it
+  double margin = 12;      // around the page
+  QString title;           // drawn centred at the top when not empty
+};
+
+enum class GlyphKind {
+  Digit,            // text: "0" to "7"
+  Sharp,            // a sharp before a digit (or in the key)
+  Flat,             // a flat
+  OctaveDotAbove,   // box is the dot's bounding square
+  OctaveDotBelow,
+  AugmentationDot,  // the dot after a dotted note
+  Dash,             // a dash for an added beat
+  Underline,        // one level of underline; box is the line
+  BarLine,          // thin line
+  DoubleBarLine,    // two thin lines ("||" in the text)
+  FinalBarLine,     // thin then thick, at a part's end
+  Text,             // header, captions: text, size, alignment in box
+  Mark,             // a likely mistake is here (box around what it concerns)
+};
+
+struct Glyph {
+  GlyphKind kind;
+  QRectF box;
+  QString text;        // Digit and Text
+  double textSize = 0; // Text: pixel size
+  bool centred = false;  // Text: centred in box (else left-aligned)
+  int part = -1;       // index into the parts given to Engrave; -1 for the page's title
+  std::optional<std::size_t> event;  // the event a note's glyph belongs to
+};
+
+// A note or rest as drawn (at most 16 marks of a kind; `beats` counts every sign).
+struct EngravedNote {
+  std::size_t event = 0;   // index into the part's book.Melody
+  TextPos where;           // its digit in the text
+  std::int8_t degree = 0;  // 0 (rest) to 7
+  std::int8_t octave = 0;  // dots above (> 0) or below (< 0)
+  std::int8_t accidental = 0;  // sharps (> 0) or flats (< 0)
+  std::uint8_t underlines = 0;
+  std::uint8_t dots = 0;
+  std::uint8_t dashes = 0;
+  double start = 0;        // beats from the part's beginning
+  double beats = 0;        // length in beats, its signs applied in the order written
+  QRectF digit;            // the digit's box (its bottom is the staff's baseline)
+  QRectF box;              // the whole note: accidentals to the last dash, dots above and below
+};
+
+struct EngravedBarLine {
+  GlyphKind kind = GlyphKind::BarLine;  // BarLine, DoubleBarLine or FinalBarLine
+  QRectF box;
+  std::optional<TextPos> where;  // the "|" it stands for; none for a drawn final bar line
+};
+
+// A likely mistake, marked where it is; `chinese` is the tooltip, `english` as check words it.
+struct EngravedMark {
+  QRectF box;
+  TextPos where;
+  FindingKind kind;
+  QString chinese;
+  QString english;
+  int part = 0;
+  std::optional<std::size_t> event;
+};
+
+// One part's line within a system.
+struct EngravedStaff {
+  int part = 0;
+  double top = 0, baseline = 0, bottom = 0;
+  std::vector<EngravedNote> notes;         // left to right
+  std::vector<EngravedBarLine> barLines;   // left to right
+  std::vector<QRectF> underlines;          // one rectangle per level per run of notes
+  std::vector<Glyph> texts;                // caption or row number
+};
+
+// One line of music across the page: a staff per part, stacked in part order; a part that has
+// ended has no staff in the systems after its last note (the first system has every part).
+struct EngravedSystem {
+  QRectF box;
+  std::vector<EngravedStaff> staves;
+};
+
+class Engraving {
+ public:
+  QSizeF size;                          // the whole score, margins included
+  QRectF header;                        // title, key, tempo and time signature
+  std::vector<Glyph> headerGlyphs;
+  std::vector<EngravedSystem> systems;  // top to bottom
+  std::vector<EngravedMark> marks;
+  std::vector<int> beatsPerBar;         // per part: the time signature's N of N/4, 0 for none
+  EngravingStyle style;
+
+  // Every glyph whose box meets `area`, header included, in painting order.
+  std::vector<Glyph> Glyphs(const QRectF& area) const;
+  // The glyphs of one note: accidentals, digit, dots, dashes (not the underlines).
+  std::vector<Glyph> NoteGlyphs(const EngravedNote& note, int part) const;
+
+  // The note of `part` holding event `event`, or null (events of no part, or past the end).
+  const EngravedNote* FindNote(int part, std::size_t event) const;
+  // The note under `point` (or within a quarter of Unit() beside its box), with its part; null
+  // when none.
+  const EngravedNote* NoteAt(QPointF point, int* part = nullptr) const;
+  // The note whose text runs from its digit up to the next event's digit and holds `where`.
+  const EngravedNote* NoteAtText(int part, TextPos where) const;
+  // The mark under `point`, for its tooltip; null when none.
+  const EngravedMark* MarkAt(QPointF point) const;
+
+  // Systems meeting the vertical range [top, bottom): first index and one past the last.
+  std::pair<std::size_t, std::size_t> SystemsBetween(double top, double bottom) const;
+
+  // Every measure of the page follows this one (style.digitSize).
+  double Unit() const { return style.digitSize; }
+
+ private:
+  friend Engraving Engrave(std::span<const EngravingRow>, const EngravingStyle&);
+  struct NotePlace {
+    std::uint32_t system, staff, note;
+  };
+  std::vector<std::vector<NotePlace>> places_;  // per part, per event
+  std::vector<std::vector<TextPos>> eventText_; // per part, per event: where its digit is
+};
+
+// Lays the parts out as one score: systems of the page's width, each with a staff per part;
+// a system holds the same stretch of time in every part and breaks at bar lines where it can.
+Engraving Engrave(std::span<const EngravingRow> parts, const EngravingStyle& style);
+
+}  // namespace tindral

@@ -1,0 +1,112 @@
+#include "EngravingPainter.h"
+
+#include <QFont>
+#include <QFontMetricsF>
+#include <QPainterPath>
+#include <QPen>
+#include <algorithm>
+#include <cmath>
+
+namespace tindral {
+
+namespace {
+
+QFont PrintFont(double pixelSize) {
+  QFont f;
+  f.setFamilies({QStringLiteral("DejaVu Sans"), QStringLiteral("Noto Sans CJK SC"),
+                 QStringLiteral("sans-serif")});
+  f.setPixelSize(std::max(1, static_cast<int>(std::lround(pixelSize))));
+  return f;
+}
+
+// Drawn by hand: the fonts' own flat is thin and faint at these sizes.
+void PaintFlat(QPainter& p, const QRectF& box, double pen) {
+  p.setPen(QPen(Qt::black, pen));
+  p.setBrush(Qt::NoBrush);
+  const double stem = box.left() + pen / 2;
+  const double base = box.bottom(), height = box.height(), w = box.width() * 0.85;
+  p.drawLine(QPointF(stem, base - height), QPointF(stem, base));
+  QPainterPath bowl;
+  bowl.moveTo(stem, base - height * 0.42);
+  bowl.cubicTo(stem + w * 0.9, base - height * 0.62, stem + w * 1.25, base - height * 0.2, stem, base);
+  p.drawPath(bowl);
+}
+
+void PaintSharp(QPainter& p, const QRectF& box, double pen) {
+  p.setPen(QPen(Qt::black, pen));
+  const double w = box.width(), h = box.height();
+  const double x1 = box.left() + w * 0.35, x2 = box.left() + w * 0.7;
+  p.drawLine(QPointF(x1, box.top() + h * 0.08), QPointF(x1, box.bottom()));
+  p.drawLine(QPointF(x2, box.top()), QPointF(x2, box.bottom() - h * 0.08));
+  QPen thick(Qt::black, pen * 1.8);
+  p.setPen(thick);
+  p.drawLine(QPointF(box.left() + w * 0.1, box.top() + h * 0.4), QPointF(box.right(), box.top() + h * 0.3));
+  p.drawLine(QPointF(box.left() + w * 0.1, box.top() + h * 0.75), QPointF(box.right(), box.top() + h * 0.65));
+}
+
+}  // namespace
+
+void PaintEngraving(QPainter& p, const Engraving& e, const QRectF& area, const PaintOptions& options) {
+  p.save();
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setRenderHint(QPainter::TextAntialiasing);
+  const double u = e.Unit();
+  const double pen = std::max(1.0, 0.06 * u);
+
+  for (const auto& [part, event] : options.highlighted) {
+    if (const EngravedNote* note = e.FindNote(part, event); note && note->box.intersects(area))
+      p.fillRect(note->box, options.highlight);
+  }
+
+  const QFont digitFont = PrintFont(u);
+  const QFontMetricsF digitMetrics(digitFont);
+  for (const Glyph& g : e.Glyphs(area)) {
+    const QRectF& b = g.box;
+    switch (g.kind) {
+      case GlyphKind::Digit: {
+        p.setFont(digitFont);
+        p.setPen(Qt::black);
+        const double x = b.center().x() - digitMetrics.horizontalAdvance(g.text) / 2;
+        p.drawText(QPointF(x, b.bottom()), g.text);
+        break;
+      }
+      case GlyphKind::Text: {
+        p.setFont(PrintFont(g.textSize));
+        p.setPen(Qt::black);
+        p.drawText(b, (g.centred ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignVCenter, g.text);
+        break;
+      }
+      case GlyphKind::Sharp: PaintSharp(p, b, pen * 0.8); break;
+      case GlyphKind::Flat: PaintFlat(p, b, pen * 1.1); break;
+      case GlyphKind::OctaveDotAbove:
+      case GlyphKind::OctaveDotBelow:
+      case GlyphKind::AugmentationDot:
+        p.setPen(Qt::NoPen);
+        p.setBrush(Qt::black);
+        p.drawEllipse(b);
+        break;
+      case GlyphKind::Dash:
+      case GlyphKind::Underline:
+      case GlyphKind::BarLine:
+        p.fillRect(b, Qt::black);
+        break;
+      case GlyphKind::DoubleBarLine:
+        p.fillRect(QRectF(b.left(), b.top(), pen, b.height()), Qt::black);
+        p.fillRect(QRectF(b.right() - pen, b.top(), pen, b.height()), Qt::black);
+        break;
+      case GlyphKind::FinalBarLine:
+        p.fillRect(QRectF(b.left(), b.top(), pen, b.height()), Qt::black);
+        p.fillRect(QRectF(b.right() - 2.5 * pen, b.top(), 2.5 * pen, b.height()), Qt::black);
+        break;
+      case GlyphKind::Mark:
+        if (!options.marks) break;
+        p.setPen(QPen(QColor(210, 30, 30), pen));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(b, 0.15 * u, 0.15 * u);
+        break;
+    }
+  }
+  p.restore();
+}
+
+}  // namespace tindral

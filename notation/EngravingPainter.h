@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QColor>
+#include <QPainter>
+#include <QRectF>
+#include <cstddef>
+#include <utility>
+#include <vector>
+
+#include "Engraving.h"
+
+namespace tindral {
+
+struct PaintOptions {
+  // Notes drawn on a coloured ground: (part, event) pairs, e.g. the notes sounding now.
+  std::vector<std::pair<int, std::size_t>> highlighted;
+  QColor highlight{255, 226, 140};
+  bool marks = true;  // outline the likely mistakes in red
+};
+
+// Paints what of the engraving meets `area` (engraving coordinates) with `painter` as it is set
+// up (its transform maps engraving coordinates to the device). The ground is left as it is.
+// Fonts: DejaVu Sans for digits and signs, the system's sans-serif (Noto Sans CJK for Chinese)
+// for texts; needs a QGuiApplication.
+void PaintEngraving(QPainter& painter, const Engraving& engraving, const QRectF& area,
+                    const PaintOptions& options = {});
+
+}  // namespace tindral

@@ -1,0 +1,418 @@
+// The engraver's layout, read back from where its glyphs stand relative to each other: signs,
+// dots, underlines and bar lines per note, the heading, lines that wrap, parts stacked, the
+// marks of likely mistakes, and finding a note by event, by point and by text.
+
+#include <gtest/gtest.h>
+
+#include <QString>
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "Engraving.h"
+#include "NotatedScore.h"
+
+namespace tindral {
+namespace {
+
+constexpr double kWide = 100000;  // a page wide enough for any score here on one line
+
+Engraving EngraveOne(const NotatedScore& score, double width = kWide) {
+  EngravingStyle style;
+  style.width = width;
+  const EngravingRow part{&score, -1, {}, {}};
+  return Engrave({&part, 1}, style);
+}
+
+std::string Name(const std::string& text) {
+  std::string out;
+  for (char c : text) out += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+  return out;
+}
+
+// One staff spelled from its glyphs' places: per note its flats or sharps ("b", "#") when they
+// stand before the digit and raised, the digit, "'" per dot centred above it, "," per dot
+// below it and below its underlines, "_" per underline under it, "." per dot after it at its
+// middle height, "-" per dash after it; "|", "||" and "|]" for bar lines. Anything elsewhere
+// spells "?".
+std::string Spell(const Engraving& e, const EngravedStaff& staff) {
+  const std::vector<Glyph> glyphs = e.Glyphs(QRectF(0, staff.top, e.size.width(), staff.bottom - staff.top));
+  std::vector<std::pair<double, std::string>> items;
+  for (const EngravedBarLine& bar : staff.barLines)
+    items.push_back({bar.box.left(), bar.kind == GlyphKind::BarLine        ? "|"
+                                     : bar.kind == GlyphKind::DoubleBarLine ? "||"
+                                                                            : "|]"});
+  for (const EngravedNote& note : staff.notes) {
+    const QRectF d = note.digit;
+    std::string acc, digit, above, below, under, dots, dashes;
+    double lowestUnderline = d.bottom();
+    for (const QRectF& u : staff.underlines) {
+      if (u.left() <= d.center().x() && u.right() >= d.center().x() && u.top() >= d.bottom()) {
+        under += '_';
+        lowestUnderline = std::max(lowestUnderline, u.bottom());
+      }
+    }
+    for (const Glyph& g : glyphs) {
+      if (g.event != note.event || g.part != staff.part) continue;
+      const QRectF& b = g.box;
+      const bool centred = std::abs(b.center().x() - d.center().x()) < 0.5;
+      switch (g.kind) {
+        case GlyphKind::Digit: digit += b == d ? g.text.toStdString() : "?"; break;
+        case GlyphKind::Sharp:
+        case GlyphKind::Flat:
+          acc += b.right() <= d.left() + 1e-6 && b.center().y() < d.center().y()
+                     ? (g.kind == GlyphKind::Sharp ? "#" : "b")
+                     : "?";
+          break;
+        case GlyphKind::OctaveDotAbove: above += centred && b.bottom() <= d.top() ? "'" : "?"; break;
+        case GlyphKind::OctaveDotBelow: below += centred && b.top() >= lowestUnderline ? "," : "?"; break;
+        case GlyphKind::AugmentationDot:
+          dots += b.left() >= d.right() && b.top() > d.top() && b.bottom() < d.bottom() ? "." : "?";
+          break;
+        case GlyphKind::Dash: dashes += b.left() >= d.right() ? "-" : "?"; break;
+        default: break;
+      }
+    }
+    items.push_back({note.box.left(), acc + digit + above + below + under + dots + dashes});
+  }
+  std::stable_sort(items.begin(), items.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::string out;
+  for (const auto& [x, s] : items) out += (out.empty() ? "" : " ") + s;
+  return out;
+}
+
+struct SpellCase {
+  std::string melody;  // after "1=C\n120\n"
+  std::string spelled;
+};
+
+class SpellingTest : public testing::TestWithParam<SpellCase> {};
+
+TEST_P(SpellingTest, DrawsEachSignWhereItBelongs) {
+  const NotatedScore score = ReadNotatedScore("1=C\n120\n" + GetParam().melody);
+  const Engraving e = EngraveOne(score);
+  ASSERT_EQ(e.systems.size(), 1u);
+  EXPECT_EQ(Spell(e, e.systems[0].staves[0]), GetParam().spelled);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Notes, SpellingTest,
+    testing::Values(
+        SpellCase{"1 2 3 4 5 6 7 0", "1 2 3 4 5 6 7 0 |]"},
+        SpellCase{"1^#-+ 0. 5vvb-- |", "#1'_- 0. b5,,__ |]"},
+        SpellCase{"5^^^ 3vvv--- 2VV", "5''' 3,,,___ 2,, |]"},
+        SpellCase{"4## 6bB", "##4 bb6 |]"},
+        SpellCase{"1.. 2+++", "1.. 2--- |]"},
+        // Sign letters inside words change the note before them, and are drawn so.
+        SpellCase{"5 love", "5, |]"},
+        SpellCase{"1 2 | 3 4 || 5 |", "1 2 | 3 4 || 5 |]"},
+        // At most sixteen marks of a kind are drawn.
+        SpellCase{"1" + std::string(20, '^') + " 2" + std::string(17, '#'),
+                  "1" + std::string(16, '\'') + " " + std::string(16, '#') + "2 |]"},
+        // The help window's example, its Chinese text and its "|" in the text ignored.
+        SpellCase{"6v-7v-1-2-|  4-3-  3 | 3-6-6-3-|\n3.-2--2 | 2-4-3-2- | 2.-1--1 |\n"
+                  "除了要识别的字符之外的文字，这行字以及上面的“|”都被忽略掉了。",
+                  "6,_ 7,_ 1_ 2_ | 4_ 3_ 3 | 3_ 6_ 6_ 3_ | 3_. 2__ 2 | 2_ 4_ 3_ 2_ | 2_. 1__ 1 |]"}),
+    [](const auto& info) { return Name(info.param.melody).substr(0, 40) + "_" + std::to_string(info.index); });
+
+// Underlines run on through the notes of one beat; each run is listed by the events under it,
+// level by level.
+struct UnderlineCase {
+  std::string melody;
+  std::vector<std::string> runs;  // "0 1": one line under events 0 and 1
+};
+
+class UnderlineTest : public testing::TestWithParam<UnderlineCase> {};
+
+TEST_P(UnderlineTest, JoinsTheNotesOfABeat) {
+  const NotatedScore score = ReadNotatedScore("1=C\n120\n" + GetParam().melody);
+  const Engraving e = EngraveOne(score);
+  const EngravedStaff& staff = e.systems.at(0).staves.at(0);
+  std::vector<std::pair<double, std::string>> runs;  // by level (top), then left
+  for (const QRectF& u : staff.underlines) {
+    std::string events;
+    for (const EngravedNote& n : staff.notes)
+      if (u.left() <= n.digit.center().x() && n.digit.center().x() <= u.right())
+        events += (events.empty() ? "" : " ") + std::to_string(n.event);
+    runs.push_back({u.top() * 1e6 + u.left(), events});
+  }
+  std::sort(runs.begin(), runs.end());
+  std::vector<std::string> got;
+  for (const auto& r : runs) got.push_back(r.second);
+  EXPECT_EQ(got, GetParam().runs);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Beats, UnderlineTest,
+    testing::Values(UnderlineCase{"1-2-3-4-", {"0 1", "2 3"}},
+                    UnderlineCase{"1-2--3--4-", {"0 1 2", "3", "1 2"}},
+                    UnderlineCase{"1-|2-", {"0", "1"}},
+                    UnderlineCase{"1 2-3-", {"1 2"}},
+                    UnderlineCase{"3.-2-- 1--1--1--1--", {"0 1", "2 3 4 5", "1", "2 3 4 5"}},
+                    // A note of a whole beat between halves parts them.
+                    UnderlineCase{"1-2 3-", {"0", "2"}}),
+    [](const auto& info) { return Name(info.param.melody).substr(0, 40) + "_" + std::to_string(info.index); });
+
+struct TimeCase {
+  std::string melody;
+  int beatsPerBar;
+};
+
+class TimeSignatureTest : public testing::TestWithParam<TimeCase> {};
+
+TEST_P(TimeSignatureTest, ComesFromTheBarsWhenTheyAgree) {
+  const NotatedScore score = ReadNotatedScore("1=C\n120\n" + GetParam().melody);
+  const Engraving e = EngraveOne(score);
+  EXPECT_EQ(e.beatsPerBar.at(0), GetParam().beatsPerBar);
+  bool shown = false;
+  for (const Glyph& g : e.headerGlyphs) shown = shown || g.text.endsWith(QStringLiteral("/4"));
+  EXPECT_EQ(shown, GetParam().beatsPerBar > 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bars, TimeSignatureTest,
+    testing::Values(TimeCase{"6v-7v-1-2-| 4-3- 3 | 3-6-6-3-|", 2},
+                    TimeCase{"1 2 3 | 4+ 5 | 6. 7- |", 3},   // a short last bar
+                    TimeCase{"5 | 1 2 3 4 | 5+++ |", 4},      // a pickup
+                    TimeCase{"1 2 3", 0},                     // no bar lines
+                    TimeCase{"1 2 | 1 2 3 | 1 2 |", 0},       // the bars disagree
+                    TimeCase{"1- 1 | 1- 1 |", 0},             // not whole beats
+                    TimeCase{"1 1 |", 2}),
+    [](const auto& info) { return Name(info.param.melody).substr(0, 40) + "_" + std::to_string(info.index); });
+
+struct HeaderCase {
+  std::string text;
+  std::string spelled;  // header glyphs left to right: texts, "#" and "b"
+};
+
+class HeaderTest : public testing::TestWithParam<HeaderCase> {};
+
+TEST_P(HeaderTest, ShowsKeyTimeAndTempo) {
+  const NotatedScore score = ReadNotatedScore(GetParam().text);
+  const Engraving e = EngraveOne(score);
+  std::vector<Glyph> glyphs = e.headerGlyphs;
+  std::stable_sort(glyphs.begin(), glyphs.end(),
+                   [](const Glyph& a, const Glyph& b) { return a.box.left() < b.box.left(); });
+  std::string spelled;
+  double right = 0;
+  for (const Glyph& g : glyphs) {
+    EXPECT_GE(g.box.left(), right - 1e-6) << "overlaps the glyph before it";
+    right = g.box.right();
+    spelled += (spelled.empty() ? "" : " ") +
+               (g.kind == GlyphKind::Sharp  ? std::string("#")
+                : g.kind == GlyphKind::Flat ? std::string("b")
+                                            : g.text.toStdString());
+  }
+  EXPECT_EQ(spelled, GetParam().spelled);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, HeaderTest,
+    testing::Values(HeaderCase{"1=Eb\n120\n1 2 | 3 4 |", "1= b E 2/4 ♩=120"},
+                    HeaderCase{"1=F#\n90\n1", "1= # F ♩=90"},
+                    HeaderCase{"1=bb\n60.4\n1", "1= b B ♩=60"},
+                    HeaderCase{"1=C^\n120\n1", "1= C ♩=120"},   // the octave is not printed
+                    HeaderCase{"1=H\nfast\n1", "1= C ♩=120"}),  // as it plays
+    [](const auto& info) { return Name(info.param.text).substr(0, 40) + "_" + std::to_string(info.index); });
+
+struct MarkCase {
+  std::string text;
+  FindingKind kind;
+  int event;  // -1: marked in the heading or at the staff's start
+  const char* chinese;  // part of the tooltip
+};
+
+class MarkTest : public testing::TestWithParam<MarkCase> {};
+
+TEST_P(MarkTest, MarksTheFindingsOfCheckWhereTheyAre) {
+  const MarkCase& c = GetParam();
+  const NotatedScore score = ReadNotatedScore(c.text);
+  const Engraving e = EngraveOne(score);
+  ASSERT_EQ(e.marks.size(), 1u);
+  const EngravedMark& mark = e.marks[0];
+  EXPECT_EQ(mark.kind, c.kind);
+  EXPECT_TRUE(mark.chinese.contains(QString::fromUtf8(c.chinese))) << mark.chinese.toStdString();
+  EXPECT_EQ(mark.chinese.toStdString(), score.findings.at(0).chinese);
+  EXPECT_EQ(e.MarkAt(mark.box.center()), &mark);
+  if (c.event >= 0) {
+    ASSERT_TRUE(mark.event.has_value());
+    EXPECT_EQ(*mark.event, static_cast<std::size_t>(c.event));
+    EXPECT_TRUE(mark.box.contains(e.FindNote(0, c.event)->box));
+  } else {
+    EXPECT_FALSE(mark.event.has_value());
+  }
+  if (c.kind == FindingKind::NoKey || c.kind == FindingKind::TempoNotNumber) {
+    EXPECT_TRUE(e.header.contains(mark.box));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Findings, MarkTest,
+    testing::Values(MarkCase{"1=H\n120\n1", FindingKind::NoKey, -1, "调号行没有写出调名"},
+                    MarkCase{"1=C\nfast\n1", FindingKind::TempoNotNumber, -1, "不是数字"},
+                    MarkCase{"1=C\n120\n| 1 2", FindingKind::ReadingEnded, -1, "乐谱是空的"},
+                    MarkCase{"1=C\n120\n1 2 bar 3", FindingKind::SignInWord, 1, "降低了半音"},
+                    MarkCase{"1=C\n120\n1 7^^^^^ 2", FindingKind::KeyOutOfRange, 1, "超过 127"},
+                    MarkCase{"1=C\n120\n1 2" + std::string(12, '-'), FindingKind::DurationNotPositive,
+                             1, "时值是 0"}),
+    [](const auto& info) { return Name(info.param.text).substr(0, 40) + "_" + std::to_string(info.index); });
+
+// Every finding of check gets its mark, in the part it belongs to, even among several parts.
+TEST(MarkTest, EveryFindingOfEveryRowIsMarkedOnce) {
+  const NotatedScore first = ReadNotatedScore("1=H\nfast\n1 2 bar 7^^^^^ | 3" + std::string(12, '-'));
+  const NotatedScore second = ReadNotatedScore("1=C\n120\n| 5");
+  ASSERT_EQ(first.findings.size(), 5u);
+  ASSERT_EQ(second.findings.size(), 1u);
+  const EngravingRow parts[] = {{&first, 0, {}, {}}, {&second, 1, {}, {}}};
+  EngravingStyle style;
+  style.width = 200;
+  const Engraving e = Engrave(parts, style);
+  ASSERT_EQ(e.marks.size(), 6u);
+  for (std::size_t i = 0; i < e.marks.size(); ++i) {
+    const bool ofFirst = i < first.findings.size();
+    const Finding& f = ofFirst ? first.findings[i] : second.findings[0];
+    EXPECT_EQ(e.marks[i].part, ofFirst ? 0 : 1);
+    EXPECT_EQ(e.marks[i].where, f.where);
+    EXPECT_EQ(e.marks[i].english.toStdString(), f.english);
+    EXPECT_FALSE(e.marks[i].box.isEmpty());
+    EXPECT_TRUE(QRectF(QPointF(0, 0), e.size).contains(e.marks[i].box));
+  }
+}
+
+// A long score on narrower and narrower pages: every note once, in order, inside the page,
+// systems one under another, and lines that end at bar lines while bars fit.
+class WrapTest : public testing::TestWithParam<double> {};
+
+TEST_P(WrapTest, WrapsAtBarLinesToTheWidth) {
+  std::string melody;
+  for (int bar = 0; bar < 40; ++bar) melody += bar % 3 ? "1-2-3 4 | " : "5#.6-7^ 1v | ";
+  const NotatedScore score = ReadNotatedScore("1=C\n120\n" + melody);
+  const double width = GetParam();
+  const Engraving e = EngraveOne(score, width);
+  ASSERT_GT(e.systems.size(), 1u);
+  std::size_t expected = 0;
+  double previousBottom = e.header.bottom();
+  for (std::size_t s = 0; s < e.systems.size(); ++s) {
+    const EngravedStaff& staff = e.systems[s].staves.at(0);
+    EXPECT_GE(staff.top, previousBottom);
+    previousBottom = staff.bottom;
+    ASSERT_FALSE(staff.notes.empty());
+    for (const EngravedNote& n : staff.notes) {
+      EXPECT_EQ(n.event, expected++);
+      EXPECT_GE(n.box.left(), e.style.margin);
+      EXPECT_LE(n.box.right(), width - e.style.margin + 1);
+    }
+    ASSERT_FALSE(staff.barLines.empty());
+    EXPECT_GT(staff.barLines.back().box.left(), staff.notes.back().box.right());  // ends at a bar
+    EXPECT_LE(staff.barLines.back().box.right(), width - e.style.margin + 1);
+  }
+  EXPECT_EQ(expected, score.book.Melody.size());
+  EXPECT_EQ(e.systems.back().staves[0].barLines.back().kind, GlyphKind::FinalBarLine);
+}
+
+INSTANTIATE_TEST_SUITE_P(Widths, WrapTest, testing::Values(800.0, 400.0, 211.0));
+
+TEST(WrapTest, BreaksABarWiderThanThePageAtItsBeats) {
+  const NotatedScore score = ReadNotatedScore("1=C\n120\n1 2 3 4 5 6 7 1^ 2^ 3^ 4^ 5^ |");
+  const Engraving e = EngraveOne(score, 150);
+  ASSERT_GT(e.systems.size(), 1u);
+  std::size_t count = 0;
+  for (const EngravedSystem& s : e.systems) {
+    count += s.staves[0].notes.size();
+    EXPECT_LE(s.staves[0].notes.back().box.right(), 150 - e.style.margin + 1);
+  }
+  EXPECT_EQ(count, 12u);
+}
+
+TEST(SeveralRowsTest, StacksRowsOverTheSameStretchOfTime) {
+  const NotatedScore melody = ReadNotatedScore("1=C\n120\n" + [] {
+                                                 std::string m;
+                                                 for (int i = 0; i < 30; ++i) m += "1 2 3 4 | ";
+                                                 return m;
+                                               }());
+  const NotatedScore bass = ReadNotatedScore("1=F\n120\n" + [] {
+    std::string m;
+    for (int i = 0; i < 30; ++i) m += "1v+ 5v- 5v- 5v | ";
+    return m;
+  }());
+  const EngravingRow parts[] = {{&melody, 0, QStringLiteral("大钢琴"), QStringLiteral("melody.txt")},
+                                 {&bass, 9, QStringLiteral("打击乐"), QStringLiteral("bass.txt")}};
+  EngravingStyle style;
+  style.width = 400;
+  const Engraving e = Engrave(parts, style);
+  ASSERT_GT(e.systems.size(), 1u);
+  for (std::size_t s = 0; s < e.systems.size(); ++s) {
+    const EngravedSystem& system = e.systems[s];
+    ASSERT_EQ(system.staves.size(), 2u);
+    EXPECT_EQ(system.staves[0].part, 0);
+    EXPECT_EQ(system.staves[1].part, 1);
+    EXPECT_GT(system.staves[1].top, system.staves[0].bottom);
+    // Both staves begin at the same moment of the piece.
+    EXPECT_DOUBLE_EQ(system.staves[0].notes.front().start, system.staves[1].notes.front().start);
+    // The row number at the left of every staff.
+    EXPECT_EQ(system.staves[1].texts.back().text, QStringLiteral("10"));
+  }
+  const QString caption = e.systems[0].staves[1].texts.front().text;
+  EXPECT_TRUE(caption.contains(QStringLiteral("打击乐")) && caption.contains(QStringLiteral("bass.txt")) &&
+              caption.contains(QStringLiteral("1=F")))
+      << caption.toStdString();
+  EXPECT_TRUE(e.headerGlyphs.empty());  // no title given: each part is named in its caption
+}
+
+TEST(SeveralRowsTest, ARowThatHasEndedLeavesTheLaterSystems) {
+  std::string tune = "1=C\n120\n";
+  for (int i = 0; i < 40; ++i) tune += "1 2 3 4 | ";
+  const NotatedScore longer = ReadNotatedScore(tune);
+  const NotatedScore shorter = ReadNotatedScore("1=C\n120\n5 5 5 5 |");
+  const NotatedScore empty = ReadNotatedScore("1=C\n120\n");
+  const EngravingRow parts[] = {{&shorter, 0, {}, {}}, {&longer, 1, {}, {}}, {&empty, 2, {}, {}}};
+  EngravingStyle style;
+  style.width = 300;
+  const Engraving e = Engrave(parts, style);
+  ASSERT_GT(e.systems.size(), 2u);
+  EXPECT_EQ(e.systems[0].staves.size(), 3u);  // every part is named once
+  for (std::size_t s = 1; s < e.systems.size(); ++s) {
+    ASSERT_EQ(e.systems[s].staves.size(), 1u);
+    EXPECT_EQ(e.systems[s].staves[0].part, 1);
+  }
+  std::size_t count = 0;
+  for (const EngravedSystem& s : e.systems)
+    for (const EngravedStaff& staff : s.staves)
+      for (const EngravedNote& n : staff.notes) {
+        EXPECT_EQ(e.FindNote(staff.part, n.event), &n);
+        ++count;
+      }
+  EXPECT_EQ(count, 4u + 160u);
+}
+
+// Every note is found by its event, by a point on its digit and by its place in the text.
+TEST(FindTest, FindsEachNoteByEventPointAndText) {
+  std::string melody;
+  for (int i = 0; i < 25; ++i) melody += "1-2-3 4^ |\n5. 6- 0 |\n";
+  const NotatedScore score = ReadNotatedScore("1=D\n100\n" + melody);
+  const Engraving e = EngraveOne(score, 300);
+  ASSERT_GT(e.systems.size(), 2u);
+  for (std::size_t i = 0; i < score.book.Melody.size(); ++i) {
+    const EngravedNote* note = e.FindNote(0, i);
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(note->event, i);
+    EXPECT_EQ(note->where, score.events[i].where);
+    int part = -1;
+    EXPECT_EQ(e.NoteAt(note->digit.center(), &part), note) << "event " << i;
+    EXPECT_EQ(part, 0);
+    EXPECT_EQ(e.NoteAtText(0, note->where), note);
+    // A sign after the digit belongs to the same note.
+    EXPECT_EQ(e.NoteAtText(0, TextPos{note->where.line, note->where.column + 1}), note);
+  }
+  EXPECT_EQ(e.FindNote(0, score.book.Melody.size()), nullptr);
+  EXPECT_EQ(e.FindNote(1, 0), nullptr);
+  EXPECT_EQ(e.NoteAtText(0, TextPos{2, 1}), nullptr);  // the tempo line holds no note
+  // Between two systems there is no note.
+  const double gap = (e.systems[0].box.bottom() + e.systems[1].box.top()) / 2;
+  EXPECT_EQ(e.NoteAt(QPointF(e.systems[0].staves[0].notes[0].digit.center().x(), gap)), nullptr);
+  EXPECT_EQ(e.NoteAt(QPointF(-50, e.systems[0].staves[0].baseline - 2)), nullptr);
+}
+
+}  // namespace
+}  // namespace tindral

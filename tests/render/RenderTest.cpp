@@ -1,0 +1,233 @@
+// `tindral-cli render`, run as the user runs it, its files read back: the SVG parsed, the PNG
+// measured for size and ink, the PDF's pages counted; and the exit codes and all-or-nothing
+// writing of the other exports.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+#include <QXmlStreamReader>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "../cli/CliTestSupport.h"
+
+using namespace clitest;
+
+namespace {
+
+struct RenderRun {
+  int status;
+  std::string err;
+};
+
+std::string Quoted(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+RenderRun RenderWith(const ScratchDir& dir, const std::vector<std::string>& args) {
+  std::string command = Quoted(TINDRAL_CLI) + " render";
+  for (const std::string& a : args) command += " " + Quoted(a);
+  const std::string errFile = dir.File("stderr.txt");
+  command += " 2>" + Quoted(errFile);
+  const int raw = std::system(command.c_str());
+  RenderRun run{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadFile(errFile)};
+  std::remove(errFile.c_str());
+  return run;
+}
+
+std::string Example() { return ReadFile(HELP_EXAMPLE); }
+
+// A long tune of `bars` bars of four notes.
+std::string LongScore(int bars) {
+  std::string s = "1=G\n96\n";
+  for (int b = 0; b < bars; ++b) s += b % 2 ? "1-2-3 4^ 5v |\n" : "6. 7- 1 0 |\n";
+  return s;
+}
+
+struct SvgSummary {
+  bool ok = false;
+  double width = 0, height = 0;
+  int singleDigits = 0;     // text elements holding one digit 0-7 at the notes' size (18 px)
+  std::vector<QString> texts;
+};
+
+SvgSummary ParseSvg(const std::string& bytes) {
+  SvgSummary s;
+  QXmlStreamReader xml(QByteArray::fromStdString(bytes));
+  bool root = true;
+  while (!xml.atEnd()) {
+    if (xml.readNext() != QXmlStreamReader::StartElement) continue;
+    if (root) {
+      if (xml.name() != QStringLiteral("svg")) return s;
+      s.width = xml.attributes().value(QStringLiteral("width")).toString().remove(QStringLiteral("mm")).toDouble();
+      s.height = xml.attributes().value(QStringLiteral("height")).toString().remove(QStringLiteral("mm")).toDouble();
+      root = false;
+    } else if (xml.name() == QStringLiteral("text")) {
+      const bool noteSize = xml.attributes().value(QStringLiteral("font-size")) == QStringLiteral("18");
+      const QString text = xml.readElementText(QXmlStreamReader::IncludeChildElements);
+      s.texts.push_back(text);
+      s.singleDigits += noteSize && text.size() == 1 && text[0] >= u'0' && text[0] <= u'7';
+    }
+  }
+  s.ok = !xml.hasError() && !root;
+  return s;
+}
+
+// Pages of a PDF: pdfinfo's count when poppler-utils is installed, else the page objects.
+int PdfPages(const std::string& path) {
+  if (std::string(PDFINFO).empty()) {
+    const std::string bytes = ReadFile(path);
+    int pages = 0;
+    for (std::size_t at = bytes.find("/Type /Page"); at != std::string::npos;
+         at = bytes.find("/Type /Page", at + 1))
+      pages += bytes.compare(at, 12, "/Type /Pages") != 0;
+    return pages;
+  }
+  const std::string command = Quoted(PDFINFO) + " " + Quoted(path) + " 2>/dev/null";
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return -1;
+  char line[512];
+  int pages = -1;
+  while (std::fgets(line, sizeof line, pipe))
+    if (std::sscanf(line, "Pages: %d", &pages) == 1) break;
+  pclose(pipe);
+  return pages;
+}
+
+TEST(RenderTest, SvgHoldsEveryNoteAsText) {
+  ScratchDir dir;
+  const std::string score = dir.Write("example.txt", Example());
+  const RenderRun run = RenderWith(dir, {"-o", dir.File("out.svg"), score});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const SvgSummary svg = ParseSvg(ReadFile(dir.File("out.svg")));
+  ASSERT_TRUE(svg.ok);
+  EXPECT_GT(svg.width, 0);
+  EXPECT_GT(svg.height, 0);
+  EXPECT_EQ(svg.singleDigits, 42);  // the example's events, one digit each
+  bool title = false, tempo = false;
+  for (const QString& t : svg.texts) {
+    title = title || t == QStringLiteral("example.txt");
+    tempo = tempo || t == QStringLiteral("♩=120");
+  }
+  EXPECT_TRUE(title && tempo);
+}
+
+TEST(RenderTest, SvgNamesEachRow) {
+  ScratchDir dir;
+  const std::string melody = dir.Write("melody.txt", Example());
+  const std::string drums = dir.Write("drums.txt", "1=C\n120\n1 1 5 1 |");
+  const RenderRun run = RenderWith(dir, {"-o", dir.File("parts.svg"), "--instrument", "1=40", "--volume",
+                                   "1=3", melody, "-", "-", "-", "-", "-", "-", "-", "-", drums});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const SvgSummary svg = ParseSvg(ReadFile(dir.File("parts.svg")));
+  ASSERT_TRUE(svg.ok);
+  EXPECT_EQ(svg.singleDigits, 42 + 4);
+  // A caption may be cut into several text elements where its font changes (Chinese).
+  QString all;
+  for (const QString& t : svg.texts) all += t;
+  EXPECT_TRUE(all.contains(QStringLiteral("1  小提琴  melody.txt  1=♭E  2/4  ♩=120"))) << all.toStdString();
+  EXPECT_TRUE(all.contains(QStringLiteral("10  打击乐  drums.txt  1=C  4/4  ♩=120"))) << all.toStdString();
+}
+
+TEST(RenderTest, PngHasThePageSizeAndInk) {
+  ScratchDir dir;
+  const std::string score = dir.Write("song.txt", LongScore(60));
+  ASSERT_EQ(RenderWith(dir, {"-o", dir.File("song.png"), score}).status, 0);
+  QImage png;
+  ASSERT_TRUE(png.load(QString::fromStdString(dir.File("song.png")), "PNG"));
+  EXPECT_EQ(png.width(), 800);
+  EXPECT_GT(png.height(), 300);  // 60 bars wrap into many lines
+  long dark = 0;
+  for (int y = 0; y < png.height(); ++y)
+    for (int x = 0; x < png.width(); ++x) dark += qGray(png.pixel(x, y)) < 128;
+  const long all = static_cast<long>(png.width()) * png.height();
+  EXPECT_GT(dark, all / 200);
+  EXPECT_LT(dark, all / 5);
+  EXPECT_EQ(png.pixel(0, 0), qRgb(255, 255, 255));
+}
+
+struct PdfCase {
+  int bars;
+  int minPages, maxPages;
+};
+
+class PdfTest : public testing::TestWithParam<PdfCase> {};
+
+TEST_P(PdfTest, FillsA4Pages) {
+  ScratchDir dir;
+  const std::string score = dir.Write("song.txt", LongScore(GetParam().bars));
+  const RenderRun run = RenderWith(dir, {"-o", dir.File("song.pdf"), score});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(ReadFile(dir.File("song.pdf")).rfind("%PDF-", 0), 0u);
+  const int pages = PdfPages(dir.File("song.pdf"));
+  EXPECT_GE(pages, GetParam().minPages);
+  EXPECT_LE(pages, GetParam().maxPages);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, PdfTest,
+                         testing::Values(PdfCase{4, 1, 1}, PdfCase{400, 3, 40}),
+                         [](const auto& info) { return std::to_string(info.param.bars) + "_bars"; });
+
+struct FailureCase {
+  const char* title;
+  std::vector<std::string> args;  // "OUT" is the output in the scratch folder, "SCORE" a score
+  int status;
+  const char* words;  // part of the message
+};
+
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.title; }
+
+class RenderFailureTest : public testing::TestWithParam<FailureCase> {};
+
+// A failed render leaves the output as it was.
+TEST_P(RenderFailureTest, ExitsWithTheStatusOfTheOtherExports) {
+  const FailureCase& c = GetParam();
+  ScratchDir dir;
+  const std::string score = dir.Write("score.txt", Example());
+  const std::string before = "an older drawing";
+  std::string out = dir.Write("out.svg", before);
+  std::vector<std::string> args;
+  for (const std::string& a : c.args)
+    args.push_back(a == "OUT" ? out : a == "SCORE" ? score : a == "MISSING" ? dir.File("missing.txt") : a);
+  const RenderRun run = RenderWith(dir, args);
+  EXPECT_EQ(run.status, c.status) << run.err;
+  EXPECT_NE(run.err.find(c.words), std::string::npos) << run.err;
+  EXPECT_EQ(ReadFile(out), before);
+  const std::vector<std::string> expected{"out.svg", "score.txt"};
+  EXPECT_EQ(dir.Entries(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, RenderFailureTest,
+    testing::Values(
+        FailureCase{"missing score", {"-o", "OUT", "SCORE", "MISSING"}, 1, "missing.txt"},
+        FailureCase{"no output", {"SCORE"}, 2, "no output file"},
+        FailureCase{"unknown extension", {"-o", "out.txt", "SCORE"}, 2, ".svg, .png or .pdf"},
+        FailureCase{"standard output has no extension", {"-o", "-", "SCORE"}, 2, ".svg, .png or .pdf"},
+        FailureCase{"output is the score", {"-o", "SCORE", "SCORE"}, 2, "destroy the score"},
+        FailureCase{"folder that does not exist", {"-o", "/nonexistent-folder/x.pdf", "SCORE"}, 1,
+                    "/nonexistent-folder/x.pdf"},
+        FailureCase{"percussion row has no program", {"-o", "OUT", "-", "-", "-", "-", "-", "-", "-",
+                    "-", "-", "SCORE", "--instrument", "10=5"}, 2, "percussion"},
+        FailureCase{"volume out of range", {"-o", "OUT", "SCORE", "--volume", "1=11"}, 2, "VOLUME"}),
+    [](const auto& info) {
+      std::string n;
+      for (const char* p = info.param.title; *p; ++p) n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+      return n;
+    });
+
+TEST(RenderTest, HelpIsShown) {
+  ScratchDir dir;
+  const std::string command = Quoted(TINDRAL_CLI) + " render --help > " + Quoted(dir.File("help.txt"));
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  EXPECT_EQ(ReadFile(dir.File("help.txt")).rfind("Usage: tindral-cli render -o", 0), 0u);
+}
+
+}  // namespace

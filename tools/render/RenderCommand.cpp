@@ -1,0 +1,233 @@
+#include "RenderCommand.h"
+
+#include <QBuffer>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QSvgGenerator>
+#include <cctype>
+#include <memory>
+#include <new>
+#include <optional>
+#include <string_view>
+
+#include "Engraving.h"
+#include "EngravingPainter.h"
+#include "ExportError.h"
+#include "ExportOptions.h"
+#include "InstrumentNames.h"
+#include "NotatedScore.h"
+#include "OutputFile.h"
+#include "PlayRules.h"
+#include "ScoreFile.h"
+
+namespace tindral {
+
+namespace {
+
+constexpr const char* kRenderHelp =
+    R"(Usage: tindral-cli render -o OUT.svg|OUT.png|OUT.pdf [--instrument ROW=PROGRAM]... [--volume ROW=0..10]... FILE...
+
+Draws the scores in numbered notation, read exactly as the player reads them, for printing
+and sharing: the key (1=...), the time signature when the bars agree, the tempo, then the
+notes with their octave dots, underlines, dots, dashes and bar lines, in lines as wide as the
+page. Likely mistakes, the findings of `tindral-cli check`, are outlined in red. Several rows
+are drawn as the parts of one score, each named by its row, instrument and file.
+
+The output's extension chooses the format:
+  .svg  vector drawing, 800 pixels wide
+  .png  picture, 800 pixels wide
+  .pdf  A4 pages, the heading on the first
+
+Rows and options are those of `tindral-cli midi` (the volume is accepted and not drawn):
+  -o, --output FILE         the file to write (required); written in full or not at all
+  --instrument ROW=PROGRAM  General MIDI program 0-127 for row 1-16, named in its part
+  --volume ROW=VOLUME       the volume slider's position 0-10 for row 1-16
+  -h, --help                show this help
+A - leaves its row empty. Needs no display.
+
+Exit status: 0 written; 1 an input file is missing or unreadable, or the output cannot be
+written (nothing is left behind); 2 wrong usage, also an output that is one of the inputs or
+has none of the extensions above.
+
+Example:
+  tindral-cli render -o song.pdf melody.txt bass.txt
+)";
+
+enum class Format { Svg, Png, Pdf };
+
+std::optional<Format> FormatOf(const std::string& path) {
+  const auto dot = path.rfind('.');
+  if (dot == std::string::npos || path.find('/', dot) != std::string::npos) return std::nullopt;
+  std::string ext = path.substr(dot + 1);
+  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (ext == "svg") return Format::Svg;
+  if (ext == "png") return Format::Png;
+  if (ext == "pdf") return Format::Pdf;
+  return std::nullopt;
+}
+
+std::string_view UsageLine() {
+  const std::string_view text(kRenderHelp);
+  return text.substr(0, text.find("\n\n") + 1);
+}
+
+// Screen measures for SVG and PNG; points on A4 for PDF.
+constexpr double kScreenWidth = 800;
+constexpr double kScreenDigit = 18;
+constexpr double kPdfMargin = 40;  // points
+constexpr double kPdfDigit = 14;
+
+QByteArray PaintPicture(const Engraving& e, Format format, const QString& title) {
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  const QSize size(static_cast<int>(std::ceil(e.size.width())), static_cast<int>(std::ceil(e.size.height())));
+  const QRectF all(QPointF(0, 0), e.size);
+  if (format == Format::Svg) {
+    QSvgGenerator svg;
+    svg.setOutputDevice(&buffer);
+    svg.setSize(size);
+    svg.setViewBox(QRect(QPoint(0, 0), size));
+    svg.setTitle(title);
+    QPainter p(&svg);
+    p.fillRect(all, Qt::white);
+    PaintEngraving(p, e, all);
+  } else {
+    QImage image(size, QImage::Format_RGB32);
+    if (image.isNull()) throw std::bad_alloc();
+    image.fill(Qt::white);
+    {
+      QPainter p(&image);
+      PaintEngraving(p, e, all);
+    }
+    if (!image.save(&buffer, "PNG")) throw std::bad_alloc();
+  }
+  return bytes;
+}
+
+// A4 pages: the heading and as many systems as fit on the first, then system after system.
+QByteArray PaintPdf(const Engraving& e, const QString& title) {
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  QPdfWriter pdf(&buffer);
+  pdf.setTitle(title);
+  pdf.setCreator(QStringLiteral("Tindral"));
+  pdf.setResolution(72);  // one unit a point
+  pdf.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
+  const double pageHeight = QPageSize(QPageSize::A4).size(QPageSize::Point).height();
+  const double bottom = pageHeight - kPdfMargin;
+  QPainter p(&pdf);
+  PaintEngraving(p, e, e.header);
+  double shift = 0;  // engraving y minus page y on this page
+  bool pageHasSystem = false;
+  for (const EngravedSystem& system : e.systems) {
+    if (pageHasSystem && system.box.bottom() - shift > bottom) {
+      pdf.newPage();
+      shift = system.box.top() - kPdfMargin;
+      pageHasSystem = false;
+    }
+    p.save();
+    p.translate(0, -shift);
+    PaintEngraving(p, e, system.box);
+    p.restore();
+    pageHasSystem = true;
+  }
+  p.end();
+  return bytes;
+}
+
+}  // namespace
+
+const char* RenderHelp() { return kRenderHelp; }
+const char* RenderSummary() { return "draw the rows in numbered notation to SVG, PNG or PDF"; }
+
+int RenderCommand(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
+  const auto usage = [&](const std::string& why) {
+    err << "tindral-cli render: " << why << "\n"
+        << UsageLine() << "Try 'tindral-cli help render' for more.\n";
+    return 2;
+  };
+  ExportOptions options;
+  try {
+    options = ParseExportOptions(args);
+  } catch (const UsageError& e) {
+    return usage(e.what());
+  }
+  if (options.help) {
+    out << kRenderHelp;
+    return 0;
+  }
+  const std::optional<Format> format = FormatOf(options.output);
+  if (!format)
+    return usage("the output's name must end in .svg, .png or .pdf (it chooses the format), not \"" +
+                 options.output + "\"");
+
+  std::unique_ptr<QGuiApplication> app;
+  if (!QGuiApplication::instance()) {
+    // A score is drawn the same with or without a display; fonts come from fontconfig.
+    static int argc = 3;
+    static char name[] = "tindral-cli", platform[] = "-platform", offscreen[] = "offscreen";
+    static char* argv[] = {name, platform, offscreen, nullptr};
+    app = std::make_unique<QGuiApplication>(argc, argv);
+  }
+
+  try {
+    std::vector<NotatedScore> scores;
+    std::vector<int> rows;
+    scores.reserve(options.files.size());
+    for (std::size_t row = 0; row < options.files.size(); ++row) {
+      const std::string& file = options.files[row];
+      if (file.empty()) continue;
+      const std::string bytes = ReadScoreBytes(file);
+      try {
+        scores.push_back(ReadNotatedScore(bytes));
+      } catch (const std::bad_alloc&) {
+        throw ExportError(file + ": not enough memory to read this score");
+      }
+      rows.push_back(static_cast<int>(row));
+    }
+    std::vector<EngravingRow> parts;
+    for (std::size_t k = 0; k < scores.size(); ++k) {
+      const int row = rows[k];
+      const std::string& file = options.files[row];
+      EngravingRow part{&scores[k], row, {}, QString::fromStdString(file.substr(file.rfind('/') + 1))};
+      part.instrument = row == kPercussionRow
+                            ? QStringLiteral("打击乐")
+                            : QString::fromUtf8(InstrumentNames[ProgramForRow(row, options.programs[row])]);
+      parts.push_back(std::move(part));
+    }
+    EngravingStyle style;
+    if (parts.size() == 1) style.title = parts[0].fileName;
+    if (*format == Format::Pdf) {
+      style.width = QPageSize(QPageSize::A4).size(QPageSize::Point).width();
+      style.margin = kPdfMargin;
+      style.digitSize = kPdfDigit;
+    } else {
+      style.width = kScreenWidth;
+      style.digitSize = kScreenDigit;
+    }
+    QByteArray bytes;
+    try {
+      const Engraving engraving = Engrave(parts, style);
+      bytes = *format == Format::Pdf ? PaintPdf(engraving, style.title)
+                                     : PaintPicture(engraving, *format, style.title);
+    } catch (const std::bad_alloc&) {
+      throw ExportError(options.output + ": not enough memory to draw these scores" +
+                        (*format == Format::Png ? " as one picture; try .pdf or .svg" : ""));
+    }
+    OutputFile file(options.output);
+    file.Write(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    file.Commit();
+  } catch (const ExportError& e) {
+    err << "tindral-cli render: " << e.what() << "\n";
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace tindral

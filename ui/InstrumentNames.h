@@ -1,6 +1,0 @@
-#pragma once
-
-#include <array>
-
-// The display names of the instrument list, UTF-8, indexed by General MIDI program number.
-extern const std::array<const char*, 128> InstrumentNames;
