@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPixmap>
@@ -24,6 +25,7 @@
 #include "KeyboardPicture.h"
 #include "OpenMidiOutput.h"
 #include "PlayControl.h"
+#include "TFmScore.h"
 #include "UiFont.h"
 #include "UntAbout.h"
 
@@ -128,6 +130,9 @@ void TFmMain::CreateControls() {
     const QByteArray name = "Label" + QByteArray::number(i + 1);
     RowLabels[i] = MakeLabel(this, name.constData(), QStringLiteral("乐谱%1:").arg(i + 1),
                              {24, top, 41, 13});
+    RowLabels[i]->setCursor(Qt::PointingHandCursor);  // a click shows the score view
+    RowLabels[i]->setToolTip(QStringLiteral("显示乐谱"));
+    RowLabels[i]->installEventFilter(this);
   }
 
   // Created in tab order: Play, Pause, progress, then the rows (FormCreate).
@@ -174,6 +179,14 @@ void TFmMain::FormCreate() {
     edit->setGeometry(70, kRowPitch * i + kRowTop, 400, 21);
     edit->setParent(this);
     edit->installEventFilter(this);  // file drops
+    edit->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(edit, &QWidget::customContextMenuRequested, this, [this, edit](const QPoint& at) {
+      QMenu* menu = edit->createStandardContextMenu();
+      menu->addSeparator();
+      menu->addAction(QStringLiteral("显示乐谱"), this, &TFmMain::ShowScore);
+      menu->setAttribute(Qt::WA_DeleteOnClose);
+      menu->popup(edit->mapToGlobal(at));
+    });
     Edits[i] = edit;
 
     auto* browse = new TBrowseBtn(i);
@@ -276,16 +289,35 @@ void TFmMain::Image1Click() {
   FmAbout->activateWindow();
 }
 
-void TFmMain::BtnPlayClick() {
+void TFmMain::BtnPlayClick() { PlayRows(0); }
+
+void TFmMain::PlayFrom(std::int64_t ms) { PlayRows(ms); }
+
+void TFmMain::PlayRows(std::int64_t fromMs) {
   DisablePlay();
   std::array<std::string, kRowCount> fileNames;
   for (int i = 0; i < kRowCount; ++i) fileNames[i] = QFile::encodeName(Edits[i]->text()).toStdString();
-  const tindral::PlaySession::PlayResult result = session_->Play(fileNames);
+  const tindral::PlaySession::PlayResult result = session_->Play(fileNames, fromMs);
+  // The view shows what is read now: a file edited since shows its new reading.
+  if (FmScore && FmScore->isVisible()) FmScore->Reload();
   if (result.error) {
     errorBox_(kTitle, QString::fromLocal8Bit(tindral::ErrorBoxText(*result.error)));
   }
+  // Played from a note, the progress starts where it is.
+  if (fromMs > 0 && session_->TotalTime > 0) {
+    TrackBar1->setValue(tindral::ProgressPosition(session_->PlayedTime, session_->TotalTime,
+                                                  TrackBar1->minimum(), TrackBar1->maximum()));
+  }
   // Also after an error, so that Play comes back once the rows that did start have finished.
   SwitchTimerOn();
+}
+
+void TFmMain::ShowScore() {
+  if (!FmScore) FmScore = new TFmScore(*this);
+  FmScore->Reload();
+  FmScore->show();
+  FmScore->raise();
+  FmScore->activateWindow();
 }
 
 void TFmMain::Timer1Timer() {
@@ -358,6 +390,11 @@ void TFmMain::keyPressEvent(QKeyEvent* event) {
 }
 
 bool TFmMain::eventFilter(QObject* watched, QEvent* event) {
+  if (auto* label = qobject_cast<QLabel*>(watched);
+      label && std::find(RowLabels.begin(), RowLabels.end(), label) != RowLabels.end()) {
+    if (event->type() == QEvent::MouseButtonRelease) ShowScore();
+    return false;
+  }
   if (watched == Image1) {
     if (event->type() == QEvent::MouseButtonRelease) {
       auto* mouse = static_cast<QMouseEvent*>(event);

@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <QWidget>
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -17,6 +18,7 @@
 #include "TMyTrackBar.h"
 
 class QComboBox;
+class TFmScore;
 class QDragEnterEvent;
 class QDropEvent;
 class QFileDialog;
@@ -89,6 +91,13 @@ class TFmMain : public QWidget {
   void FormClose();
   // Esc: every row ends at once, Play comes back and the progress goes to 0.
   void StopAll();
+  // Plays every row from `ms` into its score, as Play does from the start (the score view's
+  // click on a note).
+  void PlayFrom(std::int64_t ms);
+  // Opens the score view (乐谱) of the rows that have a file (a row's label, or its box's
+  // context menu "显示乐谱").
+  void ShowScore();
+  TFmScore* FmScore = nullptr;  // made at the first ShowScore
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -101,6 +110,7 @@ class TFmMain : public QWidget {
  private:
   void CreateControls();
   void SwitchTimerOn();
+  void PlayRows(std::int64_t fromMs);
   void DisablePlay();
   void EnablePlay();
 

@@ -1,0 +1,174 @@
+// The score view (乐谱): opened from a row, the parts it shows, the notes lit as the rows play
+// (through pause, a click on a note and 停止), and a new reading at every Play; offscreen, on a
+// manual clock.
+#include <QApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QtTest>
+#include <chrono>
+
+#include "MidiMessage.h"
+#include "TFmScore.h"
+#include "UiTestSupport.h"
+
+using namespace std::chrono_literals;
+namespace midi = tindral::midi;
+using Lit = std::vector<std::pair<int, std::size_t>>;
+
+namespace {
+
+// C major at 120 beats per minute: one beat is 500 ms.
+const QByteArray kFourNotes = "1=C\n120\n1 2 | 3 4 |\n";  // 60, 62, 64, 65: 500 ms each
+const QByteArray kTwoLong = "1=C\n120\n5+ 6++\n";          // 67, 69: 1000 and 1500 ms
+
+}  // namespace
+
+class ScoreViewTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init() { QVERIFY(dir_.isValid()); }
+  void opensFromTheRowLabelAndTheBoxMenu();
+  void lightsTheSoundingNoteOfEveryRow();
+  void clickOnANotePlaysFromThere();
+  void stopEndsEveryRow();
+  void playShowsTheNewReading();
+
+ private:
+  // A window with rows 1 and 3 filled and the view open.
+  TFmScore& Open(uitest::Harness& h) {
+    h.window.Edits[0]->setText(uitest::WriteScore(dir_, "a.txt", kFourNotes));
+    h.window.Edits[2]->setText(uitest::WriteScore(dir_, "c.txt", kTwoLong));
+    h.window.show();
+    h.window.ShowScore();
+    return *h.window.FmScore;
+  }
+
+  QTemporaryDir dir_;
+};
+
+void ScoreViewTest::opensFromTheRowLabelAndTheBoxMenu() {
+  uitest::Harness h;
+  TFmMain& w = h.window;
+  w.Edits[0]->setText(uitest::WriteScore(dir_, "a.txt", kFourNotes));
+  w.Edits[2]->setText(uitest::WriteScore(dir_, "c.txt", kTwoLong));
+  w.Edits[5]->setText(dir_.filePath("missing.txt"));
+  w.show();
+
+  QTest::mouseClick(w.RowLabels[2], Qt::LeftButton);
+  QVERIFY(w.FmScore && w.FmScore->isVisible());
+  QCOMPARE(w.FmScore->windowTitle(), QStringLiteral("乐谱"));
+  QCOMPARE(w.FmScore->Parts().size(), std::size_t{2});  // the rows that have a file
+  QCOMPARE(w.FmScore->Parts()[0].row, 0);
+  QCOMPARE(w.FmScore->Parts()[1].row, 2);
+  QCOMPARE(w.FmScore->Parts()[0].score.book.Melody.size(), std::size_t{4});
+  QCOMPARE(w.FmScore->BtnStop->text(), QStringLiteral("停止"));
+  QVERIFY(!w.FmScore->isModal());
+  w.FmScore->close();
+
+  // The box's own menu, with "显示乐谱" added.
+  emit w.Edits[4]->customContextMenuRequested(QPoint(5, 5));
+  QMenu* menu = nullptr;
+  for (QWidget* top : QApplication::topLevelWidgets())
+    if (auto* m = qobject_cast<QMenu*>(top); m && m->isVisible()) menu = m;
+  QVERIFY(menu);
+  QAction* show = nullptr;
+  for (QAction* a : menu->actions())
+    if (a->text() == QStringLiteral("显示乐谱")) show = a;
+  QVERIFY(show);
+  QVERIFY(menu->actions().size() > 2);  // the box's own actions are still there
+  show->trigger();
+  QVERIFY(w.FmScore->isVisible());
+  menu->close();
+}
+
+// The lit note of each row is the one it sounds on the players' clock; pause freezes it, and
+// a row that has ended has none.
+void ScoreViewTest::lightsTheSoundingNoteOfEveryRow() {
+  uitest::Harness h;
+  TFmScore& view = Open(h);
+  QVERIFY(view.Highlighted().empty());
+
+  h.window.BtnPlay->click();
+  const struct {
+    std::chrono::milliseconds advance;
+    Lit lit;
+  } steps[] = {
+      {0ms, {{0, 0}, {1, 0}}},
+      {600ms, {{0, 1}, {1, 0}}},
+      {600ms, {{0, 2}, {1, 1}}},  // 1200 ms
+      {600ms, {{0, 3}, {1, 1}}},  // 1800 ms
+  };
+  for (const auto& step : steps) {
+    h.clock.Advance(step.advance);
+    view.UpdateHighlight();
+    QCOMPARE(view.Highlighted(), step.lit);
+  }
+  h.window.BtnPause->click();
+  h.clock.Advance(5s);
+  view.UpdateHighlight();
+  QCOMPARE(view.Highlighted(), (Lit{{0, 3}, {1, 1}}));
+  h.window.BtnPause->click();
+  h.clock.Advance(100ms);  // 1900 ms
+  view.UpdateHighlight();
+  QCOMPARE(view.Highlighted(), (Lit{{0, 3}, {1, 1}}));
+  h.clock.Advance(200ms);  // row 1 has ended, row 3 plays on
+  view.UpdateHighlight();
+  QCOMPARE(view.Highlighted(), (Lit{{1, 1}}));
+}
+
+// A click on the third note of row 1 plays every row from 1000 ms: row 1 from that note, row 3
+// from the start of its second.
+void ScoreViewTest::clickOnANotePlaysFromThere() {
+  uitest::Harness h;
+  TFmScore& view = Open(h);
+  view.resize(900, 600);
+  const tindral::EngravedNote* note = view.Layout().FindNote(0, 2);
+  QVERIFY(note);
+  QWidget* canvas = view.ScrollArea->widget();
+  h.output.Clear();
+
+  QTest::mouseClick(canvas, Qt::LeftButton, {}, note->box.center().toPoint());
+  h.clock.Settle();
+
+  QVERIFY(!h.window.BtnPlay->isEnabled());
+  std::vector<std::uint32_t> noteOns;
+  for (const auto& e : h.output.Messages())
+    if ((midi::Status(e.message) & midi::kStatusMask) == midi::kNoteOnStatus) noteOns.push_back(e.message);
+  QCOMPARE(noteOns, (std::vector<std::uint32_t>{midi::NoteOn(0, 64, 127), midi::NoteOn(2, 69, 127)}));
+  view.UpdateHighlight();
+  QCOMPARE(view.Highlighted(), (Lit{{0, 2}, {1, 1}}));
+  QCOMPARE(h.window.TrackBar1->value(), 40);  // 1 s of 2.5 s
+}
+
+void ScoreViewTest::stopEndsEveryRow() {
+  uitest::Harness h;
+  TFmScore& view = Open(h);
+  h.window.BtnPlay->click();
+  h.clock.Advance(700ms);
+  QCOMPARE(h.output.SoundingNotes(), 2);
+
+  view.BtnStop->click();
+
+  QCOMPARE(h.output.SoundingNotes(), 0);
+  QVERIFY(h.window.BtnPlay->isEnabled());
+  QCOMPARE(h.window.TrackBar1->value(), 0);
+  view.UpdateHighlight();
+  QVERIFY(view.Highlighted().empty());
+}
+
+// A file edited in another editor shows its new reading at the next Play.
+void ScoreViewTest::playShowsTheNewReading() {
+  uitest::Harness h;
+  TFmScore& view = Open(h);
+  QCOMPARE(view.Parts()[0].score.book.Melody.size(), std::size_t{4});
+  uitest::WriteScore(dir_, "a.txt", "1=C\n120\n1 2 3 4 5 6\n");
+  h.window.BtnPlay->click();
+  QCOMPARE(view.Parts()[0].score.book.Melody.size(), std::size_t{6});
+  QVERIFY(view.Layout().FindNote(0, 5));
+}
+
+QTEST_MAIN(ScoreViewTest)
+#include "tst_score_view.moc"

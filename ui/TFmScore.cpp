@@ -1,0 +1,188 @@
+#include "TFmScore.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QHelpEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+#include <QToolTip>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <string>
+
+#include "EngravingPainter.h"
+#include "InstrumentNames.h"
+#include "PlaySchedule.h"
+#include "ReadScoreFile.h"
+#include "UntMain.h"
+
+namespace tindral {
+
+// The drawing of the score, as large as the layout; the scroll area shows part of it.
+class ScoreCanvas : public QWidget {
+ public:
+  explicit ScoreCanvas(TFmScore& view) : view_(view) { setMouseTracking(true); }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override {
+    QPainter painter(this);
+    painter.fillRect(event->rect(), Qt::white);
+    PaintOptions options;
+    options.highlighted = view_.Highlighted();
+    PaintEngraving(painter, view_.Layout(), QRectF(event->rect()), options);
+  }
+
+  void mouseReleaseEvent(QMouseEvent* event) override {
+    if (event->button() != Qt::LeftButton) return;
+    int part = 0;
+    if (const EngravedNote* note = view_.Layout().NoteAt(event->position(), &part))
+      view_.PlayFromNote(part, note->event);
+  }
+
+  bool event(QEvent* event) override {
+    if (event->type() == QEvent::ToolTip) {
+      auto* help = static_cast<QHelpEvent*>(event);
+      if (const EngravedMark* mark = view_.Layout().MarkAt(QPointF(help->pos()))) {
+        QToolTip::showText(help->globalPos(), mark->chinese, this);
+      } else {
+        QToolTip::hideText();
+        event->ignore();
+      }
+      return true;
+    }
+    return QWidget::event(event);
+  }
+
+ private:
+  TFmScore& view_;
+};
+
+}  // namespace tindral
+
+namespace {
+
+constexpr int kHighlightMs = 30;
+
+// The moment an event starts in its score, ms: the lengths before it.
+std::int64_t EventStartMs(const TMusicBook& book, std::size_t event) {
+  std::int64_t start = 0;
+  for (std::size_t i = 0; i < event && i < book.Melody.size(); ++i)
+    start += tindral::EventLengthMs(book.Melody[i]);
+  return start;
+}
+
+}  // namespace
+
+TFmScore::TFmScore(TFmMain& main) : QWidget(&main, Qt::Window), main_(main) {
+  setObjectName(QStringLiteral("FmScore"));
+  setWindowTitle(QStringLiteral("乐谱"));
+  resize(900, 600);
+
+  BtnStop = new QPushButton(QStringLiteral("停止"), this);
+  BtnStop->setObjectName(QStringLiteral("BtnStop"));
+  connect(BtnStop, &QPushButton::clicked, this, [this] { main_.StopAll(); });
+
+  ScrollArea = new QScrollArea(this);
+  ScrollArea->setObjectName(QStringLiteral("ScrollArea"));
+  ScrollArea->setWidgetResizable(false);
+  ScrollArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  canvas_ = new tindral::ScoreCanvas(*this);
+  ScrollArea->setWidget(canvas_);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(BtnStop, 0, Qt::AlignLeft);
+  layout->addWidget(ScrollArea, 1);
+
+  HighlightTimer = new QTimer(this);
+  HighlightTimer->setInterval(kHighlightMs);
+  connect(HighlightTimer, &QTimer::timeout, this, &TFmScore::UpdateHighlight);
+}
+
+TFmScore::~TFmScore() = default;
+
+void TFmScore::Reload() {
+  parts_.clear();
+  for (int row = 0; row < tindral::kRowCount; ++row) {
+    const std::string name = QFile::encodeName(main_.Edits[row]->text()).toStdString();
+    std::string bytes;
+    try {
+      if (name.empty() || !tindral::ReadScoreFile(name, bytes)) continue;
+      parts_.push_back({row, tindral::ReadNotatedScore(bytes)});
+    } catch (const std::exception&) {
+      continue;  // Play says why a file cannot be read; the view leaves the row out
+    }
+  }
+  Lay();
+  UpdateHighlight();
+}
+
+void TFmScore::Lay() {
+  std::vector<tindral::EngravingRow> rows;
+  for (const Part& part : parts_) {
+    const QString instrument =
+        part.row == tindral::kPercussionRow
+            ? QStringLiteral("打击乐器")
+            : QString::fromUtf8(InstrumentNames[main_.InstrumentBoxes[part.row]->currentIndex()]);
+    rows.push_back({&part.score, part.row, instrument,
+                    QFileInfo(main_.Edits[part.row]->text()).fileName()});
+  }
+  tindral::EngravingStyle style;
+  style.width = std::max(300, ScrollArea->viewport()->width());
+  engraving_ = tindral::Engrave(rows, style);
+  canvas_->resize(static_cast<int>(engraving_.size.width()),
+                  static_cast<int>(std::ceil(engraving_.size.height())));
+  canvas_->update();
+}
+
+void TFmScore::UpdateHighlight() {
+  std::vector<std::pair<int, std::size_t>> lit;
+  tindral::PlaySession& session = main_.Session();
+  std::chrono::milliseconds latency{0};
+  for (int part = 0; part < static_cast<int>(parts_.size()); ++part) {
+    const auto& player = session.Players[parts_[part].row];
+    if (!player || player->Finished()) continue;
+    if (latency.count() == 0 && session.Output())
+      latency = std::chrono::duration_cast<std::chrono::milliseconds>(session.Output()->Latency());
+    const std::int64_t heard = player->PositionMs() - latency.count();
+    if (const auto event = tindral::EventAt(parts_[part].score.book, heard))
+      lit.emplace_back(part, *event);
+  }
+  if (lit == highlighted_) return;
+  highlighted_ = std::move(lit);
+  canvas_->update();
+  if (!highlighted_.empty()) {
+    if (const tindral::EngravedNote* note =
+            engraving_.FindNote(highlighted_.front().first, highlighted_.front().second)) {
+      ScrollArea->ensureVisible(static_cast<int>(note->box.center().x()),
+                                static_cast<int>(note->box.center().y()), 20,
+                                static_cast<int>(3 * engraving_.Unit()));
+    }
+  }
+}
+
+void TFmScore::PlayFromNote(int part, std::size_t event) {
+  if (part < 0 || part >= static_cast<int>(parts_.size())) return;
+  main_.PlayFrom(EventStartMs(parts_[part].score.book, event));
+}
+
+void TFmScore::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  if (!parts_.empty()) Lay();
+}
+
+void TFmScore::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  HighlightTimer->start();
+}
+
+void TFmScore::hideEvent(QHideEvent* event) {
+  HighlightTimer->stop();
+  QWidget::hideEvent(event);
+}
