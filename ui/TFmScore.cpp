@@ -95,6 +95,7 @@ TFmScore::TFmScore(TFmMain& main) : QWidget(&main, Qt::Window), main_(main) {
   ScrollArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   canvas_ = new tindral::ScoreCanvas(*this);
   ScrollArea->setWidget(canvas_);
+  ScrollArea->viewport()->installEventFilter(this);
 
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(BtnStop, 0, Qt::AlignLeft);
@@ -135,6 +136,12 @@ void TFmScore::Lay() {
   }
   tindral::EngravingStyle style;
   style.width = std::max(300, ScrollArea->viewport()->width());
+  // Several parts each have a caption; a lone one says the same in the title.
+  if (rows.size() == 1) {
+    style.title = QStringLiteral("%1  %2  %3")
+                      .arg(rows[0].row + 1)
+                      .arg(rows[0].instrument, rows[0].fileName);
+  }
   engraving_ = tindral::Engrave(rows, style);
   canvas_->resize(static_cast<int>(engraving_.size.width()),
                   static_cast<int>(std::ceil(engraving_.size.height())));
@@ -172,9 +179,12 @@ void TFmScore::PlayFromNote(int part, std::size_t event) {
   main_.PlayFrom(EventStartMs(parts_[part].score.book, event));
 }
 
-void TFmScore::resizeEvent(QResizeEvent* event) {
-  QWidget::resizeEvent(event);
-  if (!parts_.empty()) Lay();
+bool TFmScore::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == ScrollArea->viewport() && event->type() == QEvent::Resize && !parts_.empty() &&
+      std::max(300, ScrollArea->viewport()->width()) != static_cast<int>(engraving_.style.width)) {
+    Lay();
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 void TFmScore::showEvent(QShowEvent* event) {

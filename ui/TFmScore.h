@@ -52,7 +52,8 @@ class TFmScore : public QWidget {
   QTimer* HighlightTimer;  // about 30 times a second while the view shows
 
  protected:
-  void resizeEvent(QResizeEvent* event) override;
+  // The layout follows the width of the scroll area's viewport.
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
 

@@ -4,8 +4,9 @@
 # opens it), clicks Play, records what comes out of the sink, and closes the window while it
 # plays, as a window manager does (WM_DELETE_WINDOW). Passes when the recording holds sound
 # (given PEAK_RANGE, LOW:HIGH in dB full scale, with its peak in that range), the program then
-# ends by itself, and the sink falls silent. Leaves a screenshot (main-window.png) and the
-# recording (capture.wav) in OUT_DIR.
+# ends by itself, and the sink falls silent; on the way, row 2's label opens the score view.
+# Leaves screenshots (main-window.png, score-view.png) and the recording (capture.wav) in
+# OUT_DIR.
 #   play_under_xvfb.sh TINDRAL SCORE OUT_DIR WM_CLOSE [PEAK_RANGE]
 set -euo pipefail
 tindral=$1 score=$2 out=$3 wm_close=$4 peak_range=${5:-}
@@ -63,6 +64,13 @@ sleep 0.5
 xdotool mousemove $((X + 61)) $((Y + 506)) click 1
 sleep 4
 import -window root "$out/main-window.png"
+
+# Row 2's label (24, 99, 41 x 13) opens the score view, which follows the music.
+xdotool mousemove $((X + 44)) $((Y + 105)) click 1
+view=$(timeout 10 xdotool search --sync --onlyvisible --name '^乐谱$' | head -n 1)
+[ -n "$view" ] || { echo "FAIL: the score view did not open"; exit 1; }
+sleep 1
+import -window "$view" "$out/score-view.png"
 
 # Close while the tune still plays (it lasts about 12 s); the recording goes on.
 closed_at=$(stat -c %s "$out/capture.wav")

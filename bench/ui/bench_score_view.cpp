@@ -1,0 +1,125 @@
+// The score view with sixteen rows of 1,000 bars each (offscreen): the time to open it (read
+// sixteen files, lay them out, paint the first screen), to take one highlight step (find the
+// sounding notes, repaint, scroll), and to scroll one screen; and how far the lit note lags
+// behind the moment it is heard (the players' clock less the output's latency, sampled every
+// 30 ms). Prints medians; targets: within one 60 Hz frame (16 ms).
+//
+//   bench_score_view [runs]   (default 20)
+#include <QApplication>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QFile>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <random>
+#include <thread>
+#include <vector>
+
+#include "PlayRules.h"
+#include "TFmScore.h"
+#include "UntMain.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// 1,000 bars of 2/4 in eighths and quarters, with octave signs and a dotted note now and then.
+QByteArray LongRow(int row) {
+  std::mt19937 random(row);
+  QByteArray text = "1=D\n132\n";
+  for (int bar = 0; bar < 1000; ++bar) {
+    if (random() % 3 == 0) {
+      text += QByteArray::number(1 + random() % 7) + "-" + QByteArray::number(1 + random() % 7) + "^- ";
+      text += QByteArray::number(1 + random() % 7) + ".-" + QByteArray::number(1 + random() % 7) + "--";
+    } else {
+      text += QByteArray::number(1 + random() % 7) + " " + QByteArray::number(1 + random() % 7) + "v";
+    }
+    text += bar % 4 == 3 ? " |\n" : " | ";
+  }
+  return text;
+}
+
+class SilentOutput : public tindral::MidiOutput {
+ public:
+  void Send(std::uint32_t) override {}
+  std::string Name() const override { return "none"; }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (!std::getenv("DISPLAY")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20;
+
+  QTemporaryDir dir;
+  TFmMain window([] { return std::make_unique<SilentOutput>(); }, tindral::SteadyClock());
+  for (int row = 0; row < tindral::kRowCount; ++row) {
+    const QString path = dir.filePath(QStringLiteral("row%1.txt").arg(row));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) return 1;
+    file.write(LongRow(row));
+    file.close();
+    window.Edits[row]->setText(path);
+  }
+  window.show();
+
+  std::vector<double> open, step, scroll, lag;
+  for (int run = 0; run < runs; ++run) {
+    auto t = Clock::now();
+    window.ShowScore();
+    window.FmScore->repaint();
+    open.push_back(Ms(Clock::now() - t));
+  }
+  TFmScore& view = *window.FmScore;
+  window.BtnPlayClick();
+  QScrollBar* bar = view.ScrollArea->verticalScrollBar();
+  for (int run = 0; run < 200; ++run) {
+    QApplication::processEvents();
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    auto t = Clock::now();
+    view.UpdateHighlight();
+    view.ScrollArea->widget()->repaint();
+    step.push_back(Ms(Clock::now() - t));
+    // The lit note's start against the moment it is heard (no output latency here).
+    const auto& player = window.Session().Players[0];
+    if (!view.Highlighted().empty() && player) {
+      const std::int64_t heard = player->PositionMs();
+      const std::size_t event = view.Highlighted().front().second;
+      std::int64_t start = 0;
+      const auto& melody = view.Parts()[0].score.book.Melody;
+      for (std::size_t i = 0; i < event; ++i) start += tindral::EventLengthMs(melody[i]);
+      const std::int64_t end = start + tindral::EventLengthMs(melody[event]);
+      lag.push_back(heard < start ? double(start - heard) : heard >= end ? double(heard - end) : 0.0);
+    }
+    t = Clock::now();
+    bar->setValue((bar->value() + view.ScrollArea->viewport()->height()) % (bar->maximum() + 1));
+    view.ScrollArea->widget()->repaint();
+    scroll.push_back(Ms(Clock::now() - t));
+  }
+  window.StopAll();
+  std::printf("score view, 16 rows x 1000 bars (%zu events):\n",
+              view.Parts().size() * view.Parts()[0].score.book.Melody.size());
+  std::printf("  open (read, lay out, paint)  median %.1f ms  max %.1f ms\n", Median(open),
+              *std::max_element(open.begin(), open.end()));
+  std::printf("  highlight step + repaint     median %.2f ms  max %.2f ms\n", Median(step),
+              *std::max_element(step.begin(), step.end()));
+  std::printf("  scroll one screen + repaint  median %.2f ms  max %.2f ms\n", Median(scroll),
+              *std::max_element(scroll.begin(), scroll.end()));
+  std::printf("  lit note outside the heard moment: median %.1f ms  max %.1f ms (%zu samples)\n",
+              Median(lag), lag.empty() ? 0.0 : *std::max_element(lag.begin(), lag.end()), lag.size());
+  std::printf("score_view open_ms=%.1f step_ms=%.2f scroll_ms=%.2f\n", Median(open), Median(step),
+              Median(scroll));
+  return 0;
+}
