@@ -68,7 +68,7 @@ class ScoreCanvas : public QWidget {
 
 namespace {
 
-constexpr int kHighlightMs = 30;
+constexpr int kHighlightMs = 16;  // one frame of a 60 Hz screen
 
 // The moment an event starts in its score, ms: the lengths before it.
 std::int64_t EventStartMs(const TMusicBook& book, std::size_t event) {

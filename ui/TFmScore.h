@@ -49,7 +49,7 @@ class TFmScore : public QWidget {
 
   QPushButton* BtnStop;
   QScrollArea* ScrollArea;
-  QTimer* HighlightTimer;  // about 30 times a second while the view shows
+  QTimer* HighlightTimer;  // once a frame (16 ms) while the view shows
 
  protected:
   // The layout follows the width of the scroll area's viewport.

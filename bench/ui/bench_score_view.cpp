@@ -1,8 +1,8 @@
 // The score view with sixteen rows of 1,000 bars each (offscreen): the time to open it (read
 // sixteen files, lay them out, paint the first screen), to take one highlight step (find the
-// sounding notes, repaint, scroll), and to scroll one screen; and how far the lit note lags
-// behind the moment it is heard (the players' clock less the output's latency, sampled every
-// 30 ms). Prints medians; targets: within one 60 Hz frame (16 ms).
+// sounding notes, repaint), and to scroll one screen; and how long after a note is heard its
+// highlight comes (the view's own timer running, the moment read off the players' clock).
+// Prints medians; targets: within one 60 Hz frame (16 ms).
 //
 //   bench_score_view [runs]   (default 20)
 #include <QApplication>
@@ -83,30 +83,34 @@ int main(int argc, char** argv) {
     open.push_back(Ms(Clock::now() - t));
   }
   TFmScore& view = *window.FmScore;
+  for (int i = 0; i < 10; ++i) QApplication::processEvents();  // shown and exposed
   window.BtnPlayClick();
   QScrollBar* bar = view.ScrollArea->verticalScrollBar();
-  for (int run = 0; run < 200; ++run) {
-    QApplication::processEvents();
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  for (int run = 0; run < 100; ++run) {
     auto t = Clock::now();
     view.UpdateHighlight();
     view.ScrollArea->widget()->repaint();
     step.push_back(Ms(Clock::now() - t));
-    // The lit note's start against the moment it is heard (no output latency here).
-    const auto& player = window.Session().Players[0];
-    if (!view.Highlighted().empty() && player) {
-      const std::int64_t heard = player->PositionMs();
-      const std::size_t event = view.Highlighted().front().second;
-      std::int64_t start = 0;
-      const auto& melody = view.Parts()[0].score.book.Melody;
-      for (std::size_t i = 0; i < event; ++i) start += tindral::EventLengthMs(melody[i]);
-      const std::int64_t end = start + tindral::EventLengthMs(melody[event]);
-      lag.push_back(heard < start ? double(start - heard) : heard >= end ? double(heard - end) : 0.0);
-    }
     t = Clock::now();
     bar->setValue((bar->value() + view.ScrollArea->viewport()->height()) % (bar->maximum() + 1));
     view.ScrollArea->widget()->repaint();
     scroll.push_back(Ms(Clock::now() - t));
+  }
+  // The highlight as the window runs it: each time row 1's lit note changes, how far the music
+  // already is into that note.
+  const auto& melody = view.Parts()[0].score.book.Melody;
+  std::size_t litEvent = view.Highlighted().empty() ? 0 : view.Highlighted().front().second;
+  const auto until = Clock::now() + std::chrono::seconds(5);
+  while (Clock::now() < until) {
+    QApplication::processEvents(QEventLoop::AllEvents, 1);
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+    if (view.Highlighted().empty() || view.Highlighted().front().first != 0) continue;
+    const std::size_t event = view.Highlighted().front().second;
+    if (event == litEvent) continue;
+    litEvent = event;
+    std::int64_t start = 0;
+    for (std::size_t i = 0; i < event; ++i) start += tindral::EventLengthMs(melody[i]);
+    lag.push_back(double(window.Session().Players[0]->PositionMs() - start));
   }
   window.StopAll();
   std::printf("score view, 16 rows x 1000 bars (%zu events):\n",
@@ -117,7 +121,7 @@ int main(int argc, char** argv) {
               *std::max_element(step.begin(), step.end()));
   std::printf("  scroll one screen + repaint  median %.2f ms  max %.2f ms\n", Median(scroll),
               *std::max_element(scroll.begin(), scroll.end()));
-  std::printf("  lit note outside the heard moment: median %.1f ms  max %.1f ms (%zu samples)\n",
+  std::printf("  highlight after the note is heard: median %.1f ms  max %.1f ms (%zu notes)\n",
               Median(lag), lag.empty() ? 0.0 : *std::max_element(lag.begin(), lag.end()), lag.size());
   std::printf("score_view open_ms=%.1f step_ms=%.2f scroll_ms=%.2f\n", Median(open), Median(step),
               Median(scroll));
