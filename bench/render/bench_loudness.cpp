@@ -71,13 +71,7 @@ double Mean(const std::vector<double>& v) {
 // The rows through one synthesizer and its own master stage, as the audio device gets them;
 // prints the stage's gains over time.
 void ReportStage(const tindral::ExportRows& rows, const tindral::ExportOptions& options) {
-  std::vector<tindral::TimedMessage> all;
-  for (int row = 0; row < static_cast<int>(rows.books.size()); ++row) {
-    if (!rows.books[row]) continue;
-    const auto schedule = tindral::RowSchedule(rows, options, row);
-    all.insert(all.end(), schedule.begin(), schedule.end());
-  }
-  std::stable_sort(all.begin(), all.end(), [](auto& a, auto& b) { return a.ms < b.ms; });
+  const std::vector<tindral::TimedMessage> all = tindral::PieceSchedule(rows, options);
   BuiltInSynth synth(BuiltInSynth::FindSoundFont(), BuiltInSynth::Audio::kNone);
   constexpr int kBlock = 64;
   const std::int64_t frames = tindral::WavFrameCount(tindral::PieceLengthMs(rows));

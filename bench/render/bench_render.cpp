@@ -105,13 +105,7 @@ struct StageCost {
 
 StageCost MeasureStage(const tindral::ExportRows& rows, const tindral::ExportOptions& options,
                        int runs) {
-  std::vector<tindral::TimedMessage> all;
-  for (int row = 0; row < static_cast<int>(rows.books.size()); ++row) {
-    if (!rows.books[row]) continue;
-    const auto schedule = tindral::RowSchedule(rows, options, row);
-    all.insert(all.end(), schedule.begin(), schedule.end());
-  }
-  std::stable_sort(all.begin(), all.end(), [](auto& a, auto& b) { return a.ms < b.ms; });
+  const std::vector<tindral::TimedMessage> all = tindral::PieceSchedule(rows, options);
   const std::int64_t frames = tindral::WavFrameCount(tindral::PieceLengthMs(rows));
   constexpr int kBlock = 64;  // the synthesizer's own block: messages fall between blocks
   std::vector<float> left(frames + kBlock), right(frames + kBlock);

@@ -31,6 +31,17 @@ std::vector<TimedMessage> RowSchedule(const ExportRows& rows, const ExportOption
                       VelocityForVolume(options.volumes[row]));
 }
 
+std::vector<TimedMessage> PieceSchedule(const ExportRows& rows, const ExportOptions& options) {
+  std::vector<TimedMessage> all;
+  for (int row = 0; row < static_cast<int>(rows.books.size()); ++row) {
+    if (!rows.books[row]) continue;
+    const auto schedule = RowSchedule(rows, options, row);
+    all.insert(all.end(), schedule.begin(), schedule.end());
+  }
+  std::stable_sort(all.begin(), all.end(), [](auto& a, auto& b) { return a.ms < b.ms; });
+  return all;
+}
+
 std::int64_t PieceLengthMs(const ExportRows& rows) {
   std::int64_t longest = 0;
   for (const auto& book : rows.books)

@@ -24,6 +24,10 @@ struct ExportRows {
 std::vector<TimedMessage> RowSchedule(const ExportRows& rows, const ExportOptions& options,
                                       int row);
 
+// Every row's schedule merged in time order (rows in order at one moment): what one output
+// playing every row gets.
+std::vector<TimedMessage> PieceSchedule(const ExportRows& rows, const ExportOptions& options);
+
 // The moment the longest row ends, ms.
 std::int64_t PieceLengthMs(const ExportRows& rows);
 
