@@ -23,6 +23,13 @@ std::vector<TimedMessage> PlaySchedule(const TMusicBook& book, int row, int inst
   return out;
 }
 
+std::int64_t EventStartMs(const TMusicBook& book, std::size_t event) {
+  std::int64_t start = 0;
+  for (std::size_t i = 0; i < event && i < book.Melody.size(); ++i)
+    start += EventLengthMs(book.Melody[i]);
+  return start;
+}
+
 std::optional<std::size_t> EventAt(const TMusicBook& book, std::int64_t ms) {
   if (ms < 0) return std::nullopt;
   std::int64_t start = 0;

@@ -25,6 +25,10 @@ std::vector<TimedMessage> PlaySchedule(const TMusicBook& book, int row, int inst
 // The moment the row's player ends: the sum of its events' lengths, ms.
 std::int64_t PlayLengthMs(const TMusicBook& book);
 
+// The moment event `event` starts, ms from the score's start: the lengths of the events
+// before it (the score's length for an index past its end).
+std::int64_t EventStartMs(const TMusicBook& book, std::size_t event);
+
 // The event that sounds (or rests) at `ms` from the score's start: the one whose start <= ms <
 // its end. None before the start, after the end, or in a score of no events.
 std::optional<std::size_t> EventAt(const TMusicBook& book, std::int64_t ms);

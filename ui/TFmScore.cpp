@@ -70,14 +70,6 @@ namespace {
 
 constexpr int kHighlightMs = 16;  // one frame of a 60 Hz screen
 
-// The moment an event starts in its score, ms: the lengths before it.
-std::int64_t EventStartMs(const TMusicBook& book, std::size_t event) {
-  std::int64_t start = 0;
-  for (std::size_t i = 0; i < event && i < book.Melody.size(); ++i)
-    start += tindral::EventLengthMs(book.Melody[i]);
-  return start;
-}
-
 }  // namespace
 
 TFmScore::TFmScore(TFmMain& main) : QWidget(&main, Qt::Window), main_(main) {
@@ -176,7 +168,7 @@ void TFmScore::UpdateHighlight() {
 
 void TFmScore::PlayFromNote(int part, std::size_t event) {
   if (part < 0 || part >= static_cast<int>(parts_.size())) return;
-  main_.PlayFrom(EventStartMs(parts_[part].score.book, event));
+  main_.PlayFrom(tindral::EventStartMs(parts_[part].score.book, event));
 }
 
 bool TFmScore::eventFilter(QObject* watched, QEvent* event) {

@@ -19,7 +19,7 @@
 #include <thread>
 #include <vector>
 
-#include "PlayRules.h"
+#include "PlaySchedule.h"
 #include "TFmScore.h"
 #include "UntMain.h"
 
@@ -98,7 +98,6 @@ int main(int argc, char** argv) {
   }
   // The highlight as the window runs it: each time row 1's lit note changes, how far the music
   // already is into that note.
-  const auto& melody = view.Parts()[0].score.book.Melody;
   std::size_t litEvent = view.Highlighted().empty() ? 0 : view.Highlighted().front().second;
   const auto until = Clock::now() + std::chrono::seconds(5);
   while (Clock::now() < until) {
@@ -108,9 +107,8 @@ int main(int argc, char** argv) {
     const std::size_t event = view.Highlighted().front().second;
     if (event == litEvent) continue;
     litEvent = event;
-    std::int64_t start = 0;
-    for (std::size_t i = 0; i < event; ++i) start += tindral::EventLengthMs(melody[i]);
-    lag.push_back(double(window.Session().Players[0]->PositionMs() - start));
+    lag.push_back(double(window.Session().Players[0]->PositionMs() -
+                         tindral::EventStartMs(view.Parts()[0].score.book, event)));
   }
   window.StopAll();
   std::printf("score view, 16 rows x 1000 bars (%zu events):\n",

@@ -414,6 +414,7 @@ TEST_F(Session, StopEndsEveryRowAtOnce) {
 }
 
 // Which event sounds at a moment: its start <= moment < its end; events of no length never do.
+// And where each event starts.
 TEST(EventAt, FindsTheEventSoundingAtAMoment) {
   TMusicBook book;
   book.LoadText("1=C\n120\n1 2---------- 3- 0\n");  // 0-500, 500 (no length), 500-750, 750-1250
@@ -424,6 +425,9 @@ TEST(EventAt, FindsTheEventSoundingAtAMoment) {
                {749, 2},           {750, 3}, {1249, 3}, {1250, std::nullopt}};
   for (const auto& c : cases) EXPECT_EQ(tindral::EventAt(book, c.ms), c.event) << c.ms;
   EXPECT_EQ(tindral::EventAt(TMusicBook{}, 0), std::nullopt);
+  const std::int64_t starts[] = {0, 500, 500, 750, 1250};  // the last: past the end
+  for (std::size_t event = 0; event < std::size(starts); ++event)
+    EXPECT_EQ(tindral::EventStartMs(book, event), starts[event]) << event;
 }
 
 // A full stop is added when the last character comes after "." in character order.
