@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QtTest>
+#include <algorithm>
 #include <chrono>
 
 #include "MidiMessage.h"
@@ -137,7 +138,11 @@ void ScoreViewTest::clickOnANotePlaysFromThere() {
   std::vector<std::uint32_t> noteOns;
   for (const auto& e : h.output.Messages())
     if ((midi::Status(e.message) & midi::kStatusMask) == midi::kNoteOnStatus) noteOns.push_back(e.message);
-  QCOMPARE(noteOns, (std::vector<std::uint32_t>{midi::NoteOn(0, 64, 127), midi::NoteOn(2, 69, 127)}));
+  // The two rows' threads start at one moment, in either order.
+  std::sort(noteOns.begin(), noteOns.end());
+  std::vector<std::uint32_t> expected{midi::NoteOn(0, 64, 127), midi::NoteOn(2, 69, 127)};
+  std::sort(expected.begin(), expected.end());
+  QCOMPARE(noteOns, expected);
   view.UpdateHighlight();
   QCOMPARE(view.Highlighted(), (Lit{{0, 2}, {1, 1}}));
   QCOMPARE(h.window.TrackBar1->value(), 40);  // 1 s of 2.5 s
