@@ -84,32 +84,32 @@ Shape ShapeOf(const WrittenEvent& e) {
           most(dots), most(dashes), beats};
 }
 
-// A note or a bar line of a part, in text order.
+// What a part draws, in text order: notes (and rests), the dashes of their added beats, and bar
+// lines.
+enum class TokenKind : std::uint8_t { Note, Dash, Bar };
+
 struct Token {
-  bool bar = false;
+  TokenKind kind = TokenKind::Note;
   GlyphKind barKind = GlyphKind::BarLine;
   std::optional<TextPos> barWhere;
-  std::size_t event = 0;
-  Shape shape;
+  std::size_t event = 0;  // a note's, or the note a dash belongs to
+  Shape shape;           // a note's
   double time = 0;       // beats from the part's start
+  double at = 0;         // the same in the part's milliseconds: where parts line up
   double posInBar = 0;   // beats from the last bar line
   long beatGroup = -1;   // underlined notes of one beat share a group
-  double width = 0;
+  double width = 0;      // a note's excludes its dashes, which are tokens of their own
+  double lead = 0;       // a note's accidentals, left of the digit that lines up
   double gapAfter = 0;   // natural gap to the next token
-  int weight = 0;        // its share of the spare width
 };
 
 struct RowLayout {
   std::vector<Token> tokens;
-  std::vector<double> cum;         // cum[k]: x of token k with natural spacing
-  std::vector<std::size_t> notes;  // token indices of the notes
-  std::vector<double> noteTimes;
   int beatsPerBar = 0;
 };
 
 double NoteWidth(const Shape& s, const Measures& m) {
-  return m.AccidentalWidth(s.accidental) + m.cell + s.dots * (m.dotGap + 2 * m.dotRadius) +
-         s.dashes * (m.beatGap + m.cell);
+  return m.AccidentalWidth(s.accidental) + m.cell + s.dots * (m.dotGap + 2 * m.dotRadius);
 }
 
 int TimeSignature(const std::vector<double>& bars, long barLines) {
@@ -136,9 +136,11 @@ RowLayout Tokenize(const NotatedScore& score, const Measures& m) {
   RowLayout p;
   const std::size_t n = score.events.size();
   if (n == 0) return p;
-  p.tokens.reserve(n + score.barLines.size() + 1);
-  p.notes.reserve(n);
-  p.noteTimes.reserve(n);
+  // Parts line up by the moment a note is heard: beats times the part's own beat length.
+  const double beatMs = std::max<std::int32_t>(score.book.beatMs, 1);
+  std::size_t dashes = 0;
+  for (const WrittenEvent& e : score.events) dashes += std::count(e.signs.begin(), e.signs.end(), '+');
+  p.tokens.reserve(n + dashes + score.barLines.size() + 1);
   std::size_t nextBar = 0;
   double time = 0, pos = 0;
   long bar = 0;
@@ -153,7 +155,7 @@ RowLayout Tokenize(const NotatedScore& score, const Measures& m) {
     }
     if (count == 0) return false;
     Token t;
-    t.bar = true;
+    t.kind = TokenKind::Bar;
     t.barKind = count > 1 ? GlyphKind::DoubleBarLine : GlyphKind::BarLine;
     t.barWhere = where;
     t.time = time;
@@ -171,11 +173,19 @@ RowLayout Tokenize(const NotatedScore& score, const Measures& m) {
     t.time = time;
     t.posInBar = pos;
     if (t.shape.underlines > 0) t.beatGroup = bar * 4096 + static_cast<long>(std::floor(pos + kEps));
-    p.notes.push_back(p.tokens.size());
-    p.noteTimes.push_back(time);
     p.tokens.push_back(t);
-    time += t.shape.beats;
-    pos += t.shape.beats;
+    // A dash stands where its beat starts: the beats the digit itself holds come first.
+    const int dashes = t.shape.dashes;
+    const double beats = t.shape.beats, own = beats - dashes;
+    for (int k = 1; k <= dashes; ++k) {
+      Token d;
+      d.kind = TokenKind::Dash;
+      d.event = i;
+      d.time = time + (own > kEps ? own + (k - 1) : beats * k / (dashes + 1));
+      p.tokens.push_back(d);
+    }
+    time += beats;
+    pos += beats;
   }
   const bool closed = addBars(n);
   if (!closed || pos > kEps) barLengths.push_back(pos);
@@ -183,51 +193,147 @@ RowLayout Tokenize(const NotatedScore& score, const Measures& m) {
     p.tokens.back().barKind = GlyphKind::FinalBarLine;
   } else {
     Token t;
-    t.bar = true;
+    t.kind = TokenKind::Bar;
     t.barKind = GlyphKind::FinalBarLine;
     t.time = time;
     p.tokens.push_back(t);
   }
   p.beatsPerBar = TimeSignature(barLengths, bar);
 
-  p.cum.resize(p.tokens.size() + 1);
   for (std::size_t k = 0; k < p.tokens.size(); ++k) {
     Token& t = p.tokens[k];
-    t.width = t.bar ? m.BarWidth(t.barKind) : NoteWidth(t.shape, m);
+    t.at = t.time * beatMs;
+    t.width = t.kind == TokenKind::Bar    ? m.BarWidth(t.barKind)
+              : t.kind == TokenKind::Dash ? m.cell
+                                          : NoteWidth(t.shape, m);
+    if (t.kind == TokenKind::Note) t.lead = m.AccidentalWidth(t.shape.accidental);
     if (k + 1 < p.tokens.size()) {
       const Token& next = p.tokens[k + 1];
-      if (!t.bar && !next.bar && t.beatGroup >= 0 && t.beatGroup == next.beatGroup) {
+      if (t.kind == TokenKind::Bar || next.kind == TokenKind::Bar)
+        t.gapAfter = m.barGap;
+      else if (t.kind == TokenKind::Note && next.kind == TokenKind::Note && t.beatGroup >= 0 &&
+               t.beatGroup == next.beatGroup)
         t.gapAfter = m.noteGap;  // the notes of a beat stay together
-        t.weight = 0;
-      } else {
-        t.gapAfter = t.bar || next.bar ? m.barGap : m.beatGap;
-        t.weight = 2;
-      }
+      else
+        t.gapAfter = m.beatGap;
     }
-    p.cum[k + 1] = p.cum[k] + t.width + t.gapAfter;
   }
   return p;
 }
 
-// The first token of a part at or after time t: the note that starts there (or later), so
-// that bar lines before it close the previous system.
-std::size_t SplitAt(const RowLayout& p, double t) {
-  const auto it = std::lower_bound(p.noteTimes.begin(), p.noteTimes.end(), t - kEps);
-  return it == p.noteTimes.end() ? p.tokens.size() : p.notes[it - p.noteTimes.begin()];
+// Moments of different parts that are one moment, though worked out from different tempos.
+bool SameMoment(double a, double b) {
+  return a == b || std::abs(a - b) <= 1e-9 * std::max({1.0, std::abs(a), std::abs(b)});
 }
 
-double NaturalWidth(const RowLayout& p, std::size_t a, std::size_t b) {
-  return b <= a ? 0 : p.cum[b] - p.cum[a] - p.tokens[b - 1].gapAfter;
+// Where a token lines up with the other parts: its moment, and bar lines before the notes that
+// start at the moment they end a bar on.
+struct ColumnKey {
+  double at = 0;
+  int slot = 0;  // 0: a bar line; 1: a note or a dash
+};
+
+ColumnKey KeyOf(const Token& t) { return {t.at, t.kind == TokenKind::Bar ? 0 : 1}; }
+
+bool SameColumn(const ColumnKey& a, const ColumnKey& b) { return a.slot == b.slot && SameMoment(a.at, b.at); }
+
+bool EarlierColumn(const ColumnKey& a, const ColumnKey& b) {
+  return SameMoment(a.at, b.at) ? a.slot < b.slot : a.at < b.at;
 }
 
-// How good a place to break a part at is: 2 at a bar line (or once the part has ended),
-// 1 at a beat, 0 within a beat or inside a note.
-int BreakLevel(const RowLayout& p, std::size_t split, double t) {
-  if (split >= p.tokens.size() || p.notes.empty() || split > p.notes.back()) return 2;
-  const Token& note = p.tokens[split];
-  if (std::abs(note.time - t) > kEps) return 0;
-  if (split > 0 && p.tokens[split - 1].bar) return 2;
-  return std::abs(note.posInBar - std::round(note.posInBar)) < kEps ? 1 : 0;
+// The tokens of every part in time order, a column at a time: tokens of different parts at the
+// same moment share a column and so an x (a note's digit's: accidentals stand out to its left),
+// which is as far left as each one's own part and the column before allow (the natural spacing
+// of a system). Each part walks from `head` up to `end`.
+class ColumnWalk {
+ public:
+  ColumnWalk(const std::vector<RowLayout>& rows, const std::vector<std::size_t>& from,
+             const std::vector<std::size_t>& to, double left, const Measures& m)
+      : head(from), end(to), ready(rows.size(), left), right(rows.size(), left), rows_(rows),
+        left_(left), apart_(0.3 * m.u) {}
+
+  // The next column's key and whether it holds a note (not only dashes); false at the end.
+  bool Peek(ColumnKey* key, bool* hasNote) {
+    bool any = false;
+    for (std::size_t p = 0; p < rows_.size(); ++p) {
+      if (head[p] >= end[p]) continue;
+      const ColumnKey k = KeyOf(rows_[p].tokens[head[p]]);
+      if (!any || EarlierColumn(k, *key)) *key = k;
+      any = true;
+    }
+    if (!any) return false;
+    *hasNote = false;
+    members_.clear();
+    for (std::size_t p = 0; p < rows_.size(); ++p) {
+      if (head[p] >= end[p]) continue;
+      const Token& t = rows_[p].tokens[head[p]];
+      if (!SameColumn(KeyOf(t), *key)) continue;
+      members_.push_back(p);
+      *hasNote = *hasNote || t.kind == TokenKind::Note;
+    }
+    return true;
+  }
+
+  // Places the column `key` that Peek gave: x of each of its tokens goes to onPlace(part,
+  // token, x).
+  template <typename OnPlace>
+  double Place(const ColumnKey& key, OnPlace&& onPlace) {
+    double x = placed_ ? (SameMoment(key.at, lastAt_) ? lastX_ : lastX_ + apart_) : left_;
+    for (std::size_t p : members_) x = std::max(x, ready[p] + rows_[p].tokens[head[p]].lead);
+    for (std::size_t p : members_) {
+      const Token& t = rows_[p].tokens[head[p]];
+      onPlace(p, head[p], x);
+      right[p] = x - t.lead + t.width;
+      ready[p] = right[p] + t.gapAfter;
+      widest = std::max(widest, right[p]);
+      ++head[p];
+    }
+    placed_ = true;
+    lastX_ = x;
+    lastAt_ = key.at;
+    return x;
+  }
+
+  // How far right part p reaches once the dashes and bar lines before its next note are
+  // placed too (they stay with the note or bar before them when a system ends here).
+  double ReachWithPending(std::size_t p) const {
+    double edge = right[p], x = ready[p];
+    const auto& tokens = rows_[p].tokens;
+    for (std::size_t k = head[p]; k < tokens.size() && tokens[k].kind != TokenKind::Note; ++k) {
+      edge = x + tokens[k].width;
+      x = edge + tokens[k].gapAfter;
+    }
+    return edge;
+  }
+
+  std::vector<std::size_t> head, end;
+  std::vector<double> ready;  // per part: the least x its next token may take
+  std::vector<double> right;  // per part: the right edge of its last token placed
+  double widest = 0;          // the right edge of everything placed
+
+ private:
+  const std::vector<RowLayout>& rows_;
+  std::vector<std::size_t> members_;  // the parts in the column Peek found
+  double left_, apart_;  // apart_: between columns of different moments that share no part
+  bool placed_ = false;
+  double lastX_ = 0, lastAt_ = 0;
+};
+
+// The first note at or after token `k`: where a part's next system starts.
+std::size_t NextNote(const RowLayout& row, std::size_t k) {
+  while (k < row.tokens.size() && row.tokens[k].kind != TokenKind::Note) ++k;
+  return k;
+}
+
+// How good a place to end a system before part p's next token is, at moment `at`: 2 at a bar
+// line (or once the part has ended), 1 at a beat, 0 within a beat or inside a note.
+int BreakLevel(const RowLayout& row, std::size_t head, double at) {
+  const auto& tokens = row.tokens;
+  if (NextNote(row, head) >= tokens.size()) return 2;
+  const Token& t = tokens[head];
+  if (t.kind != TokenKind::Note || !SameMoment(t.at, at)) return 0;
+  if (head > 0 && tokens[head - 1].kind == TokenKind::Bar) return 2;
+  return std::abs(t.posInBar - std::round(t.posInBar)) < kEps ? 1 : 0;
 }
 
 QString KeyText(const NotatedScore& s, bool unicode, int* accidentals) {
@@ -274,9 +380,8 @@ std::vector<Glyph> Engraving::NoteGlyphs(const EngravedNote& note, int part) con
   }
   const double dashThick = std::max(1.5, 0.1 * m.u);
   for (int k = 0; k < note.dashes; ++k) {
-    const double left = after + m.beatGap;
+    const double left = dashLefts[note.firstDash + k];
     add(GlyphKind::Dash, QRectF(left + 0.1 * m.u, mid - dashThick / 2, m.cell - 0.2 * m.u, dashThick));
-    after = left + m.cell;
   }
   return out;
 }
@@ -418,81 +523,116 @@ Engraving Engrave(std::span<const EngravingRow> parts, const EngravingStyle& sty
   }
   e.header = QRectF(0, 0, style.width, y);
 
-  // Candidate places to end a system: every time a note starts, in any part.
-  std::vector<double> times;
-  for (const RowLayout& p : layouts) times.insert(times.end(), p.noteTimes.begin(), p.noteTimes.end());
-  std::sort(times.begin(), times.end());
-  times.erase(std::unique(times.begin(), times.end(), [](double a, double b) { return b - a < kEps; }),
-              times.end());
-
   const std::size_t partCount = layouts.size();
-  std::vector<std::size_t> start(partCount, 0), split(partCount);
+  std::vector<std::size_t> start(partCount, 0), ends(partCount);
   e.places_.resize(partCount);
   e.eventText_.resize(partCount);
   for (std::size_t p = 0; p < partCount; ++p) {
+    ends[p] = layouts[p].tokens.size();
     e.places_[p].resize(parts[p].score->events.size());
     e.eventText_[p].reserve(parts[p].score->events.size());
     for (const WrittenEvent& w : parts[p].score->events) e.eventText_[p].push_back(w.where);
   }
-  const auto fits = [&](const std::vector<std::size_t>& to, double* widest) {
-    bool ok = true;
+  const double right = left + available + kEps;
+  {
+    // Every event is one note and no more bar lines are drawn than there are tokens: the
+    // staves' views stay valid while the vectors fill.
+    std::size_t notes = 0, bars = 0;
     for (std::size_t p = 0; p < partCount; ++p) {
-      const double w = NaturalWidth(layouts[p], start[p], to[p]);
-      if (widest) *widest = std::max(*widest, w);
-      ok = ok && w <= available + kEps;
+      notes += parts[p].score->events.size();
+      for (const Token& t : layouts[p].tokens) bars += t.kind == TokenKind::Bar;
     }
-    return ok;
-  };
+    e.notes_.reserve(notes);
+    e.barLines_.reserve(bars);
+  }
 
-  std::size_t next = 0;  // first candidate after the current system's start
-  double now = 0;        // the time the current system starts at
-  const std::vector<std::size_t> ends = [&] {
-    std::vector<std::size_t> v;
-    for (const RowLayout& p : layouts) v.push_back(p.tokens.size());
-    return v;
-  }();
   bool firstSystem = true;
-  std::vector<double> lefts;  // of the tokens of the staff being placed
-  std::vector<std::size_t> noteAt(partCount);
+  std::vector<std::vector<double>> xs(partCount);  // per part: x of its tokens in the system
+  struct Column {
+    double x, at;
+    int slot;
+  };
+  std::vector<Column> columns;
+  std::vector<std::vector<std::uint32_t>> columnOf(partCount);  // per part: per token
   while (true) {
     bool done = true;
     for (std::size_t p = 0; p < partCount; ++p) done = done && start[p] >= ends[p];
     if (done && !firstSystem) break;
 
-    // Where this system ends: the latest place that fits, at the best level found.
+    // Where this system ends: the latest place that fits, at the best level found; the whole
+    // rest when it fits. A place that does not fit ends the search; at least one column goes
+    // in whatever its width.
     std::vector<std::size_t> chosen = ends;
-    while (next < times.size() && times[next] <= now + kEps) ++next;
-    bool last = fits(ends, nullptr) || next == times.size();
-    if (!last) {
-      long best[3] = {-1, -1, -1};
-      std::size_t c = next;
-      // Each part's next note, walked forward with the candidates rather than searched for.
-      for (std::size_t p = 0; p < partCount; ++p)
-        noteAt[p] = static_cast<std::size_t>(
-            std::lower_bound(layouts[p].noteTimes.begin(), layouts[p].noteTimes.end(), now - kEps) -
-            layouts[p].noteTimes.begin());
-      for (; c < times.size(); ++c) {
-        for (std::size_t p = 0; p < partCount; ++p) {
-          const RowLayout& l = layouts[p];
-          while (noteAt[p] < l.noteTimes.size() && l.noteTimes[noteAt[p]] < times[c] - kEps) ++noteAt[p];
-          split[p] = noteAt[p] < l.notes.size() ? l.notes[noteAt[p]] : l.tokens.size();
+    bool last = true;
+    {
+      ColumnWalk walk(layouts, start, ends, left, m);
+      std::vector<std::size_t> best[3], first;
+      bool notePlaced = false;
+      ColumnKey key;
+      bool hasNote = false;
+      while (walk.Peek(&key, &hasNote)) {
+        if (hasNote && notePlaced) {
+          double reach = 0;
+          int level = 2;
+          for (std::size_t p = 0; p < partCount; ++p) {
+            reach = std::max(reach, walk.ReachWithPending(p));
+            level = std::min(level, BreakLevel(layouts[p], walk.head[p], key.at));
+          }
+          const auto here = [&](std::vector<std::size_t>& to) {
+            to.resize(partCount);
+            for (std::size_t p = 0; p < partCount; ++p) to[p] = NextNote(layouts[p], walk.head[p]);
+          };
+          if (first.empty()) here(first);
+          if (reach > right) {
+            last = false;
+            break;
+          }
+          here(best[level]);
         }
-        if (!fits(split, nullptr)) break;
-        int level = 2;
-        for (std::size_t p = 0; p < partCount; ++p)
-          level = std::min(level, BreakLevel(layouts[p], split[p], times[c]));
-        best[level] = static_cast<long>(c);
+        walk.Place(key, [](std::size_t, std::size_t, double) {});
+        notePlaced = notePlaced || hasNote;
       }
-      long pick = best[2] >= 0 ? best[2] : best[1] >= 0 ? best[1] : best[0];
-      if (pick < 0) pick = static_cast<long>(std::min(c, times.size() - 1));  // too wide: overflow
-      for (std::size_t p = 0; p < partCount; ++p) chosen[p] = SplitAt(layouts[p], times[pick]);
-      now = times[pick];
+      if (last && walk.widest > right && !first.empty()) last = false;
+      if (!last) chosen = !best[2].empty() ? best[2] : !best[1].empty() ? best[1] : !best[0].empty() ? best[0] : first;
     }
 
-    // Spread every staff to the full width, except a last system that is much shorter.
-    double widest = 0;
-    fits(chosen, &widest);
-    const bool stretch = !last || widest > 0.8 * available;
+    // Natural places, then the spare width shared out over the time between columns, so that
+    // long notes get more of it than short ones and bar lines stand midway. Every system
+    // spans the page, except a last one that is much shorter.
+    columns.clear();
+    ColumnWalk walk(layouts, start, chosen, left, m);
+    for (std::size_t p = 0; p < partCount; ++p) {
+      xs[p].assign(chosen[p] - start[p], 0);
+      columnOf[p].assign(chosen[p] - start[p], 0);
+    }
+    {
+      ColumnKey key;
+      bool hasNote = false;
+      while (walk.Peek(&key, &hasNote)) {
+        const auto index = static_cast<std::uint32_t>(columns.size());
+        const double x = walk.Place(key, [&](std::size_t p, std::size_t k, double) {
+          columnOf[p][k - start[p]] = index;
+        });
+        columns.push_back({x, key.at, key.slot});
+      }
+    }
+    const double natural = walk.widest - left;
+    const bool stretch = !last || natural > 0.8 * available;
+    std::vector<double> shift(columns.size(), 0);
+    double weights = 0;
+    for (std::size_t c = 1; c < columns.size(); ++c) {
+      const auto moment = [&](std::size_t i) {
+        return columns[i].slot == 0 && i > 0 ? (columns[i - 1].at + columns[i].at) / 2 : columns[i].at;
+      };
+      weights += std::max(0.0, moment(c) - moment(c - 1));
+      shift[c] = weights;
+    }
+    const double spare = stretch && weights > 0 ? std::max(0.0, available - natural) / weights : 0;
+    for (std::size_t p = 0; p < partCount; ++p)
+      for (std::size_t i = 0; i < xs[p].size(); ++i) {
+        const Column& c = columns[columnOf[p][i]];
+        xs[p][i] = std::round(c.x + spare * shift[columnOf[p][i]]);
+      }
 
     EngravedSystem system;
     const double systemTop = y;
@@ -517,10 +657,11 @@ Engraving Engrave(std::span<const EngravingRow> parts, const EngravingStyle& sty
         headerMarks.push_back({staff.part, box, box});
         y += 1.1 * m.u;
       }
+      const std::size_t a = start[p], b = chosen[p];
       int up = 0, down = 0, levels = 0;
-      for (std::size_t k = start[p]; k < chosen[p]; ++k) {
+      for (std::size_t k = a; k < b; ++k) {
         const Shape& s = layout.tokens[k].shape;
-        if (layout.tokens[k].bar) continue;
+        if (layout.tokens[k].kind != TokenKind::Note) continue;
         up = std::max(up, int{s.octave});
         down = std::max(down, -int{s.octave});
         levels = std::max(levels, int{s.underlines});
@@ -538,26 +679,16 @@ Engraving Engrave(std::span<const EngravingRow> parts, const EngravingStyle& sty
                                0.6 * m.u, false, staff.part, {}});
       }
 
-      // Horizontal places.
-      const std::size_t a = start[p], b = chosen[p];
-      const double natural = NaturalWidth(layout, a, b);
-      int weights = 0;
-      for (std::size_t k = a; k + 1 < b; ++k) weights += layout.tokens[k].weight;
-      const double spare = stretch && weights > 0 ? std::max(0.0, available - natural) / weights : 0;
       const double barTop = staff.baseline - m.digitHeight - 0.3 * m.u;
       const double barBottom = staff.baseline + 0.4 * m.u;
-      double x = left;
-      lefts.resize(b - a);
-      staff.notes.reserve(b - a);
-      for (std::size_t k = a; k < b; ++k) {
-        lefts[k - a] = std::round(x);
-        x += layout.tokens[k].width + layout.tokens[k].gapAfter + spare * layout.tokens[k].weight;
-      }
+      const std::vector<double>& lefts = xs[p];
+      const std::size_t firstNote = e.notes_.size(), firstBar = e.barLines_.size();
       for (std::size_t k = a; k < b; ++k) {
         const Token& t = layout.tokens[k];
-        const double lx = lefts[k - a];
-        if (t.bar) {
-          staff.barLines.push_back({t.barKind, QRectF(lx, barTop, t.width, barBottom - barTop), t.barWhere});
+        const double lx = lefts[k - a] - t.lead;
+        if (t.kind == TokenKind::Dash) continue;  // drawn with its note
+        if (t.kind == TokenKind::Bar) {
+          e.barLines_.push_back({t.barKind, QRectF(lx, barTop, t.width, barBottom - barTop), t.barWhere});
           continue;
         }
         EngravedNote note;
@@ -571,6 +702,12 @@ Engraving Engrave(std::span<const EngravingRow> parts, const EngravingStyle& sty
         note.dashes = static_cast<std::uint8_t>(t.shape.dashes);
         note.start = t.time;
         note.beats = t.shape.beats;
+        note.firstDash = static_cast<std::uint32_t>(e.dashLefts.size());
+        double noteRight = lx + t.width;
+        for (std::size_t d = k + 1; d < b && layout.tokens[d].kind == TokenKind::Dash; ++d) {
+          e.dashLefts.push_back(lefts[d - a]);
+          noteRight = lefts[d - a] + layout.tokens[d].width;
+        }
         const double digitLeft = lx + m.AccidentalWidth(note.accidental);
         note.digit = QRectF(digitLeft, staff.baseline - m.digitHeight, m.cell, m.digitHeight);
         double top = staff.baseline - m.digitHeight - 0.1 * m.u;
@@ -579,29 +716,28 @@ Engraving Engrave(std::span<const EngravingRow> parts, const EngravingStyle& sty
                                             : staff.baseline + 0.1 * m.u;
         if (note.octave < 0)
           bottom = m.OctaveDotBelowY(staff.baseline, note.underlines, -note.octave - 1) + m.dotRadius;
-        note.box = QRectF(lx, top, t.width, bottom - top);
+        note.box = QRectF(lx, top, noteRight - lx, bottom - top);
         // Underlines: one line per level through the notes of a beat that have that level;
         // it starts at the first of them.
         const auto joined = [&](std::size_t j, int level) {
-          return j + 1 < b && !layout.tokens[j + 1].bar && layout.tokens[j].beatGroup >= 0 &&
+          return j + 1 < b && layout.tokens[j + 1].kind == TokenKind::Note && layout.tokens[j].beatGroup >= 0 &&
                  layout.tokens[j + 1].beatGroup == layout.tokens[j].beatGroup &&
                  layout.tokens[j + 1].shape.underlines >= level;
         };
         for (int level = 1; level <= note.underlines; ++level) {
-          if (k > a && !layout.tokens[k - 1].bar && layout.tokens[k - 1].shape.underlines >= level &&
-              joined(k - 1, level))
-            continue;
+          if (k > a && joined(k - 1, level) && layout.tokens[k - 1].shape.underlines >= level) continue;
           std::size_t j = k;
           while (joined(j, level)) ++j;
-          const Token& end = layout.tokens[j];
-          const double right = lefts[j - a] + end.width - end.shape.dashes * (m.beatGap + m.cell);
-          staff.underlines.push_back(QRectF(lx, m.UnderlineTop(staff.baseline, level), right - lx, m.line));
+          const double end = lefts[j - a] - layout.tokens[j].lead + layout.tokens[j].width;
+          staff.underlines.push_back(QRectF(lx, m.UnderlineTop(staff.baseline, level), end - lx, m.line));
         }
         e.places_[p][t.event] = {static_cast<std::uint32_t>(e.systems.size()),
                                  static_cast<std::uint32_t>(system.staves.size()),
-                                 static_cast<std::uint32_t>(staff.notes.size())};
-        staff.notes.push_back(note);
+                                 static_cast<std::uint32_t>(e.notes_.size() - firstNote)};
+        e.notes_.push_back(note);
       }
+      staff.notes = {e.notes_.data() + firstNote, e.notes_.size() - firstNote};
+      staff.barLines = {e.barLines_.data() + firstBar, e.barLines_.size() - firstBar};
       y = staff.bottom + 0.5 * m.u;
       system.staves.push_back(std::move(staff));
     }

@@ -81,6 +81,7 @@ struct EngravedNote {
   std::uint8_t dashes = 0;
   double start = 0;        // beats from the part's beginning
   double beats = 0;        // length in beats, its signs applied in the order written
+  std::uint32_t firstDash = 0;  // its dashes' places: Engraving::dashLefts from here on
   QRectF digit;            // the digit's box (its bottom is the staff's baseline)
   QRectF box;              // the whole note: accidentals to the last dash, dots above and below
 };
@@ -102,12 +103,12 @@ struct EngravedMark {
   std::optional<std::size_t> event;
 };
 
-// One part's line within a system.
+// One part's line within a system. Its notes and bar lines live in the Engraving.
 struct EngravedStaff {
   int part = 0;
   double top = 0, baseline = 0, bottom = 0;
-  std::vector<EngravedNote> notes;         // left to right
-  std::vector<EngravedBarLine> barLines;   // left to right
+  std::span<const EngravedNote> notes;         // left to right
+  std::span<const EngravedBarLine> barLines;   // left to right
   std::vector<QRectF> underlines;          // one rectangle per level per run of notes
   std::vector<Glyph> texts;                // caption or row number
 };
@@ -121,12 +122,20 @@ struct EngravedSystem {
 
 class Engraving {
  public:
+  Engraving() = default;
+  // Moves keep the staves' views of the notes; a copy would not.
+  Engraving(Engraving&&) = default;
+  Engraving& operator=(Engraving&&) = default;
+  Engraving(const Engraving&) = delete;
+  Engraving& operator=(const Engraving&) = delete;
+
   QSizeF size;                          // the whole score, margins included
   QRectF header;                        // title, key, tempo and time signature
   std::vector<Glyph> headerGlyphs;
   std::vector<EngravedSystem> systems;  // top to bottom
   std::vector<EngravedMark> marks;
   std::vector<int> beatsPerBar;         // per part: the time signature's N of N/4, 0 for none
+  std::vector<double> dashLefts;        // left of every dash drawn, each beat's at its moment
   EngravingStyle style;
 
   // Every glyph whose box meets `area`, header included, in painting order.
@@ -157,10 +166,14 @@ class Engraving {
   };
   std::vector<std::vector<NotePlace>> places_;  // per part, per event
   std::vector<std::vector<TextPos>> eventText_; // per part, per event: where its digit is
+  std::vector<EngravedNote> notes_;             // every staff's, one allocation for all
+  std::vector<EngravedBarLine> barLines_;
 };
 
 // Lays the parts out as one score: systems of the page's width, each with a staff per part;
 // a system holds the same stretch of time in every part and breaks at bar lines where it can.
+// What sounds at one moment stands at one x in every part (notes, dashes of added beats, bar
+// lines), by the moment each part's own tempo gives it.
 Engraving Engrave(std::span<const EngravingRow> parts, const EngravingStyle& style);
 
 }  // namespace tindral

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "Engraving.h"
@@ -384,6 +385,107 @@ TEST(SeveralRowsTest, ARowThatHasEndedLeavesTheLaterSystems) {
         ++count;
       }
   EXPECT_EQ(count, 4u + 160u);
+}
+
+// Two parts' staves in one system, read as columns: everything whose centre stands at one x
+// (digits, with their accidentals; dashes "-"; bar lines "|", "||", "|]"), staff 0's item then
+// staff 1's, "." where a staff has nothing there.
+std::string Columns(const Engraving& e, const EngravedSystem& system) {
+  std::vector<std::tuple<double, int, std::string>> items;
+  for (int s = 0; s < 2; ++s) {
+    const EngravedStaff& staff = system.staves.at(s);
+    for (const EngravedBarLine& bar : staff.barLines)
+      items.push_back({bar.box.center().x(), s, bar.kind == GlyphKind::BarLine        ? "|"
+                                                : bar.kind == GlyphKind::DoubleBarLine ? "||"
+                                                                                       : "|]"});
+    for (const EngravedNote& note : staff.notes)
+      for (const Glyph& g : e.NoteGlyphs(note, staff.part)) {
+        if (g.kind == GlyphKind::Digit)
+          items.push_back({g.box.center().x(), s,
+                           std::string(std::max(0, int{note.accidental}), '#') +
+                               std::string(std::max(0, -int{note.accidental}), 'b') + g.text.toStdString()});
+        if (g.kind == GlyphKind::Dash) items.push_back({g.box.center().x(), s, "-"});
+      }
+  }
+  std::sort(items.begin(), items.end());
+  std::string out;
+  for (std::size_t i = 0; i < items.size();) {
+    std::string cell[2] = {".", "."};
+    std::size_t j = i;
+    for (; j < items.size() && std::get<0>(items[j]) - std::get<0>(items[i]) < 0.5; ++j) {
+      std::string& c = cell[std::get<1>(items[j])];
+      c = c == "." ? std::get<2>(items[j]) : c + "+" + std::get<2>(items[j]);  // "+": two at one x
+    }
+    out += (out.empty() ? "" : " ") + cell[0] + "/" + cell[1];
+    i = j;
+  }
+  return out;
+}
+
+struct AlignCase {
+  std::string upper, lower;  // whole scores
+  std::string columns;
+};
+
+class AlignTest : public testing::TestWithParam<AlignCase> {};
+
+TEST_P(AlignTest, WhatSoundsTogetherStandsTogether) {
+  const NotatedScore upper = ReadNotatedScore(GetParam().upper);
+  const NotatedScore lower = ReadNotatedScore(GetParam().lower);
+  const EngravingRow parts[] = {{&upper, 0, {}, {}}, {&lower, 1, {}, {}}};
+  EngravingStyle style;
+  style.width = kWide;
+  const Engraving e = Engrave(parts, style);
+  ASSERT_EQ(e.systems.size(), 1u);
+  EXPECT_EQ(Columns(e, e.systems[0]), GetParam().columns);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Parts, AlignTest,
+    testing::Values(
+        // Dashes stand on the beats they add.
+        AlignCase{"1=C\n120\n1 2 3 4 |", "1=C\n120\n5+++ |", "1/5 2/- 3/- 4/- |]/|]"},
+        AlignCase{"1=C\n120\n1-2-3-4- |", "1=C\n120\n5 6 |", "1/5 2/. 3/6 4/. |]/|]"},
+        AlignCase{"1=C\n120\n1 2 | 3 4 |", "1=C\n120\n1- 2- 3 | 4+ |", "1/1 ./2 2/3 |/| 3/4 4/- |]/|]"},
+        // Digits line up; a sharp or flat stands out to the left of its digit.
+        AlignCase{"1=C\n120\n1# 2 3bb", "1=C\n120\n1 2# 3", "#1/1 2/#2 bb3/3 |]/|]"},
+        // By the moment it is heard: each part's tempo counts.
+        AlignCase{"1=C\n120\n1 2 3 4 |", "1=C\n60\n5 6 |", "1/5 2/. 3/6 4/. |]/|]"},
+        AlignCase{"1=C\n90\n1 2. 3- |", "1=C\n180\n5 6 7 1^ 2^ 3^ |", "1/5 ./6 2/7 ./1 ./2 3/3 |]/|]"},
+        // A part that ends first (its bar line before the note that goes on); a dotted note.
+        AlignCase{"1=C\n120\n1 2", "1=C\n120\n3.-4-- 5 6 7", "1/3 ./4 2/5 |]/. ./6 ./7 ./|]"}),
+    [](const auto& info) { return std::to_string(info.index); });
+
+// A long piece of two parts on a narrow page: every system starts at one moment in both parts,
+// notes that start together share their x there too, and everything stays on the page.
+TEST(AlignTest, EverySystemKeepsThePartsInStep) {
+  std::string upper = "1=C\n120\n", lower = "1=G\n120\n";
+  for (int bar = 0; bar < 24; ++bar) {
+    upper += bar % 2 ? "1-2-3-4-5 6 | " : "4#. 5- 6+ | ";
+    lower += bar % 3 ? "1v+++ | " : "5v 0 5v-5v- 1 | ";
+  }
+  const NotatedScore a = ReadNotatedScore(upper), b = ReadNotatedScore(lower);
+  const EngravingRow parts[] = {{&a, 0, {}, {}}, {&b, 1, {}, {}}};
+  EngravingStyle style;
+  style.width = 320;
+  const Engraving e = Engrave(parts, style);
+  ASSERT_GT(e.systems.size(), 3u);
+  std::size_t shared = 0;
+  for (const EngravedSystem& system : e.systems) {
+    ASSERT_EQ(system.staves.size(), 2u);
+    const auto& top = system.staves[0].notes;
+    const auto& bottom = system.staves[1].notes;
+    EXPECT_DOUBLE_EQ(top.front().start, bottom.front().start);
+    for (const EngravedNote& n : top)
+      for (const EngravedNote& m : bottom)
+        if (n.start == m.start) {
+          EXPECT_NEAR(n.digit.left(), m.digit.left(), 0.5) << "at beat " << n.start;
+          ++shared;
+        }
+    for (const EngravedStaff& staff : system.staves)
+      for (const EngravedNote& n : staff.notes) EXPECT_LE(n.box.right(), style.width - style.margin + 1);
+  }
+  EXPECT_GT(shared, 24u);
 }
 
 // Every note is found by its event, by a point on its digit and by its place in the text.
