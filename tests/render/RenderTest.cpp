@@ -175,6 +175,45 @@ INSTANTIATE_TEST_SUITE_P(Lengths, PdfTest,
                          testing::Values(PdfCase{4, 1, 1}, PdfCase{400, 3, 40}),
                          [](const auto& info) { return std::to_string(info.param.bars) + "_bars"; });
 
+// The note digits that a PDF shows on its pages (poppler leaves out what lies off a page): the
+// digits 0-7 of words made of them alone (notes close together make one word), right of `left`.
+int DigitsOnPages(const std::string& path, double left) {
+  const std::string command = Quoted(PDFTOTEXT) + " -bbox " + Quoted(path) + " - 2>/dev/null";
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return -1;
+  int digits = 0;
+  char line[1024];
+  while (std::fgets(line, sizeof line, pipe)) {
+    double x0, y0, x1, y1;
+    char text[64] = {};
+    if (std::sscanf(line, " <word xMin=\"%lf\" yMin=\"%lf\" xMax=\"%lf\" yMax=\"%lf\">%63[^<]</word>", &x0, &y0,
+                    &x1, &y1, text) != 5 || x0 <= left)
+      continue;
+    const std::string word = text;
+    if (word.find_first_not_of("01234567") == std::string::npos) digits += static_cast<int>(word.size());
+  }
+  pclose(pipe);
+  return digits;
+}
+
+// Sixteen rows of notes with many octave dots make one line of music taller than a page: it
+// is shrunk onto a page of its own, every note on paper.
+TEST(PdfTest, ALineTallerThanAPageIsShrunkOntoOne) {
+  if (std::string(PDFTOTEXT).empty()) GTEST_SKIP() << "pdftotext is not installed";
+  ScratchDir dir;
+  std::vector<std::string> args = {"-o", dir.File("tall.pdf")};
+  for (int row = 0; row < 16; ++row)
+    args.push_back(dir.Write("r" + std::to_string(row) + ".txt", "1=C\n120\n1^^^^^^^^ 2vvvvvvvv--- 3^^^^^^^^ 4 |\n"));
+  const RenderRun run = RenderWith(dir, args);
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(DigitsOnPages(dir.File("tall.pdf"), 41), 16 * 4);  // right of the row numbers
+  // The heading and the line still share the first page when the line fits below it.
+  const std::string song = dir.Write("song.txt", LongScore(2));
+  ASSERT_EQ(RenderWith(dir, {"-o", dir.File("song.pdf"), song}).status, 0);
+  EXPECT_EQ(DigitsOnPages(dir.File("song.pdf"), 0), 9);
+  EXPECT_EQ(PdfPages(dir.File("song.pdf")), 1);
+}
+
 struct FailureCase {
   const char* title;
   std::vector<std::string> args;  // "OUT" is the output in the scratch folder, "SCORE" a score

@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QSvgGenerator>
+#include <algorithm>
 #include <cctype>
 #include <memory>
 #include <new>
@@ -109,7 +110,9 @@ QByteArray PaintPicture(const Engraving& e, Format format, const QString& title)
   return bytes;
 }
 
-// A4 pages: the heading and as many systems as fit on the first, then system after system.
+// A4 pages: the heading and as many systems as fit on the first, then system after system. A
+// system taller than a page (many rows, or notes with many dots) gets a page of its own, scaled
+// down to fit it.
 QByteArray PaintPdf(const Engraving& e, const QString& title) {
   QByteArray bytes;
   QBuffer buffer(&bytes);
@@ -123,19 +126,25 @@ QByteArray PaintPdf(const Engraving& e, const QString& title) {
   const double bottom = pageHeight - kPdfMargin;
   QPainter p(&pdf);
   PaintEngraving(p, e, e.header);
-  double shift = 0;  // engraving y minus page y on this page
-  bool pageHasSystem = false;
-  for (const EngravedSystem& system : e.systems) {
-    if (pageHasSystem && system.box.bottom() - shift > bottom) {
+  bool pageHasSomething = !e.headerGlyphs.empty();
+  double top = e.systems.empty() ? 0 : e.systems.front().box.top();  // on the page
+  for (std::size_t s = 0; s < e.systems.size(); ++s) {
+    const QRectF& box = e.systems[s].box;
+    const double scale = std::min(1.0, (bottom - kPdfMargin) / box.height());
+    if (pageHasSomething && top + box.height() * scale > bottom) {
       pdf.newPage();
-      shift = system.box.top() - kPdfMargin;
-      pageHasSystem = false;
+      top = kPdfMargin;
     }
     p.save();
-    p.translate(0, -shift);
-    PaintEngraving(p, e, system.box);
+    p.translate(e.style.margin, top);
+    p.scale(scale, scale);
+    p.translate(-e.style.margin, -box.top());
+    PaintEngraving(p, e, box);
     p.restore();
-    pageHasSystem = true;
+    pageHasSomething = true;
+    // The gap to the next system as the engraving has it.
+    const double next = s + 1 < e.systems.size() ? e.systems[s + 1].box.top() : box.bottom();
+    top += (next - box.top()) * scale;
   }
   p.end();
   return bytes;
