@@ -748,6 +748,36 @@ Engraving Engrave(std::span<const EngravingRow> parts, const EngravingStyle& sty
     firstSystem = false;
   }
   e.size = QSizeF(style.width, y + style.margin);
+  if (style.height > e.size.height() && !e.systems.empty()) {
+    // Equal gaps below the header and between lines; the last line's own gap below its
+    // staves is no longer needed at the foot.
+    const double gap = (several ? 0.8 : 0.2) * m.u;
+    const auto n = static_cast<double>(e.systems.size());
+    const double each = (style.height - e.size.height() + gap + (n - 1) * gap) / n;
+    const auto shift = [&](std::size_t s) { return std::floor((s + 1) * each - s * gap); };
+    for (HeaderMark& h : headerMarks)  // the parts' captions, in the first line
+      if (h.key.top() >= e.header.bottom()) h.key.translate(0, shift(0)), h.tempo.translate(0, shift(0));
+    for (std::size_t s = 0; s < e.systems.size(); ++s) {
+      const double dy = shift(s);
+      EngravedSystem& system = e.systems[s];
+      system.box.translate(0, dy);
+      for (EngravedStaff& staff : system.staves) {
+        staff.top += dy;
+        staff.baseline += dy;
+        staff.bottom += dy;
+        for (QRectF& u : staff.underlines) u.translate(0, dy);
+        for (Glyph& g : staff.texts) g.box.translate(0, dy);
+        const auto notes = static_cast<std::size_t>(staff.notes.data() - e.notes_.data());
+        for (std::size_t i = 0; i < staff.notes.size(); ++i) {
+          e.notes_[notes + i].digit.translate(0, dy);
+          e.notes_[notes + i].box.translate(0, dy);
+        }
+        const auto bars = static_cast<std::size_t>(staff.barLines.data() - e.barLines_.data());
+        for (std::size_t i = 0; i < staff.barLines.size(); ++i) e.barLines_[bars + i].box.translate(0, dy);
+      }
+    }
+    e.size.setHeight(style.height);
+  }
 
   // Marks: at the note a finding concerns, else at the header or caption.
   for (std::size_t p = 0; p < partCount; ++p) {

@@ -41,6 +41,9 @@ struct EngravingStyle {
   double digitSize = 18;   // pixel size of the note digits; every other measure follows it
   double margin = 12;      // around the page
   QString title;           // drawn centred at the top when not empty
+  // A picture of a fixed height: when the score is shorter, its lines are spread down to fill
+  // it (the last line's foot at the bottom margin). 0: as tall as the score is.
+  double height = 0;
 };
 
 enum class GlyphKind {

@@ -12,6 +12,7 @@ Engraving NotationPictureLayout(const NotatedScore& score, QSize size) {
   // Three bars of the example to a line, as its text has them.
   style.digitSize = 15;
   style.margin = 8;
+  style.height = size.height();  // the lines spread down the whole picture
   const EngravingRow part{&score, -1, {}, {}};
   return Engrave({&part, 1}, style);
 }

@@ -150,6 +150,13 @@ class TstPictures : public QObject {
     QCOMPARE(bars, size_t{12});  // the text's twelve, the last drawn as the final bar line
     QCOMPARE(layout.systems.size(), size_t{4});  // three bars to a line, as the text has them
     QVERIFY(layout.size.height() <= img.height());
+    // The lines spread down the whole picture, not just its top: the last one ends near the
+    // foot, and the gaps below the header and between lines are equal to a pixel.
+    QVERIFY2(layout.systems.back().box.bottom() >= img.height() - 30,
+             qPrintable(QStringLiteral("last line ends at %1").arg(layout.systems.back().box.bottom())));
+    const double firstGap = layout.systems[0].box.top() - layout.header.bottom();
+    for (std::size_t s = 1; s < layout.systems.size(); ++s)
+      QVERIFY(std::abs(layout.systems[s].box.top() - layout.systems[s - 1].box.bottom() - firstGap) <= 1.0);
     QVERIFY(ink(layout.header) >= 40);  // "1=♭E 2/4 ♩=120"
     for (int x = 0; x < img.width(); ++x) {
       QCOMPARE(img.pixel(x, 0), qRgb(255, 255, 255));
