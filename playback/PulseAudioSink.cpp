@@ -17,11 +17,10 @@ constexpr std::int64_t kMicrosecondsPerSecond = 1'000'000;
 }  // namespace
 
 PulseAudioSink::PulseAudioSink(int sampleRate, int blockFrames, int bufferFrames, Render render)
-    : sampleRate_(sampleRate),
-      blockFrames_(blockFrames),
+    : blockFrames_(blockFrames),
       render_(std::move(render)),
       streamLatencyUs_(std::int64_t{bufferFrames} * kMicrosecondsPerSecond / sampleRate) {
-  const pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, static_cast<std::uint32_t>(sampleRate_), kChannels};
+  const pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, static_cast<std::uint32_t>(sampleRate), kChannels};
   const std::uint32_t frameBytes = sizeof(float) * kChannels;
   pa_buffer_attr attr;
   attr.maxlength = static_cast<std::uint32_t>(-1);

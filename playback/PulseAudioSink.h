@@ -51,10 +51,9 @@ class PulseAudioSink {
  private:
   void Run();  // the audio thread
 
-  const int sampleRate_;
   const int blockFrames_;
   Render render_;
-  pa_simple* stream_ = nullptr;  // written to only by the audio thread until it ends
+  pa_simple* stream_ = nullptr;  // used by the audio thread alone while it runs
   std::atomic<std::int64_t> streamLatencyUs_;
   std::atomic<bool> stop_{false};
   std::atomic<bool> playing_{true};
