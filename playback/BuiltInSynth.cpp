@@ -12,6 +12,7 @@
 
 #include "MidiMessage.h"
 #include "OutputError.h"
+#include "PulseAudioSink.h"
 
 namespace tindral {
 namespace {
@@ -50,8 +51,11 @@ class CaptureErrors {
   std::string last_;
 };
 
-// Tried in this order; the first that opens plays. PipeWire desktops answer as PulseAudio.
-constexpr std::array kAudioDrivers = {"pulseaudio", "alsa", "jack", "oss"};
+// The sound server (PulseAudio, and PipeWire desktops answer as PulseAudio) plays through our
+// own PulseAudioSink, which can say how late the server plays; when no server answers,
+// FluidSynth's drivers are tried in this order, and the first that opens plays.
+constexpr const char* kPulseAudio = "pulseaudio";
+constexpr std::array kFallbackDrivers = {"alsa", "jack", "oss"};
 
 bool DriverAvailable(fluid_settings_t* settings, const char* name) {
   struct Search {
@@ -129,8 +133,9 @@ BuiltInSynth::BuiltInSynth(const std::string& soundFontPath, Audio audio)
 
   // The audio output first: when there is none, the SoundFont need not be read at all.
   if (audio == Audio::kDevice) {
-    std::string reasons;
-    for (const char* name : kAudioDrivers) {
+    std::string reasons = OpenPulseAudio();
+    for (const char* name : kFallbackDrivers) {
+      if (pulse_ != nullptr) break;
       if (!DriverAvailable(settings_, name)) continue;
       fluid_settings_setstr(settings_, "audio.driver", name);
       driver_ = new_fluid_audio_driver2(settings_, &BuiltInSynth::PlayBlock, this);
@@ -140,7 +145,7 @@ BuiltInSynth::BuiltInSynth(const std::string& soundFontPath, Audio audio)
       }
       reasons += std::string(reasons.empty() ? "" : "; ") + name + ": " + capture.Take();
     }
-    if (driver_ == nullptr) {
+    if (driver_ == nullptr && pulse_ == nullptr) {
       delete_fluid_synth(synth_);
       delete_fluid_settings(settings_);
       throw OutputError("no audio output (" + reasons + ")");
@@ -149,6 +154,7 @@ BuiltInSynth::BuiltInSynth(const std::string& soundFontPath, Audio audio)
 
   if (fluid_synth_sfload(synth_, soundFontPath_.c_str(), 1) == FLUID_FAILED) {
     std::string why = "cannot load the SoundFont " + soundFontPath_ + ": " + capture.Take();
+    pulse_.reset();
     if (driver_ != nullptr) delete_fluid_audio_driver(driver_);
     delete_fluid_synth(synth_);
     delete_fluid_settings(settings_);
@@ -157,6 +163,7 @@ BuiltInSynth::BuiltInSynth(const std::string& soundFontPath, Audio audio)
 }
 
 BuiltInSynth::~BuiltInSynth() {
+  pulse_.reset();  // its thread synthesizes: it ends before the synthesizer goes
   if (driver_ != nullptr) delete_fluid_audio_driver(driver_);
   delete_fluid_synth(synth_);
   delete_fluid_settings(settings_);
@@ -210,8 +217,39 @@ int BuiltInSynth::PlayBlock(void* self, int len, int nfx, float* fx[], int nout,
   return result;
 }
 
+std::string BuiltInSynth::OpenPulseAudio() {
+  // The same buffer as FluidSynth's own drivers get (its defaults: 16 periods of 64 frames,
+  // 23 ms), filled one period at a time.
+  int periodSize = 0, periods = 0;
+  fluid_settings_getint(settings_, "audio.period-size", &periodSize);
+  fluid_settings_getint(settings_, "audio.periods", &periods);
+  try {
+    pulse_ = std::make_unique<PulseAudioSink>(
+        kSampleRate, periodSize, periodSize * periods, [this](float* left, float* right, int frames) {
+          float* out[2] = {left, right};
+          PlayBlock(this, frames, 0, nullptr, 2, out);
+        });
+  } catch (const OutputError& e) {
+    return std::string(kPulseAudio) + ": " + e.what();
+  }
+  audioDriver_ = kPulseAudio;
+  return {};
+}
+
 std::chrono::microseconds BuiltInSynth::Latency() const {
   std::int64_t frames = LatencyFrames();
+  if (pulse_ != nullptr) {
+    // The server's figure is measured just after a write has handed it a whole block: it is
+    // how long until the end of that block is heard, the server's buffer being full. The
+    // audio thread then synthesizes the next block at once and waits in the next write until
+    // the server has room for it, about one block's time. A note sent during that wait goes
+    // into the block after, which starts where the waiting one ends: it is heard the server's
+    // figure after the wait ends, so between 0 and one block later than that figure, half a
+    // block on average (0.7 ms at 64 frames). FluidSynth starts a note at the beginning of its
+    // next 64-frame step, which is the beginning of the block it is synthesized in.
+    frames += pulse_->BlockFrames() / 2;
+    return std::chrono::microseconds(frames * 1'000'000 / kSampleRate) + pulse_->StreamLatency();
+  }
   if (driver_ != nullptr) {
     int periodSize = 0, periods = 0;
     fluid_settings_getint(settings_, "audio.period-size", &periodSize);

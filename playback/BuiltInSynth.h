@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "MasterStage.h"
@@ -12,9 +13,11 @@ struct _fluid_audio_driver_t;
 
 namespace tindral {
 
+class PulseAudioSink;
+
 // The built-in software synthesizer: FluidSynth with a General MIDI SoundFont. Made either with
-// an audio driver (it plays through the desktop's audio system: PulseAudio or PipeWire, ALSA,
-// JACK) or without one, for rendering offline (tests, writing a score to a sound file). Both
+// an audio driver (it plays through the desktop's audio system: PulseAudio or PipeWire through
+// our own PulseAudioSink, else FluidSynth's ALSA, JACK or OSS driver) or without one, for rendering offline (tests, writing a score to a sound file). Both
 // use the same SoundFont lookup and the same settings, so they sound the same. What goes to the
 // audio device passes through a MasterStage (level and limiter); offline, Render gives the
 // synthesizer's own sound, and RenderMastered the sound the device would get.
@@ -37,8 +40,9 @@ class BuiltInSynth : public MidiOutput {
   static std::string FindSoundFont();
 
   // Loads `soundFontPath` (its samples load lazily, at the first program change of each
-  // instrument, so this is quick) and with Audio::kDevice starts the first audio driver that
-  // opens. Throws OutputError saying why when the SoundFont does not load or no audio output
+  // instrument, so this is quick) and with Audio::kDevice starts the first audio output that
+  // opens: the sound server (PulseAudio, or PipeWire answering as PulseAudio), then FluidSynth's
+  // alsa, jack and oss drivers. Throws OutputError saying why when the SoundFont does not load or no audio output
   // opens. FluidSynth's own messages stay off the terminal while it opens; afterwards only its
   // errors are shown.
   BuiltInSynth(const std::string& soundFontPath, Audio audio);
@@ -65,8 +69,14 @@ class BuiltInSynth : public MidiOutput {
   // kSampleRate (the audio system adds its own buffering on top).
   int LatencyFrames() const { return stage_.LatencyFrames(); }
 
-  // The master stage's delay and, with an audio driver, the driver's buffers (FluidSynth's
-  // audio.period-size x audio.periods); the sound server's own latency is not known here.
+  // How much later than Send a note is heard: the master stage's delay and
+  //  - on the sound server: the stream's latency as the server last measured it (what is
+  //    queued plus the sink's own latency, so it follows what the server granted, the user's
+  //    PULSE_LATENCY_MSEC and the device) and half a block, the average wait for the audio
+  //    thread (see the .cpp file);
+  //  - with one of FluidSynth's drivers: the driver's buffers only (audio.period-size x
+  //    audio.periods), an estimate that knows nothing of the system below them.
+  // Thread-safe: the window reads it while the audio thread plays.
   std::chrono::microseconds Latency() const override;
 
   // The voices sounding now, releasing ones included: what rendering costs (roughly the same
@@ -74,7 +84,8 @@ class BuiltInSynth : public MidiOutput {
   int ActiveVoices() const;
 
   const std::string& SoundFontPath() const { return soundFontPath_; }
-  const std::string& AudioDriver() const { return audioDriver_; }  // empty without one
+  // "pulseaudio" for the sound server, else FluidSynth's driver's name; empty without one.
+  const std::string& AudioDriver() const { return audioDriver_; }
 
   // The master stage's gains on the last frame it processed (see MasterStage); read them only
   // without an audio driver, from the thread that renders.
@@ -85,11 +96,15 @@ class BuiltInSynth : public MidiOutput {
   // (left) and out[1] (right) and runs the master stage on them.
   static int PlayBlock(void* self, int len, int nfx, float* fx[], int nout, float* out[]);
 
+  // Opens the sound server's stream, or returns why not.
+  std::string OpenPulseAudio();
+
   std::string soundFontPath_;
   std::string audioDriver_;
   _fluid_hashtable_t* settings_ = nullptr;
   _fluid_synth_t* synth_ = nullptr;
-  _fluid_audio_driver_t* driver_ = nullptr;
+  _fluid_audio_driver_t* driver_ = nullptr;  // FluidSynth's driver, when the server did not answer
+  std::unique_ptr<PulseAudioSink> pulse_;     // or the server's stream
   MasterStage stage_{kSampleRate};  // Process on the audio thread, or the rendering one
 };
 

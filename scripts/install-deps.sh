@@ -15,6 +15,7 @@ packages=(
   clang libclang-rt-14-dev
   fonts-noto-cjk
   xvfb xauth xdotool imagemagick libx11-dev desktop-file-utils
+  libpulse-dev  # the built-in synthesizer's own stream on the sound server
   pulseaudio pulseaudio-utils sox
   abcmidi midicsv
   # MusicXML: an XML parser, zip for .mxl, and MuseScore 3 as the score editor the tests ask
