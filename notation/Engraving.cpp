@@ -349,6 +349,17 @@ QString KeyText(const NotatedScore& s, bool unicode, int* accidentals) {
   return text + QChar(letter);
 }
 
+// A block with room for `n` more elements, which it takes without moving the ones it has.
+template <typename T>
+std::vector<T>& RoomFor(std::vector<std::vector<T>>& blocks, std::size_t n) {
+  constexpr std::size_t kBlockBytes = 48 * 1024;  // well under glibc's threshold for mapping
+  if (blocks.empty() || blocks.back().capacity() - blocks.back().size() < n) {
+    blocks.emplace_back();
+    blocks.back().reserve(std::max(n, kBlockBytes / sizeof(T)));
+  }
+  return blocks.back();
+}
+
 }  // namespace
 
 std::vector<Glyph> Engraving::NoteGlyphs(const EngravedNote& note, int part) const {
@@ -534,17 +545,6 @@ Engraving Engrave(std::span<const EngravingRow> parts, const EngravingStyle& sty
     for (const WrittenEvent& w : parts[p].score->events) e.eventText_[p].push_back(w.where);
   }
   const double right = left + available + kEps;
-  {
-    // Every event is one note and no more bar lines are drawn than there are tokens: the
-    // staves' views stay valid while the vectors fill.
-    std::size_t notes = 0, bars = 0;
-    for (std::size_t p = 0; p < partCount; ++p) {
-      notes += parts[p].score->events.size();
-      for (const Token& t : layouts[p].tokens) bars += t.kind == TokenKind::Bar;
-    }
-    e.notes_.reserve(notes);
-    e.barLines_.reserve(bars);
-  }
 
   bool firstSystem = true;
   std::vector<std::vector<double>> xs(partCount);  // per part: x of its tokens in the system
@@ -682,13 +682,20 @@ Engraving Engrave(std::span<const EngravingRow> parts, const EngravingStyle& sty
       const double barTop = staff.baseline - m.digitHeight - 0.3 * m.u;
       const double barBottom = staff.baseline + 0.4 * m.u;
       const std::vector<double>& lefts = xs[p];
-      const std::size_t firstNote = e.notes_.size(), firstBar = e.barLines_.size();
+      std::size_t noteCount = 0, barCount = 0;
+      for (std::size_t k = a; k < b; ++k) {
+        noteCount += layout.tokens[k].kind == TokenKind::Note;
+        barCount += layout.tokens[k].kind == TokenKind::Bar;
+      }
+      std::vector<EngravedNote>& notes = RoomFor(e.noteBlocks_, noteCount);
+      std::vector<EngravedBarLine>& bars = RoomFor(e.barBlocks_, barCount);
+      const std::size_t firstNote = notes.size(), firstBar = bars.size();
       for (std::size_t k = a; k < b; ++k) {
         const Token& t = layout.tokens[k];
         const double lx = lefts[k - a] - t.lead;
         if (t.kind == TokenKind::Dash) continue;  // drawn with its note
         if (t.kind == TokenKind::Bar) {
-          e.barLines_.push_back({t.barKind, QRectF(lx, barTop, t.width, barBottom - barTop), t.barWhere});
+          bars.push_back({t.barKind, QRectF(lx, barTop, t.width, barBottom - barTop), t.barWhere});
           continue;
         }
         EngravedNote note;
@@ -733,11 +740,11 @@ Engraving Engrave(std::span<const EngravingRow> parts, const EngravingStyle& sty
         }
         e.places_[p][t.event] = {static_cast<std::uint32_t>(e.systems.size()),
                                  static_cast<std::uint32_t>(system.staves.size()),
-                                 static_cast<std::uint32_t>(e.notes_.size() - firstNote)};
-        e.notes_.push_back(note);
+                                 static_cast<std::uint32_t>(notes.size() - firstNote)};
+        notes.push_back(note);
       }
-      staff.notes = {e.notes_.data() + firstNote, e.notes_.size() - firstNote};
-      staff.barLines = {e.barLines_.data() + firstBar, e.barLines_.size() - firstBar};
+      staff.notes = {notes.data() + firstNote, noteCount};
+      staff.barLines = {bars.data() + firstBar, barCount};
       y = staff.bottom + 0.5 * m.u;
       system.staves.push_back(std::move(staff));
     }
@@ -767,13 +774,13 @@ Engraving Engrave(std::span<const EngravingRow> parts, const EngravingStyle& sty
         staff.bottom += dy;
         for (QRectF& u : staff.underlines) u.translate(0, dy);
         for (Glyph& g : staff.texts) g.box.translate(0, dy);
-        const auto notes = static_cast<std::size_t>(staff.notes.data() - e.notes_.data());
-        for (std::size_t i = 0; i < staff.notes.size(); ++i) {
-          e.notes_[notes + i].digit.translate(0, dy);
-          e.notes_[notes + i].box.translate(0, dy);
+        // The views are read-only to users; the blocks behind them are this engraving's own.
+        for (const EngravedNote& n : staff.notes) {
+          auto& note = const_cast<EngravedNote&>(n);
+          note.digit.translate(0, dy);
+          note.box.translate(0, dy);
         }
-        const auto bars = static_cast<std::size_t>(staff.barLines.data() - e.barLines_.data());
-        for (std::size_t i = 0; i < staff.barLines.size(); ++i) e.barLines_[bars + i].box.translate(0, dy);
+        for (const EngravedBarLine& bar : staff.barLines) const_cast<EngravedBarLine&>(bar).box.translate(0, dy);
       }
     }
     e.size.setHeight(style.height);

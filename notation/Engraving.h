@@ -169,8 +169,11 @@ class Engraving {
   };
   std::vector<std::vector<NotePlace>> places_;  // per part, per event
   std::vector<std::vector<TextPos>> eventText_; // per part, per event: where its digit is
-  std::vector<EngravedNote> notes_;             // every staff's, one allocation for all
-  std::vector<EngravedBarLine> barLines_;
+  // The staves' notes and bar lines, in blocks that are filled and never grown: a staff's run
+  // stays where it is, and the blocks are small enough for the allocator to reuse (one vector
+  // of a long score's notes would be mapped and unmapped, page by page, at every layout).
+  std::vector<std::vector<EngravedNote>> noteBlocks_;
+  std::vector<std::vector<EngravedBarLine>> barBlocks_;
 };
 
 // Lays the parts out as one score: systems of the page's width, each with a staff per part;

@@ -16,11 +16,12 @@ namespace tindral {
 class PulseAudioSink;
 
 // The built-in software synthesizer: FluidSynth with a General MIDI SoundFont. Made either with
-// an audio driver (it plays through the desktop's audio system: PulseAudio or PipeWire through
-// our own PulseAudioSink, else FluidSynth's ALSA, JACK or OSS driver) or without one, for rendering offline (tests, writing a score to a sound file). Both
-// use the same SoundFont lookup and the same settings, so they sound the same. What goes to the
-// audio device passes through a MasterStage (level and limiter); offline, Render gives the
-// synthesizer's own sound, and RenderMastered the sound the device would get.
+// an audio output (it plays through the desktop's audio system: PulseAudio or PipeWire through
+// our own PulseAudioSink, else FluidSynth's ALSA, JACK or OSS driver) or without one, for
+// rendering offline (tests, writing a score to a sound file). Both use the same SoundFont
+// lookup and the same settings, so they sound the same. What goes to the audio device passes
+// through a MasterStage (level and limiter); offline, Render gives the synthesizer's own
+// sound, and RenderMastered the sound the device would get.
 class BuiltInSynth : public MidiOutput {
  public:
   // Output level (FluidSynth's synth.gain; its default is 0.2), before the master stage:
@@ -42,8 +43,8 @@ class BuiltInSynth : public MidiOutput {
   // Loads `soundFontPath` (its samples load lazily, at the first program change of each
   // instrument, so this is quick) and with Audio::kDevice starts the first audio output that
   // opens: the sound server (PulseAudio, or PipeWire answering as PulseAudio), then FluidSynth's
-  // alsa, jack and oss drivers. Throws OutputError saying why when the SoundFont does not load or no audio output
-  // opens. FluidSynth's own messages stay off the terminal while it opens; afterwards only its
+  // alsa, jack and oss drivers. Throws OutputError saying why when the SoundFont does not load
+  // or no audio output opens. FluidSynth's own messages stay off the terminal while it opens; afterwards only its
   // errors are shown.
   BuiltInSynth(const std::string& soundFontPath, Audio audio);
   ~BuiltInSynth() override;

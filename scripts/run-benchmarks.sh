@@ -8,7 +8,7 @@ mkdir -p -m 700 "$XDG_RUNTIME_DIR"
 
 for bench in reader/bench_reader timing/bench_timing timing/bench_synth_open timing/bench_synth_gain \
              ui/bench_startup ui/bench_score_view render/bench_render render/bench_loudness \
-             notation/bench_engraving; do
+             notation/bench_engraving latency/bench_output_latency; do
   exe=$build/bench/$bench
   [ -x "$exe" ] || { echo "($exe is not built)"; continue; }
   printf '\n==== %s ====\n' "$(basename "$bench")"

@@ -28,7 +28,7 @@ ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
 step "ThreadSanitizer: every test that runs player threads (label: threads)"
 cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTINDRAL_SANITIZE=thread \
   -DTINDRAL_BUILD_UI=OFF >/dev/null
-cmake --build build-tsan -j "$jobs" --target playback_tests playback_stress_tests master_stage_tests session_tests
+cmake --build build-tsan -j "$jobs" --target playback_tests playback_stress_tests master_stage_tests session_tests pulse_tests
 TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan --no-tests=error -L threads -j "$jobs"
 
 step "Fuzzing the score reader for ${fuzz_seconds} s"
