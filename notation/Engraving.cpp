@@ -88,19 +88,22 @@ Shape ShapeOf(const WrittenEvent& e) {
 // lines.
 enum class TokenKind : std::uint8_t { Note, Dash, Bar };
 
+// A long score has hundreds of thousands of them, so they are kept small.
 struct Token {
+  static constexpr std::uint32_t kNone = 0xFFFFFFFF;
+  Shape shape;           // a note's
   TokenKind kind = TokenKind::Note;
   GlyphKind barKind = GlyphKind::BarLine;
-  std::optional<TextPos> barWhere;
-  std::size_t event = 0;  // a note's, or the note a dash belongs to
-  Shape shape;           // a note's
+  // A note's event, or the note's a dash belongs to; a bar line's first "|" in the score's
+  // barLines (kNone for a final bar line the text does not have).
+  std::uint32_t event = 0;
+  std::uint32_t beatGroup = 0;  // underlined notes of one beat share a group; 0 for none
+  float posInBar = 0;    // beats from the last bar line
   double time = 0;       // beats from the part's start
   double at = 0;         // the same in the part's milliseconds: where parts line up
-  double posInBar = 0;   // beats from the last bar line
-  long beatGroup = -1;   // underlined notes of one beat share a group
-  double width = 0;      // a note's excludes its dashes, which are tokens of their own
-  double lead = 0;       // a note's accidentals, left of the digit that lines up
-  double gapAfter = 0;   // natural gap to the next token
+  float width = 0;       // a note's excludes its dashes, which are tokens of their own
+  float lead = 0;        // a note's accidentals, left of the digit that lines up
+  float gapAfter = 0;    // natural gap to the next token
 };
 
 struct RowLayout {
@@ -145,19 +148,16 @@ RowLayout Tokenize(const NotatedScore& score, const Measures& m) {
   double time = 0, pos = 0;
   long bar = 0;
   std::vector<double> barLengths;
+  std::uint32_t group = 0;
+  long groupKey = -1;
   auto addBars = [&](std::size_t eventsBefore) {
-    int count = 0;
-    std::optional<TextPos> where;
-    while (nextBar < score.barLines.size() && score.barLines[nextBar].eventsBefore == eventsBefore) {
-      if (!where) where = score.barLines[nextBar].where;
-      ++count;
-      ++nextBar;
-    }
-    if (count == 0) return false;
+    const std::size_t first = nextBar;
+    while (nextBar < score.barLines.size() && score.barLines[nextBar].eventsBefore == eventsBefore) ++nextBar;
+    if (nextBar == first) return false;
     Token t;
     t.kind = TokenKind::Bar;
-    t.barKind = count > 1 ? GlyphKind::DoubleBarLine : GlyphKind::BarLine;
-    t.barWhere = where;
+    t.barKind = nextBar - first > 1 ? GlyphKind::DoubleBarLine : GlyphKind::BarLine;
+    t.event = static_cast<std::uint32_t>(first);
     t.time = time;
     p.tokens.push_back(t);
     barLengths.push_back(pos);
@@ -168,11 +168,15 @@ RowLayout Tokenize(const NotatedScore& score, const Measures& m) {
   for (std::size_t i = 0; i < n; ++i) {
     if (i > 0) addBars(i);
     Token t;
-    t.event = i;
+    t.event = static_cast<std::uint32_t>(i);
     t.shape = ShapeOf(score.events[i]);
     t.time = time;
-    t.posInBar = pos;
-    if (t.shape.underlines > 0) t.beatGroup = bar * 4096 + static_cast<long>(std::floor(pos + kEps));
+    t.posInBar = static_cast<float>(pos);
+    if (t.shape.underlines > 0) {
+      const long key = bar * 4096 + static_cast<long>(std::floor(pos + kEps));
+      if (key != groupKey) ++group, groupKey = key;
+      t.beatGroup = group;
+    }
     p.tokens.push_back(t);
     // A dash stands where its beat starts: the beats the digit itself holds come first.
     const int dashes = t.shape.dashes;
@@ -180,7 +184,7 @@ RowLayout Tokenize(const NotatedScore& score, const Measures& m) {
     for (int k = 1; k <= dashes; ++k) {
       Token d;
       d.kind = TokenKind::Dash;
-      d.event = i;
+      d.event = static_cast<std::uint32_t>(i);
       d.time = time + (own > kEps ? own + (k - 1) : beats * k / (dashes + 1));
       p.tokens.push_back(d);
     }
@@ -195,6 +199,7 @@ RowLayout Tokenize(const NotatedScore& score, const Measures& m) {
     Token t;
     t.kind = TokenKind::Bar;
     t.barKind = GlyphKind::FinalBarLine;
+    t.event = Token::kNone;
     t.time = time;
     p.tokens.push_back(t);
   }
@@ -203,19 +208,19 @@ RowLayout Tokenize(const NotatedScore& score, const Measures& m) {
   for (std::size_t k = 0; k < p.tokens.size(); ++k) {
     Token& t = p.tokens[k];
     t.at = t.time * beatMs;
-    t.width = t.kind == TokenKind::Bar    ? m.BarWidth(t.barKind)
-              : t.kind == TokenKind::Dash ? m.cell
-                                          : NoteWidth(t.shape, m);
-    if (t.kind == TokenKind::Note) t.lead = m.AccidentalWidth(t.shape.accidental);
+    t.width = static_cast<float>(t.kind == TokenKind::Bar    ? m.BarWidth(t.barKind)
+                                 : t.kind == TokenKind::Dash ? m.cell
+                                                             : NoteWidth(t.shape, m));
+    if (t.kind == TokenKind::Note) t.lead = static_cast<float>(m.AccidentalWidth(t.shape.accidental));
     if (k + 1 < p.tokens.size()) {
       const Token& next = p.tokens[k + 1];
+      double gap = m.beatGap;
       if (t.kind == TokenKind::Bar || next.kind == TokenKind::Bar)
-        t.gapAfter = m.barGap;
-      else if (t.kind == TokenKind::Note && next.kind == TokenKind::Note && t.beatGroup >= 0 &&
+        gap = m.barGap;
+      else if (t.kind == TokenKind::Note && next.kind == TokenKind::Note && t.beatGroup != 0 &&
                t.beatGroup == next.beatGroup)
-        t.gapAfter = m.noteGap;  // the notes of a beat stay together
-      else
-        t.gapAfter = m.beatGap;
+        gap = m.noteGap;  // the notes of a beat stay together
+      t.gapAfter = static_cast<float>(gap);
     }
   }
   return p;
@@ -695,7 +700,9 @@ Engraving Engrave(std::span<const EngravingRow> parts, const EngravingStyle& sty
         const double lx = lefts[k - a] - t.lead;
         if (t.kind == TokenKind::Dash) continue;  // drawn with its note
         if (t.kind == TokenKind::Bar) {
-          bars.push_back({t.barKind, QRectF(lx, barTop, t.width, barBottom - barTop), t.barWhere});
+          std::optional<TextPos> where;
+          if (t.event != Token::kNone) where = score.barLines[t.event].where;
+          bars.push_back({t.barKind, QRectF(lx, barTop, t.width, barBottom - barTop), where});
           continue;
         }
         EngravedNote note;
@@ -727,7 +734,7 @@ Engraving Engrave(std::span<const EngravingRow> parts, const EngravingStyle& sty
         // Underlines: one line per level through the notes of a beat that have that level;
         // it starts at the first of them.
         const auto joined = [&](std::size_t j, int level) {
-          return j + 1 < b && layout.tokens[j + 1].kind == TokenKind::Note && layout.tokens[j].beatGroup >= 0 &&
+          return j + 1 < b && layout.tokens[j + 1].kind == TokenKind::Note && layout.tokens[j].beatGroup != 0 &&
                  layout.tokens[j + 1].beatGroup == layout.tokens[j].beatGroup &&
                  layout.tokens[j + 1].shape.underlines >= level;
         };

@@ -46,7 +46,7 @@ struct EngravingStyle {
   double height = 0;
 };
 
-enum class GlyphKind {
+enum class GlyphKind : std::uint8_t {
   Digit,            // text: "0" to "7"
   Sharp,            // a sharp before a digit (or in the key)
   Flat,             // a flat

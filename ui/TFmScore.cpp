@@ -134,6 +134,9 @@ void TFmScore::Lay() {
                       .arg(rows[0].row + 1)
                       .arg(rows[0].instrument, rows[0].fileName);
   }
+  // The old layout goes first, so that the new one reuses its memory (on a long score, fresh
+  // pages cost more than the layout itself). Nothing paints in between.
+  engraving_ = {};
   engraving_ = tindral::Engrave(rows, style);
   canvas_->resize(static_cast<int>(engraving_.size.width()),
                   static_cast<int>(std::ceil(engraving_.size.height())));

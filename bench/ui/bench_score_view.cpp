@@ -1,7 +1,9 @@
 // The score view with sixteen rows of 1,000 bars each (offscreen): the time to open it (read
-// sixteen files, lay them out, paint the first screen), to take one highlight step (find the
-// sounding notes, repaint), and to scroll one screen; and how long after a note is heard its
-// highlight comes (the view's own timer running, the moment read off the players' clock).
+// sixteen files, lay them out, paint the first screen; the very first open also pays for the
+// memory the process touches for the first time), to lay it out anew at a new width, to take
+// one highlight step (find the sounding notes, repaint), and to scroll one screen; and how
+// long after a note is heard its highlight comes (the view's own timer running, the moment
+// read off the players' clock).
 // Prints medians; targets: within one 60 Hz frame (16 ms).
 //
 //   bench_score_view [runs]   (default 20)
@@ -84,6 +86,15 @@ int main(int argc, char** argv) {
   }
   TFmScore& view = *window.FmScore;
   for (int i = 0; i < 10; ++i) QApplication::processEvents();  // shown and exposed
+  // A new width lays the score out anew.
+  std::vector<double> resize;
+  for (int run = 0; run < runs; ++run) {
+    const auto t = Clock::now();
+    view.resize(view.width() + (run % 2 ? 40 : -40), view.height());
+    QApplication::sendPostedEvents();
+    view.repaint();
+    resize.push_back(Ms(Clock::now() - t));
+  }
   window.BtnPlayClick();
   QScrollBar* bar = view.ScrollArea->verticalScrollBar();
   for (int run = 0; run < 100; ++run) {
@@ -113,8 +124,10 @@ int main(int argc, char** argv) {
   window.StopAll();
   std::printf("score view, 16 rows x 1000 bars (%zu events):\n",
               view.Parts().size() * view.Parts()[0].score.book.Melody.size());
-  std::printf("  open (read, lay out, paint)  median %.1f ms  max %.1f ms\n", Median(open),
-              *std::max_element(open.begin(), open.end()));
+  std::printf("  open (read, lay out, paint)  median %.1f ms  max %.1f ms  (the first, in a fresh process: %.1f ms)\n",
+              Median(open), *std::max_element(open.begin(), open.end()), open.front());
+  std::printf("  resize (lay out anew, paint) median %.1f ms  max %.1f ms\n", Median(resize),
+              *std::max_element(resize.begin(), resize.end()));
   std::printf("  highlight step + repaint     median %.2f ms  max %.2f ms\n", Median(step),
               *std::max_element(step.begin(), step.end()));
   std::printf("  scroll one screen + repaint  median %.2f ms  max %.2f ms\n", Median(scroll),
