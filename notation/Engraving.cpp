@@ -226,6 +226,12 @@ RowLayout Tokenize(const NotatedScore& score, const Measures& m) {
   return p;
 }
 
+// The first note at or after token `k`: where a part's next system starts.
+std::size_t NextNote(const RowLayout& row, std::size_t k) {
+  while (k < row.tokens.size() && row.tokens[k].kind != TokenKind::Note) ++k;
+  return k;
+}
+
 // Moments of different parts that are one moment, though worked out from different tempos.
 bool SameMoment(double a, double b) {
   return a == b || std::abs(a - b) <= 1e-9 * std::max({1.0, std::abs(a), std::abs(b)});
@@ -254,24 +260,24 @@ class ColumnWalk {
  public:
   ColumnWalk(const std::vector<RowLayout>& rows, const std::vector<std::size_t>& from,
              const std::vector<std::size_t>& to, double left, const Measures& m)
-      : head(from), end(to), ready(rows.size(), left), right(rows.size(), left), rows_(rows),
+      : head(from), end(to), ready(rows.size(), left), right(rows.size(), left), rows_(&rows),
         left_(left), apart_(0.3 * m.u) {}
 
   // The next column's key and whether it holds a note (not only dashes); false at the end.
   bool Peek(ColumnKey* key, bool* hasNote) {
     bool any = false;
-    for (std::size_t p = 0; p < rows_.size(); ++p) {
+    for (std::size_t p = 0; p < rows_->size(); ++p) {
       if (head[p] >= end[p]) continue;
-      const ColumnKey k = KeyOf(rows_[p].tokens[head[p]]);
+      const ColumnKey k = KeyOf((*rows_)[p].tokens[head[p]]);
       if (!any || EarlierColumn(k, *key)) *key = k;
       any = true;
     }
     if (!any) return false;
     *hasNote = false;
     members_.clear();
-    for (std::size_t p = 0; p < rows_.size(); ++p) {
+    for (std::size_t p = 0; p < rows_->size(); ++p) {
       if (head[p] >= end[p]) continue;
-      const Token& t = rows_[p].tokens[head[p]];
+      const Token& t = (*rows_)[p].tokens[head[p]];
       if (!SameColumn(KeyOf(t), *key)) continue;
       members_.push_back(p);
       *hasNote = *hasNote || t.kind == TokenKind::Note;
@@ -284,9 +290,9 @@ class ColumnWalk {
   template <typename OnPlace>
   double Place(const ColumnKey& key, OnPlace&& onPlace) {
     double x = placed_ ? (SameMoment(key.at, lastAt_) ? lastX_ : lastX_ + apart_) : left_;
-    for (std::size_t p : members_) x = std::max(x, ready[p] + rows_[p].tokens[head[p]].lead);
+    for (std::size_t p : members_) x = std::max(x, ready[p] + (*rows_)[p].tokens[head[p]].lead);
     for (std::size_t p : members_) {
-      const Token& t = rows_[p].tokens[head[p]];
+      const Token& t = (*rows_)[p].tokens[head[p]];
       onPlace(p, head[p], x);
       right[p] = x - t.lead + t.width;
       ready[p] = right[p] + t.gapAfter;
@@ -299,16 +305,20 @@ class ColumnWalk {
     return x;
   }
 
-  // How far right part p reaches once the dashes and bar lines before its next note are
-  // placed too (they stay with the note or bar before them when a system ends here).
-  double ReachWithPending(std::size_t p) const {
-    double edge = right[p], x = ready[p];
-    const auto& tokens = rows_[p].tokens;
-    for (std::size_t k = head[p]; k < tokens.size() && tokens[k].kind != TokenKind::Note; ++k) {
-      edge = x + tokens[k].width;
-      x = edge + tokens[k].gapAfter;
-    }
-    return edge;
+  // How far right the system reaches if it ends before the next column: the dashes and bar
+  // lines before each part's next note stay in it, placed after everything so far. `scratch`
+  // is any walk, reused to spare allocations.
+  double WidestIfEndedHere(ColumnWalk& scratch) const {
+    bool pending = false;
+    for (std::size_t p = 0; p < rows_->size() && !pending; ++p)
+      pending = head[p] < (*rows_)[p].tokens.size() && (*rows_)[p].tokens[head[p]].kind != TokenKind::Note;
+    if (!pending) return widest;
+    scratch = *this;
+    for (std::size_t p = 0; p < rows_->size(); ++p) scratch.end[p] = NextNote((*rows_)[p], head[p]);
+    ColumnKey key;
+    bool hasNote = false;
+    while (scratch.Peek(&key, &hasNote)) scratch.Place(key, [](std::size_t, std::size_t, double) {});
+    return scratch.widest;
   }
 
   std::vector<std::size_t> head, end;
@@ -317,18 +327,13 @@ class ColumnWalk {
   double widest = 0;          // the right edge of everything placed
 
  private:
-  const std::vector<RowLayout>& rows_;
+  const std::vector<RowLayout>* rows_;
   std::vector<std::size_t> members_;  // the parts in the column Peek found
   double left_, apart_;  // apart_: between columns of different moments that share no part
   bool placed_ = false;
   double lastX_ = 0, lastAt_ = 0;
 };
 
-// The first note at or after token `k`: where a part's next system starts.
-std::size_t NextNote(const RowLayout& row, std::size_t k) {
-  while (k < row.tokens.size() && row.tokens[k].kind != TokenKind::Note) ++k;
-  return k;
-}
 
 // How good a place to end a system before part p's next token is, at moment `at`: 2 at a bar
 // line (or once the part has ended), 1 at a beat, 0 within a beat or inside a note.
@@ -570,19 +575,17 @@ Engraving Engrave(std::span<const EngravingRow> parts, const EngravingStyle& sty
     std::vector<std::size_t> chosen = ends;
     bool last = true;
     {
-      ColumnWalk walk(layouts, start, ends, left, m);
+      ColumnWalk walk(layouts, start, ends, left, m), scratch = walk;
       std::vector<std::size_t> best[3], first;
       bool notePlaced = false;
       ColumnKey key;
       bool hasNote = false;
       while (walk.Peek(&key, &hasNote)) {
         if (hasNote && notePlaced) {
-          double reach = 0;
+          const double reach = walk.WidestIfEndedHere(scratch);
           int level = 2;
-          for (std::size_t p = 0; p < partCount; ++p) {
-            reach = std::max(reach, walk.ReachWithPending(p));
+          for (std::size_t p = 0; p < partCount; ++p)
             level = std::min(level, BreakLevel(layouts[p], walk.head[p], key.at));
-          }
           const auto here = [&](std::vector<std::size_t>& to) {
             to.resize(partCount);
             for (std::size_t p = 0; p < partCount; ++p) to[p] = NextNote(layouts[p], walk.head[p]);

@@ -7,6 +7,7 @@
 #include <QString>
 #include <algorithm>
 #include <map>
+#include <random>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -486,6 +487,52 @@ TEST(AlignTest, EverySystemKeepsThePartsInStep) {
       for (const EngravedNote& n : staff.notes) EXPECT_LE(n.box.right(), style.width - style.margin + 1);
   }
   EXPECT_GT(shared, 24u);
+}
+
+// Random scores of one to five parts (rhythms of every sign, bar lines anywhere, two tempos)
+// on pages from narrow to wide: every event is drawn once, where FindNote says; each staff runs
+// left to right without overlap; notes of different parts that start at one moment share an
+// x; and nothing but a lone note wider than the page runs past it.
+TEST(AlignTest, RandomScoresKeepEveryNoteOnceInOrderAndInStep) {
+  std::mt19937 random(20261215);
+  const char* const kNotes[] = {"1", "2-", "3--", "4.", "5+", "6.-", "7+++", "0", "1^#", "2vb-", "3-.", "4+-"};
+  for (int round = 0; round < 300; ++round) {
+    const int partCount = 1 + static_cast<int>(random() % 5);
+    std::vector<NotatedScore> scores;
+    for (int p = 0; p < partCount; ++p) {
+      std::string text = std::string("1=C\n") + (random() % 4 == 0 ? "60" : "120") + "\n";
+      const int events = static_cast<int>(random() % 60);
+      for (int i = 0; i < events; ++i) {
+        text += kNotes[random() % std::size(kNotes)];
+        text += random() % 5 == 0 ? " | " : random() % 9 == 0 ? " || " : " ";
+      }
+      scores.push_back(ReadNotatedScore(text));
+    }
+    std::vector<EngravingRow> parts;
+    for (int p = 0; p < partCount; ++p) parts.push_back({&scores[p], p, {}, {}});
+    EngravingStyle style;
+    style.width = 150 + static_cast<double>(random() % 900);
+    const Engraving e = Engrave(parts, style);
+    SCOPED_TRACE("round " + std::to_string(round) + ", width " + std::to_string(style.width));
+    std::vector<std::size_t> seen(partCount, 0);
+    for (const EngravedSystem& system : e.systems) {
+      std::map<double, double> digitAt;  // moment in ms -> x, across the system's parts
+      for (const EngravedStaff& staff : system.staves) {
+        double right = -1;
+        for (const EngravedNote& n : staff.notes) {
+          EXPECT_EQ(n.event, seen[staff.part]++);
+          EXPECT_EQ(e.FindNote(staff.part, n.event), &n);
+          EXPECT_GE(n.box.left(), right - 0.5) << "overlaps the note before it";
+          right = n.box.right();
+          if (staff.notes.size() > 1) EXPECT_LE(n.box.right(), style.width - style.margin + 1);
+          const double ms = n.start * scores[staff.part].book.beatMs;
+          const auto [it, fresh] = digitAt.emplace(ms, n.digit.left());
+          if (!fresh) EXPECT_NEAR(it->second, n.digit.left(), 0.5) << "at " << ms << " ms";
+        }
+      }
+    }
+    for (int p = 0; p < partCount; ++p) EXPECT_EQ(seen[p], scores[p].book.Melody.size());
+  }
 }
 
 // Every note is found by its event, by a point on its digit and by its place in the text.
