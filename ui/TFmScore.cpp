@@ -159,13 +159,25 @@ void TFmScore::UpdateHighlight() {
   if (lit == highlighted_) return;
   highlighted_ = std::move(lit);
   canvas_->update();
-  if (!highlighted_.empty()) {
-    if (const tindral::EngravedNote* note =
-            engraving_.FindNote(highlighted_.front().first, highlighted_.front().second)) {
-      ScrollArea->ensureVisible(static_cast<int>(note->box.center().x()),
-                                static_cast<int>(note->box.center().y()), 20,
-                                static_cast<int>(3 * engraving_.Unit()));
-    }
+  // Keep every lit note in sight, as far as the window's height allows: the lines of several
+  // rows stack one above the other, and the first row's note alone could leave the others
+  // below the window's edge.
+  // When they do not fit, the top one leads (a margin wider than the window would make the
+  // view jump to and fro).
+  QRectF area, first;
+  for (const auto& [part, event] : highlighted_) {
+    const tindral::EngravedNote* note = engraving_.FindNote(part, event);
+    if (!note) continue;
+    area = area.united(note->box);
+    if (first.isNull() || note->box.top() < first.top()) first = note->box;
+  }
+  const QSize window = ScrollArea->viewport()->size();
+  const double margin = 3 * engraving_.Unit();
+  if (area.height() + 2 * margin > window.height() || area.width() + 40 > window.width()) area = first;
+  if (!area.isNull()) {
+    ScrollArea->ensureVisible(static_cast<int>(area.center().x()), static_cast<int>(area.center().y()),
+                              static_cast<int>(area.width() / 2 + 20),
+                              static_cast<int>(area.height() / 2 + margin));
   }
 }
 

@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QtTest>
 #include <algorithm>
 #include <chrono>
@@ -33,6 +34,7 @@ class ScoreViewTest : public QObject {
   void init() { QVERIFY(dir_.isValid()); }
   void opensFromTheRowLabelAndTheBoxMenu();
   void lightsTheSoundingNoteOfEveryRow();
+  void keepsEveryLitNoteInSight();
   void clickOnANotePlaysFromThere();
   void stopEndsEveryRow();
   void playShowsTheNewReading();
@@ -118,6 +120,43 @@ void ScoreViewTest::lightsTheSoundingNoteOfEveryRow() {
   h.clock.Advance(200ms);  // row 1 has ended, row 3 plays on
   view.UpdateHighlight();
   QCOMPARE(view.Highlighted(), (Lit{{1, 1}}));
+}
+
+// Four rows of a long tune in a small window: wherever the music is, the lit note of every
+// row is inside the window, not only the first row's.
+void ScoreViewTest::keepsEveryLitNoteInSight() {
+  uitest::Harness h;
+  QByteArray tune = "1=C\n120\n";
+  for (int bar = 0; bar < 60; ++bar) tune += "1 2 3 4 | ";
+  for (int row = 0; row < 4; ++row)
+    h.window.Edits[row]->setText(uitest::WriteScore(dir_, QStringLiteral("r%1.txt").arg(row), tune));
+  h.window.show();
+  h.window.ShowScore();
+  TFmScore& view = *h.window.FmScore;
+  view.resize(500, 320);
+  QApplication::sendPostedEvents();
+  h.window.BtnPlay->click();
+  const QScrollBar* bar = view.ScrollArea->verticalScrollBar();
+  std::chrono::seconds now = 0s;
+  for (const auto at : {20s, 45s, 70s, 95s}) {
+    h.clock.Advance(at - now);
+    now = at;
+    view.UpdateHighlight();
+    QCOMPARE(view.Highlighted().size(), std::size_t{4});
+    const QRect seen(QPoint(view.ScrollArea->horizontalScrollBar()->value(), bar->value()),
+                     view.ScrollArea->viewport()->size());
+    for (const auto& [part, event] : view.Highlighted()) {
+      const tindral::EngravedNote* note = view.Layout().FindNote(part, event);
+      QVERIFY(note);
+      QVERIFY2(seen.contains(note->box.toAlignedRect()),
+               qPrintable(QStringLiteral("row %1 at %2 s: note at y %3, window %4 to %5")
+                              .arg(part + 1)
+                              .arg(std::chrono::duration_cast<std::chrono::seconds>(at).count())
+                              .arg(note->box.top())
+                              .arg(seen.top())
+                              .arg(seen.bottom())));
+    }
+  }
 }
 
 // A click on the third note of row 1 plays every row from 1000 ms: row 1 from that note, row 3
