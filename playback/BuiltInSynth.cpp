@@ -239,15 +239,9 @@ std::string BuiltInSynth::OpenPulseAudio() {
 std::chrono::microseconds BuiltInSynth::Latency() const {
   std::int64_t frames = LatencyFrames();
   if (pulse_ != nullptr) {
-    // The server's figure is measured just after a write has handed it a whole block: it is
-    // how long until the end of that block is heard, the server's buffer being full. The
-    // audio thread then synthesizes the next block at once and waits in the next write until
-    // the server has room for it, about one block's time. A note sent during that wait goes
-    // into the block after, which starts where the waiting one ends: it is heard the server's
-    // figure after the wait ends, so between 0 and one block later than that figure, half a
-    // block on average (0.7 ms at 64 frames). FluidSynth starts a note at the beginning of its
-    // next 64-frame step, which is the beginning of the block it is synthesized in.
-    frames += pulse_->BlockFrames() / 2;
+    // A note sent now goes into the next block rendered, which starts where the last one
+    // written ends: it is heard when that end is (measured by the server after the write, less
+    // the time since; see PulseAudioSink), plus the master stage's delay.
     return std::chrono::microseconds(frames * 1'000'000 / kSampleRate) + pulse_->StreamLatency();
   }
   if (driver_ != nullptr) {

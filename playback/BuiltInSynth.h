@@ -71,10 +71,10 @@ class BuiltInSynth : public MidiOutput {
   int LatencyFrames() const { return stage_.LatencyFrames(); }
 
   // How much later than Send a note is heard: the master stage's delay and
-  //  - on the sound server: the stream's latency as the server last measured it (what is
-  //    queued plus the sink's own latency, so it follows what the server granted, the user's
-  //    PULSE_LATENCY_MSEC and the device) and half a block, the average wait for the audio
-  //    thread (see the .cpp file);
+  //  - on the sound server: the wait until what is rendered next is heard, from the server's
+  //    own figure after the last write (what is queued plus the sink's own latency, so it
+  //    follows what the server granted, the user's PULSE_LATENCY_MSEC and the device) less
+  //    the time since;
   //  - with one of FluidSynth's drivers: the driver's buffers only (audio.period-size x
   //    audio.periods), an estimate that knows nothing of the system below them.
   // Thread-safe: the window reads it while the audio thread plays.

@@ -14,12 +14,17 @@ namespace {
 constexpr int kChannels = 2;
 constexpr std::int64_t kMicrosecondsPerSecond = 1'000'000;
 
+std::int64_t NowUs() {
+  return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
 }  // namespace
 
 PulseAudioSink::PulseAudioSink(int sampleRate, int blockFrames, int bufferFrames, Render render)
     : blockFrames_(blockFrames),
       render_(std::move(render)),
-      streamLatencyUs_(std::int64_t{bufferFrames} * kMicrosecondsPerSecond / sampleRate) {
+      heardAtUs_(NowUs() + std::int64_t{bufferFrames} * kMicrosecondsPerSecond / sampleRate) {
   const pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, static_cast<std::uint32_t>(sampleRate), kChannels};
   const std::uint32_t frameBytes = sizeof(float) * kChannels;
   pa_buffer_attr attr;
@@ -45,6 +50,10 @@ PulseAudioSink::~PulseAudioSink() {
   pa_simple_free(stream_);
 }
 
+std::chrono::microseconds PulseAudioSink::StreamLatency() const {
+  return std::chrono::microseconds(std::max<std::int64_t>(0, heardAtUs_.load(std::memory_order_relaxed) - NowUs()));
+}
+
 void PulseAudioSink::Run() {
   std::vector<float> left(blockFrames_), right(blockFrames_), interleaved(kChannels * blockFrames_);
   int error = 0;
@@ -61,7 +70,7 @@ void PulseAudioSink::Run() {
     }
     const pa_usec_t latency = pa_simple_get_latency(stream_, &error);
     if (latency != static_cast<pa_usec_t>(-1)) {
-      streamLatencyUs_.store(static_cast<std::int64_t>(latency), std::memory_order_relaxed);
+      heardAtUs_.store(NowUs() + static_cast<std::int64_t>(latency), std::memory_order_relaxed);
     }
   }
   playing_.store(false, std::memory_order_release);

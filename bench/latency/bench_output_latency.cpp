@@ -1,6 +1,6 @@
 // How late the built-in synthesizer is heard on the sound server, as Latency() reports it to
 // the score view: the master stage's share, the server's share (the stream's measured latency
-// and half a block of waiting) and the total, sampled every 50 ms over 3 s of playing, beside
+// less the time since it was measured) and the total, sampled every 50 ms over 3 s of playing, beside
 // what FluidSynth's buffer sizes alone would say. Then the sink alone for a few requested
 // buffer lengths: what the server makes of them.
 //
@@ -419,6 +419,9 @@ int main(int argc, char** argv) {
     }
     server = std::make_unique<tindral::PrivatePulseServer>();
     std::printf("private PulseAudio server, null sink\n");
+    std::printf("(with nothing recording it, the null sink takes the stream's blocks in bursts and drops\n"
+                " them at once: between bursts all that was written counts as played, and the wait reads 0;\n"
+                " the 'heard' runs below, with its monitor recorded, behave as a sound card does)\n");
   }
   try {
     // The environment changes only between runs, when no audio thread runs.
