@@ -152,7 +152,10 @@ void TFmScore::UpdateHighlight() {
     if (!player || player->Finished()) continue;
     if (latency.count() == 0 && session.Output())
       latency = std::chrono::duration_cast<std::chrono::milliseconds>(session.Output()->Latency());
-    const std::int64_t heard = player->PositionMs() - latency.count();
+    // The timer ticks once a frame, so a note starts on average half a frame before the tick
+    // that lights it: looking half a frame ahead lights it as often a little early as a little
+    // late, rather than always late.
+    const std::int64_t heard = player->PositionMs() - latency.count() + kHighlightMs / 2;
     if (const auto event = tindral::EventAt(parts_[part].score.book, heard))
       lit.emplace_back(part, *event);
   }

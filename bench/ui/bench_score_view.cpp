@@ -132,8 +132,9 @@ int main(int argc, char** argv) {
               *std::max_element(step.begin(), step.end()));
   std::printf("  scroll one screen + repaint  median %.2f ms  max %.2f ms\n", Median(scroll),
               *std::max_element(scroll.begin(), scroll.end()));
-  std::printf("  highlight after the note is heard: median %.1f ms  max %.1f ms (%zu notes)\n",
-              Median(lag), lag.empty() ? 0.0 : *std::max_element(lag.begin(), lag.end()), lag.size());
+  std::printf("  highlight after the note is heard: median %.1f ms  min %.1f ms  max %.1f ms (%zu notes)\n",
+              Median(lag), lag.empty() ? 0.0 : *std::min_element(lag.begin(), lag.end()),
+              lag.empty() ? 0.0 : *std::max_element(lag.begin(), lag.end()), lag.size());
   std::printf("score_view open_ms=%.1f step_ms=%.2f scroll_ms=%.2f\n", Median(open), Median(step),
               Median(scroll));
   return 0;
