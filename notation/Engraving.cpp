@@ -359,6 +359,94 @@ QString KeyText(const NotatedScore& s, bool unicode, int* accidentals) {
   return text + QChar(letter);
 }
 
+// Where a system that starts at `start` (per part, a token index) ends: at the latest place
+// that keeps it within `right`, at the best level found (BreakLevel); the whole rest, with
+// `last` set, when it fits. At least one note goes in whatever its width. The end is per
+// part the first token of the next system.
+struct SystemEnding {
+  std::vector<std::size_t> end;
+  bool last = true;
+};
+
+SystemEnding SystemEnd(const std::vector<RowLayout>& layouts, const std::vector<std::size_t>& start,
+                       double left, double right, const Measures& m) {
+  const std::size_t partCount = layouts.size();
+  SystemEnding ending;
+  for (const RowLayout& l : layouts) ending.end.push_back(l.tokens.size());
+  ColumnWalk walk(layouts, start, ending.end, left, m), scratch = walk;
+  std::vector<std::size_t> best[3], first;
+  const auto here = [&](std::vector<std::size_t>& to) {
+    to.resize(partCount);
+    for (std::size_t p = 0; p < partCount; ++p) to[p] = NextNote(layouts[p], walk.head[p]);
+  };
+  bool notePlaced = false;
+  ColumnKey key;
+  bool hasNote = false;
+  while (walk.Peek(&key, &hasNote)) {
+    if (hasNote && notePlaced) {
+      if (first.empty()) here(first);
+      if (walk.WidestIfEndedHere(scratch) > right) {
+        ending.last = false;
+        break;
+      }
+      int level = 2;
+      for (std::size_t p = 0; p < partCount; ++p)
+        level = std::min(level, BreakLevel(layouts[p], walk.head[p], key.at));
+      here(best[level]);
+    }
+    walk.Place(key, [](std::size_t, std::size_t, double) {});
+    notePlaced = notePlaced || hasNote;
+  }
+  if (ending.last && walk.widest > right && !first.empty()) ending.last = false;
+  if (!ending.last) {
+    ending.end = !best[2].empty() ? best[2] : !best[1].empty() ? best[1] : !best[0].empty() ? best[0] : first;
+  }
+  return ending;
+}
+
+// The x of every token of a system (per part, from start to end): natural places, then the
+// spare width shared out over the time between columns, so that long notes get more of it
+// than short ones and bar lines stand midway. Every system spans the page, except a last one
+// that is much shorter. Rounded to whole units, for crisp lines on a screen.
+void PlaceSystem(const std::vector<RowLayout>& layouts, const std::vector<std::size_t>& start,
+                 const std::vector<std::size_t>& end, double left, double available, bool last,
+                 const Measures& m, std::vector<std::vector<double>>& xs) {
+  struct Column {
+    double x, at;
+    int slot;
+  };
+  std::vector<Column> columns;
+  std::vector<std::vector<std::uint32_t>> columnOf(layouts.size());  // per part: per token
+  ColumnWalk walk(layouts, start, end, left, m);
+  for (std::size_t p = 0; p < layouts.size(); ++p) columnOf[p].assign(end[p] - start[p], 0);
+  ColumnKey key;
+  bool hasNote = false;
+  while (walk.Peek(&key, &hasNote)) {
+    const auto index = static_cast<std::uint32_t>(columns.size());
+    const double x = walk.Place(key, [&](std::size_t p, std::size_t k, double) { columnOf[p][k - start[p]] = index; });
+    columns.push_back({x, key.at, key.slot});
+  }
+  const double natural = walk.widest - left;
+  const bool stretch = !last || natural > 0.8 * available;
+  const auto moment = [&](std::size_t i) {
+    return columns[i].slot == 0 && i > 0 ? (columns[i - 1].at + columns[i].at) / 2 : columns[i].at;
+  };
+  std::vector<double> shift(columns.size(), 0);
+  double weights = 0;
+  for (std::size_t c = 1; c < columns.size(); ++c) {
+    weights += std::max(0.0, moment(c) - moment(c - 1));
+    shift[c] = weights;
+  }
+  const double spare = stretch && weights > 0 ? std::max(0.0, available - natural) / weights : 0;
+  for (std::size_t p = 0; p < layouts.size(); ++p) {
+    xs[p].resize(end[p] - start[p]);
+    for (std::size_t i = 0; i < xs[p].size(); ++i) {
+      const std::uint32_t c = columnOf[p][i];
+      xs[p][i] = std::round(columns[c].x + spare * shift[c]);
+    }
+  }
+}
+
 // A block with room for `n` more elements, which it takes without moving the ones it has.
 template <typename T>
 std::vector<T>& RoomFor(std::vector<std::vector<T>>& blocks, std::size_t n) {
@@ -554,93 +642,15 @@ Engraving Engrave(std::span<const EngravingRow> parts, const EngravingStyle& sty
     e.eventText_[p].reserve(parts[p].score->events.size());
     for (const WrittenEvent& w : parts[p].score->events) e.eventText_[p].push_back(w.where);
   }
-  const double right = left + available + kEps;
-
   bool firstSystem = true;
   std::vector<std::vector<double>> xs(partCount);  // per part: x of its tokens in the system
-  struct Column {
-    double x, at;
-    int slot;
-  };
-  std::vector<Column> columns;
-  std::vector<std::vector<std::uint32_t>> columnOf(partCount);  // per part: per token
   while (true) {
     bool done = true;
     for (std::size_t p = 0; p < partCount; ++p) done = done && start[p] >= ends[p];
     if (done && !firstSystem) break;
 
-    // Where this system ends: the latest place that fits, at the best level found; the whole
-    // rest when it fits. A place that does not fit ends the search; at least one column goes
-    // in whatever its width.
-    std::vector<std::size_t> chosen = ends;
-    bool last = true;
-    {
-      ColumnWalk walk(layouts, start, ends, left, m), scratch = walk;
-      std::vector<std::size_t> best[3], first;
-      bool notePlaced = false;
-      ColumnKey key;
-      bool hasNote = false;
-      while (walk.Peek(&key, &hasNote)) {
-        if (hasNote && notePlaced) {
-          const double reach = walk.WidestIfEndedHere(scratch);
-          int level = 2;
-          for (std::size_t p = 0; p < partCount; ++p)
-            level = std::min(level, BreakLevel(layouts[p], walk.head[p], key.at));
-          const auto here = [&](std::vector<std::size_t>& to) {
-            to.resize(partCount);
-            for (std::size_t p = 0; p < partCount; ++p) to[p] = NextNote(layouts[p], walk.head[p]);
-          };
-          if (first.empty()) here(first);
-          if (reach > right) {
-            last = false;
-            break;
-          }
-          here(best[level]);
-        }
-        walk.Place(key, [](std::size_t, std::size_t, double) {});
-        notePlaced = notePlaced || hasNote;
-      }
-      if (last && walk.widest > right && !first.empty()) last = false;
-      if (!last) chosen = !best[2].empty() ? best[2] : !best[1].empty() ? best[1] : !best[0].empty() ? best[0] : first;
-    }
-
-    // Natural places, then the spare width shared out over the time between columns, so that
-    // long notes get more of it than short ones and bar lines stand midway. Every system
-    // spans the page, except a last one that is much shorter.
-    columns.clear();
-    ColumnWalk walk(layouts, start, chosen, left, m);
-    for (std::size_t p = 0; p < partCount; ++p) {
-      xs[p].assign(chosen[p] - start[p], 0);
-      columnOf[p].assign(chosen[p] - start[p], 0);
-    }
-    {
-      ColumnKey key;
-      bool hasNote = false;
-      while (walk.Peek(&key, &hasNote)) {
-        const auto index = static_cast<std::uint32_t>(columns.size());
-        const double x = walk.Place(key, [&](std::size_t p, std::size_t k, double) {
-          columnOf[p][k - start[p]] = index;
-        });
-        columns.push_back({x, key.at, key.slot});
-      }
-    }
-    const double natural = walk.widest - left;
-    const bool stretch = !last || natural > 0.8 * available;
-    std::vector<double> shift(columns.size(), 0);
-    double weights = 0;
-    for (std::size_t c = 1; c < columns.size(); ++c) {
-      const auto moment = [&](std::size_t i) {
-        return columns[i].slot == 0 && i > 0 ? (columns[i - 1].at + columns[i].at) / 2 : columns[i].at;
-      };
-      weights += std::max(0.0, moment(c) - moment(c - 1));
-      shift[c] = weights;
-    }
-    const double spare = stretch && weights > 0 ? std::max(0.0, available - natural) / weights : 0;
-    for (std::size_t p = 0; p < partCount; ++p)
-      for (std::size_t i = 0; i < xs[p].size(); ++i) {
-        const Column& c = columns[columnOf[p][i]];
-        xs[p][i] = std::round(c.x + spare * shift[columnOf[p][i]]);
-      }
+    const auto [chosen, last] = SystemEnd(layouts, start, left, left + available + kEps, m);
+    PlaceSystem(layouts, start, chosen, left, available, last, m, xs);
 
     EngravedSystem system;
     const double systemTop = y;
