@@ -447,6 +447,25 @@ void PlaceSystem(const std::vector<RowLayout>& layouts, const std::vector<std::s
   }
 }
 
+// Moves a system and everything in it `dy` down the page. Its staves' notes and bar lines are
+// read-only to the engraving's users; the blocks behind the views are the engraving's own.
+void MoveDown(EngravedSystem& system, double dy) {
+  system.box.translate(0, dy);
+  for (EngravedStaff& staff : system.staves) {
+    staff.top += dy;
+    staff.baseline += dy;
+    staff.bottom += dy;
+    for (QRectF& u : staff.underlines) u.translate(0, dy);
+    for (Glyph& g : staff.texts) g.box.translate(0, dy);
+    for (const EngravedNote& n : staff.notes) {
+      auto& note = const_cast<EngravedNote&>(n);
+      note.digit.translate(0, dy);
+      note.box.translate(0, dy);
+    }
+    for (const EngravedBarLine& bar : staff.barLines) const_cast<EngravedBarLine&>(bar).box.translate(0, dy);
+  }
+}
+
 // A block with room for `n` more elements, which it takes without moving the ones it has.
 template <typename T>
 std::vector<T>& RoomFor(std::vector<std::vector<T>>& blocks, std::size_t n) {
@@ -784,25 +803,7 @@ Engraving Engrave(std::span<const EngravingRow> parts, const EngravingStyle& sty
     const auto shift = [&](std::size_t s) { return std::floor((s + 1) * each - s * gap); };
     for (HeaderMark& h : headerMarks)  // the parts' captions, in the first line
       if (h.key.top() >= e.header.bottom()) h.key.translate(0, shift(0)), h.tempo.translate(0, shift(0));
-    for (std::size_t s = 0; s < e.systems.size(); ++s) {
-      const double dy = shift(s);
-      EngravedSystem& system = e.systems[s];
-      system.box.translate(0, dy);
-      for (EngravedStaff& staff : system.staves) {
-        staff.top += dy;
-        staff.baseline += dy;
-        staff.bottom += dy;
-        for (QRectF& u : staff.underlines) u.translate(0, dy);
-        for (Glyph& g : staff.texts) g.box.translate(0, dy);
-        // The views are read-only to users; the blocks behind them are this engraving's own.
-        for (const EngravedNote& n : staff.notes) {
-          auto& note = const_cast<EngravedNote&>(n);
-          note.digit.translate(0, dy);
-          note.box.translate(0, dy);
-        }
-        for (const EngravedBarLine& bar : staff.barLines) const_cast<EngravedBarLine&>(bar).box.translate(0, dy);
-      }
-    }
+    for (std::size_t s = 0; s < e.systems.size(); ++s) MoveDown(e.systems[s], shift(s));
     e.size.setHeight(style.height);
   }
 
