@@ -162,11 +162,10 @@ void TFmScore::UpdateHighlight() {
   if (lit == highlighted_) return;
   highlighted_ = std::move(lit);
   canvas_->update();
-  // Keep every lit note in sight, as far as the window's height allows: the lines of several
-  // rows stack one above the other, and the first row's note alone could leave the others
-  // below the window's edge.
-  // When they do not fit, the top one leads (a margin wider than the window would make the
-  // view jump to and fro).
+  // Keep every lit note in sight, as far as the window allows: the lines of several rows stack
+  // one above the other, and the first row's note alone could leave the others below the
+  // window's edge. When they do not fit, the top one leads (a margin wider than the window
+  // would make the view jump to and fro).
   QRectF area, first;
   for (const auto& [part, event] : highlighted_) {
     const tindral::EngravedNote* note = engraving_.FindNote(part, event);
