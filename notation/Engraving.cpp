@@ -260,7 +260,7 @@ class ColumnWalk {
  public:
   ColumnWalk(const std::vector<RowLayout>& rows, const std::vector<std::size_t>& from,
              const std::vector<std::size_t>& to, double left, const Measures& m)
-      : head(from), end(to), ready(rows.size(), left), right(rows.size(), left), rows_(&rows),
+      : head(from), end(to), ready(rows.size(), left), rows_(&rows),
         left_(left), apart_(0.3 * m.u) {}
 
   // The next column's key and whether it holds a note (not only dashes); false at the end.
@@ -285,18 +285,19 @@ class ColumnWalk {
     return true;
   }
 
-  // Places the column `key` that Peek gave: x of each of its tokens goes to onPlace(part,
-  // token, x).
-  template <typename OnPlace>
-  double Place(const ColumnKey& key, OnPlace&& onPlace) {
+  // The parts with a token in the column Peek found; each one's token is at head[part] until
+  // Place moves on.
+  const std::vector<std::size_t>& Members() const { return members_; }
+
+  // Places the column `key` that Peek gave and returns its x.
+  double Place(const ColumnKey& key) {
     double x = placed_ ? (SameMoment(key.at, lastAt_) ? lastX_ : lastX_ + apart_) : left_;
     for (std::size_t p : members_) x = std::max(x, ready[p] + (*rows_)[p].tokens[head[p]].lead);
     for (std::size_t p : members_) {
       const Token& t = (*rows_)[p].tokens[head[p]];
-      onPlace(p, head[p], x);
-      right[p] = x - t.lead + t.width;
-      ready[p] = right[p] + t.gapAfter;
-      widest = std::max(widest, right[p]);
+      const double right = x - t.lead + t.width;
+      ready[p] = right + t.gapAfter;
+      widest = std::max(widest, right);
       ++head[p];
     }
     placed_ = true;
@@ -317,13 +318,12 @@ class ColumnWalk {
     for (std::size_t p = 0; p < rows_->size(); ++p) scratch.end[p] = NextNote((*rows_)[p], head[p]);
     ColumnKey key;
     bool hasNote = false;
-    while (scratch.Peek(&key, &hasNote)) scratch.Place(key, [](std::size_t, std::size_t, double) {});
+    while (scratch.Peek(&key, &hasNote)) scratch.Place(key);
     return scratch.widest;
   }
 
   std::vector<std::size_t> head, end;
   std::vector<double> ready;  // per part: the least x its next token may take
-  std::vector<double> right;  // per part: the right edge of its last token placed
   double widest = 0;          // the right edge of everything placed
 
  private:
@@ -394,7 +394,7 @@ SystemEnding SystemEnd(const std::vector<RowLayout>& layouts, const std::vector<
         level = std::min(level, BreakLevel(layouts[p], walk.head[p], key.at));
       here(best[level]);
     }
-    walk.Place(key, [](std::size_t, std::size_t, double) {});
+    walk.Place(key);
     notePlaced = notePlaced || hasNote;
   }
   if (ending.last && walk.widest > right && !first.empty()) ending.last = false;
@@ -422,9 +422,9 @@ void PlaceSystem(const std::vector<RowLayout>& layouts, const std::vector<std::s
   ColumnKey key;
   bool hasNote = false;
   while (walk.Peek(&key, &hasNote)) {
-    const auto index = static_cast<std::uint32_t>(columns.size());
-    const double x = walk.Place(key, [&](std::size_t p, std::size_t k, double) { columnOf[p][k - start[p]] = index; });
-    columns.push_back({x, key.at, key.slot});
+    for (std::size_t p : walk.Members())
+      columnOf[p][walk.head[p] - start[p]] = static_cast<std::uint32_t>(columns.size());
+    columns.push_back({walk.Place(key), key.at, key.slot});
   }
   const double natural = walk.widest - left;
   const bool stretch = !last || natural > 0.8 * available;

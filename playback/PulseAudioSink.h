@@ -46,8 +46,6 @@ class PulseAudioSink {
   // From any thread.
   bool Playing() const { return playing_.load(std::memory_order_acquire); }
 
-  int BlockFrames() const { return blockFrames_; }
-
  private:
   void Run();  // the audio thread
 
