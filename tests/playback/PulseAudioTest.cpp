@@ -243,6 +243,44 @@ INSTANTIATE_TEST_SUITE_P(Buffers, PulseAudioSinkBuffer,
                          testing::Values(SinkBufferCase{1024, 3ms, 100ms},       // 23 ms
                                          SinkBufferCase{17640, 120ms, 800ms}));  // 400 ms
 
+// A tone whose rendering can be held: while it is, the sink writes nothing.
+struct HeldTone : CountingTone {
+  std::atomic<bool> hold{false}, held{false};
+
+  PulseAudioSink::Render Render() {
+    return [this, tone = CountingTone::Render()](float* left, float* right, int frames) {
+      while (hold.load()) {
+        held.store(true);
+        std::this_thread::sleep_for(1ms);
+      }
+      tone(left, right, frames);
+    };
+  }
+};
+
+using PulseAudioSinkLatency = OnPrivateServer;
+
+// The server's figure is taken after a write; while nothing more is written, what is rendered
+// next will be heard sooner by the time that has passed since, and the sink says so rather
+// than repeating its last figure (the server takes blocks in bursts, so that figure is the
+// longest wait of the cycle).
+TEST_F(PulseAudioSinkLatency, CountsDownWhileNothingIsWritten) {
+  MonitorRecorder recorder;
+  HeldTone tone;
+  PulseAudioSink sink(kRate, 64, 17640, tone.Render());  // 400 ms
+  recorder.RecordRms(500ms);  // the buffer has filled
+  tone.hold.store(true);
+  ReturnsWithinGenerousWait("holding the audio thread", [&] {
+    while (!tone.held.load()) std::this_thread::sleep_for(1ms);
+  });
+  const auto before = sink.StreamLatency();
+  std::this_thread::sleep_for(100ms);
+  const auto after = sink.StreamLatency();
+  tone.hold.store(false);
+  ASSERT_GT(before, 0ms);
+  EXPECT_LE(after, std::max(std::chrono::microseconds(0), before - 90ms));
+}
+
 using PulseAudioSinkThread = OnPrivateServer;
 
 // When the server goes away under it, the sink's thread ends by itself, render is not called
