@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   cmake g++ make pkg-config git
   qt6-base-dev qt6-translations-l10n qt6-svg-dev
-  poppler-utils  # pdfinfo, to count the pages of rendered PDF files in the tests
+  poppler-utils  # pdfinfo and pdftotext, to read rendered PDF files back in the tests
   libfluidsynth-dev fluid-soundfont-gm timgm6mb-soundfont
   # RtMidi, with the JACK2 client library in the same transaction: installing jackd2 later
   # removes librtmidi-dev, and JACK1's libjack0 makes RtMidi's JACK backend crash.
