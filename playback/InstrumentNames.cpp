@@ -1,5 +1,7 @@
 #include "InstrumentNames.h"
 
+#include "PlayRules.h"
+
 // General MIDI programs 0-127, in program order: the item index is the program number.
 const std::array<const char*, 128> InstrumentNames = {
     "大钢琴（声学钢琴）",  // 0
@@ -131,3 +133,12 @@ const std::array<const char*, 128> InstrumentNames = {
     "鼓掌声",  // 126
     "枪声",  // 127
 };
+
+namespace tindral {
+
+const char* RowInstrumentName(int row, int program) {
+  if (row == kPercussionRow) return "打击乐器";
+  return InstrumentNames[ProgramForRow(row, program)];
+}
+
+}  // namespace tindral

@@ -1,35 +1,34 @@
 #include "PlaySession.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
-#include <filesystem>
-#include <system_error>
 
 #include "PlayControl.h"
+#include "PlaySchedule.h"
+#include "ScoreReadError.h"
 
 namespace tindral {
 
 namespace {
 
-// Ends a row's player, if it has one: stop request, release from a pause, wait for its end,
-// release. The stop cuts the wait under way short and sends the sounding note's note off.
-void EndPlayer(std::unique_ptr<TPlayMIDI>& player) {
-  if (!player) return;
-  player->Terminate();
-  if (player->Suspended()) player->Resume();
-  player->WaitFor();
-  player.reset();
-}
-
-bool IsRegularFile(const std::string& name) {
-  std::error_code error;
-  return !name.empty() && std::filesystem::is_regular_file(name, error);
+std::array<Row, kRowCount> NumberedRows() {
+  std::array<Row, kRowCount> rows;
+  for (int i = 0; i < kRowCount; ++i) rows[i] = Row(i);
+  return rows;
 }
 
 }  // namespace
 
 PlaySession::PlaySession(OutputOpener openOutput, Clock& clock)
-    : openingOutput_(std::async(std::launch::async, std::move(openOutput))), clock_(clock) {}
+    : rows_(NumberedRows()),
+      openingOutput_(std::async(std::launch::async, std::move(openOutput))),
+      clock_(clock) {
+  for (int i = 0; i < kRowCount; ++i) {
+    settings_[i].instrument.store(ProgramForRow(i, rows_[i].Instrument()));
+    settings_[i].velocity.store(VelocityForVolume(rows_[i].Volume()));
+  }
+}
 
 PlaySession::~PlaySession() { Close(); }
 
@@ -38,87 +37,152 @@ MidiOutput* PlaySession::Output() {
   return output_.get();
 }
 
-PlaySession::PlayResult PlaySession::Play(const std::array<std::string, kRowCount>& fileNames,
-                                          std::int64_t fromMs) {
+// Stop request, release from a pause, wait for the end, release. The stop cuts the wait under
+// way short and sends the sounding note's note off.
+void PlaySession::EndPlayer(Playing& playing) {
+  if (TPlayMIDI* player = playing.player.get()) {
+    player->Terminate();
+    if (player->Suspended()) player->Resume();
+    player->WaitFor();
+  }
+  playing.player.reset();
+  playing.reading.reset();
+}
+
+void PlaySession::SetFileName(int row, std::string name) {
+  if (rows_[row].FileName() == name) return;
+  rows_[row].SetFileName(std::move(name));
+  if (listener_) listener_->RowChanged(row);
+}
+
+void PlaySession::SetInstrument(int row, int program) {
+  rows_[row].SetInstrument(program);
+  settings_[row].instrument.store(ProgramForRow(row, program));
+  if (listener_) listener_->RowChanged(row);
+}
+
+void PlaySession::SetVolume(int row, int position) {
+  rows_[row].SetVolume(position);
+  settings_[row].velocity.store(VelocityForVolume(position));
+  if (listener_) listener_->RowChanged(row);
+}
+
+bool PlaySession::ReadRow(int row) { return rows_[row].Read(); }
+
+std::optional<std::string> PlaySession::Read() {
+  std::optional<std::string> error;
+  for (int i = 0; i < kRowCount; ++i) {
+    try {
+      ReadRow(i);
+    } catch (const ScoreReadError& e) {
+      if (!error) error = e.what();
+    }
+  }
+  if (listener_) listener_->RowsRead();
+  return error;
+}
+
+PlaySession::PlayResult PlaySession::Play(std::int64_t fromMs) {
   PlayResult result;
   if (closed_) return result;
-  TotalTime = 0;
+  totalTime_ = 0;
   double x = 0;
   std::vector<TPlayMIDI*> toStart;
   for (int i = 0; i < kRowCount; ++i) {
-    if (IsRegularFile(fileNames[i])) {
-      EndPlayer(Players[i]);
-      Books[i] = std::make_unique<TMusicBook>();
-      try {
-        Books[i]->LoadMelody(fileNames[i]);
-      } catch (const std::exception& e) {
-        result.error = e.what();
-        break;
-      }
-      Players[i] = std::make_unique<TPlayMIDI>(*Books[i], Settings[i], *Output(), clock_);
-      Players[i]->player = static_cast<std::uint8_t>(i);
-      toStart.push_back(Players[i].get());
-      result.started.push_back(i);
-      x = PlayingTime(*Books[i]);
+    Playing& playing = playing_[i];
+    // A row plays what its file holds now; one whose name names no file is skipped.
+    bool read = false;
+    try {
+      read = ReadRow(i);
+    } catch (const ScoreReadError& e) {
+      EndPlayer(playing);
+      result.error = e.what();
+      break;
     }
-    if (x > TotalTime) TotalTime = x;
+    if (read) {
+      EndPlayer(playing);
+      playing.reading = rows_[i].Reading();
+      playing.player = std::make_unique<TPlayMIDI>(playing.reading->Book(), settings_[i],
+                                                   *Output(), clock_);
+      playing.player->player = static_cast<std::uint8_t>(i);
+      toStart.push_back(playing.player.get());
+      result.started.push_back(i);
+      x = PlayingTime(playing.reading->Book());
+    }
+    if (x > totalTime_) totalTime_ = x;
   }
   const Clock::TimePoint startMoment = clock_.Now();
   for (TPlayMIDI* player : toStart) player->Start(startMoment, fromMs);
-  PlayedTime = std::min(std::round(static_cast<double>(std::max<std::int64_t>(fromMs, 0)) / 1000.0),
-                        TotalTime);
+  playedTime_ = std::min(
+      std::round(static_cast<double>(std::max<std::int64_t>(fromMs, 0)) / 1000.0), totalTime_);
+  if (listener_) {
+    listener_->RowsRead();
+    listener_->StateChanged();
+  }
   return result;
 }
 
 void PlaySession::Stop() {
-  for (auto& player : Players) EndPlayer(player);
-  PlayedTime = 0;
+  for (Playing& playing : playing_) EndPlayer(playing);
+  playedTime_ = 0;
+  paused_ = false;
+  if (listener_) listener_->StateChanged();
 }
 
 bool PlaySession::Pause() {
   bool halted = false;
-  for (auto& player : Players) {
+  for (Playing& playing : playing_) {
+    TPlayMIDI* player = playing.player.get();
     if (player && !player->Finished() && !player->Suspended()) {
       player->Suspend();
       halted = true;
     }
   }
+  paused_ = true;
+  if (listener_) listener_->StateChanged();
   return halted;
 }
 
 bool PlaySession::Continue() {
   bool resumed = false;
-  for (auto& player : Players) {
-    if (player && player->Suspended()) {
-      player->Resume();
+  for (Playing& playing : playing_) {
+    if (playing.player && playing.player->Suspended()) {
+      playing.player->Resume();
       resumed = true;
     }
   }
+  paused_ = false;
+  if (listener_) listener_->StateChanged();
   return resumed;
 }
 
 bool PlaySession::Tick() {
-  PlayedTime += 1;
-  if (PlayedTime <= TotalTime) return false;
-  PlayedTime = TotalTime;
+  playedTime_ += 1;
+  if (playedTime_ <= totalTime_) return false;
+  playedTime_ = totalTime_;
   return true;
 }
 
-void PlaySession::SetInstrument(int row, int program) {
-  Settings[row].instrument.store(ProgramForRow(row, program));
+std::optional<std::int64_t> PlaySession::HeardPositionMs(int row, std::int64_t lookAheadMs) const {
+  const TPlayMIDI* player = Player(row);
+  if (!player || player->Finished()) return std::nullopt;
+  // A player exists only after Play has opened the output.
+  const auto latency = std::chrono::duration_cast<std::chrono::milliseconds>(
+      output_ ? output_->Latency() : std::chrono::microseconds{0});
+  return player->PositionMs() - latency.count() + lookAheadMs;
 }
 
-void PlaySession::SetVolume(int row, int position) {
-  Settings[row].velocity.store(VelocityForVolume(position));
+std::optional<std::size_t> PlaySession::HeardEvent(int row, std::int64_t lookAheadMs) const {
+  const std::optional<std::int64_t> heard = HeardPositionMs(row, lookAheadMs);
+  if (!heard) return std::nullopt;
+  return EventAt(playing_[row].reading->Book(), *heard);
 }
 
 void PlaySession::Close() {
   if (closed_) return;
   closed_ = true;
-  for (int i = 0; i < kRowCount; ++i) {
-    EndPlayer(Players[i]);
-    Books[i].reset();
-  }
+  for (Playing& playing : playing_) EndPlayer(playing);
+  for (Row& row : rows_) row = Row(row.Index());
   Output();
   output_.reset();
 }

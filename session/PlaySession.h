@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <future>
 #include <memory>
@@ -11,18 +12,21 @@
 #include "Clock.h"
 #include "MidiOutput.h"
 #include "PlayRules.h"
+#include "Row.h"
 #include "RowSettings.h"
-#include "TMusicBook.h"
+#include "SessionListener.h"
 #include "TPlayMIDI.h"
 
 namespace tindral {
 
-// The sixteen rows' playback, without widgets: the rows' settings, their scores and players,
-// the playing time and what Play, Pause, Continue, the once-a-second tick, instrument and
-// volume changes and Close do. The window is a thin adapter over it.
+// The sixteen rows and their playback, without widgets: each row's file, reading, instrument
+// and volume, the players, the playing time, and what Play, Pause, Continue, Stop, the
+// once-a-second tick and Close do. It is the one place that reads a row's file. The window, the
+// score view and every command read the rows from it and change them through its methods; a
+// SessionListener hears what changed.
 //
 // Every method runs on one controlling thread (the window's); the players run on threads of
-// their own and read only their score, their row's settings and the output.
+// their own and read only their reading, their row's settings and the output.
 class PlaySession {
  public:
   // Opens the MIDI output; never returns null. The session starts it on a thread of its own
@@ -35,53 +39,96 @@ class PlaySession {
   PlaySession(const PlaySession&) = delete;
   PlaySession& operator=(const PlaySession&) = delete;
 
+  // `listener` (or null) must outlive the session or be replaced first.
+  void SetListener(SessionListener* listener) { listener_ = listener; }
+
+  const Row& GetRow(int row) const { return rows_[row]; }
+  const std::array<Row, kRowCount>& Rows() const { return rows_; }
+
+  // The row's file name (the file system's bytes; "" for none), its instrument (General MIDI
+  // program 0-127) and volume (slider position 0-kMaxVolume). Instrument and volume take effect
+  // from the row's next message on.
+  void SetFileName(int row, std::string name);
+  void SetInstrument(int row, int program);
+  void SetVolume(int row, int position);
+
+  // What the player of `row` reads at every event.
+  const RowSettings& Settings(int row) const { return settings_[row]; }
+
+  // Reads again every row whose name names a regular file, in row order, and says so; a row
+  // whose file cannot be read keeps its last reading. Playing rows play on what they read
+  // before. Returns the first error, naming the file (what a view shows is still best effort).
+  std::optional<std::string> Read();
+
   struct PlayResult {
     std::vector<int> started;          // the rows whose players started, in order
     std::optional<std::string> error;  // the read error that stopped Play, naming the file
   };
 
-  // Plays every row whose name (the file system's bytes) names a regular file, in row order:
-  // the row's old player ends, a new score is read, a new player made. A file that cannot be
-  // read stops there (that row keeps its new score and gets no player, later rows are not
-  // touched) and its error comes back. The players made start together at one moment, once
-  // every file has been read. TotalTime becomes the longest row's playing time, PlayedTime 0.
-  // With `fromMs`, every row plays from that moment of its score on (the event sounding then
-  // plays what is left of it) and PlayedTime starts there, to the nearest second.
-  PlayResult Play(const std::array<std::string, kRowCount>& fileNames, std::int64_t fromMs = 0);
+  // Plays every row whose name names a regular file, in row order: the row's old player ends,
+  // the file is read again, a new player made. A file that cannot be read stops there (that
+  // row gets no player, later rows are not touched) and its error comes back. The players made
+  // start together at one moment, once every file has been read. TotalTime becomes the longest
+  // row's playing time, PlayedTime 0. With `fromMs`, every row plays from that moment of its
+  // score on (the event sounding then plays what is left of it) and PlayedTime starts there, to
+  // the nearest second.
+  PlayResult Play(std::int64_t fromMs = 0);
 
-  // Ends every row at once, no note left sounding; PlayedTime goes back to 0. The scores stay
-  // (the view keeps showing them).
+  // Ends every row at once, no note left sounding; PlayedTime goes back to 0 and the session is
+  // no longer paused. The readings stay (the view keeps showing them).
   void Stop();
 
-  // Halts every player that is playing; true when there was one (the progress stops then).
+  // Pause halts every player that is playing, Continue lets every halted one go on; each
+  // returns true when there was one (the progress stops or goes on then). Paused() is the
+  // state the user last chose: true from Pause until Continue or Stop.
   bool Pause();
-  // Lets every halted player go on; true when there was one (the progress goes on then).
   bool Continue();
+  bool Paused() const { return paused_; }
 
   // One second has passed: PlayedTime grows by one, up to TotalTime. True once it has passed
   // TotalTime: Play may be pressed again.
   bool Tick();
 
-  // The row's instrument (General MIDI program 0-127) and volume (slider position
-  // 0-kMaxVolume), from its next message on.
-  void SetInstrument(int row, int program);
-  void SetVolume(int row, int position);
+  double TotalTime() const { return totalTime_; }    // seconds: the longest row at the last Play
+  double PlayedTime() const { return playedTime_; }  // seconds counted by Tick since then
 
-  // Ends every player (no note is left sounding), releases the scores and closes the output.
+  // The row's player, while it has one (since the Play that made it, until Stop or the row's
+  // next Play); null otherwise.
+  const TPlayMIDI* Player(int row) const { return playing_[row].player.get(); }
+
+  // Where in its score row `row` is as it is heard now, in ms from the score's start: its
+  // player's clock less the output's latency (the sound leaves the output that much later),
+  // plus `lookAheadMs`. None when the row has no player, or it has finished.
+  std::optional<std::int64_t> HeardPositionMs(int row, std::int64_t lookAheadMs = 0) const;
+  // The event of the reading that row `row` plays, heard at that moment; none when nothing is.
+  std::optional<std::size_t> HeardEvent(int row, std::int64_t lookAheadMs = 0) const;
+
+  // Ends every player (no note is left sounding), releases the readings and closes the output.
   void Close();
 
   // The output, once opened (waits for it the first time); null after Close.
   MidiOutput* Output();
 
-  // Read by each row's player; kept current by SetInstrument and SetVolume.
-  std::array<RowSettings, kRowCount> Settings;
-  // Playback state (after what the players use, so the players end first).
-  std::array<std::unique_ptr<TMusicBook>, kRowCount> Books;
-  std::array<std::unique_ptr<TPlayMIDI>, kRowCount> Players;
-  double TotalTime = 0;   // seconds: the longest row's playing time at the last Play
-  double PlayedTime = 0;  // seconds counted by Tick since the last Play
-
  private:
+  // A playing row: the reading its player walks, kept alive as long as the player.
+  struct Playing {
+    std::shared_ptr<const RowReading> reading;
+    std::unique_ptr<TPlayMIDI> player;
+  };
+  static void EndPlayer(Playing& playing);
+  // Reads row `row`'s file; false when it names no regular file. Throws ScoreReadError.
+  bool ReadRow(int row);
+
+  std::array<Row, kRowCount> rows_;
+  // Read by each row's player; kept current by SetInstrument and SetVolume.
+  std::array<RowSettings, kRowCount> settings_;
+  // After what the players use, so the players end first.
+  std::array<Playing, kRowCount> playing_;
+  double totalTime_ = 0;
+  double playedTime_ = 0;
+  bool paused_ = false;
+
+  SessionListener* listener_ = nullptr;
   std::future<std::unique_ptr<MidiOutput>> openingOutput_;
   std::unique_ptr<MidiOutput> output_;
   Clock& clock_;

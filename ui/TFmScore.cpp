@@ -1,8 +1,6 @@
 #include "TFmScore.h"
 
-#include <QComboBox>
 #include <QFile>
-#include <QFileInfo>
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -13,15 +11,11 @@
 #include <QToolTip>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <string>
 
 #include "EngravingPainter.h"
-#include "InstrumentNames.h"
 #include "PlaySchedule.h"
-#include "ReadScoreFile.h"
-#include "UntMain.h"
 
 namespace tindral {
 
@@ -72,14 +66,15 @@ constexpr int kHighlightMs = 16;  // one frame of a 60 Hz screen
 
 }  // namespace
 
-TFmScore::TFmScore(TFmMain& main) : QWidget(&main, Qt::Window), main_(main) {
+TFmScore::TFmScore(const tindral::PlaySession& session, QWidget* parent)
+    : QWidget(parent, Qt::Window), session_(session) {
   setObjectName(QStringLiteral("FmScore"));
   setWindowTitle(QStringLiteral("乐谱"));
   resize(900, 600);
 
   BtnStop = new QPushButton(QStringLiteral("停止"), this);
   BtnStop->setObjectName(QStringLiteral("BtnStop"));
-  connect(BtnStop, &QPushButton::clicked, this, [this] { main_.StopAll(); });
+  connect(BtnStop, &QPushButton::clicked, this, &TFmScore::stopRequested);
 
   ScrollArea = new QScrollArea(this);
   ScrollArea->setObjectName(QStringLiteral("ScrollArea"));
@@ -102,15 +97,8 @@ TFmScore::~TFmScore() = default;
 
 void TFmScore::Reload() {
   parts_.clear();
-  for (int row = 0; row < tindral::kRowCount; ++row) {
-    const std::string name = QFile::encodeName(main_.Edits[row]->text()).toStdString();
-    std::string bytes;
-    try {
-      if (name.empty() || !tindral::ReadScoreFile(name, bytes)) continue;
-      parts_.push_back({row, tindral::ReadNotatedScore(bytes)});
-    } catch (const std::exception&) {
-      continue;  // Play says why a file cannot be read; the view leaves the row out
-    }
+  for (const tindral::Row& row : session_.Rows()) {
+    if (const auto& reading = row.Reading()) parts_.push_back({row.Index(), reading, reading->Written()});
   }
   Lay();
   UpdateHighlight();
@@ -119,12 +107,9 @@ void TFmScore::Reload() {
 void TFmScore::Lay() {
   std::vector<tindral::EngravingRow> rows;
   for (const Part& part : parts_) {
-    const QString instrument =
-        part.row == tindral::kPercussionRow
-            ? QStringLiteral("打击乐器")
-            : QString::fromUtf8(InstrumentNames[main_.InstrumentBoxes[part.row]->currentIndex()]);
-    rows.push_back({&part.score, part.row, instrument,
-                    QFileInfo(main_.Edits[part.row]->text()).fileName()});
+    const tindral::Row& row = session_.GetRow(part.row);
+    rows.push_back({&part.score, part.row, QString::fromStdString(row.InstrumentName()),
+                    QFile::decodeName(row.ShortName().c_str())});
   }
   tindral::EngravingStyle style;
   style.width = std::max(300, ScrollArea->viewport()->width());
@@ -145,18 +130,11 @@ void TFmScore::Lay() {
 
 void TFmScore::UpdateHighlight() {
   std::vector<std::pair<int, std::size_t>> lit;
-  tindral::PlaySession& session = main_.Session();
-  std::chrono::milliseconds latency{0};
   for (int part = 0; part < static_cast<int>(parts_.size()); ++part) {
-    const auto& player = session.Players[parts_[part].row];
-    if (!player || player->Finished()) continue;
-    if (latency.count() == 0 && session.Output())
-      latency = std::chrono::duration_cast<std::chrono::milliseconds>(session.Output()->Latency());
     // The timer ticks once a frame, so a note starts on average half a frame before the tick
     // that lights it: looking half a frame ahead lights it as often a little early as a little
     // late, rather than always late.
-    const std::int64_t heard = player->PositionMs() - latency.count() + kHighlightMs / 2;
-    if (const auto event = tindral::EventAt(parts_[part].score.book, heard))
+    if (const auto event = session_.HeardEvent(parts_[part].row, kHighlightMs / 2))
       lit.emplace_back(part, *event);
   }
   if (lit == highlighted_) return;
@@ -185,7 +163,7 @@ void TFmScore::UpdateHighlight() {
 
 void TFmScore::PlayFromNote(int part, std::size_t event) {
   if (part < 0 || part >= static_cast<int>(parts_.size())) return;
-  main_.PlayFrom(tindral::EventStartMs(parts_[part].score.book, event));
+  emit playFromRequested(tindral::EventStartMs(parts_[part].score.book, event));
 }
 
 bool TFmScore::eventFilter(QObject* watched, QEvent* event) {

@@ -2,16 +2,18 @@
 
 #include <QWidget>
 #include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <utility>
 #include <vector>
 
 #include "Engraving.h"
-#include "NotatedScore.h"
+#include "PlaySession.h"
+#include "WrittenScore.h"
 
 class QPushButton;
 class QScrollArea;
 class QTimer;
-class TFmMain;
 
 namespace tindral {
 class ScoreCanvas;
@@ -20,16 +22,19 @@ class ScoreCanvas;
 // The score view (乐谱): the rows that have a file, stacked as the parts of one score in
 // numbered notation. While the music plays, every row's sounding note is lit, in step with
 // what is heard (the players' own clock, less the output's latency), and the view scrolls to
-// keep it in sight; a click on a note plays every row from that moment; 停止 ends them all.
-// Not modal; it reads the files again at every Play. Runs on the user-interface thread.
+// keep it in sight; a click on a note asks to play every row from that moment; 停止 asks to
+// end them all. It shows the session's rows as they were last read and reads no file itself:
+// whoever owns the session calls Reload when the rows are read again. Not modal; runs on the
+// user-interface thread.
 class TFmScore : public QWidget {
   Q_OBJECT
 
  public:
-  explicit TFmScore(TFmMain& main);
+  // `session` must outlive the view.
+  explicit TFmScore(const tindral::PlaySession& session, QWidget* parent = nullptr);
   ~TFmScore() override;
 
-  // Reads the rows' files again and lays them out.
+  // Lays out the rows' current readings (their instruments and names too).
   void Reload();
   // Lights the notes sounding now and keeps them in sight (also run by HighlightTimer).
   void UpdateHighlight();
@@ -37,19 +42,25 @@ class TFmScore : public QWidget {
   // What the view shows: one part per row that has a file.
   struct Part {
     int row;  // 0-15
-    tindral::NotatedScore score;
+    std::shared_ptr<const tindral::RowReading> reading;  // kept while shown
+    const tindral::WrittenScore& score;                  // reading->Written()
   };
   const std::vector<Part>& Parts() const { return parts_; }
   const tindral::Engraving& Layout() const { return engraving_; }
   // The lit notes: (part, event).
   const std::vector<std::pair<int, std::size_t>>& Highlighted() const { return highlighted_; }
 
-  // Plays every row from the start of `event` of part `part` (what a click on it does).
+  // Asks to play every row from the start of `event` of part `part` (what a click on it does).
   void PlayFromNote(int part, std::size_t event);
 
   QPushButton* BtnStop;
   QScrollArea* ScrollArea;
   QTimer* HighlightTimer;  // once a frame (16 ms) while the view shows
+
+ signals:
+  void stopRequested();
+  // Every row is to play from `ms` into its score.
+  void playFromRequested(std::int64_t ms);
 
  protected:
   // The layout follows the width of the scroll area's viewport.
@@ -60,7 +71,7 @@ class TFmScore : public QWidget {
  private:
   void Lay();
 
-  TFmMain& main_;
+  const tindral::PlaySession& session_;
   std::vector<Part> parts_;
   tindral::Engraving engraving_;
   tindral::ScoreCanvas* canvas_;

@@ -25,6 +25,7 @@
 #include "KeyboardPicture.h"
 #include "OpenMidiOutput.h"
 #include "PlayControl.h"
+#include "SessionSignals.h"
 #include "TFmScore.h"
 #include "UiFont.h"
 #include "UntAbout.h"
@@ -173,6 +174,13 @@ void TFmMain::FormCreate() {
   // Opening takes a while (the synthesizer loads its SoundFont and connects to the sound
   // server): it goes on beside the window's first paint, and Play waits for it.
   session_ = std::make_unique<tindral::PlaySession>(openOutput_, clock_);
+  SessionEvents = new SessionSignals(this);
+  session_->SetListener(SessionEvents);
+  connect(SessionEvents, &SessionSignals::stateChanged, this, &TFmMain::ShowPauseState);
+  // The view shows what is read now: a file edited since shows its new reading.
+  connect(SessionEvents, &SessionSignals::rowsRead, this, [this] {
+    if (FmScore && FmScore->isVisible()) FmScore->Reload();
+  });
 
   for (int i = 0; i < kRowCount; ++i) {
     auto* edit = new TMyEdit(i);
@@ -186,6 +194,9 @@ void TFmMain::FormCreate() {
       menu->addAction(QStringLiteral("显示乐谱"), this, &TFmMain::ShowScore);
       menu->setAttribute(Qt::WA_DeleteOnClose);
       menu->popup(edit->mapToGlobal(at));
+    });
+    connect(edit, &QLineEdit::textChanged, this, [this, i](const QString& text) {
+      session_->SetFileName(i, QFile::encodeName(text).toStdString());
     });
     Edits[i] = edit;
 
@@ -295,54 +306,55 @@ void TFmMain::PlayFrom(std::int64_t ms) { PlayRows(ms); }
 
 void TFmMain::PlayRows(std::int64_t fromMs) {
   DisablePlay();
-  std::array<std::string, kRowCount> fileNames;
-  for (int i = 0; i < kRowCount; ++i) fileNames[i] = QFile::encodeName(Edits[i]->text()).toStdString();
-  const tindral::PlaySession::PlayResult result = session_->Play(fileNames, fromMs);
-  // The view shows what is read now: a file edited since shows its new reading.
-  if (FmScore && FmScore->isVisible()) FmScore->Reload();
+  const tindral::PlaySession::PlayResult result = session_->Play(fromMs);
   if (result.error) {
     errorBox_(kTitle, QString::fromLocal8Bit(tindral::ErrorBoxText(*result.error)));
   }
   // Played from a note, the progress starts where it is.
-  if (fromMs > 0 && session_->TotalTime > 0) {
-    TrackBar1->setValue(tindral::ProgressPosition(session_->PlayedTime, session_->TotalTime,
-                                                  TrackBar1->minimum(), TrackBar1->maximum()));
-  }
+  if (fromMs > 0) UpdateProgress();
   // Also after an error, so that Play comes back once the rows that did start have finished.
   SwitchTimerOn();
 }
 
 void TFmMain::ShowScore() {
-  if (!FmScore) FmScore = new TFmScore(*this);
-  FmScore->Reload();
+  if (!FmScore) {
+    FmScore = new TFmScore(*session_, this);
+    connect(FmScore, &TFmScore::stopRequested, this, &TFmMain::StopAll);
+    connect(FmScore, &TFmScore::playFromRequested, this, &TFmMain::PlayFrom);
+  }
   FmScore->show();
+  session_->Read();  // the view, being visible, lays out what is read
   FmScore->raise();
   FmScore->activateWindow();
 }
 
 void TFmMain::Timer1Timer() {
   if (session_->Tick()) EnablePlay();
-  if (session_->TotalTime > 0) {
-    TrackBar1->setValue(tindral::ProgressPosition(session_->PlayedTime, session_->TotalTime,
-                                                  TrackBar1->minimum(), TrackBar1->maximum()));
-  }
+  UpdateProgress();
+}
+
+void TFmMain::UpdateProgress() {
+  if (session_->TotalTime() <= 0) return;
+  TrackBar1->setValue(tindral::ProgressPosition(session_->PlayedTime(), session_->TotalTime(),
+                                                TrackBar1->minimum(), TrackBar1->maximum()));
 }
 
 void TFmMain::BtnPauseClick() {
-  if (BtnPause->text() == kPauseCaption) {
+  if (!session_->Paused()) {
     if (session_->Pause()) Timer1->stop();
-    BtnPause->setText(kContinueCaption);
   } else {
-    BtnPause->setText(kPauseCaption);
     if (session_->Continue()) SwitchTimerOn();
   }
+}
+
+void TFmMain::ShowPauseState() {
+  BtnPause->setText(session_->Paused() ? kContinueCaption : kPauseCaption);
 }
 
 void TFmMain::StopAll() {
   session_->Stop();
   Timer1->stop();
   TrackBar1->setValue(TrackBar1->minimum());
-  BtnPause->setText(kPauseCaption);
   EnablePlay();
 }
 

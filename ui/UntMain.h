@@ -18,6 +18,7 @@
 #include "TMyTrackBar.h"
 
 class QComboBox;
+class SessionSignals;
 class TFmScore;
 class QDragEnterEvent;
 class QDropEvent;
@@ -68,7 +69,7 @@ class TFmMain : public QWidget {
   QLabel* Label20;  // the heading
   std::array<QLabel*, tindral::kRowCount> RowLabels;  // Label1-Label16
   QPushButton* BtnPlay;
-  QPushButton* BtnPause;  // its caption is the pause state: "暂停" or "继续"
+  QPushButton* BtnPause;  // "暂停", or "继续" while the session is paused
   QSlider* TrackBar1;     // progress 0-100
   QTimer* Timer1;         // 1000 ms, off at start
   QFileDialog* OpenDialog1 = nullptr;  // made at the first browse
@@ -79,8 +80,10 @@ class TFmMain : public QWidget {
   std::array<QComboBox*, tindral::kRowCount> InstrumentBoxes{};
   std::array<TMyTrackBar*, tindral::kRowCount> VolumeBars{};
 
-  // The rows' playback; FormCreate starts opening its output.
+  // The rows and their playback; FormCreate starts opening its output.
   tindral::PlaySession& Session() { return *session_; }
+  // Says what changes in the session, as signals.
+  SessionSignals* SessionEvents = nullptr;
 
   void FormCreate();
   void BtnBrowseClick(TBrowseBtn* Sender);
@@ -111,6 +114,8 @@ class TFmMain : public QWidget {
   void CreateControls();
   void SwitchTimerOn();
   void PlayRows(std::int64_t fromMs);
+  void UpdateProgress();
+  void ShowPauseState();
   void DisablePlay();
   void EnablePlay();
 

@@ -118,7 +118,7 @@ int main(int argc, char** argv) {
     const std::size_t event = view.Highlighted().front().second;
     if (event == litEvent) continue;
     litEvent = event;
-    lag.push_back(double(window.Session().Players[0]->PositionMs() -
+    lag.push_back(double(window.Session().Player(0)->PositionMs() -
                          tindral::EventStartMs(view.Parts()[0].score.book, event)));
   }
   window.StopAll();

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <set>
 #include <thread>
@@ -29,6 +30,14 @@ const std::string kShort = "1=C\n120\n5\n";                    // 0.5 s
 const std::string kLong = "1=C\n120\n1+++ 2+++\n";             // two notes of 2 s
 
 int Channel(std::uint32_t m) { return midi::Status(m) & midi::kChannelMask; }
+
+// Names `files` in the session's rows, in row order ("" for none), and plays them.
+PlaySession::PlayResult PlayFiles(PlaySession& session,
+                                  const std::array<std::string, kRowCount>& files,
+                                  std::int64_t fromMs = 0) {
+  for (int i = 0; i < kRowCount; ++i) session.SetFileName(i, files[i]);
+  return session.Play(fromMs);
+}
 
 // A session on a manual clock, recording what it sends; a folder for its score files.
 class Session : public ::testing::Test {
@@ -87,10 +96,10 @@ TEST_P(SessionSettings, EveryMessageCarriesTheRowsSettings) {
   if (c.instrument >= 0) session.SetInstrument(c.row, c.instrument);
   session.SetVolume(c.row, c.volume);
 
-  EXPECT_EQ(session.Play(files).started, std::vector<int>{c.row});
+  EXPECT_EQ(PlayFiles(session, files).started, std::vector<int>{c.row});
   clock.Advance(10s);
 
-  ASSERT_TRUE(session.Players[c.row] && session.Players[c.row]->Finished());
+  ASSERT_TRUE(session.Player(c.row) && session.Player(c.row)->Finished());
   const auto ch = static_cast<std::uint8_t>(c.row);
   const std::vector<std::uint32_t> expected{
       midi::ChangeProgram(ch, c.program), midi::NoteOn(ch, 60, c.velocity),
@@ -115,7 +124,7 @@ INSTANTIATE_TEST_SUITE_P(
 // Instrument and volume changes reach a row that is playing, from its next message on.
 TEST_F(Session, ChangesReachAPlayingRowAtOnce) {
   Row(2, kThreeNotes);
-  session.Play(files);
+  PlayFiles(session, files);
   clock.Advance(100ms);  // in the first note
   session.SetInstrument(2, 73);
   session.SetVolume(2, 3);
@@ -152,15 +161,15 @@ TEST_F(Session, RowsWithFilesStartTogether) {
   for (int row : {0, 5, 11, 15}) Row(row, kLong);
   files[3] = (dir_ / "missing.txt").string();
   files[6] = dir_.string();  // a folder is no score file
-  const PlaySession::PlayResult result = session.Play(files);
+  const PlaySession::PlayResult result = PlayFiles(session, files);
   clock.Advance(3s);  // the first notes end
 
   EXPECT_EQ(result.started, (std::vector<int>{0, 5, 11, 15}));
   EXPECT_FALSE(result.error);
   for (int i = 0; i < kRowCount; ++i) {
     const bool plays = i == 0 || i == 5 || i == 11 || i == 15;
-    EXPECT_EQ(session.Players[i] != nullptr, plays) << i;
-    EXPECT_EQ(session.Books[i] != nullptr, plays) << i;
+    EXPECT_EQ(session.Player(i) != nullptr, plays) << i;
+    EXPECT_EQ(session.GetRow(i).Reading() != nullptr, plays) << i;
   }
   std::set<tindral::Clock::TimePoint> firstNoteEnds;
   for (const auto& e : output.Messages())
@@ -171,7 +180,7 @@ TEST_F(Session, RowsWithFilesStartTogether) {
   std::set<int> channels;
   for (const auto& e : output.Messages()) channels.insert(Channel(e.message));
   EXPECT_EQ(channels, (std::set<int>{0, 5, 11, 15}));
-  EXPECT_EQ(session.TotalTime, 4.0);
+  EXPECT_EQ(session.TotalTime(), 4.0);
   session.Close();
 }
 
@@ -179,16 +188,16 @@ TEST_F(Session, RowsWithFilesStartTogether) {
 TEST_F(Session, PlayAgainLeavesRowsWithoutAFileAlone) {
   Row(0, kLong);
   Row(1, kLong);
-  session.Play(files);
+  PlayFiles(session, files);
   clock.Settle();
-  TPlayMIDI* const second = session.Players[1].get();
+  const TPlayMIDI* const second = session.Player(1);
   files[1].clear();
-  session.Play(files);
+  PlayFiles(session, files);
   clock.Settle();
   EXPECT_EQ(NoteOns(0), 2);  // row 1 started again
   EXPECT_EQ(NoteOns(1), 1);  // row 2 goes on with its first note
-  EXPECT_EQ(session.Players[1].get(), second);
-  EXPECT_FALSE(session.Players[1]->Finished());
+  EXPECT_EQ(session.Player(1), second);
+  EXPECT_FALSE(session.Player(1)->Finished());
 }
 
 struct PauseCase {
@@ -208,13 +217,13 @@ class SessionPause : public Session, public ::testing::WithParamInterface<PauseC
 TEST_P(SessionPause, HaltsWhatPlaysAndGoesOnWhereItWas) {
   const PauseCase& c = GetParam();
   for (std::size_t i = 0; i < c.scores.size(); ++i) Row(static_cast<int>(i), c.scores[i]);
-  if (c.play) session.Play(files);
+  if (c.play) PlayFiles(session, files);
   clock.Advance(std::chrono::milliseconds(c.advanceMs));
 
   EXPECT_EQ(session.Pause(), !c.halted.empty());
   for (std::size_t i = 0; i < c.scores.size(); ++i) {
     const bool halted = std::find(c.halted.begin(), c.halted.end(), int(i)) != c.halted.end();
-    EXPECT_EQ(session.Players[i]->Suspended(), halted) << i;
+    EXPECT_EQ(session.Player(i)->Suspended(), halted) << i;
   }
   const auto sentBefore = output.Messages().size();
   clock.Advance(60s);
@@ -225,7 +234,7 @@ TEST_P(SessionPause, HaltsWhatPlaysAndGoesOnWhereItWas) {
 
   EXPECT_EQ(session.Continue(), !c.halted.empty());
   clock.Advance(60s);
-  for (std::size_t i = 0; i < c.scores.size(); ++i) EXPECT_TRUE(session.Players[i]->Finished());
+  for (std::size_t i = 0; i < c.scores.size(); ++i) EXPECT_TRUE(session.Player(i)->Finished());
   EXPECT_EQ(output.SoundingNotes(), 0);
 }
 
@@ -241,15 +250,15 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(Session, PlayWhilePausedPlaysTheNewRowsAtOnce) {
   Row(0, kLong);
   Row(1, kLong);
-  session.Play(files);
+  PlayFiles(session, files);
   clock.Advance(100ms);
   ASSERT_TRUE(session.Pause());
-  TPlayMIDI* const halted = session.Players[1].get();
+  const TPlayMIDI* const halted = session.Player(1);
   files[1].clear();
 
-  session.Play(files);
+  PlayFiles(session, files);
   clock.Settle();
-  EXPECT_FALSE(session.Players[0]->Suspended());
+  EXPECT_FALSE(session.Player(0)->Suspended());
   EXPECT_EQ(NoteOns(0), 2);
   EXPECT_TRUE(halted->Suspended());
   clock.Advance(2s);
@@ -258,7 +267,7 @@ TEST_F(Session, PlayWhilePausedPlaysTheNewRowsAtOnce) {
 
   EXPECT_TRUE(session.Continue());
   clock.Advance(60s);
-  EXPECT_TRUE(session.Players[0]->Finished() && session.Players[1]->Finished());
+  EXPECT_TRUE(session.Player(0)->Finished() && session.Player(1)->Finished());
   EXPECT_EQ(output.SoundingNotes(), 0);
 }
 
@@ -272,8 +281,8 @@ TEST_F(Session, TickCountsThePlayingTime) {
     for (int i = 0; i < 32; ++i) halves += "1-";
     return halves;
   }());
-  session.Play(files);
-  EXPECT_EQ(session.TotalTime, 8.0);
+  PlayFiles(session, files);
+  EXPECT_EQ(session.TotalTime(), 8.0);
   const struct {
     double played;
     bool done;
@@ -282,18 +291,18 @@ TEST_F(Session, TickCountsThePlayingTime) {
                {6, false, 75}, {7, false, 88}, {8, false, 100}, {8, true, 100}, {8, true, 100}};
   for (const auto& t : ticks) {
     EXPECT_EQ(session.Tick(), t.done) << t.played;
-    EXPECT_EQ(session.PlayedTime, t.played);
-    EXPECT_EQ(tindral::ProgressPosition(session.PlayedTime, session.TotalTime, 0, 100),
+    EXPECT_EQ(session.PlayedTime(), t.played);
+    EXPECT_EQ(tindral::ProgressPosition(session.PlayedTime(), session.TotalTime(), 0, 100),
               t.position);
   }
-  session.Play(files);
-  EXPECT_EQ(session.PlayedTime, 0.0);
+  PlayFiles(session, files);
+  EXPECT_EQ(session.PlayedTime(), 0.0);
 }
 
 TEST_F(Session, NothingToPlayIsDoneAtTheFirstTick) {
   files[0] = (dir_ / "no such file.txt").string();
-  EXPECT_TRUE(session.Play(files).started.empty());
-  EXPECT_EQ(session.TotalTime, 0.0);
+  EXPECT_TRUE(PlayFiles(session, files).started.empty());
+  EXPECT_EQ(session.TotalTime(), 0.0);
   EXPECT_TRUE(session.Tick());
   EXPECT_TRUE(output.Messages().empty());
 }
@@ -304,17 +313,17 @@ TEST_F(Session, AReadErrorStopsPlayThereAndTheRowsBeforePlay) {
   Row(0, kThreeNotes);
   files[1] = "/proc/self/mem";
   Row(2, kLong);
-  const PlaySession::PlayResult result = session.Play(files);
+  const PlaySession::PlayResult result = PlayFiles(session, files);
   clock.Settle();
 
   ASSERT_TRUE(result.error);
   EXPECT_NE(result.error->find("/proc/self/mem"), std::string::npos) << *result.error;
   EXPECT_EQ(result.started, std::vector<int>{0});
-  EXPECT_TRUE(session.Players[0] && !session.Players[0]->Finished());
-  EXPECT_TRUE(session.Books[1] && !session.Players[1]);
-  EXPECT_TRUE(!session.Books[2] && !session.Players[2]);
+  EXPECT_TRUE(session.Player(0) && !session.Player(0)->Finished());
+  EXPECT_TRUE(!session.GetRow(1).Reading() && !session.Player(1));
+  EXPECT_TRUE(!session.GetRow(2).Reading() && !session.Player(2));
   EXPECT_EQ(Channels(), std::set<int>{0});
-  EXPECT_EQ(session.TotalTime, 2.0);
+  EXPECT_EQ(session.TotalTime(), 2.0);
 }
 
 // Close ends every row at once, paused or not, and no note is left sounding.
@@ -326,7 +335,7 @@ TEST_F(Session, CloseLeavesNoNoteSounding) {
     PlaySession session([&] { return std::make_unique<tindral::ForwardingOutput>(output); },
                         clock);
     for (int row : {0, 9, 15}) Row(row, kLong);
-    session.Play(files);
+    PlayFiles(session, files);
     clock.Advance(100ms);  // every row in its first note, 2 s long
     if (paused) session.Pause();
     EXPECT_EQ(output.SoundingNotes(), 3);
@@ -334,9 +343,9 @@ TEST_F(Session, CloseLeavesNoNoteSounding) {
     session.Close();
 
     EXPECT_EQ(output.SoundingNotes(), 0);
-    for (int i = 0; i < kRowCount; ++i) EXPECT_TRUE(!session.Players[i] && !session.Books[i]);
+    for (int i = 0; i < kRowCount; ++i) EXPECT_TRUE(!session.Player(i) && !session.GetRow(i).Reading());
     EXPECT_EQ(session.Output(), nullptr);
-    EXPECT_TRUE(session.Play(files).started.empty()) << "a closed session plays nothing";
+    EXPECT_TRUE(PlayFiles(session, files).started.empty()) << "a closed session plays nothing";
   }
 }
 
@@ -346,7 +355,7 @@ TEST_F(Session, PlayFromAMomentStartsEachRowInItsEvent) {
   Row(0, kThreeNotes);  // 60 0-500, 62 500-1000, rest 1000-1500, 64 1500-2000
   Row(1, kShort);       // 67 0-500: over by 700
   const auto origin = clock.Now();
-  const PlaySession::PlayResult result = session.Play(files, 700);
+  const PlaySession::PlayResult result = PlayFiles(session, files, 700);
   EXPECT_EQ(result.started, (std::vector<int>{0, 1}));
   clock.Advance(5s);
 
@@ -360,8 +369,8 @@ TEST_F(Session, PlayFromAMomentStartsEachRowInItsEvent) {
       {800, midi::ChangeProgram(0, 0)}, {800, midi::NoteOn(0, 64, 127)},
       {1300, midi::NoteOff(0, 64, 127)}};
   EXPECT_EQ(sent, expected);
-  EXPECT_EQ(session.TotalTime, 2.0);
-  EXPECT_EQ(session.PlayedTime, 1.0);  // 0.7 s in, to the nearest second
+  EXPECT_EQ(session.TotalTime(), 2.0);
+  EXPECT_EQ(session.PlayedTime(), 1.0);  // 0.7 s in, to the nearest second
   EXPECT_FALSE(session.Tick());
   EXPECT_TRUE(session.Tick());
 }
@@ -371,21 +380,120 @@ TEST_F(Session, PlayFromAMomentStartsEachRowInItsEvent) {
 TEST_F(Session, PositionFollowsThePlayersClock) {
   Row(0, kLong);
   Row(1, kLong);
-  session.Play(files);
+  PlayFiles(session, files);
   clock.Advance(1200ms);
-  EXPECT_EQ(session.Players[0]->PositionMs(), 1200);
+  EXPECT_EQ(session.Player(0)->PositionMs(), 1200);
   session.Pause();
   clock.Advance(5s);
-  EXPECT_EQ(session.Players[0]->PositionMs(), 1200);
+  EXPECT_EQ(session.Player(0)->PositionMs(), 1200);
   session.Continue();
   clock.Advance(300ms);
-  EXPECT_EQ(session.Players[1]->PositionMs(), 1500);
+  EXPECT_EQ(session.Player(1)->PositionMs(), 1500);
 
   files[1].clear();
-  session.Play(files, 2500);
+  PlayFiles(session, files, 2500);
   clock.Advance(100ms);
-  EXPECT_EQ(session.Players[0]->PositionMs(), 2600);
-  EXPECT_EQ(session.Players[1]->PositionMs(), 1600) << "row 2 goes on where it was";
+  EXPECT_EQ(session.Player(0)->PositionMs(), 2600);
+  EXPECT_EQ(session.Player(1)->PositionMs(), 1600) << "row 2 goes on where it was";
+}
+
+// What is heard lags what the players send by the output's latency: the view lights the event
+// heard now, not the one just sent. Row 1: 60 0-500, 62 500-1000, rest 1000-1500, 64 1500-2000.
+TEST(HeardPosition, AllowsForTheOutputsLatency) {
+  tindral::ManualClock clock;
+  tindral::RecordingOutput output(clock);
+  PlaySession session(
+      [&] { return std::make_unique<tindral::ForwardingOutput>(output, 200ms); }, clock);
+  std::string pattern = (std::filesystem::temp_directory_path() / "tindral-heard-XXXXXX").string();
+  const std::filesystem::path dir = mkdtemp(pattern.data());
+  std::ofstream(dir / "a.txt") << kThreeNotes;
+  session.SetFileName(0, (dir / "a.txt").string());
+  session.SetFileName(1, (dir / "none.txt").string());
+  EXPECT_EQ(session.HeardPositionMs(0), std::nullopt) << "nothing plays yet";
+  session.Play();
+
+  const struct {
+    int advanceMs, lookAheadMs;
+    std::optional<std::int64_t> heard;
+    std::optional<std::size_t> event;
+  } steps[] = {
+      {0, 0, -200, std::nullopt},  // nothing is heard yet
+      {600, 0, 400, 0},            // 62 is sent, 60 still heard
+      {0, 8, 408, 0},              // half a frame ahead
+      {500, 0, 900, 1},
+      {500, 0, 1400, 2},
+      {700, 0, std::nullopt, std::nullopt},  // finished
+  };
+  for (const auto& step : steps) {
+    clock.Advance(std::chrono::milliseconds(step.advanceMs));
+    EXPECT_EQ(session.HeardPositionMs(0, step.lookAheadMs), step.heard);
+    EXPECT_EQ(session.HeardEvent(0, step.lookAheadMs), step.event);
+    EXPECT_EQ(session.HeardEvent(1), std::nullopt) << "a row without a file plays nothing";
+  }
+  session.Close();
+  std::filesystem::remove_all(dir);
+}
+
+// The session says what changed, so that every view of a row follows it; pause is a state of
+// the session, not of a button.
+TEST_F(Session, TellsItsListenerWhatChanged) {
+  struct Heard : tindral::SessionListener {
+    std::vector<std::string> told;
+    void RowChanged(int row) override { told.push_back("row " + std::to_string(row)); }
+    void RowsRead() override { told.push_back("read"); }
+    void StateChanged() override { told.push_back("state"); }
+  } heard;
+  session.SetListener(&heard);
+  Row(3, kLong);
+  session.SetFileName(3, files[3]);
+  session.SetFileName(3, files[3]);  // the same name: nothing changes
+  session.SetInstrument(4, 40);
+  session.SetVolume(5, 2);
+  EXPECT_EQ(heard.told, (std::vector<std::string>{"row 3", "row 4", "row 5"}));
+  EXPECT_EQ(session.GetRow(4).Instrument(), 40);
+  EXPECT_EQ(session.GetRow(5).Volume(), 2);
+
+  const struct {
+    const char* what;
+    std::function<void()> act;
+    std::vector<std::string> told;
+    bool paused;
+  } steps[] = {
+      {"play", [&] { session.Play(); }, {"read", "state"}, false},
+      {"pause", [&] { session.Pause(); }, {"state"}, true},
+      {"read", [&] { session.Read(); }, {"read"}, true},
+      {"continue", [&] { session.Continue(); }, {"state"}, false},
+      {"pause", [&] { session.Pause(); }, {"state"}, true},
+      {"stop", [&] { session.Stop(); }, {"state"}, false},
+      {"pause with nothing playing", [&] { session.Pause(); }, {"state"}, true},
+  };
+  for (const auto& step : steps) {
+    heard.told.clear();
+    step.act();
+    EXPECT_EQ(heard.told, step.told) << step.what;
+    EXPECT_EQ(session.Paused(), step.paused) << step.what;
+  }
+  session.SetListener(nullptr);
+}
+
+// Reading the rows again (the score view does) changes what the rows show, not what plays: a
+// player keeps the reading it plays, and a new name drops the old name's reading.
+TEST_F(Session, ReadingAgainLeavesWhatPlaysAlone) {
+  Row(0, kThreeNotes);
+  PlayFiles(session, files);
+  clock.Advance(100ms);
+  const auto played = session.GetRow(0).Reading();
+  Row(0, kShort);
+  EXPECT_FALSE(session.Read());
+  ASSERT_TRUE(session.GetRow(0).Reading());
+  EXPECT_NE(session.GetRow(0).Reading(), played);
+  EXPECT_EQ(session.GetRow(0).Reading()->Book().Melody.size(), 1u);
+  EXPECT_EQ(session.GetRow(0).Reading()->Written().events.size(), 1u);
+  clock.Advance(10s);
+  EXPECT_EQ(NoteOns(0), 3) << "the player went on with the score it started";
+
+  session.SetFileName(0, (dir_ / "other.txt").string());
+  EXPECT_FALSE(session.GetRow(0).Reading());
 }
 
 // Stop ends every row at once, paused or not; nothing goes on, and Play starts anew.
@@ -393,7 +501,7 @@ TEST_F(Session, StopEndsEveryRowAtOnce) {
   for (bool paused : {false, true}) {
     SCOPED_TRACE(paused ? "paused" : "playing");
     for (int row : {0, 9, 15}) Row(row, kLong);
-    session.Play(files);
+    PlayFiles(session, files);
     clock.Advance(100ms);
     session.Tick();
     if (paused) session.Pause();
@@ -402,13 +510,13 @@ TEST_F(Session, StopEndsEveryRowAtOnce) {
     session.Stop();
 
     EXPECT_EQ(output.SoundingNotes(), 0);
-    EXPECT_EQ(session.PlayedTime, 0.0);
+    EXPECT_EQ(session.PlayedTime(), 0.0);
     const auto sent = output.Messages().size();
     clock.Advance(60s);
     EXPECT_EQ(output.Messages().size(), sent);
-    EXPECT_TRUE(session.Books[0]) << "the scores stay for the view";
+    EXPECT_TRUE(session.GetRow(0).Reading()) << "the readings stay for the view";
   }
-  session.Play(files);
+  PlayFiles(session, files);
   clock.Settle();
   EXPECT_EQ(output.SoundingNotes(), 3);
 }

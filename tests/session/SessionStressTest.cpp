@@ -55,10 +55,9 @@ TEST(SessionStress, RandomCommandsNeverLeaveANoteSounding) {
   for (int n = 0; n < 2000; ++n) {
     const int c = command(random);
     if (c < 25) {  // Play with some rows named, the others empty
-      std::array<std::string, kRowCount> files;
       for (int i = 0; i < kRowCount; ++i)
-        if (c < 5 || coin(random)) files[i] = scores[i];
-      session->Play(files);
+        session->SetFileName(i, c < 5 || coin(random) ? scores[i] : std::string());
+      session->Play();
     } else if (c < 40) {
       session->Pause();
     } else if (c < 55) {
@@ -69,6 +68,8 @@ TEST(SessionStress, RandomCommandsNeverLeaveANoteSounding) {
       session->SetInstrument(row(random), program(random));
     } else if (c < 95) {
       session->SetVolume(row(random), volume(random));
+    } else if (c < 97) {  // the score view reads the rows while they play
+      session->Read();
     } else {  // the window closes; a new one opens
       session->Close();
       ASSERT_EQ(output.SoundingNotes(), 0) << "after command " << n;

@@ -49,15 +49,19 @@ std::string CheckNotePairs(const std::vector<RecordingOutput::Entry>& messages,
                            std::array<int, 16>& sounding);
 
 // Hands every message on to another output that outlives it: a session or window closes its
-// output, while the test keeps the recording.
+// output, while the test keeps the recording. Reports `latency` as its own, like an output
+// whose sound comes out that much later.
 class ForwardingOutput : public MidiOutput {
  public:
-  explicit ForwardingOutput(MidiOutput& target) : target_(target) {}
+  explicit ForwardingOutput(MidiOutput& target, std::chrono::microseconds latency = {})
+      : target_(target), latency_(latency) {}
   void Send(std::uint32_t message) override { target_.Send(message); }
   std::string Name() const override { return "test"; }
+  std::chrono::microseconds Latency() const override { return latency_; }
 
  private:
   MidiOutput& target_;
+  std::chrono::microseconds latency_;
 };
 
 }  // namespace tindral

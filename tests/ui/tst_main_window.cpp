@@ -196,8 +196,8 @@ void MainWindowTest::rowDefaults() {
   QCOMPARE(bar->pageStep(), 2);
   QCOMPARE(bar->tickPosition(), QSlider::NoTicks);
 
-  QCOMPARE(int(w.Session().Settings[row].instrument.load()), 0);
-  QCOMPARE(int(w.Session().Settings[row].velocity.load()), 127);
+  QCOMPARE(int(w.Session().Settings(row).instrument.load()), 0);
+  QCOMPARE(int(w.Session().Settings(row).velocity.load()), 127);
 }
 
 void MainWindowTest::vol_data() {
@@ -216,7 +216,7 @@ void MainWindowTest::vol() {
   for (int row : {0, 9, 15}) {
     h.window.VolumeBars[row]->setValue(position);
     QCOMPARE(int(h.window.VolumeBars[row]->Vol()), velocity);
-    QCOMPARE(int(h.window.Session().Settings[row].velocity.load()), velocity);
+    QCOMPARE(int(h.window.Session().Settings(row).velocity.load()), velocity);
   }
 }
 
@@ -234,9 +234,9 @@ void MainWindowTest::instrumentChoiceReachesPlayer() {
   uitest::Harness h;
   h.window.InstrumentBoxes[row]->setCurrentIndex(5);
   h.window.InstrumentBoxes[row]->setCurrentIndex(program);
-  QCOMPARE(int(h.window.Session().Settings[row].instrument.load()), program);
+  QCOMPARE(int(h.window.Session().Settings(row).instrument.load()), program);
   for (int other = 0; other < 16; ++other) {
-    if (other != row) QCOMPARE(int(h.window.Session().Settings[other].instrument.load()), 0);
+    if (other != row) QCOMPARE(int(h.window.Session().Settings(other).instrument.load()), 0);
   }
 }
 

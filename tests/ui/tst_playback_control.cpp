@@ -75,7 +75,7 @@ void PlaybackControlTest::playReadsTheRowsAsTyped() {
 
   QVERIFY(!w.BtnPlay->isEnabled());
   QVERIFY(w.Timer1->isActive());
-  for (int i = 0; i < 16; ++i) QCOMPARE(w.Session().Players[i] != nullptr, i == 0 || i == 11);
+  for (int i = 0; i < 16; ++i) QCOMPARE(w.Session().Player(i) != nullptr, i == 0 || i == 11);
   QCOMPARE(Channels(h.output), (std::set<int>{0, 11}));
   const auto messages = h.output.Messages();
   QVERIFY(std::find_if(messages.begin(), messages.end(), [](const auto& e) {

@@ -1,4 +1,4 @@
-#include "NotatedScore.h"
+#include "WrittenScore.h"
 
 namespace tindral {
 
@@ -6,7 +6,7 @@ namespace {
 
 class Listener : public FindingCollector {
  public:
-  explicit Listener(NotatedScore& score) : score_(score) {}
+  explicit Listener(WrittenScore& score) : score_(score) {}
 
   void KeyNamed(TextPos, char letter) override { score_.keyLetter = letter; }
 
@@ -22,16 +22,17 @@ class Listener : public FindingCollector {
   }
 
  private:
-  NotatedScore& score_;
+  WrittenScore& score_;
 };
 
 }  // namespace
 
-NotatedScore ReadNotatedScore(std::string_view bytes) {
-  NotatedScore score;
+WrittenScore ReadWrittenScore(std::string_view bytes) {
+  WrittenScore score;
   Listener listener(score);
   score.book.LoadText(bytes, &listener);
   score.events.resize(score.book.Melody.size());
+  score.charset = listener.charset;
   SortFindings(listener.findings);
   score.findings = std::move(listener.findings);
   return score;

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "PlayRules.h"
+#include "TMusicBook.h"
+#include "WrittenScore.h"
+
+namespace tindral {
+
+// One reading of a row's score file: the bytes as read and what the reader made of them. Never
+// changes once made; a player keeps the reading it plays alive while the row reads its file
+// again.
+class RowReading {
+ public:
+  // Reads `text` (a score file's whole content) for the player. Throws std::bad_alloc when the
+  // score has more events than memory holds.
+  explicit RowReading(std::string text);
+
+  const std::string& Text() const { return text_; }
+  const TMusicBook& Book() const { return book_; }
+
+  // The score as written (signs, bar lines, the key's letter, findings), decoded from the same
+  // text at the first call; the player never needs it. User-interface thread only.
+  const WrittenScore& Written() const;
+
+ private:
+  std::string text_;
+  TMusicBook book_;
+  mutable std::unique_ptr<const WrittenScore> written_;
+};
+
+// One of the sixteen rows: the score file named in it, its last reading, and the instrument and
+// volume chosen for it. The session owns the rows and is the one place that changes them.
+class Row {
+ public:
+  explicit Row(int index = 0) : index_(index) {}
+
+  int Index() const { return index_; }  // 0-15, the MIDI channel
+
+  // The file name as the file system takes it (bytes); "" for none.
+  const std::string& FileName() const { return fileName_; }
+  // The name without its folder, for captions and track names.
+  std::string ShortName() const { return fileName_.substr(fileName_.rfind('/') + 1); }
+
+  // The reading of the named file at the last Read; null before, or when it found no file.
+  const std::shared_ptr<const RowReading>& Reading() const { return reading_; }
+
+  int Instrument() const { return instrument_; }  // as chosen: General MIDI program 0-127
+  int Volume() const { return volume_; }          // the slider's position 0-kMaxVolume
+  // The instrument's name as captions show it; the percussion row is "打击乐器". UTF-8.
+  std::string InstrumentName() const;
+
+  // A new name drops the reading of the old one.
+  void SetFileName(std::string name);
+  void SetInstrument(int program) { instrument_ = program; }
+  void SetVolume(int position) { volume_ = position; }
+
+  // Reads the named file again (regular files only, as ReadScoreFile). False when the name names
+  // no regular file: the row then has no reading. Throws ScoreReadError naming the file when it
+  // exists but cannot be read, or holds more events than memory does; the last reading stays.
+  bool Read();
+
+  // Takes score text that did not come from the named file (an editor's, a test's).
+  void SetText(std::string text) { reading_ = std::make_shared<const RowReading>(std::move(text)); }
+
+ private:
+  int index_;
+  std::string fileName_;
+  std::shared_ptr<const RowReading> reading_;
+  int instrument_ = 0;
+  int volume_ = kMaxVolume;
+};
+
+}  // namespace tindral

@@ -1,0 +1,19 @@
+#pragma once
+
+namespace tindral {
+
+// Told what changed in a PlaySession, on the session's controlling thread, after the change.
+// The window adapts it to Qt signals; every method has a default that does nothing.
+class SessionListener {
+ public:
+  virtual ~SessionListener() = default;
+
+  // Row `row`'s file name, instrument or volume changed.
+  virtual void RowChanged(int /*row*/) {}
+  // Rows read their files again (Play, or Read for a view): their readings are new.
+  virtual void RowsRead() {}
+  // Playing, paused or stopped changed (Play, Pause, Continue, Stop, the end of the music).
+  virtual void StateChanged() {}
+};
+
+}  // namespace tindral

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QObject>
+
+#include "SessionListener.h"
+
+// Hears a PlaySession and says it again as Qt signals, for the widgets that show its rows.
+// Lives on the user-interface thread, where the session's methods run.
+class SessionSignals : public QObject, public tindral::SessionListener {
+  Q_OBJECT
+
+ public:
+  using QObject::QObject;
+
+  void RowChanged(int row) override { emit rowChanged(row); }
+  void RowsRead() override { emit rowsRead(); }
+  void StateChanged() override { emit stateChanged(); }
+
+ signals:
+  void rowChanged(int row);
+  void rowsRead();
+  void stateChanged();
+};
