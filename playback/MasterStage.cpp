@@ -72,7 +72,7 @@ double MasterStage::RowGain(const std::vector<int>& velocities) {
 }
 
 void MasterStage::NoteStarted(int channel, int velocity) {
-  if (channel < 0 || channel >= kChannels || velocity <= 0) return;
+  if (channel < 0 || channel >= kRowCount || velocity <= 0) return;
   rowPower_[channel].store(static_cast<float>(RowPower(velocity)), std::memory_order_relaxed);
   rowLastNote_[channel].store(frames_.load(std::memory_order_relaxed), std::memory_order_relaxed);
 }
@@ -80,7 +80,7 @@ void MasterStage::NoteStarted(int channel, int velocity) {
 void MasterStage::Control(std::int64_t now) {
   const auto hold = static_cast<std::int64_t>(kRowHoldMs / 1000 * sampleRate_);
   double load = 0;
-  for (int c = 0; c < kChannels; ++c) {
+  for (int c = 0; c < kRowCount; ++c) {
     if (now - rowLastNote_[c].load(std::memory_order_relaxed) < hold)
       load += rowPower_[c].load(std::memory_order_relaxed);
   }

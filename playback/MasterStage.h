@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "PlayRules.h"
+
 namespace tindral {
 
 // The last stage of the built-in synthesizer's sound, the same for the audio device and for a
@@ -42,7 +44,6 @@ namespace tindral {
 // The output is late by LatencyFrames(): the look-ahead and half the estimate's filter.
 class MasterStage {
  public:
-  static constexpr int kChannels = 16;  // rows: MIDI channels 0-15
   static constexpr double kCeilingDb = -1.0;   // true peak, dB full scale
   static constexpr double kLookAheadMs = 5.0;
   static constexpr double kReleaseMs = 300.0;  // time constant of the limiter's recovery
@@ -82,8 +83,8 @@ class MasterStage {
 
   // Written by NoteStarted (any thread), read by Process: per channel, the squared amplitude
   // of its last note and the frame it started on (frames_ then).
-  std::array<std::atomic<float>, kChannels> rowPower_{};
-  std::array<std::atomic<std::int64_t>, kChannels> rowLastNote_{};
+  std::array<std::atomic<float>, kRowCount> rowPower_{};
+  std::array<std::atomic<std::int64_t>, kRowCount> rowLastNote_{};
   std::atomic<std::int64_t> frames_{0};  // frames processed so far (written by Process)
 
   // Control rate.

@@ -60,7 +60,7 @@ class TFmScore : public QWidget {
  signals:
   void stopRequested();
   // Every row is to play from `ms` into its score.
-  void playFromRequested(std::int64_t ms);
+  void playFromRequested(qint64 ms);
 
  protected:
   // The layout follows the width of the scroll area's viewport.

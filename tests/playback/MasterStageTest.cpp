@@ -269,7 +269,7 @@ TEST(MasterStage, NotesFromPlayerThreadsWhileTheAudioThreadRuns) {
     }
   });
   std::vector<std::thread> players;
-  for (int row = 0; row < MasterStage::kChannels; ++row)
+  for (int row = 0; row < tindral::kRowCount; ++row)
     players.emplace_back([&stage, row] {
       for (int i = 0; i < 200; ++i) stage.NoteStarted(row, 127);
     });

@@ -38,6 +38,7 @@ class ScoreViewTest : public QObject {
   void clickOnANotePlaysFromThere();
   void stopEndsEveryRow();
   void playShowsTheNewReading();
+  void showsTheSessionsRowsWithoutTheWindow();
 
  private:
   // A window with rows 1 and 3 filled and the view open.
@@ -212,6 +213,49 @@ void ScoreViewTest::playShowsTheNewReading() {
   h.window.BtnPlay->click();
   QCOMPARE(view.Parts()[0].score.book.Melody.size(), std::size_t{6});
   QVERIFY(view.Layout().FindNote(0, 5));
+}
+
+// The view is a client of the session: made from a session alone, it shows the rows as the
+// session read them, names each part by its row's instrument (the percussion row's is
+// "打击乐器"), and asks for Stop and for Play from a note; it plays nothing itself.
+void ScoreViewTest::showsTheSessionsRowsWithoutTheWindow() {
+  tindral::ManualClock clock;
+  tindral::RecordingOutput output(clock);
+  tindral::PlaySession session([&] { return std::make_unique<tindral::ForwardingOutput>(output); },
+                               clock);
+  session.SetFileName(0, uitest::WriteScore(dir_, "a.txt", kFourNotes).toStdString());
+  session.SetFileName(9, uitest::WriteScore(dir_, "d.txt", kTwoLong).toStdString());
+  session.SetInstrument(0, 40);
+  session.SetInstrument(9, 40);
+  session.Read();
+  uitest::WriteScore(dir_, "a.txt", "1=C\n120\n1\n");  // not read again: the view shows 4 notes
+
+  TFmScore view(session);
+  view.resize(900, 600);
+  view.show();
+  view.Reload();
+  QCOMPARE(view.Parts().size(), std::size_t{2});
+  QCOMPARE(view.Parts()[0].row, 0);
+  QCOMPARE(view.Parts()[1].row, 9);
+  QCOMPARE(view.Parts()[0].score.book.Melody.size(), std::size_t{4});
+  QStringList captions;
+  for (const auto& system : view.Layout().systems)
+    for (const auto& staff : system.staves)
+      for (const auto& text : staff.texts) captions << text.text;
+  QVERIFY2(captions.join('|').contains(QStringLiteral("小提琴")), qPrintable(captions.join('|')));
+  QVERIFY2(captions.join('|').contains(QStringLiteral("打击乐器")), qPrintable(captions.join('|')));
+
+  QSignalSpy stop(&view, &TFmScore::stopRequested);
+  QSignalSpy playFrom(&view, &TFmScore::playFromRequested);
+  view.BtnStop->click();
+  const tindral::EngravedNote* note = view.Layout().FindNote(0, 2);
+  QVERIFY(note);
+  QTest::mouseClick(view.ScrollArea->widget(), Qt::LeftButton, {}, note->box.center().toPoint());
+  QCOMPARE(stop.count(), 1);
+  QCOMPARE(playFrom.count(), 1);
+  QCOMPARE(playFrom[0][0].value<qint64>(), qint64{1000});
+  QVERIFY(output.Messages().empty());
+  session.Close();
 }
 
 QTEST_MAIN(ScoreViewTest)
