@@ -177,6 +177,11 @@ void TFmMain::FormCreate() {
   SessionEvents = new SessionSignals(this);
   session_->SetListener(SessionEvents);
   connect(SessionEvents, &SessionSignals::stateChanged, this, &TFmMain::ShowPauseState);
+  // The edit boxes show the rows' names, whoever changes them.
+  connect(SessionEvents, &SessionSignals::rowChanged, this, [this](int row) {
+    const QString name = QFile::decodeName(session_->GetRow(row).FileName().c_str());
+    if (Edits[row] && Edits[row]->text() != name) Edits[row]->setText(name);
+  });
   // The view shows what is read now: a file edited since shows its new reading.
   connect(SessionEvents, &SessionSignals::rowsRead, this, [this] {
     if (FmScore && FmScore->isVisible()) FmScore->Reload();
