@@ -12,8 +12,8 @@ namespace tindral {
 
 namespace {
 
-std::array<Row, kRowCount> NumberedRows() {
-  std::array<Row, kRowCount> rows;
+RowSet NumberedRows() {
+  RowSet rows;
   for (int i = 0; i < kRowCount; ++i) rows[i] = Row(i);
   return rows;
 }

@@ -43,7 +43,7 @@ class PlaySession {
   void SetListener(SessionListener* listener) { listener_ = listener; }
 
   const Row& GetRow(int row) const { return rows_[row]; }
-  const std::array<Row, kRowCount>& Rows() const { return rows_; }
+  const RowSet& Rows() const { return rows_; }
 
   // The row's file name (the file system's bytes; "" for none), its instrument (General MIDI
   // program 0-127) and volume (slider position 0-kMaxVolume). Instrument and volume take effect
@@ -119,7 +119,7 @@ class PlaySession {
   // Reads row `row`'s file; false when it names no regular file. Throws ScoreReadError.
   bool ReadRow(int row);
 
-  std::array<Row, kRowCount> rows_;
+  RowSet rows_;
   // Read by each row's player; kept current by SetInstrument and SetVolume.
   std::array<RowSettings, kRowCount> settings_;
   // After what the players use, so the players end first.

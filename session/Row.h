@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -73,5 +74,8 @@ class Row {
   int instrument_ = 0;
   int volume_ = kMaxVolume;
 };
+
+// The sixteen rows, in row order: index = row index.
+using RowSet = std::array<Row, kRowCount>;
 
 }  // namespace tindral

@@ -34,4 +34,22 @@ void LoadScoreFile(const std::string& path, TMusicBook& book) {
   }
 }
 
+RowSet LoadRows(const ExportOptions& options) {
+  RowSet rows;
+  for (int i = 0; i < kRowCount; ++i) {
+    Row& row = rows[i] = Row(i);
+    row.SetInstrument(options.programs[i]);
+    row.SetVolume(options.volumes[i]);
+    if (i >= static_cast<int>(options.files.size()) || options.files[i].empty()) continue;
+    const std::string& file = options.files[i];
+    row.SetFileName(file);
+    try {
+      row.SetText(ReadScoreBytes(file));
+    } catch (const std::bad_alloc&) {  // more events than memory holds
+      throw ExportError(file + ": " + std::strerror(ENOMEM));
+    }
+  }
+  return rows;
+}
+
 }  // namespace tindral
