@@ -70,8 +70,8 @@ double Mean(const std::vector<double>& v) {
 
 // The rows through one synthesizer and its own master stage, as the audio device gets them;
 // prints the stage's gains over time.
-void ReportStage(const tindral::ExportRows& rows, const tindral::ExportOptions& options) {
-  const std::vector<tindral::TimedMessage> all = tindral::PieceSchedule(rows, options);
+void ReportStage(const tindral::RowSet& rows, const tindral::ExportOptions& options) {
+  const std::vector<tindral::TimedMessage> all = tindral::PieceSchedule(rows);
   BuiltInSynth synth(BuiltInSynth::FindSoundFont(), BuiltInSynth::Audio::kNone);
   constexpr int kBlock = 64;
   const std::int64_t frames = tindral::WavFrameCount(tindral::PieceLengthMs(rows));
@@ -178,7 +178,7 @@ int main(int argc, char** argv) {
   }
   for (Scene& scene : scenes) {
     scene.options.output = (dir / "out.wav").string();
-    const tindral::ExportRows rows = tindral::ExportRows::Load(scene.options);
+    const tindral::RowSet rows = tindral::LoadRows(scene.options);
     tindral::ExportWav(rows, scene.options);
     ReportWav(scene.title, scene.options.output);
     ReportStage(rows, scene.options);

@@ -91,7 +91,7 @@ struct Timing {
 Timing Render(const tindral::ExportOptions& options, int synths) {
   const auto start = std::chrono::steady_clock::now();
   const double cpuStart = CpuSeconds();
-  const tindral::ExportRows rows = tindral::ExportRows::Load(options);
+  const tindral::RowSet rows = tindral::LoadRows(options);
   tindral::ExportWav(rows, options, synths);
   return {std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
           CpuSeconds() - cpuStart};
@@ -103,9 +103,9 @@ struct StageCost {
   double synth = 1e30, stage = 1e30;
 };
 
-StageCost MeasureStage(const tindral::ExportRows& rows, const tindral::ExportOptions& options,
+StageCost MeasureStage(const tindral::RowSet& rows, const tindral::ExportOptions& options,
                        int runs) {
-  const std::vector<tindral::TimedMessage> all = tindral::PieceSchedule(rows, options);
+  const std::vector<tindral::TimedMessage> all = tindral::PieceSchedule(rows);
   const std::int64_t frames = tindral::WavFrameCount(tindral::PieceLengthMs(rows));
   constexpr int kBlock = 64;  // the synthesizer's own block: messages fall between blocks
   std::vector<float> left(frames + kBlock), right(frames + kBlock);
@@ -162,7 +162,7 @@ int main(int argc, char** argv) {
   }
   options.output = (dir / "out.wav").string();
 
-  const tindral::ExportRows rows = tindral::ExportRows::Load(options);
+  const tindral::RowSet rows = tindral::LoadRows(options);
   std::printf("score: %d rows, %d notes, %.1f s; SoundFont %s\n", kRows, notes,
               tindral::PieceLengthMs(rows) / 1000.0,
               tindral::BuiltInSynth::FindSoundFont().c_str());

@@ -160,7 +160,7 @@ TEST(WavExport, SeveralSynthesizersSoundLikeOne) {
   options.programs[3] = 73;  // flute
   options.volumes[2] = 6;
   options.volumes[3] = 8;
-  const tindral::ExportRows rows = tindral::ExportRows::Load(options);
+  const tindral::RowSet rows = tindral::LoadRows(options);
   options.output = dir.File("one.wav");
   tindral::ExportWav(rows, options, 1);
   const Wav one = ReadWav(dir.File("one.wav"));
@@ -201,7 +201,7 @@ TEST(WavExport, SeveralSynthesizersGiveTheSameFileEveryTime) {
   tindral::ExportOptions options;
   options.files = {dir.Write("a.txt", score), dir.Write("b.txt", score)};
   options.programs[0] = 46;  // harp
-  const tindral::ExportRows rows = tindral::ExportRows::Load(options);
+  const tindral::RowSet rows = tindral::LoadRows(options);
   options.output = dir.File("first.wav");
   tindral::ExportWav(rows, options, 2);
   options.output = dir.File("second.wav");
@@ -219,7 +219,7 @@ TEST(WavExport, EveryRunIsAsLoudAsOneSynthesizerAlone) {
   ScratchDir dir;
   tindral::ExportOptions options;
   options.files = {dir.Write("a.txt", "1=C\n120\n1 2 3 4 5 6 7 1^\n")};  // dealt to every one
-  const tindral::ExportRows rows = tindral::ExportRows::Load(options);
+  const tindral::RowSet rows = tindral::LoadRows(options);
   options.output = dir.File("one.wav");
   tindral::ExportWav(rows, options, 1);
   const Wav one = ReadWav(options.output);

@@ -68,7 +68,7 @@ TEST_P(WavLoudness, PeakInRangeAndNeverFullScale) {
   tindral::ExportOptions options;
   c.rows(options, dir);
   options.output = dir.File("out.wav");
-  tindral::ExportWav(tindral::ExportRows::Load(options), options);
+  tindral::ExportWav(tindral::LoadRows(options), options);
   const auto samples = Samples(ReadFile(options.output));
   const int peak = Peak(samples);
   EXPECT_LT(peak, 32767);
@@ -102,10 +102,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Row 1 of `rows` through one synthesizer of `soundFont`, as its audio device gets it
 // (mastered) or the synthesizer alone: both channels, one after the other.
-std::vector<float> RenderRow(const std::string& soundFont, const tindral::ExportRows& rows,
-                             const tindral::ExportOptions& options, bool mastered) {
+std::vector<float> RenderRow(const std::string& soundFont, const tindral::RowSet& rows,
+                             bool mastered) {
   tindral::BuiltInSynth synth(soundFont, tindral::BuiltInSynth::Audio::kNone);
-  const auto schedule = tindral::RowSchedule(rows, options, 0);
+  const auto schedule = tindral::RowSchedule(rows[0]);
   std::vector<float> left, right, l(64), r(64);
   std::size_t next = 0;
   for (std::int64_t frame = 0; frame < tindral::WavFrameCount(tindral::PieceLengthMs(rows));
@@ -130,14 +130,14 @@ TEST(WavLoudness, VolumeSlidersKeepTheirMeaning) {
   ScratchDir dir;
   tindral::ExportOptions options;
   options.files = {HELP_EXAMPLE};
-  const tindral::ExportRows rows = tindral::ExportRows::Load(options);
   std::array<double, 2> wavRms{}, synthRms{};
   for (int i = 0; i < 2; ++i) {
     options.volumes[0] = i == 0 ? 10 : 5;
     options.output = dir.File("out.wav");
+    const tindral::RowSet rows = tindral::LoadRows(options);
     tindral::ExportWav(rows, options);
     wavRms[i] = Rms(Samples(ReadFile(options.output)));
-    synthRms[i] = Rms(RenderRow(tindral::BuiltInSynth::FindSoundFont(), rows, options, false));
+    synthRms[i] = Rms(RenderRow(tindral::BuiltInSynth::FindSoundFont(), rows, false));
   }
   const double wavStep = Db(wavRms[0] / wavRms[1]), synthStep = Db(synthRms[0] / synthRms[1]);
   EXPECT_GT(synthStep, 6) << "volume 5 is quieter";
@@ -153,10 +153,10 @@ TEST(WavLoudness, EitherSoundFontPlaysAPianoRowAsLoud) {
     if (!std::filesystem::exists(font)) GTEST_SKIP() << font << " is not installed";
   tindral::ExportOptions options;
   options.files = {HELP_EXAMPLE};
-  const tindral::ExportRows rows = tindral::ExportRows::Load(options);
+  const tindral::RowSet rows = tindral::LoadRows(options);
   std::array<double, 2> rmsDb{};
   for (int i = 0; i < 2; ++i) {
-    const std::vector<float> sound = RenderRow(fonts[i], rows, options, true);
+    const std::vector<float> sound = RenderRow(fonts[i], rows, true);
     float peak = 0;
     for (float v : sound) peak = std::max(peak, std::abs(v));
     EXPECT_GE(Db(peak), -6) << fonts[i];

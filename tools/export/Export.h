@@ -7,31 +7,23 @@
 
 #include "ExportOptions.h"
 #include "PlaySchedule.h"
-#include "TMusicBook.h"
+#include "Row.h"
+#include "ScoreFile.h"
 
 namespace tindral {
 
-// The rows of one export, read from their files. Rows left empty ("-") have no book.
-struct ExportRows {
-  std::vector<std::unique_ptr<TMusicBook>> books;  // index = row index
-  std::vector<std::string> names;                  // file name without its folder
-
-  // Reads every named file; throws ExportError at the first one that is missing or unreadable.
-  static ExportRows Load(const ExportOptions& options);
-};
-
-// What Play would send for the row, with the options' instrument and volume for it.
-std::vector<TimedMessage> RowSchedule(const ExportRows& rows, const ExportOptions& options,
-                                      int row);
+// What Play would send for a row that has a reading, with the row's instrument and volume.
+std::vector<TimedMessage> RowSchedule(const Row& row);
 
 // Every row's schedule merged in time order (rows in order at one moment): what one output
 // playing every row gets.
-std::vector<TimedMessage> PieceSchedule(const ExportRows& rows, const ExportOptions& options);
+std::vector<TimedMessage> PieceSchedule(const RowSet& rows);
 
 // The moment the longest row ends, ms.
-std::int64_t PieceLengthMs(const ExportRows& rows);
+std::int64_t PieceLengthMs(const RowSet& rows);
 
-// Writes options.output as a Standard MIDI File, in full or not at all. Throws ExportError.
-void ExportMidi(const ExportRows& rows, const ExportOptions& options);
+// Writes options.output as a Standard MIDI File, one track per row that has a reading, in
+// full or not at all. Throws ExportError.
+void ExportMidi(const RowSet& rows, const ExportOptions& options);
 
 }  // namespace tindral

@@ -110,7 +110,7 @@ int ExportCommand(const char* name, const char* help, Export exportRows,
     return 0;
   }
   try {
-    exportRows(ExportRows::Load(options), options);
+    exportRows(LoadRows(options), options);
   } catch (const ExportError& e) {
     err << "tindral-cli " << name << ": " << e.what() << "\n";
     return 1;
@@ -150,7 +150,7 @@ int MidiCommand(std::span<const std::string> args, std::ostream& out, std::ostre
 int WavCommand(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
   return ExportCommand(
       "wav", kWavHelp,
-      [](const ExportRows& rows, const ExportOptions& options) { ExportWav(rows, options); },
+      [](const RowSet& rows, const ExportOptions& options) { ExportWav(rows, options); },
       args, out, err);
 }
 

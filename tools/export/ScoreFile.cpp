@@ -25,15 +25,6 @@ std::string ReadScoreBytes(const std::string& path) {
   throw ExportError(path + ": not a regular file (a score is a text file)");
 }
 
-void LoadScoreFile(const std::string& path, TMusicBook& book) {
-  const std::string bytes = ReadScoreBytes(path);
-  try {
-    book.LoadText(bytes);
-  } catch (const std::bad_alloc&) {
-    throw ExportError(path + ": " + std::strerror(ENOMEM));
-  }
-}
-
 RowSet LoadRows(const ExportOptions& options) {
   RowSet rows;
   for (int i = 0; i < kRowCount; ++i) {

@@ -4,7 +4,6 @@
 
 #include "ExportOptions.h"
 #include "Row.h"
-#include "TMusicBook.h"
 
 namespace tindral {
 
@@ -14,13 +13,9 @@ namespace tindral {
 // file and the reason.
 std::string ReadScoreBytes(const std::string& path);
 
-// Reads the file into `book` exactly as the window's reader would. Throws ExportError, also
-// when the score has more events than memory holds.
-void LoadScoreFile(const std::string& path, TMusicBook& book);
-
 // The rows a command line names (FILE... in row order, "-" for none) with the instruments and
 // volumes of its options, every named file read as the window reads it: the one place a command
-// reads its rows. Throws ExportError naming the first file that is missing, not a regular file,
+// reads its rows. A row left empty has no reading. Throws ExportError naming the first file that is missing, not a regular file,
 // unreadable, or too large for memory.
 RowSet LoadRows(const ExportOptions& options);
 

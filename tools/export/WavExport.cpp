@@ -80,11 +80,11 @@ struct Piece {
   std::vector<Note> notes;  // by start
 };
 
-Piece ReadPiece(const ExportRows& rows, const ExportOptions& options) {
+Piece ReadPiece(const RowSet& rows) {
   Piece piece;
-  for (std::size_t row = 0; row < rows.books.size(); ++row) {
-    if (!rows.books[row] || rows.books[row]->Melody.empty()) continue;
-    const auto schedule = RowSchedule(rows, options, static_cast<int>(row));
+  for (const Row& row : rows) {
+    if (!row.Reading() || row.Reading()->Book().Melody.empty()) continue;
+    const auto schedule = RowSchedule(row);
     auto at = [&](std::size_t i) {
       const std::uint32_t m = schedule[i].message;
       return RowMessage{schedule[i].ms, midi::Status(m) & midi::kChannelMask, i, m};
@@ -351,12 +351,12 @@ std::string WavHeader(std::int64_t frames) {
   return h;
 }
 
-void ExportWav(const ExportRows& rows, const ExportOptions& options, int synths) {
+void ExportWav(const RowSet& rows, const ExportOptions& options, int synths) {
   const std::int64_t frames = WavFrameCount(PieceLengthMs(rows));
   if (frames * kBytesPerFrame + kHeaderBytes > std::numeric_limits<std::uint32_t>::max())
     throw ExportError(options.output + ": the piece is too long for a WAV file (over 6 hours)");
 
-  const Piece piece = ReadPiece(rows, options);
+  const Piece piece = ReadPiece(rows);
   if (synths <= 0) synths = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   synths = std::clamp(synths, 1, std::max(1, static_cast<int>(piece.notes.size())));
   // The master stage's latency more, dropped from the start of the file.

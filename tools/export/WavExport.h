@@ -34,6 +34,6 @@ std::string WavHeader(std::int64_t frames);
 // equal but for sub-millisecond differences where notes start). The mix then goes through one
 // MasterStage, told of every note where it starts, as the window's sound does; the file is
 // shifted by the stage's latency, so every note stays at its time.
-void ExportWav(const ExportRows& rows, const ExportOptions& options, int synths = 0);
+void ExportWav(const RowSet& rows, const ExportOptions& options, int synths = 0);
 
 }  // namespace tindral
