@@ -177,7 +177,7 @@ TEST(TindralCli, HelpNamesEveryCommandAndOption) {
                            "help COMMAND"})
     EXPECT_NE(p.out.find(word), std::string::npos) << word;
 
-  const struct { const char* name; const char* help; } commands[] = {
+  const struct { const char* name; std::string help; } commands[] = {
       {"midi", tindral::MidiHelp()},         {"wav", tindral::WavHelp()},
       {"check", tindral::CheckHelp()},       {"musicxml", tindral::MusicXmlHelp()},
       {"import", tindral::ImportHelp()}};
