@@ -1,18 +1,56 @@
+#include <CLI/CLI.hpp>
 #include <QApplication>
 #include <QIcon>
 #include <QStringList>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "QtTranslation.h"
 #include "QuietAudioLibraries.h"
+#include "TindralVersion.h"
 #include "UntAbout.h"
 #include "UntMain.h"
 
-// Start-up: the application, the main window (its creation builds the rows and opens the MIDI
-// output) with the rows filled from the arguments, the help window hidden, then the event loop
-// until the main window closes. Arguments: score files, one per row ("-" skips a row); the
-// program reads no settings.
+namespace {
+
+// `tindral --help` and `tindral --version`, answered before any window exists, so they work
+// without a display. Returns the exit status when the program is done, -1 to go on. The score
+// files themselves are read from QApplication::arguments(), which leaves out Qt's own options
+// (-platform NAME, -style NAME, ...); they pass through here as extras.
+int AnswerCommandLine(int argc, char** argv) {
+  CLI::App line("Plays and shows scores in numbered notation, up to 16 rows at once.", "tindral");
+  line.set_help_flag("-h,--help", "show this help");
+  bool version = false;
+  line.add_flag("--version", version, "print the program's name and version");
+  std::vector<std::string> files;
+  line.add_option("FILE", files,
+                  "one score file per row, in row order (row 10 is the percussion row); - leaves "
+                  "a row empty; at most 16 rows")
+      ->type_name("");
+  line.allow_extras();
+  line.footer("Qt's own options, such as -platform NAME, are also understood.");
+  try {
+    line.parse(argc, argv);
+  } catch (const CLI::CallForHelp&) {
+    std::fputs(line.help().c_str(), stdout);
+    return 0;
+  } catch (const CLI::ParseError&) {
+    return -1;  // what the window makes of it, as before
+  }
+  if (!version) return -1;
+  std::printf("tindral %s\n", tindral::kVersion);
+  return 0;
+}
+
+}  // namespace
+
+// Start-up: the answers to --help and --version, else the application, the main window (its
+// creation builds the rows and opens the MIDI output) with the rows filled from the arguments,
+// the help window hidden, then the event loop until the main window closes. Arguments: score
+// files, one per row ("-" skips a row); the program reads no settings.
 int main(int argc, char** argv) {
+  if (const int status = AnswerCommandLine(argc, argv); status >= 0) return status;
   tindral::QuietAudioLibraries();  // sets the environment: before any thread starts
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Tindral"));

@@ -8,6 +8,7 @@
 #include "CliTestSupport.h"
 #include "ExportCommands.h"
 #include "MusicXmlCommands.h"
+#include "TindralVersion.h"
 
 using namespace clitest;
 
@@ -156,15 +157,20 @@ struct Process {
   std::string out, err;
 };
 
-Process RunCli(const ScratchDir& dir, const std::string& arguments) {
-  const std::string command = std::string(TINDRAL_CLI) + " " + arguments + " >" +
-                              dir.File("stdout") + " 2>" + dir.File("stderr");
+// Runs `program` with `arguments` (already quoted for the shell).
+Process RunProgram(const ScratchDir& dir, const std::string& program, const std::string& arguments) {
+  const std::string command = program + " " + arguments + " >" + dir.File("stdout") + " 2>" +
+                              dir.File("stderr");
   const int raw = std::system(command.c_str());
   Process p{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadFile(dir.File("stdout")),
             ReadFile(dir.File("stderr"))};
   std::filesystem::remove(dir.File("stdout"));
   std::filesystem::remove(dir.File("stderr"));
   return p;
+}
+
+Process RunCli(const ScratchDir& dir, const std::string& arguments) {
+  return RunProgram(dir, TINDRAL_CLI, arguments);
 }
 
 TEST(TindralCli, HelpNamesEveryCommandAndOption) {
@@ -177,7 +183,7 @@ TEST(TindralCli, HelpNamesEveryCommandAndOption) {
                            "help COMMAND"})
     EXPECT_NE(p.out.find(word), std::string::npos) << word;
 
-  const struct { const char* name; const char* help; } commands[] = {
+  const struct { const char* name; std::string help; } commands[] = {
       {"midi", tindral::MidiHelp()},         {"wav", tindral::WavHelp()},
       {"check", tindral::CheckHelp()},       {"musicxml", tindral::MusicXmlHelp()},
       {"import", tindral::ImportHelp()}};
@@ -221,6 +227,99 @@ TEST(TindralCli, RunsEachCommandWithItsExitStatus) {
   EXPECT_EQ(ReadFile(dir.File("a.wav")).substr(0, 4), "RIFF");
   EXPECT_FALSE(std::filesystem::exists(dir.File("b.wav")));
   EXPECT_EQ(ReadFile(dir.File("rows/a.txt")).substr(0, 4), "1=C\n");
+}
+
+// Both programs answer --version and --help before anything else, the window without a display:
+// no DISPLAY, no Wayland and no QT_QPA_PLATFORM (a window would abort there).
+TEST(ProgramOptions, VersionAndHelpNeedNoDisplay) {
+  ScratchDir dir;
+  const std::string window = TINDRAL_WINDOW;
+  const std::string noDisplay = "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM ";
+  const struct {
+    std::string program;
+    const char* arguments;
+    std::string out;   // standard output in full, or
+    const char* words;  // a part of it
+  } cases[] = {
+      {TINDRAL_CLI, "--version", std::string("tindral-cli ") + tindral::kVersion + "\n", ""},
+      {window, "--version", std::string("tindral ") + tindral::kVersion + "\n", ""},
+      {window, "--help", "", "Usage: tindral"},
+      {window, "-h", "", "--version"},
+  };
+  ASSERT_STRNE(tindral::kVersion, "");
+  for (const auto& c : cases) {
+    if (c.program.empty()) continue;  // the window is not built
+    SCOPED_TRACE(c.program + " " + c.arguments);
+    const Process p = RunProgram(dir, noDisplay + c.program, c.arguments);
+    EXPECT_EQ(p.status, 0) << p.err;
+    if (!c.out.empty()) EXPECT_EQ(p.out, c.out);
+    EXPECT_NE(p.out.find(c.words), std::string::npos) << p.out;
+    EXPECT_EQ(p.err, "");
+  }
+  if (window.empty()) GTEST_SKIP() << "the window is not built: only tindral-cli was tested";
+}
+
+// The lines of a help text that describe `option`, spaces and line breaks made single spaces.
+std::string OptionHelp(const std::string& help, const std::string& option) {
+  const auto at = help.find("\n  " + option + " ");
+  if (at == std::string::npos) return "";
+  auto end = at + 1;
+  do {  // the option's line and its continuation lines, which start with spaces
+    end = help.find('\n', end) + 1;
+  } while (end < help.size() && help.compare(end, 3, "   ") == 0 );
+  std::string text;
+  for (char c : help.substr(at + 1, end - at - 1))
+    if (c != ' ' && c != '\n') text += c;
+    else if (!text.empty() && text.back() != ' ') text += ' ';
+  return text;
+}
+
+// The options that every command with rows shares are described once: each command's help
+// and the program's help say the same of them.
+TEST(TindralCli, SharedOptionsHaveOneDescription) {
+  ScratchDir dir;
+  const std::string program = RunCli(dir, "--help").out;
+  for (const char* option : {"--instrument ROW=PROGRAM", "--volume ROW=VOLUME", "FILE..."}) {
+    SCOPED_TRACE(option);
+    const std::string described = OptionHelp(program, option);
+    EXPECT_NE(described, "");
+    for (const char* command : {"midi", "wav", "render", "musicxml"})
+      EXPECT_EQ(OptionHelp(RunCli(dir, std::string("help ") + command).out, option), described)
+          << command;
+  }
+  EXPECT_NE(OptionHelp(program, "--instrument ROW=PROGRAM").find("0-127"), std::string::npos);
+}
+
+// The commands with rows read them by one description: the same mistakes get the same status
+// and the same reason from each.
+TEST(TindralCli, CommandsWithRowsShareTheirUsageErrors) {
+  ScratchDir dir;
+  const std::string score = dir.Write("a.txt", kScore);
+  const struct { std::string arguments; const char* reason; } cases[] = {
+      {"-o OUT --tempo 3 " + score, "unknown option --tempo"},
+      {score, "no output file"},
+      {score + " -o", "-o needs a value"},
+      {"-o OUT --instrument 1=128 " + score, "the PROGRAM of --instrument must be a whole number from 0 to 127"},
+      {"-o OUT --instrument x=1 " + score, "the ROW of --instrument must be a whole number from 1 to 16"},
+      {"-o OUT --instrument 0=1 " + score, "the ROW of --instrument"},
+      {"-o OUT --volume 17=1 " + score, "the ROW of --volume"},
+      {"-o OUT --volume 1=11 " + score, "the VOLUME of --volume must be a whole number from 0 to 10"},
+      {"-o OUT --volume 1 " + score, "--volume needs ROW=VOLUME"},
+      {"-o OUT", "no score files"},
+  };
+  for (const char* command : {"midi", "wav", "render", "musicxml"}) {
+    for (const auto& c : cases) {
+      std::string arguments = c.arguments;
+      if (const auto at = arguments.find("OUT"); at != std::string::npos)
+        arguments.replace(at, 3, dir.File("out.svg"));
+      SCOPED_TRACE(std::string(command) + " " + arguments);
+      const Process p = RunCli(dir, std::string(command) + " " + arguments);
+      EXPECT_EQ(p.status, 2);
+      EXPECT_NE(p.err.find(c.reason), std::string::npos) << p.err;
+      EXPECT_NE(p.err.find(std::string("Usage: tindral-cli ") + command), std::string::npos);
+    }
+  }
+  EXPECT_EQ(dir.Entries(), std::vector<std::string>{"a.txt"});
 }
 
 }  // namespace

@@ -2,7 +2,10 @@
 
 #include <sys/stat.h>
 
+#include <CLI/CLI.hpp>
 #include <charconv>
+
+#include "Subcommand.h"
 
 namespace tindral {
 
@@ -53,102 +56,64 @@ void RequireOutputIsNoInput(const ExportOptions& options) {
 
 }  // namespace
 
-ExportOptions ParseExportOptions(std::span<const std::string> args) {
-  ExportOptions options;
-  std::vector<RowSetting> instruments;
-  std::vector<RowSetting> volumes;
-  bool positionalOnly = false;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    if (positionalOnly || arg == "-" || arg.empty() || arg[0] != '-') {
-      if (arg.empty()) throw UsageError("an empty file name; use - for an empty row");
-      if (options.files.size() == kRowCount)
-        throw UsageError("at most 16 rows can be given");
-      options.files.push_back(arg == "-" ? std::string() : arg);
-      continue;
-    }
-    if (arg == "--") {
-      positionalOnly = true;
-      continue;
-    }
-    if (arg == "-h" || arg == "--help") {
-      options.help = true;
-      return options;
-    }
-    // Options with a value: "--name VALUE" or "--name=VALUE" ("-o VALUE" or "-oVALUE").
-    std::string name = arg;
-    std::string value;
-    bool hasValue = false;
-    if (arg.rfind("--", 0) == 0) {
-      const auto eq = arg.find('=');
-      if (eq != std::string::npos) {
-        name = arg.substr(0, eq);
-        value = arg.substr(eq + 1);
-        hasValue = true;
-      }
-    } else if (arg.size() > 2) {
-      name = arg.substr(0, 2);
-      value = arg.substr(2);
-      hasValue = true;
-    }
-    if (name != "-o" && name != "--output" && name != "--instrument" && name != "--volume")
-      throw UsageError("unknown option " + name);
-    if (!hasValue) {
-      if (i + 1 == args.size()) throw UsageError(name + " needs a value");
-      value = args[++i];
-    }
-    if (name == "-o" || name == "--output") {
-      if (value.empty()) throw UsageError(name + " needs a file name");
-      if (!options.output.empty()) throw UsageError("only one output file can be given");
-      options.output = value;
-    } else if (name == "--instrument") {
-      instruments.push_back(ParseRowSetting(name, value, kMaxProgram, "PROGRAM"));
-    } else {
-      volumes.push_back(ParseRowSetting(name, value, kMaxVolume, "VOLUME"));
-    }
-  }
+void DescribeRowOptions(CommandDescription& description, RowArguments& into,
+                        const std::string& outputName) {
+  CLI::App& app = description.app;
+  description.Require(
+      app.add_option("-o,--output", into.outputs,
+                     "the file to write; written in full or not at all, a link is followed, - is "
+                     "standard output, and a device or FIFO is written as it goes")
+          ->type_name(outputName)
+          ->allow_extra_args(false),
+      "no output file given (-o " + outputName + ")");
+  app.add_option("--instrument", into.instruments,
+                 "General MIDI program 0-127 for row 1-16 (default 0); row 10, the percussion "
+                 "row, always plays program 0")
+      ->type_name("ROW=PROGRAM")
+      ->allow_extra_args(false);
+  app.add_option("--volume", into.volumes,
+                 "the volume slider's position 0-10 for row 1-16 (default 10)")
+      ->type_name("ROW=VOLUME")
+      ->allow_extra_args(false);
+  description.Require(
+      app.add_option("FILE", into.files,
+                     "one score file per row, in row order: the first is row 1, the tenth the "
+                     "percussion row; - leaves a row empty; at most 16 rows"),
+      "no score files given");
+}
 
-  if (options.output.empty()) throw UsageError("no output file given (-o FILE)");
+ExportOptions ReadRowArguments(const RowArguments& arguments) {
+  ExportOptions options;
+  if (arguments.outputs.empty()) throw UsageError("no output file given (-o FILE)");
+  if (arguments.outputs.size() > 1) throw UsageError("only one output file can be given");
+  options.output = arguments.outputs.front();
+  if (options.output.empty()) throw UsageError("-o needs a file name");
+  for (const std::string& file : arguments.files) {
+    if (file.empty()) throw UsageError("an empty file name; use - for an empty row");
+    if (options.files.size() == kRowCount) throw UsageError("at most 16 rows can be given");
+    options.files.push_back(file == "-" ? std::string() : file);
+  }
   if (options.files.empty()) throw UsageError("no score files given");
+
   auto requireFile = [&](const RowSetting& s, const char* option) {
     if (static_cast<std::size_t>(s.row) >= options.files.size() || options.files[s.row].empty())
       throw UsageError(std::string(option) + " names row " + std::to_string(s.row + 1) +
                        ", which has no score file");
   };
-  for (const RowSetting& s : instruments) {
+  for (const std::string& text : arguments.instruments) {
+    const RowSetting s = ParseRowSetting("--instrument", text, kMaxProgram, "PROGRAM");
     requireFile(s, "--instrument");
     if (s.row == kPercussionRow && s.value != 0)
       throw UsageError("row 10 is the percussion row; it always plays program 0");
     options.programs[s.row] = static_cast<std::uint8_t>(s.value);
   }
-  for (const RowSetting& s : volumes) {
+  for (const std::string& text : arguments.volumes) {
+    const RowSetting s = ParseRowSetting("--volume", text, kMaxVolume, "VOLUME");
     requireFile(s, "--volume");
     options.volumes[s.row] = static_cast<std::uint8_t>(s.value);
   }
   RequireOutputIsNoInput(options);
   return options;
-}
-
-std::vector<std::string> ParseCheckArguments(std::span<const std::string> args, bool& help) {
-  help = false;
-  std::vector<std::string> files;
-  bool positionalOnly = false;
-  for (const std::string& arg : args) {
-    if (!positionalOnly && arg == "--") {
-      positionalOnly = true;
-    } else if (!positionalOnly && (arg == "-h" || arg == "--help")) {
-      help = true;
-      return files;
-    } else if (!positionalOnly && arg.size() > 1 && arg[0] == '-') {
-      throw UsageError("unknown option " + arg);
-    } else if (arg.empty() || arg == "-") {
-      throw UsageError("check needs file names");
-    } else {
-      files.push_back(arg);
-    }
-  }
-  if (files.empty()) throw UsageError("no score files given");
-  return files;
 }
 
 }  // namespace tindral

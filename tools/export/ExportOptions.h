@@ -2,25 +2,20 @@
 
 #include <array>
 #include <cstdint>
-#include <span>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "PlayRules.h"
+#include "UsageError.h"
 
 namespace tindral {
 
-// A command line that does not follow the usage (exit status 2).
-class UsageError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
+struct CommandDescription;
 
-// The command line of `midi` and `wav`: rows are files in row order, "-" leaves a row empty.
+// The rows and their settings as the commands that take rows (midi, wav, render, musicxml)
+// read them from the command line.
 struct ExportOptions {
-  bool help = false;   // -h / --help: print the help and do nothing else
-  std::string output;  // -o
+  std::string output;  // -o; "-" is standard output
   std::vector<std::string> files;  // index = row index 0-15; "" for an empty row
   std::array<std::uint8_t, kRowCount> programs{};  // General MIDI 0-127, default 0
   std::array<std::uint8_t, kRowCount> volumes{};   // slider position 0-kMaxVolume
@@ -28,10 +23,20 @@ struct ExportOptions {
   ExportOptions() { volumes.fill(kMaxVolume); }
 };
 
-// Parses the arguments after the subcommand's name. Throws UsageError.
-ExportOptions ParseExportOptions(std::span<const std::string> args);
+// The words of those options as given, before they are checked.
+struct RowArguments {
+  std::vector<std::string> outputs;      // every -o
+  std::vector<std::string> instruments;  // ROW=PROGRAM
+  std::vector<std::string> volumes;      // ROW=VOLUME
+  std::vector<std::string> files;        // "-" for an empty row
+};
 
-// The arguments of `check`: the file names. Sets `help` for -h / --help. Throws UsageError.
-std::vector<std::string> ParseCheckArguments(std::span<const std::string> args, bool& help);
+// Describes -o/--output, --instrument, --volume and FILE... on a command, into `into`.
+// `outputName` stands for the output in the usage and the help, e.g. "OUT.mid".
+void DescribeRowOptions(CommandDescription& description, RowArguments& into,
+                        const std::string& outputName);
+
+// Checks the words and makes the options of them. Throws UsageError.
+ExportOptions ReadRowArguments(const RowArguments& arguments);
 
 }  // namespace tindral

@@ -1,9 +1,10 @@
 #include "MusicXmlCommands.h"
 
+#include <CLI/CLI.hpp>
 #include <cstdio>
 #include <string_view>
 
-#include "ExportCommands.h"
+#include "ExportError.h"
 #include "ExportOptions.h"
 #include "MusicXmlExport.h"
 #include "MusicXmlImport.h"
@@ -14,10 +15,8 @@ namespace tindral {
 
 namespace {
 
-constexpr const char* kMusicXmlHelp =
-    R"(Usage: tindral-cli musicxml -o OUT.musicxml [--instrument ROW=PROGRAM]... [--volume ROW=0..10]... FILE...
-
-Writes the rows as a MusicXML 3.1 score that score editors (MuseScore, Finale, Sibelius,
+constexpr const char* kMusicXmlDetails =
+    R"(Writes the rows as a MusicXML 3.1 score that score editors (MuseScore, Finale, Sibelius,
 Dorico...) open as staff notation. One part per row that has a file, named after the file,
 with the row's General MIDI program on the row's MIDI channel; row 10 becomes a percussion
 part. The key line gives the key signature, the tempo a metronome mark. A beat is a quarter
@@ -32,30 +31,24 @@ the reader's beat lasts 1199 ms). The reader rounds a length to whole millisecon
 tempo 120 lasts 62 ms, written 62.5); where such roundings add up to more than 1 ms, or a
 row of another tempo cannot be written exactly, a note on standard error says how far.
 Notes and rests of zero or negative length take no time and are left out.
+)";
 
-Rows and options are those of `tindral-cli midi`:
-  -o, --output FILE         the file to write (required); written in full or not at all
-  --instrument ROW=PROGRAM  General MIDI program 0-127 for row 1-16 (default 0)
-  --volume ROW=VOLUME       the volume slider's position 0-10 for row 1-16 (default 10)
-  -h, --help                show this help
-A - leaves its row empty.
-
-Exit status: 0 written; 1 an input file is missing or unreadable, or the output cannot be
+constexpr const char* kMusicXmlClosing =
+    R"(Exit status: 0 written; 1 an input file is missing or unreadable, or the output cannot be
 written (nothing is left behind); 2 wrong usage.
 
 Example:
   tindral-cli musicxml -o song.musicxml --instrument 2=40 melody.txt violin.txt
 )";
 
-constexpr const char* kImportHelp =
-    R"(Usage: tindral-cli import -o DIR SCORE.musicxml
-
-Reads a MusicXML score (.musicxml or .xml, or compressed .mxl) as score editors write it and
+constexpr const char* kImportDetails =
+    R"(Reads a MusicXML score (.musicxml or .xml, or compressed .mxl) as score editors write it and
 writes one numbered-notation score file per part into DIR (made when missing), UTF-8, named
 after the part, then prints the rows they go in, the tindral command line that opens them
-there and the tindral-cli command line that plays them with their instruments. The key line is the part's first key signature as a
-major key (a minor key is written from its relative major, as numbered notation does), the
-tempo line the first tempo. A percussion part goes to row 10.
+there and the tindral-cli command line that plays them with their instruments. The key line
+is the part's first key signature as a major key (a minor key is written from its relative
+major, as numbered notation does), the tempo line the first tempo. A percussion part goes to
+row 10.
 
 What numbered notation cannot hold comes as near as it can and is reported, one line per
 finding, as SCORE: part "NAME", measure N: message (in Chinese when the locale is):
@@ -66,38 +59,35 @@ finding, as SCORE: part "NAME", measure N: message (in Chinese when the locale i
   - tempo changes: the first tempo is kept, later tempi by the lengths of the notes
   - tuplets and lengths that no signs write exactly: the nearest, with the error in ms
   - grace notes (left out), and more rows than Tindral's 16 (the first sixteen are kept)
+)";
 
-Options:
-  -o, --output DIR  the folder to write into (required); every file is written or none
-  -h, --help        show this help
-
-Exit status: 0 written; 1 the score cannot be read (not XML, not MusicXML, too large,
+constexpr const char* kImportClosing =
+    R"(Exit status: 0 written; 1 the score cannot be read (not XML, not MusicXML, too large,
 declares entities) or the files cannot be written (nothing is left behind); 2 wrong usage.
 
 Example:
   tindral-cli import -o song/ song.mxl
 )";
 
-}  // namespace
-
-const char* MusicXmlHelp() { return kMusicXmlHelp; }
-const char* ImportHelp() { return kImportHelp; }
-const char* ImportSummary() {
-  return "write a MusicXML score's parts as numbered-notation score files";
-}
-const char* MusicXmlSummary() { return "write the rows as a MusicXML score for score editors"; }
-
-int MusicXmlCommand(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
-  ExportOptions options;
-  try {
-    options = ParseExportOptions(args);
-  } catch (const UsageError& e) {
-    return UsageFailure("musicxml", kMusicXmlHelp, e.what(), err);
+class MusicXmlSubcommand : public Subcommand {
+ public:
+  const char* Name() const override { return "musicxml"; }
+  const char* Summary() const override {
+    return "write the rows as a MusicXML score for score editors";
   }
-  if (options.help) {
-    out << kMusicXmlHelp;
-    return 0;
+  const char* Details() const override { return kMusicXmlDetails; }
+  const char* Closing() const override { return kMusicXmlClosing; }
+  void Describe(CommandDescription& description) override {
+    DescribeRowOptions(description, arguments_, "OUT.musicxml");
   }
+  int Run(std::ostream& out, std::ostream& err) override;
+
+ private:
+  RowArguments arguments_;
+};
+
+int MusicXmlSubcommand::Run(std::ostream&, std::ostream& err) {
+  const ExportOptions options = ReadRowArguments(arguments_);
   try {
     for (const MusicXmlRowNote& note : ExportMusicXml(options)) {
       const std::string row = "row " + std::to_string(note.row + 1) + " (" +
@@ -117,12 +107,10 @@ int MusicXmlCommand(std::span<const std::string> args, std::ostream& out, std::o
     }
   } catch (const ExportError& e) {
     err << "tindral-cli musicxml: " << e.what() << "\n";
-    return 1;
+    return kExitFailed;
   }
-  return 0;
+  return kExitOk;
 }
-
-namespace {
 
 // A file name as a shell reads it back: quoted when it holds anything but plain characters.
 std::string ShellWord(const std::string& word) {
@@ -134,37 +122,38 @@ std::string ShellWord(const std::string& word) {
   return quoted + "'";
 }
 
-}  // namespace
-
-int ImportCommand(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
-  std::string dir;
-  std::string score;
-  bool positionalOnly = false;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    if (!positionalOnly && arg == "--") {
-      positionalOnly = true;
-    } else if (!positionalOnly && (arg == "-h" || arg == "--help")) {
-      out << kImportHelp;
-      return 0;
-    } else if (!positionalOnly && (arg == "-o" || arg == "--output")) {
-      if (i + 1 == args.size() || args[i + 1].empty())
-        return UsageFailure("import", kImportHelp, arg + " needs a folder", err);
-      dir = args[++i];
-    } else if (!positionalOnly && arg.rfind("--output=", 0) == 0) {
-      dir = arg.substr(9);
-    } else if (!positionalOnly && arg.size() > 2 && arg.rfind("-o", 0) == 0) {
-      dir = arg.substr(2);
-    } else if (!positionalOnly && arg.size() > 1 && arg[0] == '-') {
-      return UsageFailure("import", kImportHelp, "unknown option " + arg, err);
-    } else if (!score.empty()) {
-      return UsageFailure("import", kImportHelp, "import takes one score", err);
-    } else {
-      score = arg;
-    }
+class ImportSubcommand : public Subcommand {
+ public:
+  const char* Name() const override { return "import"; }
+  const char* Summary() const override {
+    return "write a MusicXML score's parts as numbered-notation score files";
   }
-  if (dir.empty()) return UsageFailure("import", kImportHelp, "no folder given (-o DIR)", err);
-  if (score.empty()) return UsageFailure("import", kImportHelp, "no score given", err);
+  const char* Details() const override { return kImportDetails; }
+  const char* Closing() const override { return kImportClosing; }
+  void Describe(CommandDescription& description) override {
+    CLI::App& app = description.app;
+    description.Require(
+        app.add_option("-o,--output", dir_,
+                       "the folder to write into (made when missing); every file is written or "
+                       "none")
+            ->type_name("DIR")
+            ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast),
+        "no folder given (-o DIR)");
+    description.Require(app.add_option("SCORE.musicxml", score_, "the MusicXML score to read"),
+                        "no score given");
+  }
+  int Run(std::ostream& out, std::ostream& err) override;
+
+ private:
+  std::string dir_;
+  std::string score_;
+};
+
+int ImportSubcommand::Run(std::ostream& out, std::ostream& err) {
+  const std::string& dir = dir_;
+  const std::string& score = score_;
+  if (dir.empty()) throw UsageError("-o needs a folder");
+  if (score.empty()) throw UsageError("no score given");
 
   const CheckLanguage language = CheckLanguageFromEnvironment();
   ImportPlan plan;
@@ -174,7 +163,7 @@ int ImportCommand(std::span<const std::string> args, std::ostream& out, std::ost
     WriteImport(plan, dir);
   } catch (const ExportError& e) {
     err << "tindral-cli import: " << e.what() << "\n";
-    return 1;
+    return kExitFailed;
   }
   for (const std::string& line : plan.findings) out << line << "\n";
   const bool zh = language == CheckLanguage::Chinese;
@@ -200,7 +189,23 @@ int ImportCommand(std::span<const std::string> args, std::ostream& out, std::ost
   out << "  tindral-cli wav -o " << ShellWord(folder + ".wav") << instruments;
   for (const std::string& file : files) out << ' ' << file;
   out << "\n";
-  return 0;
+  return kExitOk;
 }
+
+}  // namespace
+
+std::unique_ptr<Subcommand> MakeMusicXmlCommand() { return std::make_unique<MusicXmlSubcommand>(); }
+std::unique_ptr<Subcommand> MakeImportCommand() { return std::make_unique<ImportSubcommand>(); }
+
+int MusicXmlCommand(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
+  return RunSubcommand(*MakeMusicXmlCommand(), args, out, err);
+}
+
+int ImportCommand(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
+  return RunSubcommand(*MakeImportCommand(), args, out, err);
+}
+
+std::string MusicXmlHelp() { return SubcommandHelp(*MakeMusicXmlCommand()); }
+std::string ImportHelp() { return SubcommandHelp(*MakeImportCommand()); }
 
 }  // namespace tindral

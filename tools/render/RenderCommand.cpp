@@ -29,28 +29,22 @@ namespace tindral {
 
 namespace {
 
-constexpr const char* kRenderHelp =
-    R"(Usage: tindral-cli render -o OUT.svg|OUT.png|OUT.pdf [--instrument ROW=PROGRAM]... [--volume ROW=0..10]... FILE...
-
-Draws the scores in numbered notation, read exactly as the player reads them, for printing
+constexpr const char* kRenderDetails =
+    R"(Draws the scores in numbered notation, read exactly as the player reads them, for printing
 and sharing: the key (1=...), the time signature when the bars agree, the tempo, then the
 notes with their octave dots, underlines, dots, dashes and bar lines, in lines as wide as the
 page. Likely mistakes, the findings of `tindral-cli check`, are outlined in red. Several rows
-are drawn as the parts of one score, each named by its row, instrument and file.
+are drawn as the parts of one score, each named by its row, instrument and file. The volume
+is accepted and not drawn. Needs no display.
 
 The output's extension chooses the format:
   .svg  vector drawing, 800 pixels wide
   .png  picture, 800 pixels wide
   .pdf  A4 pages, the heading on the first
+)";
 
-Rows and options are those of `tindral-cli midi` (the volume is accepted and not drawn):
-  -o, --output FILE         the file to write (required); written in full or not at all
-  --instrument ROW=PROGRAM  General MIDI program 0-127 for row 1-16, named in its part
-  --volume ROW=VOLUME       the volume slider's position 0-10 for row 1-16
-  -h, --help                show this help
-A - leaves its row empty. Needs no display.
-
-Exit status: 0 written; 1 an input file is missing or unreadable, or the output cannot be
+constexpr const char* kRenderClosing =
+    R"(Exit status: 0 written; 1 an input file is missing or unreadable, or the output cannot be
 written (nothing is left behind); 2 wrong usage, also an output that is one of the inputs or
 has none of the extensions above.
 
@@ -69,11 +63,6 @@ std::optional<Format> FormatOf(const std::string& path) {
   if (ext == "png") return Format::Png;
   if (ext == "pdf") return Format::Pdf;
   return std::nullopt;
-}
-
-std::string_view UsageLine() {
-  const std::string_view text(kRenderHelp);
-  return text.substr(0, text.find("\n\n") + 1);
 }
 
 // Screen measures for SVG and PNG; points on A4 for PDF.
@@ -150,31 +139,39 @@ QByteArray PaintPdf(const Engraving& e, const QString& title) {
   return bytes;
 }
 
+class RenderSubcommand : public Subcommand {
+ public:
+  const char* Name() const override { return "render"; }
+  const char* Summary() const override {
+    return "draw the rows in numbered notation to SVG, PNG or PDF";
+  }
+  const char* Details() const override { return kRenderDetails; }
+  const char* Closing() const override { return kRenderClosing; }
+  void Describe(CommandDescription& description) override {
+    DescribeRowOptions(description, arguments_, "OUT.svg|.png|.pdf");
+  }
+  int Run(std::ostream& out, std::ostream& err) override;
+
+ private:
+  RowArguments arguments_;
+};
+
 }  // namespace
 
-const char* RenderHelp() { return kRenderHelp; }
-const char* RenderSummary() { return "draw the rows in numbered notation to SVG, PNG or PDF"; }
+std::unique_ptr<Subcommand> MakeRenderCommand() { return std::make_unique<RenderSubcommand>(); }
 
 int RenderCommand(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
-  const auto usage = [&](const std::string& why) {
-    err << "tindral-cli render: " << why << "\n"
-        << UsageLine() << "Try 'tindral-cli help render' for more.\n";
-    return 2;
-  };
-  ExportOptions options;
-  try {
-    options = ParseExportOptions(args);
-  } catch (const UsageError& e) {
-    return usage(e.what());
-  }
-  if (options.help) {
-    out << kRenderHelp;
-    return 0;
-  }
+  return RunSubcommand(*MakeRenderCommand(), args, out, err);
+}
+
+std::string RenderHelp() { return SubcommandHelp(*MakeRenderCommand()); }
+
+int RenderSubcommand::Run(std::ostream&, std::ostream& err) {
+  const ExportOptions options = ReadRowArguments(arguments_);
   const std::optional<Format> format = FormatOf(options.output);
   if (!format)
-    return usage("the output's name must end in .svg, .png or .pdf (it chooses the format), not \"" +
-                 options.output + "\"");
+    throw UsageError("the output's name must end in .svg, .png or .pdf (it chooses the format), "
+                     "not \"" + options.output + "\"");
 
   std::unique_ptr<QGuiApplication> app;
   if (!QGuiApplication::instance()) {
@@ -234,9 +231,9 @@ int RenderCommand(std::span<const std::string> args, std::ostream& out, std::ost
     file.Commit();
   } catch (const ExportError& e) {
     err << "tindral-cli render: " << e.what() << "\n";
-    return 1;
+    return kExitFailed;
   }
-  return 0;
+  return kExitOk;
 }
 
 }  // namespace tindral

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <memory>
 #include <ostream>
 #include <span>
 #include <string>
+
+#include "Subcommand.h"
 
 namespace tindral {
 
@@ -10,8 +13,8 @@ namespace tindral {
 // chosen by the output's extension. Exit status as `midi` and `wav`: 0 written, 1 a file could
 // not be used (nothing is left behind), 2 wrong usage. Makes a QGuiApplication on Qt's
 // offscreen platform when there is none; call it from the main thread.
+std::unique_ptr<Subcommand> MakeRenderCommand();
 int RenderCommand(std::span<const std::string> args, std::ostream& out, std::ostream& err);
-const char* RenderHelp();
-const char* RenderSummary();
+std::string RenderHelp();
 
 }  // namespace tindral

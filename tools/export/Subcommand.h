@@ -1,0 +1,58 @@
+#pragma once
+
+#include <memory>
+#include <ostream>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "UsageError.h"
+
+namespace CLI {
+class App;
+class Option;
+}  // namespace CLI
+
+namespace tindral {
+
+// What a command describes on its CLI11 subcommand: the options, and for each required one the
+// usage error when it is missing.
+struct CommandDescription {
+  CLI::App& app;
+  std::vector<std::pair<const CLI::Option*, std::string>> whenMissing;
+
+  // Marks `option` required; `message` is the usage error when the command line lacks it.
+  CLI::Option* Require(CLI::Option* option, std::string message);
+};
+
+// A command of tindral-cli (events, midi, wav, ...). Describe() tells CLI11 its options, whose
+// values land in the object; Run() then does the work. The help is generated from the
+// description: the usage line from the options, then Details(), the options, Closing().
+class Subcommand {
+ public:
+  virtual ~Subcommand() = default;
+  virtual const char* Name() const = 0;
+  virtual const char* Summary() const = 0;  // one line, for the list of commands
+  virtual const char* Details() const = 0;  // what it does, between the usage and the options
+  virtual const char* Closing() const = 0;  // after the options: exit status, examples
+  virtual void Describe(CommandDescription& description) = 0;
+  // After a successful parse: checks what CLI11 cannot (throws UsageError), then does the work.
+  // Returns the exit status.
+  virtual int Run(std::ostream& out, std::ostream& err) = 0;
+};
+
+// Runs a tindral-cli command line (the arguments after the program's name) over `commands`:
+// the command named first, `help [COMMAND]`, `--help` or `--version`. Prints on `out` and
+// `err`; returns the exit status.
+int RunCommandLine(std::span<Subcommand* const> commands, std::span<const std::string> args,
+                   std::ostream& out, std::ostream& err);
+
+// `command` with the arguments after its name, as `tindral-cli NAME ARGS...` runs it.
+int RunSubcommand(Subcommand& command, std::span<const std::string> args, std::ostream& out,
+                  std::ostream& err);
+
+// The full help of `command`, as `tindral-cli help NAME` prints it.
+std::string SubcommandHelp(Subcommand& command);
+
+}  // namespace tindral
