@@ -64,24 +64,13 @@ struct Shape {
   double beats = 1;
 };
 
+// What the drawing needs of an event as written: its marks, each kind clamped to kMostMarks.
 Shape ShapeOf(const WrittenEvent& e) {
-  int octave = 0, accidental = 0, underlines = 0, dots = 0, dashes = 0;
-  double beats = 1;
-  for (char c : e.signs) {
-    switch (c) {
-      case '^': ++octave; break;
-      case 'v': case 'V': --octave; break;
-      case '#': ++accidental; break;
-      case 'b': case 'B': --accidental; break;
-      case '-': ++underlines; beats /= 2; break;
-      case '.': ++dots; beats *= 1.5; break;
-      case '+': ++dashes; beats += 1; break;
-      default: break;
-    }
-  }
-  const auto most = [](int n) { return static_cast<std::int8_t>(std::clamp(n, -kMostMarks, kMostMarks)); };
-  return {static_cast<std::int8_t>(e.digit - '0'), most(octave), most(accidental), most(underlines),
-          most(dots), most(dashes), beats};
+  const auto most = [](std::int32_t n) {
+    return static_cast<std::int8_t>(std::clamp<std::int32_t>(n, -kMostMarks, kMostMarks));
+  };
+  return {static_cast<std::int8_t>(e.digit - '0'), most(e.octaves), most(e.accidental), most(e.halvings),
+          most(e.dots), most(e.addedBeats), e.LengthInBeats()};
 }
 
 // What a part draws, in text order: notes (and rests), the dashes of their added beats, and bar
@@ -135,14 +124,14 @@ int TimeSignature(const std::vector<double>& bars, long barLines) {
   return static_cast<int>(best);
 }
 
-RowLayout Tokenize(const NotatedScore& score, const Measures& m) {
+RowLayout Tokenize(const WrittenScore& score, const Measures& m) {
   RowLayout p;
   const std::size_t n = score.events.size();
   if (n == 0) return p;
   // Parts line up by the moment a note is heard: beats times the part's own beat length.
   const double beatMs = std::max<std::int32_t>(score.book.beatMs, 1);
   std::size_t dashes = 0;
-  for (const WrittenEvent& e : score.events) dashes += std::count(e.signs.begin(), e.signs.end(), '+');
+  for (const WrittenEvent& e : score.events) dashes += static_cast<std::size_t>(e.addedBeats);
   p.tokens.reserve(n + dashes + score.barLines.size() + 1);
   std::size_t nextBar = 0;
   double time = 0, pos = 0;
@@ -346,7 +335,7 @@ int BreakLevel(const RowLayout& row, std::size_t head, double at) {
   return std::abs(t.posInBar - std::round(t.posInBar)) < kEps ? 1 : 0;
 }
 
-QString KeyText(const NotatedScore& s, bool unicode, int* accidentals) {
+QString KeyText(const WrittenScore& s, bool unicode, int* accidentals) {
   char letter = s.keyLetter ? s.keyLetter : 'C';
   int base = 60;
   for (const auto& k : KeyLetters)
@@ -620,7 +609,7 @@ Engraving Engrave(std::span<const EngravingRow> parts, const EngravingStyle& sty
     y += 1.6 * m.u;
   }
   if (parts.size() == 1) {
-    const NotatedScore& s = *parts[0].score;
+    const WrittenScore& s = *parts[0].score;
     const double h = 1.1 * m.u;
     double x = style.margin;
     const auto text = [&](const QString& t) {
@@ -677,7 +666,7 @@ Engraving Engrave(std::span<const EngravingRow> parts, const EngravingStyle& sty
       // A part that has ended leaves the systems after its last.
       if (!firstSystem && start[p] >= ends[p]) continue;
       const RowLayout& layout = layouts[p];
-      const NotatedScore& score = *parts[p].score;
+      const WrittenScore& score = *parts[p].score;
       EngravedStaff staff;
       staff.part = static_cast<int>(p);
       staff.top = y;
@@ -809,7 +798,7 @@ Engraving Engrave(std::span<const EngravingRow> parts, const EngravingStyle& sty
 
   // Marks: at the note a finding concerns, else at the header or caption.
   for (std::size_t p = 0; p < partCount; ++p) {
-    const NotatedScore& score = *parts[p].score;
+    const WrittenScore& score = *parts[p].score;
     for (const Finding& f : score.findings) {
       EngravedMark mark{QRectF(), f.where, f.kind, QString::fromStdString(f.chinese),
                         QString::fromStdString(f.english), static_cast<int>(p), std::nullopt};

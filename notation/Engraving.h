@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "NotatedScore.h"
+#include "WrittenScore.h"
 
 namespace tindral {
 
@@ -30,7 +30,7 @@ namespace tindral {
 
 // One row of a score of several parts.
 struct EngravingRow {
-  const NotatedScore* score = nullptr;  // not owned; must outlive Engrave only
+  const WrittenScore* score = nullptr;  // not owned; must outlive Engrave only
   int row = -1;                         // 0-15 as the window counts from 0; -1: no label
   QString instrument;                   // shown in the part's caption; may be empty
   QString fileName;                     // shown in the caption (or the title of one part)

@@ -107,7 +107,7 @@ void TFmScore::Reload() {
     std::string bytes;
     try {
       if (name.empty() || !tindral::ReadScoreFile(name, bytes)) continue;
-      parts_.push_back({row, tindral::ReadNotatedScore(bytes)});
+      parts_.push_back({row, tindral::ReadWrittenScore(bytes)});
     } catch (const std::exception&) {
       continue;  // Play says why a file cannot be read; the view leaves the row out
     }

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "Engraving.h"
-#include "NotatedScore.h"
+#include "WrittenScore.h"
 
 class QPushButton;
 class QScrollArea;
@@ -37,7 +37,7 @@ class TFmScore : public QWidget {
   // What the view shows: one part per row that has a file.
   struct Part {
     int row;  // 0-15
-    tindral::NotatedScore score;
+    tindral::WrittenScore score;
   };
   const std::vector<Part>& Parts() const { return parts_; }
   const tindral::Engraving& Layout() const { return engraving_; }

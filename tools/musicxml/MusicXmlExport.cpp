@@ -59,21 +59,22 @@ struct Key {
   int fifths = 0;
 };
 
-Key KeyOf(const ShapedRow& row) {
+Key KeyOf(const WrittenScore& score) {
   Key key;
-  if (row.keyLetter == 0) return key;  // the reader's middle C
-  key.tonicStep = StepIndex(row.keyLetter);
-  const int alter = NearestSemitones(row.book.midTune - kStepPitch[key.tonicStep]);
+  if (score.keyLetter == 0) return key;  // the reader's middle C
+  key.tonicStep = StepIndex(score.keyLetter);
+  const int alter = NearestSemitones(score.book.midTune - kStepPitch[key.tonicStep]);
   key.fifths = kStepFifths[key.tonicStep] + 7 * alter;
-  if (key.fifths < -7 || key.fifths > 7) key.fifths = kPitchClassFifths[row.book.midTune % 12];
+  if (key.fifths < -7 || key.fifths > 7) key.fifths = kPitchClassFifths[score.book.midTune % 12];
   return key;
 }
 
 // The event's key spelled as its digit names it in the key, with its # and b signs.
-Spelling SpellEvent(const ShapedRow& row, const Key& key, std::size_t i) {
-  const int tune = row.book.Melody[i].tune;
-  const EventShape& shape = row.shapes[i];
-  const int offset = tune - 12 * shape.octaves - shape.semitones - row.book.midTune;
+Spelling SpellEvent(const WrittenScore& score, const Key& key, std::size_t i) {
+  const int tune = score.book.Melody[i].tune;
+  const WrittenEvent& written = score.events[i];
+  const std::int64_t offset =
+      tune - 12 * std::int64_t{written.octaves} - written.accidental - score.book.midTune;
   const auto* degree = std::find(DegreeOffsets.begin(), DegreeOffsets.end(), offset);
   if (degree != DegreeOffsets.end()) {
     Spelling s;
@@ -103,11 +104,10 @@ struct Layout {
 };
 
 // Divisions per quarter for the row's written lengths.
-std::int64_t DivisionsFor(const ShapedRow& row, std::int32_t quarterMs) {
-  if (row.book.beatMs != quarterMs) return kMaxDivisions;
+std::int64_t DivisionsFor(const WrittenScore& score, std::int32_t quarterMs) {
+  if (score.book.beatMs != quarterMs) return kMaxDivisions;
   std::int64_t divisions = 1;
-  for (std::size_t i = 0; i < row.shapes.size(); ++i) {
-    const EventShape& s = row.shapes[i];
+  for (const WrittenEvent& s : score.events) {
     if (!s.exact || s.beatsShift > 6) return kMaxDivisions;
     divisions = std::max(divisions, std::int64_t{1} << s.beatsShift);
   }
@@ -120,15 +120,15 @@ struct RowLine {
   std::int64_t end = 0;
 };
 
-RowLine LayRow(const ShapedRow& row, const Key& key, std::int64_t divisions,
+RowLine LayRow(const WrittenScore& score, const Key& key, std::int64_t divisions,
                std::int32_t quarterMs, MusicXmlRowNote& note) {
   RowLine line;
-  const TMusicBook& book = row.book;
+  const TMusicBook& book = score.book;
   double idealMs = 0;
   double readerMs = 0;
   std::size_t bar = 0;
   for (std::size_t i = 0; i < book.Melody.size(); ++i) {
-    for (; bar < row.barLines.size() && row.barLines[bar] <= i; ++bar)
+    for (; bar < score.barLines.size() && score.barLines[bar].eventsBefore <= i; ++bar)
       line.bars.push_back(line.end);
     const TNote& event = book.Melody[i];
     if (event.dur <= 0) {
@@ -136,7 +136,7 @@ RowLine LayRow(const ShapedRow& row, const Key& key, std::int64_t divisions,
       continue;
     }
     note.largestDriftMs = std::max(note.largestDriftMs, std::abs(idealMs - readerMs));
-    const EventShape& shape = row.shapes[i];
+    const WrittenEvent& shape = score.events[i];
     std::int64_t length;
     if (book.beatMs == quarterMs && shape.exact && shape.beatsShift <= 6 &&
         divisions % (std::int64_t{1} << shape.beatsShift) == 0) {
@@ -152,7 +152,7 @@ RowLine LayRow(const ShapedRow& row, const Key& key, std::int64_t divisions,
     const bool sounds = event.tune != 0 && event.tune <= midi::kMaxDataByte;
     if (sounds) {
       item.key = event.tune;
-      item.spelling = SpellEvent(row, key, i);
+      item.spelling = SpellEvent(score, key, i);
     }
     line.items.push_back(item);
     line.end += length;
@@ -160,7 +160,7 @@ RowLine LayRow(const ShapedRow& row, const Key& key, std::int64_t divisions,
     readerMs += event.dur;
   }
   note.largestDriftMs = std::max(note.largestDriftMs, std::abs(idealMs - readerMs));
-  for (; bar < row.barLines.size(); ++bar) line.bars.push_back(line.end);
+  for (; bar < score.barLines.size(); ++bar) line.bars.push_back(line.end);
   return line;
 }
 
@@ -294,19 +294,19 @@ MusicXmlDocument EngraveMusicXml(const std::vector<ShapedRow>& rows,
   // The quarter note lasts the first row's beat; a negative or zero beat (negative tempo:
   // every event takes no time) leaves 500 ms.
   const std::int32_t quarterMs =
-      !rows.empty() && rows.front().book.beatMs > 0 ? rows.front().book.beatMs : 500;
+      !rows.empty() && rows.front().score.book.beatMs > 0 ? rows.front().score.book.beatMs : 500;
   Layout layout;
   for (const ShapedRow& row : rows)
-    layout.divisions = std::max(layout.divisions, DivisionsFor(row, quarterMs));
+    layout.divisions = std::max(layout.divisions, DivisionsFor(row.score, quarterMs));
 
   std::vector<Key> keys;
   std::vector<RowLine> lines;
   for (const ShapedRow& row : rows) {
-    keys.push_back(KeyOf(row));
+    keys.push_back(KeyOf(row.score));
     MusicXmlRowNote note;
     note.row = row.row;
-    note.otherTempo = row.book.beatMs != quarterMs;
-    lines.push_back(LayRow(row, keys.back(), layout.divisions, quarterMs, note));
+    note.otherTempo = row.score.book.beatMs != quarterMs;
+    lines.push_back(LayRow(row.score, keys.back(), layout.divisions, quarterMs, note));
     doc.notes.push_back(note);
   }
   ChooseMeasures(lines, layout);
@@ -386,7 +386,7 @@ MusicXmlDocument EngraveMusicXml(const std::vector<ShapedRow>& rows,
         if (r == 0) {
           xml += "      <direction placement=\"above\">\n        <direction-type><metronome>"
                  "<beat-unit>quarter</beat-unit><per-minute>" +
-                 std::to_string(row.book.beat) +
+                 std::to_string(row.score.book.beat) +
                  "</per-minute></metronome></direction-type>\n        <sound tempo=\"" +
                  Number(60000.0 / quarterMs) + "\"/>\n      </direction>\n";
         }

@@ -1,0 +1,39 @@
+#include "WrittenScore.h"
+
+#include <utility>
+
+namespace tindral {
+
+namespace {
+
+class Listener : public FindingCollector {
+ public:
+  explicit Listener(WrittenScore& score) : score_(score) {}
+
+  void KeyNamed(TextPos, char letter) override { score_.keyLetter = letter; }
+
+  // Events come in index order, once each.
+  void EventWritten(std::size_t, const WrittenEvent& event) override {
+    score_.events.push_back(event);
+  }
+
+  void BarLine(const WrittenBarLine& bar) override { score_.barLines.push_back(bar); }
+
+ private:
+  WrittenScore& score_;
+};
+
+}  // namespace
+
+WrittenScore ReadWrittenScore(std::string_view bytes) {
+  WrittenScore score;
+  Listener listener(score);
+  score.book.LoadText(bytes, &listener);
+  score.events.resize(score.book.Melody.size());
+  SortFindings(listener.findings);
+  score.findings = std::move(listener.findings);
+  score.charset = listener.charset;
+  return score;
+}
+
+}  // namespace tindral
