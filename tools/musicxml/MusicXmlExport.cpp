@@ -8,7 +8,6 @@
 
 #include "OutputFile.h"
 #include "PlayRules.h"
-#include "MidiMessage.h"
 #include "PlaySchedule.h"
 
 namespace tindral {
@@ -131,7 +130,8 @@ RowLine LayRow(const WrittenScore& score, const Key& key, std::int64_t divisions
     for (; bar < score.barLines.size() && score.barLines[bar].eventsBefore <= i; ++bar)
       line.bars.push_back(line.end);
     const TNote& event = book.Melody[i];
-    if (event.dur <= 0) {
+    const std::int64_t lengthMs = EventLengthMs(event);
+    if (lengthMs == 0) {
       ++note.leftOut;
       continue;
     }
@@ -143,21 +143,20 @@ RowLine LayRow(const WrittenScore& score, const Key& key, std::int64_t divisions
       length = shape.beatsNum * (divisions >> shape.beatsShift);
     } else {
       // The nearest division to where the event ends, so that the differences never add up.
-      length = std::llround((readerMs + event.dur) * divisions / quarterMs) - line.end;
+      length = std::llround((readerMs + lengthMs) * divisions / quarterMs) - line.end;
     }
     length = std::max<std::int64_t>(length, 1);
     Item item;
     item.start = line.end;
     item.length = length;
-    const bool sounds = event.tune != 0 && event.tune <= midi::kMaxDataByte;
-    if (sounds) {
+    if (EventSounds(event)) {
       item.key = event.tune;
       item.spelling = SpellEvent(score, key, i);
     }
     line.items.push_back(item);
     line.end += length;
     idealMs += static_cast<double>(length) * quarterMs / divisions;
-    readerMs += event.dur;
+    readerMs += lengthMs;
   }
   note.largestDriftMs = std::max(note.largestDriftMs, std::abs(idealMs - readerMs));
   for (; bar < score.barLines.size(); ++bar) line.bars.push_back(line.end);
