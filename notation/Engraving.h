@@ -15,6 +15,8 @@
 
 namespace tindral {
 
+struct LayoutContext;  // EngravingLayout.h
+
 // A score laid out in numbered notation: where every digit, dot, underline and bar line goes,
 // independent of any painting. Coordinates are units of a page `width` wide (pixels on a
 // screen, points in a PDF), y downwards; the painter (EngravingPainter.h) draws them on any
@@ -164,6 +166,15 @@ class Engraving {
 
  private:
   friend Engraving Engrave(std::span<const EngravingRow>, const EngravingStyle&);
+  // The steps of Engrave that fill the indexes below (EngravingLayout.h has the others).
+  void IndexEvents(std::span<const EngravingRow> parts);
+  // Lays out one system from `start` to `end` (per part, token indexes) at `xs`, `y` down the
+  // page; returns where the next one starts.
+  double AddSystem(LayoutContext& ctx, const std::vector<std::size_t>& start,
+                   const std::vector<std::size_t>& end, const std::vector<std::vector<double>>& xs,
+                   bool first, double y);
+  double AddStaff(LayoutContext& ctx, std::size_t part, std::size_t a, std::size_t b,
+                  const std::vector<double>& lefts, bool first, double y, EngravedSystem& system);
   struct NotePlace {
     std::uint32_t system, staff, note;
   };

@@ -1,6 +1,5 @@
 #include "WrittenEvent.h"
 
-#include <cmath>
 #include <limits>
 
 namespace tindral {
@@ -27,10 +26,6 @@ void Settle(WrittenEvent& e) {
 
 }  // namespace
 
-double WrittenEvent::LengthInBeats() const {
-  return exact ? std::ldexp(static_cast<double>(beatsNum), -beatsShift) : approxBeats;
-}
-
 WrittenEvent StartWrittenEvent(char digit, std::size_t offset, TextPos where) {
   WrittenEvent e;
   e.where = where;
@@ -49,18 +44,18 @@ bool ApplySign(WrittenEvent& e, char sign, std::size_t offset) {
     case '-':
       Count(e.halvings, 1);
       ++e.beatsShift;
-      e.approxBeats /= 2;
+      e.floatBeats /= 2;
       break;
     case '.':
       Count(e.dots, 1);
       e.beatsNum *= 3;
       ++e.beatsShift;
-      e.approxBeats *= 1.5;
+      e.floatBeats *= 1.5;
       break;
     case '+':
       Count(e.addedBeats, 1);
       e.beatsNum += std::int64_t{1} << e.beatsShift;
-      e.approxBeats += 1;
+      e.floatBeats += 1;
       break;
     default:
       return false;

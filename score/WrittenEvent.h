@@ -25,17 +25,17 @@ struct WrittenEvent {
 
   // The length in beats as the signs mean it, applied in the order written ("1-+" is 1.5
   // beats, "1+-" is 1): beatsNum / 2^beatsShift in lowest terms, exact while beatsNum stays
-  // within 2^40 and beatsShift within 40 (so that any sum of such lengths fits 64 bits). Past
-  // that `exact` is false for good, and beatsNum / 2^beatsShift starts over from one beat.
+  // within 2^40 and beatsShift within 40. Past that `exact` is false for good, and
+  // beatsNum / 2^beatsShift starts over from one beat.
   std::int64_t beatsNum = 1;
   int beatsShift = 0;
   bool exact = true;
-  // The same length worked out in floating point, sign by sign; it goes on where the exact one
-  // stops. Read it through LengthInBeats().
-  double approxBeats = 1;
+  // The same length worked out in a double, sign by sign: equal to beatsNum / 2^beatsShift while
+  // that is exact (every step of it is exact in a double), and it goes on where that stops.
+  double floatBeats = 1;
 
-  // The length in beats as a double: exactly beatsNum / 2^beatsShift while that is exact.
-  double LengthInBeats() const;
+  // The length in beats as a double (floatBeats).
+  double LengthInBeats() const { return floatBeats; }
 };
 
 // Where an exact length ends (see WrittenEvent::exact).
