@@ -285,6 +285,101 @@ void WriteNote(std::string& xml, const Item& item, const NoteValue& value, bool 
   xml += "      </note>\n";
 }
 
+// The part list: a part per row, with its instrument (one per key used on the percussion row).
+void WritePartList(std::string& xml, const std::vector<ShapedRow>& rows,
+                   const std::vector<RowLine>& lines, const ExportOptions& options) {
+  for (const ShapedRow& row : rows) {
+    const std::string id = PartId(row.row);
+    const bool percussion = row.row == kPercussionRow;
+    const std::string channel = std::to_string(row.row + 1);
+    xml += "    <score-part id=\"" + id + "\">\n      <part-name>" + Escape(row.name) +
+           "</part-name>\n";
+    if (percussion) {
+      std::set<int> used;
+      for (const Item& item : lines[static_cast<std::size_t>(&row - rows.data())].items)
+        if (item.key != 0) used.insert(item.key);
+      for (int key : used) {
+        const std::string kid = id + "-K" + std::to_string(key);
+        xml += "      <score-instrument id=\"" + kid + "\"><instrument-name>Key " +
+               std::to_string(key) + "</instrument-name></score-instrument>\n";
+      }
+      for (int key : used) {
+        const std::string kid = id + "-K" + std::to_string(key);
+        xml += "      <midi-instrument id=\"" + kid + "\"><midi-channel>" + channel +
+               "</midi-channel><midi-program>1</midi-program><midi-unpitched>" +
+               std::to_string(key + 1) + "</midi-unpitched></midi-instrument>\n";
+      }
+    } else {
+      xml += "      <score-instrument id=\"" + id + "-I1\"><instrument-name>" + Escape(row.name) +
+             "</instrument-name></score-instrument>\n";
+      xml += "      <midi-instrument id=\"" + id + "-I1\"><midi-channel>" + channel +
+             "</midi-channel><midi-program>" + std::to_string(options.programs[row.row] + 1) +
+             "</midi-program></midi-instrument>\n";
+    }
+    xml += "    </score-part>\n";
+  }
+}
+
+// One row's part: its items measure by measure, the first measure with the attributes (and,
+// in the first part, the tempo).
+void WritePart(std::string& xml, const ShapedRow& row, const RowLine& line, const Key& key,
+               const Layout& layout, std::int64_t beats, std::int64_t beatType,
+               std::int32_t quarterMs, bool first, const ExportOptions& options) {
+  const std::string id = PartId(row.row);
+  const bool percussion = row.row == kPercussionRow;
+  const double dynamics = VelocityForVolume(options.volumes[row.row]) * 100.0 / 90.0;
+  xml += "  <part id=\"" + id + "\">\n";
+  std::vector<Item> items = line.items;
+  std::int64_t filled = line.end;
+  const std::int64_t total =
+      layout.pickup + (layout.measures - (layout.pickup > 0 ? 1 : 0)) * layout.measure;
+  if (filled < total) items.push_back({filled, total - filled, 0, {}});
+  std::size_t next = 0;
+  std::int64_t measureStart = 0;
+  for (std::int64_t m = 0; m < layout.measures; ++m) {
+    const std::int64_t length = m == 0 && layout.pickup > 0 ? layout.pickup : layout.measure;
+    const std::int64_t measureEnd = measureStart + length;
+    xml += "    <measure number=\"" + std::to_string(layout.pickup > 0 ? m : m + 1) + "\"" +
+           (m == 0 && layout.pickup > 0 ? " implicit=\"yes\"" : "") + ">\n";
+    if (m == 0) {
+      xml += "      <attributes>\n        <divisions>" + std::to_string(layout.divisions) +
+             "</divisions>\n        <key><fifths>" +
+             std::to_string(percussion ? 0 : key.fifths) +
+             "</fifths><mode>major</mode></key>\n        <time><beats>" +
+             std::to_string(beats) + "</beats><beat-type>" + std::to_string(beatType) +
+             "</beat-type></time>\n" +
+             (percussion ? "        <clef><sign>percussion</sign></clef>\n"
+                         : "        <clef><sign>G</sign><line>2</line></clef>\n") +
+             "      </attributes>\n";
+      if (first) {
+        xml += "      <direction placement=\"above\">\n        <direction-type><metronome>"
+               "<beat-unit>quarter</beat-unit><per-minute>" +
+               std::to_string(row.score.book.beat) +
+               "</per-minute></metronome></direction-type>\n        <sound tempo=\"" +
+               Number(60000.0 / quarterMs) + "\"/>\n      </direction>\n";
+      }
+    }
+    while (next < items.size() && items[next].start < measureEnd) {
+      const Item& item = items[next];
+      const std::int64_t from = std::max(item.start, measureStart);
+      const std::int64_t to = std::min(item.start + item.length, measureEnd);
+      const std::vector<NoteValue> values = NoteValues(to - from, layout.divisions);
+      for (std::size_t v = 0; v < values.size(); ++v) {
+        const bool tied = item.key != 0;
+        const bool first = from == item.start && v == 0;
+        const bool last = to == item.start + item.length && v + 1 == values.size();
+        WriteNote(xml, item, values[v], percussion, id, tied && !first, tied && !last,
+                  dynamics);
+      }
+      if (item.start + item.length > measureEnd) break;
+      ++next;
+    }
+    xml += "    </measure>\n";
+    measureStart = measureEnd;
+  }
+  xml += "  </part>\n";
+}
+
 }  // namespace
 
 MusicXmlDocument EngraveMusicXml(const std::vector<ShapedRow>& rows,
@@ -322,94 +417,11 @@ MusicXmlDocument EngraveMusicXml(const std::vector<ShapedRow>& rows,
       "<score-partwise version=\"3.1\">\n"
       "  <identification><encoding><software>Tindral</software></encoding></identification>\n"
       "  <part-list>\n";
-  for (const ShapedRow& row : rows) {
-    const std::string id = PartId(row.row);
-    const bool percussion = row.row == kPercussionRow;
-    const std::string channel = std::to_string(row.row + 1);
-    xml += "    <score-part id=\"" + id + "\">\n      <part-name>" + Escape(row.name) +
-           "</part-name>\n";
-    if (percussion) {
-      std::set<int> used;
-      for (const Item& item : lines[&row - rows.data()].items)
-        if (item.key != 0) used.insert(item.key);
-      for (int key : used) {
-        const std::string kid = id + "-K" + std::to_string(key);
-        xml += "      <score-instrument id=\"" + kid + "\"><instrument-name>Key " +
-               std::to_string(key) + "</instrument-name></score-instrument>\n";
-      }
-      for (int key : used) {
-        const std::string kid = id + "-K" + std::to_string(key);
-        xml += "      <midi-instrument id=\"" + kid + "\"><midi-channel>" + channel +
-               "</midi-channel><midi-program>1</midi-program><midi-unpitched>" +
-               std::to_string(key + 1) + "</midi-unpitched></midi-instrument>\n";
-      }
-    } else {
-      xml += "      <score-instrument id=\"" + id + "-I1\"><instrument-name>" + Escape(row.name) +
-             "</instrument-name></score-instrument>\n";
-      xml += "      <midi-instrument id=\"" + id + "-I1\"><midi-channel>" + channel +
-             "</midi-channel><midi-program>" + std::to_string(options.programs[row.row] + 1) +
-             "</midi-program></midi-instrument>\n";
-    }
-    xml += "    </score-part>\n";
-  }
+  WritePartList(xml, rows, lines, options);
   xml += "  </part-list>\n";
 
-  for (std::size_t r = 0; r < rows.size(); ++r) {
-    const ShapedRow& row = rows[r];
-    const std::string id = PartId(row.row);
-    const bool percussion = row.row == kPercussionRow;
-    const double dynamics = VelocityForVolume(options.volumes[row.row]) * 100.0 / 90.0;
-    xml += "  <part id=\"" + id + "\">\n";
-    std::vector<Item> items = lines[r].items;
-    std::int64_t filled = lines[r].end;
-    const std::int64_t total =
-        layout.pickup + (layout.measures - (layout.pickup > 0 ? 1 : 0)) * layout.measure;
-    if (filled < total) items.push_back({filled, total - filled, 0, {}});
-    std::size_t next = 0;
-    std::int64_t measureStart = 0;
-    for (std::int64_t m = 0; m < layout.measures; ++m) {
-      const std::int64_t length = m == 0 && layout.pickup > 0 ? layout.pickup : layout.measure;
-      const std::int64_t measureEnd = measureStart + length;
-      xml += "    <measure number=\"" + std::to_string(layout.pickup > 0 ? m : m + 1) + "\"" +
-             (m == 0 && layout.pickup > 0 ? " implicit=\"yes\"" : "") + ">\n";
-      if (m == 0) {
-        xml += "      <attributes>\n        <divisions>" + std::to_string(layout.divisions) +
-               "</divisions>\n        <key><fifths>" +
-               std::to_string(percussion ? 0 : keys[r].fifths) +
-               "</fifths><mode>major</mode></key>\n        <time><beats>" +
-               std::to_string(beats) + "</beats><beat-type>" + std::to_string(beatType) +
-               "</beat-type></time>\n" +
-               (percussion ? "        <clef><sign>percussion</sign></clef>\n"
-                           : "        <clef><sign>G</sign><line>2</line></clef>\n") +
-               "      </attributes>\n";
-        if (r == 0) {
-          xml += "      <direction placement=\"above\">\n        <direction-type><metronome>"
-                 "<beat-unit>quarter</beat-unit><per-minute>" +
-                 std::to_string(row.score.book.beat) +
-                 "</per-minute></metronome></direction-type>\n        <sound tempo=\"" +
-                 Number(60000.0 / quarterMs) + "\"/>\n      </direction>\n";
-        }
-      }
-      while (next < items.size() && items[next].start < measureEnd) {
-        const Item& item = items[next];
-        const std::int64_t from = std::max(item.start, measureStart);
-        const std::int64_t to = std::min(item.start + item.length, measureEnd);
-        const std::vector<NoteValue> values = NoteValues(to - from, layout.divisions);
-        for (std::size_t v = 0; v < values.size(); ++v) {
-          const bool tied = item.key != 0;
-          const bool first = from == item.start && v == 0;
-          const bool last = to == item.start + item.length && v + 1 == values.size();
-          WriteNote(xml, item, values[v], percussion, id, tied && !first, tied && !last,
-                    dynamics);
-        }
-        if (item.start + item.length > measureEnd) break;
-        ++next;
-      }
-      xml += "    </measure>\n";
-      measureStart = measureEnd;
-    }
-    xml += "  </part>\n";
-  }
+  for (std::size_t r = 0; r < rows.size(); ++r)
+    WritePart(xml, rows[r], lines[r], keys[r], layout, beats, beatType, quarterMs, r == 0, options);
   xml += "</score-partwise>\n";
   return doc;
 }
