@@ -13,7 +13,8 @@ namespace tindral {
 // author. Every method has a default that does nothing; none changes how the score is read.
 // Called on the reading thread, in file order, except that KeyOutOfRange and
 // DurationNotPositive come once an event is finished (after the signs that follow it).
-// string_views point into the text being read and live only for the call.
+// string_views point into the text being read; they and the written events and bar lines
+// passed by reference live only for the call.
 class ReadObserver {
  public:
   virtual ~ReadObserver() = default;
@@ -55,8 +56,9 @@ class ReadObserver {
   // signs after it); comes right before KeyOutOfRange and DurationNotPositive of the event.
   virtual void EventWritten(std::size_t /*index*/, const WrittenEvent& /*event*/) {}
 
-  // A bar line "|" in the melody, after `bar.eventsBefore` events (the signs of the last of
-  // them may still follow it). The reader itself ignores it.
+  // A bar line "|" in the melody, after `bar.eventsBefore` events (so before event number
+  // eventsBefore, counted from 0; the signs of the last of them may still follow it). The
+  // reader itself ignores it.
   virtual void BarLine(const WrittenBarLine& /*bar*/) {}
 };
 

@@ -113,15 +113,19 @@ class WritingRecorder : public ReadObserver {
   void EventWritten(std::size_t index, const WrittenEvent& e) override {
     std::string line = At(e.where) + " event " + std::to_string(index) + " " + e.digit;
     const auto count = [&](const char* name, std::int32_t n) {
-      if (n != 0) line += std::string(" ") + name + std::to_string(n);
+      if (n == 0) return;
+      line += ' ';
+      line += name;
+      line += std::to_string(n);
     };
     count("o", e.octaves);
     count("a", e.accidental);
     count("-", e.halvings);
     count(".", e.dots);
     count("+", e.addedBeats);
-    line += " " + std::to_string(e.beatsNum) + "/2^" + std::to_string(e.beatsShift) + " [" +
-            std::to_string(e.begin) + "," + std::to_string(e.end) + ")";
+    line += ' ';
+    line += std::to_string(e.beatsNum) + "/2^" + std::to_string(e.beatsShift);
+    line += " [" + std::to_string(e.begin) + "," + std::to_string(e.end) + ")";
     log.push_back(line);
   }
   void BarLine(const WrittenBarLine& bar) override {

@@ -48,7 +48,9 @@ TEST_P(DecodeTest, SignsMeanWhatTheyMeanInTheOrderWritten) {
   EXPECT_EQ(e.beatsNum, c.beatsNum);
   EXPECT_EQ(e.beatsShift, c.beatsShift);
   EXPECT_EQ(e.LengthInBeats(), c.beats);
-  if (e.exact) EXPECT_EQ(e.LengthInBeats(), std::ldexp(static_cast<double>(e.beatsNum), -e.beatsShift));
+  if (e.exact) {
+    EXPECT_EQ(e.LengthInBeats(), std::ldexp(static_cast<double>(e.beatsNum), -e.beatsShift));
+  }
 }
 
 const DecodeCase kDecodeCases[] = {
