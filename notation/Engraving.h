@@ -11,9 +11,11 @@
 #include <utility>
 #include <vector>
 
-#include "NotatedScore.h"
+#include "WrittenScore.h"
 
 namespace tindral {
+
+struct LayoutContext;  // EngravingLayout.h
 
 // A score laid out in numbered notation: where every digit, dot, underline and bar line goes,
 // independent of any painting. Coordinates are units of a page `width` wide (pixels on a
@@ -30,7 +32,7 @@ namespace tindral {
 
 // One row of a score of several parts.
 struct EngravingRow {
-  const NotatedScore* score = nullptr;  // not owned; must outlive Engrave only
+  const WrittenScore* score = nullptr;  // not owned; must outlive Engrave only
   int row = -1;                         // 0-15 as the window counts from 0; -1: no label
   QString instrument;                   // shown in the part's caption; may be empty
   QString fileName;                     // shown in the caption (or the title of one part)
@@ -164,6 +166,15 @@ class Engraving {
 
  private:
   friend Engraving Engrave(std::span<const EngravingRow>, const EngravingStyle&);
+  // The steps of Engrave that fill the indexes below (EngravingLayout.h has the others).
+  void IndexEvents(std::span<const EngravingRow> parts);
+  // Lays out one system from `start` to `end` (per part, token indexes) at `xs`, `y` down the
+  // page; returns where the next one starts.
+  double AddSystem(LayoutContext& ctx, const std::vector<std::size_t>& start,
+                   const std::vector<std::size_t>& end, const std::vector<std::vector<double>>& xs,
+                   bool first, double y);
+  double AddStaff(LayoutContext& ctx, std::size_t part, std::size_t a, std::size_t b,
+                  const std::vector<double>& lefts, bool first, double y, EngravedSystem& system);
   struct NotePlace {
     std::uint32_t system, staff, note;
   };

@@ -18,13 +18,15 @@ std::uint8_t ProgramForRow(int row, int instrument) {
 
 std::int64_t EventLengthMs(const TNote& note) { return std::max<std::int32_t>(note.dur, 0); }
 
+bool EventSounds(const TNote& note) { return note.tune != 0 && note.tune <= midi::kMaxDataByte; }
+
 EventMessages MessagesOfEvent(int row, const TNote& note, std::uint8_t program,
                               std::uint8_t velocity) {
   const auto channel = static_cast<std::uint8_t>(row);
   program = std::min(program, midi::kMaxDataByte);
   velocity = std::min(velocity, midi::kMaxDataByte);
   EventMessages messages{midi::ChangeProgram(channel, program), std::nullopt, std::nullopt};
-  if (note.tune != 0 && note.tune <= midi::kMaxDataByte) {
+  if (EventSounds(note)) {
     messages.noteOn = midi::NoteOn(channel, note.tune, velocity);
     messages.noteOff = midi::NoteOff(channel, note.tune, velocity);
   }

@@ -28,8 +28,13 @@ std::uint8_t ProgramForRow(int row, int instrument);
 // How long an event takes in milliseconds: its duration, a negative one counting as none.
 std::int64_t EventLengthMs(const TNote& note);
 
+// Whether an event sounds: a note of a key 1-127. A rest (key 0, also a key that wrapped to
+// 0) and a key past 127 only take their time. The player, every export and the engraved
+// MusicXML ask this.
+bool EventSounds(const TNote& note);
+
 // The messages of one event of row `row`, in the order they are sent: the program change at
-// the event's start, then, for a note that can sound (a key 1-127), its note on at the start
+// the event's start, then, for a note that sounds (EventSounds), its note on at the start
 // and its note off once the event's length has passed. A rest, and a key past 127, only take
 // their time.
 struct EventMessages {

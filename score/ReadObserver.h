@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "ScoreText.h"
+#include "WrittenEvent.h"
 
 namespace tindral {
 
@@ -12,7 +13,8 @@ namespace tindral {
 // author. Every method has a default that does nothing; none changes how the score is read.
 // Called on the reading thread, in file order, except that KeyOutOfRange and
 // DurationNotPositive come once an event is finished (after the signs that follow it).
-// string_views point into the text being read and live only for the call.
+// string_views point into the text being read; they and the written events and bar lines
+// passed by reference live only for the call.
 class ReadObserver {
  public:
   virtual ~ReadObserver() = default;
@@ -50,16 +52,14 @@ class ReadObserver {
   // The key line names its key by `letter` (capital, one of tindral::KeyLetters) at `where`.
   virtual void KeyNamed(TextPos /*where*/, char /*letter*/) {}
 
-  // A finished event: Melody[index], written as `digit` ('0' to '7') at `note`, and the signs
-  // that changed it in the order written, each as the reader took it ("^", "v", "V", "#", "b",
-  // "B", "-", "+", "."); comes right before KeyOutOfRange and DurationNotPositive of the event.
-  virtual void EventWritten(std::size_t /*index*/, TextPos /*note*/, char /*digit*/,
-                            std::string_view /*signs*/) {}
+  // A finished event: Melody[index] as its text writes it (its digit, where it stands, the
+  // signs after it); comes right before KeyOutOfRange and DurationNotPositive of the event.
+  virtual void EventWritten(std::size_t /*index*/, const WrittenEvent& /*event*/) {}
 
-  // A bar line "|" in the melody, after `events` events (so before event number `events`,
-  // counted from 0; the signs of the last of them may still follow it). The reader itself
-  // ignores it.
-  virtual void BarLine(TextPos /*where*/, std::size_t /*events*/) {}
+  // A bar line "|" in the melody, after `bar.eventsBefore` events (so before event number
+  // eventsBefore, counted from 0; the signs of the last of them may still follow it). The
+  // reader itself ignores it.
+  virtual void BarLine(const WrittenBarLine& /*bar*/) {}
 };
 
 }  // namespace tindral

@@ -182,11 +182,9 @@ class Reader {
     TNote* last = nullptr;
     // Only used when observed:
     TextPos pos = kObserved ? text_.Locate(i) : TextPos{};
-    TextPos lastPos;
     bool wrapped = false;
     unsigned char previous = 0;  // the previous character when it was ASCII, else 0
-    std::string signs;           // the signs written after the last event's digit
-    char digit = '0';            // the last event's digit
+    tindral::WrittenEvent written;  // the last event as written
 
     const auto changeTune = [&](int delta) {
       const int tune = last->tune + delta;
@@ -195,9 +193,9 @@ class Reader {
     };
     const auto finish = [&] {
       if (!kObserved || !last) return;
-      observer_->EventWritten(melody.size() - 1, lastPos, digit, signs);
-      if (last->tune > 127 || wrapped) observer_->KeyOutOfRange(lastPos, last->tune, wrapped);
-      if (last->dur <= 0) observer_->DurationNotPositive(lastPos, last->dur);
+      observer_->EventWritten(melody.size() - 1, written);
+      if (last->tune > 127 || wrapped) observer_->KeyOutOfRange(written.where, last->tune, wrapped);
+      if (last->dur <= 0) observer_->DurationNotPositive(written.where, last->dur);
     };
 
     while (i < size_) {
@@ -221,12 +219,8 @@ class Reader {
                        : static_cast<std::uint8_t>(midTune + tindral::DegreeOffsets[c - '1']),
               beatMs});
           last = &melody.back();
-          lastPos = pos;
           wrapped = false;
-          if constexpr (kObserved) {
-            signs.clear();
-            digit = static_cast<char>(c);
-          }
+          if constexpr (kObserved) written = tindral::StartWrittenEvent(static_cast<char>(c), i, pos);
           break;
         case '#': changeTune(1); break;
         case '^': changeTune(12); break;
@@ -245,17 +239,12 @@ class Reader {
         case '.': last->dur = Dotted(last->dur); break;
         case kCtrlZ: i = size_; continue;
         case '|':
-          if constexpr (kObserved) observer_->BarLine(pos, melody.size());
+          if constexpr (kObserved) observer_->BarLine({pos, i, melody.size()});
           break;
         default: break;
       }
       if constexpr (kObserved) {
-        switch (c) {
-          case '#': case '^': case 'b': case 'B': case 'v': case 'V': case '+': case '-': case '.':
-            signs += static_cast<char>(c);
-            break;
-          default: break;
-        }
+        tindral::ApplySign(written, static_cast<char>(c), i);  // nothing for a digit or other text
         if (c == '\n') {
           ++pos.line;
           pos.column = 1;

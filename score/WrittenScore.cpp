@@ -1,5 +1,7 @@
 #include "WrittenScore.h"
 
+#include <utility>
+
 namespace tindral {
 
 namespace {
@@ -10,16 +12,12 @@ class Listener : public FindingCollector {
 
   void KeyNamed(TextPos, char letter) override { score_.keyLetter = letter; }
 
-  void EventWritten(std::size_t index, TextPos note, char digit,
-                    std::string_view signs) override {
-    // Events come in index order, once each.
-    if (score_.events.size() <= index) score_.events.resize(index + 1);
-    score_.events[index] = {note, digit, std::string(signs)};
+  // Events come in index order, once each.
+  void EventWritten(std::size_t, const WrittenEvent& event) override {
+    score_.events.push_back(event);
   }
 
-  void BarLine(TextPos where, std::size_t eventsBefore) override {
-    score_.barLines.push_back({where, eventsBefore});
-  }
+  void BarLine(const WrittenBarLine& bar) override { score_.barLines.push_back(bar); }
 
  private:
   WrittenScore& score_;
@@ -32,9 +30,9 @@ WrittenScore ReadWrittenScore(std::string_view bytes) {
   Listener listener(score);
   score.book.LoadText(bytes, &listener);
   score.events.resize(score.book.Melody.size());
-  score.charset = listener.charset;
   SortFindings(listener.findings);
   score.findings = std::move(listener.findings);
+  score.charset = listener.charset;
   return score;
 }
 

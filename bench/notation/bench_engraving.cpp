@@ -12,7 +12,7 @@
 
 #include "Engraving.h"
 #include "EngravingPainter.h"
-#include "NotatedScore.h"
+#include "WrittenScore.h"
 
 namespace {
 
@@ -55,10 +55,10 @@ int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QGuiApplication app(argc, argv);
 
-  std::vector<tindral::NotatedScore> scores;
+  std::vector<tindral::WrittenScore> scores;
   std::size_t events = 0;
   const auto readMs = Times(1, [&] {
-    for (int row = 0; row < 16; ++row) scores.push_back(tindral::ReadNotatedScore(Row(row)));
+    for (int row = 0; row < 16; ++row) scores.push_back(tindral::ReadWrittenScore(Row(row)));
   });
   for (const auto& s : scores) events += s.book.Melody.size();
   std::vector<tindral::EngravingRow> parts;

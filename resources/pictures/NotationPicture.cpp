@@ -6,7 +6,7 @@
 
 namespace tindral {
 
-Engraving NotationPictureLayout(const NotatedScore& score, QSize size) {
+Engraving NotationPictureLayout(const WrittenScore& score, QSize size) {
   EngravingStyle style;
   style.width = size.width();
   // Three bars of the example to a line, as its text has them.
@@ -18,7 +18,7 @@ Engraving NotationPictureLayout(const NotatedScore& score, QSize size) {
 }
 
 QImage NotationPicture(std::string_view scoreBytes, QSize size) {
-  const NotatedScore score = ReadNotatedScore(scoreBytes);
+  const WrittenScore score = ReadWrittenScore(scoreBytes);
   const Engraving engraving = NotationPictureLayout(score, size);
   QImage image(size, QImage::Format_RGB32);
   image.fill(Qt::white);

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "Engraving.h"
-#include "NotatedScore.h"
+#include "WrittenScore.h"
 
 namespace tindral {
 
@@ -14,6 +14,6 @@ namespace tindral {
 QImage NotationPicture(std::string_view scoreBytes, QSize size);
 
 // The layout that picture draws (`score` must outlive nothing: the layout holds no pointer).
-Engraving NotationPictureLayout(const NotatedScore& score, QSize size);
+Engraving NotationPictureLayout(const WrittenScore& score, QSize size);
 
 }  // namespace tindral

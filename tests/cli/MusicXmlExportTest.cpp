@@ -9,6 +9,7 @@
 #include "ExportCommands.h"
 #include "MidiNotes.h"
 #include "MusicXmlCommands.h"
+#include "PlayRules.h"
 #include "TMusicBook.h"
 
 using namespace clitest;
@@ -118,6 +119,39 @@ INSTANTIATE_TEST_SUITE_P(
                   "<midi-unpitched>41</midi-unpitched>", "<midi-channel>10</midi-channel>",
                   "<instrument id=\"P10-K36\"/>"}},
         TextCase{"a key above 127 is a rest", {{"a.txt", "1=C\n120\n7^^^^^"}}, {}, {"<rest/>"}}));
+
+// ---- Which events sound: the player's rule -----------------------------------------------
+
+// Scores of four one-beat events (one 4/4 measure, one <note> each) around the edges of the
+// MIDI keys: key 0 reached by "v" (a rest), a rest moved to key 1 by "#", 127 and 128, keys that
+// wrapped past 255 or below 0.
+class MusicXmlSoundingTest : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(MusicXmlSoundingTest, SoundsWhatThePlayerSounds) {
+  const std::string score = GetParam();
+  ScratchDir dir;
+  const CommandResult r = RunCommand(tindral::MusicXmlCommand,
+                                     {"-o", dir.File("out.musicxml"), dir.Write("a.txt", score)});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string xml = ReadFile(dir.File("out.musicxml"));
+  std::vector<std::string> notes;
+  for (std::size_t at = xml.find("<note"); at != std::string::npos; at = xml.find("<note", at + 1))
+    notes.push_back(xml.substr(at, xml.find("</note>", at) - at));
+  TMusicBook book;
+  book.LoadText(score);
+  ASSERT_EQ(notes.size(), book.Melody.size()) << xml;
+  for (std::size_t i = 0; i < notes.size(); ++i) {
+    const TNote& note = book.Melody[i];
+    const bool played = tindral::MessagesOfEvent(0, note, 0, 100).noteOn.has_value();
+    EXPECT_EQ(notes[i].find("<rest/>") == std::string::npos, played)
+        << "event " << i << " (key " << int{note.tune} << "): " << notes[i];
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Scores, MusicXmlSoundingTest,
+                         ::testing::Values("1=C\n120\n1vvvvv 0# 7^^^^^ 1vvvvvv",
+                                           "1=G\n120\n4^^^^ 7^^^^# 7^^^^## 1",
+                                           "1=B\n120\n1vvvvvb 0 0bb 7^^^^^^^^^^^^^^^"));
 
 // ---- What the command says about rows it cannot write exactly ------------------------------
 

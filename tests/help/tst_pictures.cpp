@@ -125,7 +125,7 @@ class TstPictures : public QObject {
     const std::string example(kExample);
     const QImage img = NotationPicture(example, {211, 322});
     QCOMPARE(img.size(), QSize(211, 322));
-    const NotatedScore score = ReadNotatedScore(example);
+    const WrittenScore score = ReadWrittenScore(example);
     const Engraving layout = NotationPictureLayout(score, img.size());
     auto ink = [&](const QRectF& r) {
       int dark = 0;
@@ -177,7 +177,7 @@ class TstPictures : public QObject {
   }
   void paintHighlightAndMarks() {
     QFETCH(bool, marks);
-    const NotatedScore score = ReadNotatedScore("1=C\n120\n1 2 3 | 4 5 bar 6 |");
+    const WrittenScore score = ReadWrittenScore("1=C\n120\n1 2 3 | 4 5 bar 6 |");
     EngravingStyle style;
     style.width = 300;
     const EngravingRow part{&score, -1, {}, {}};

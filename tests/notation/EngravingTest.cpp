@@ -13,14 +13,14 @@
 #include <vector>
 
 #include "Engraving.h"
-#include "NotatedScore.h"
+#include "WrittenScore.h"
 
 namespace tindral {
 namespace {
 
 constexpr double kWide = 100000;  // a page wide enough for any score here on one line
 
-Engraving EngraveOne(const NotatedScore& score, double width = kWide) {
+Engraving EngraveOne(const WrittenScore& score, double width = kWide) {
   EngravingStyle style;
   style.width = width;
   const EngravingRow part{&score, -1, {}, {}};
@@ -92,7 +92,7 @@ struct SpellCase {
 class SpellingTest : public testing::TestWithParam<SpellCase> {};
 
 TEST_P(SpellingTest, DrawsEachSignWhereItBelongs) {
-  const NotatedScore score = ReadNotatedScore("1=C\n120\n" + GetParam().melody);
+  const WrittenScore score = ReadWrittenScore("1=C\n120\n" + GetParam().melody);
   const Engraving e = EngraveOne(score);
   ASSERT_EQ(e.systems.size(), 1u);
   EXPECT_EQ(Spell(e, e.systems[0].staves[0]), GetParam().spelled);
@@ -128,7 +128,7 @@ struct UnderlineCase {
 class UnderlineTest : public testing::TestWithParam<UnderlineCase> {};
 
 TEST_P(UnderlineTest, JoinsTheNotesOfABeat) {
-  const NotatedScore score = ReadNotatedScore("1=C\n120\n" + GetParam().melody);
+  const WrittenScore score = ReadWrittenScore("1=C\n120\n" + GetParam().melody);
   const Engraving e = EngraveOne(score);
   const EngravedStaff& staff = e.systems.at(0).staves.at(0);
   std::vector<std::pair<double, std::string>> runs;  // by level (top), then left
@@ -164,7 +164,7 @@ struct TimeCase {
 class TimeSignatureTest : public testing::TestWithParam<TimeCase> {};
 
 TEST_P(TimeSignatureTest, ComesFromTheBarsWhenTheyAgree) {
-  const NotatedScore score = ReadNotatedScore("1=C\n120\n" + GetParam().melody);
+  const WrittenScore score = ReadWrittenScore("1=C\n120\n" + GetParam().melody);
   const Engraving e = EngraveOne(score);
   EXPECT_EQ(e.beatsPerBar.at(0), GetParam().beatsPerBar);
   bool shown = false;
@@ -191,7 +191,7 @@ struct HeaderCase {
 class HeaderTest : public testing::TestWithParam<HeaderCase> {};
 
 TEST_P(HeaderTest, ShowsKeyTimeAndTempo) {
-  const NotatedScore score = ReadNotatedScore(GetParam().text);
+  const WrittenScore score = ReadWrittenScore(GetParam().text);
   const Engraving e = EngraveOne(score);
   std::vector<Glyph> glyphs = e.headerGlyphs;
   std::stable_sort(glyphs.begin(), glyphs.end(),
@@ -229,7 +229,7 @@ class MarkTest : public testing::TestWithParam<MarkCase> {};
 
 TEST_P(MarkTest, MarksTheFindingsOfCheckWhereTheyAre) {
   const MarkCase& c = GetParam();
-  const NotatedScore score = ReadNotatedScore(c.text);
+  const WrittenScore score = ReadWrittenScore(c.text);
   const Engraving e = EngraveOne(score);
   ASSERT_EQ(e.marks.size(), 1u);
   const EngravedMark& mark = e.marks[0];
@@ -262,8 +262,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Every finding of check gets its mark, in the part it belongs to, even among several parts.
 TEST(MarkTest, EveryFindingOfEveryRowIsMarkedOnce) {
-  const NotatedScore first = ReadNotatedScore("1=H\nfast\n1 2 bar 7^^^^^ | 3" + std::string(12, '-'));
-  const NotatedScore second = ReadNotatedScore("1=C\n120\n| 5");
+  const WrittenScore first = ReadWrittenScore("1=H\nfast\n1 2 bar 7^^^^^ | 3" + std::string(12, '-'));
+  const WrittenScore second = ReadWrittenScore("1=C\n120\n| 5");
   ASSERT_EQ(first.findings.size(), 5u);
   ASSERT_EQ(second.findings.size(), 1u);
   const EngravingRow parts[] = {{&first, 0, {}, {}}, {&second, 1, {}, {}}};
@@ -289,7 +289,7 @@ class WrapTest : public testing::TestWithParam<double> {};
 TEST_P(WrapTest, WrapsAtBarLinesToTheWidth) {
   std::string melody;
   for (int bar = 0; bar < 40; ++bar) melody += bar % 3 ? "1-2-3 4 | " : "5#.6-7^ 1v | ";
-  const NotatedScore score = ReadNotatedScore("1=C\n120\n" + melody);
+  const WrittenScore score = ReadWrittenScore("1=C\n120\n" + melody);
   const double width = GetParam();
   const Engraving e = EngraveOne(score, width);
   ASSERT_GT(e.systems.size(), 1u);
@@ -316,7 +316,7 @@ TEST_P(WrapTest, WrapsAtBarLinesToTheWidth) {
 INSTANTIATE_TEST_SUITE_P(Widths, WrapTest, testing::Values(800.0, 400.0, 211.0));
 
 TEST(WrapTest, BreaksABarWiderThanThePageAtItsBeats) {
-  const NotatedScore score = ReadNotatedScore("1=C\n120\n1 2 3 4 5 6 7 1^ 2^ 3^ 4^ 5^ |");
+  const WrittenScore score = ReadWrittenScore("1=C\n120\n1 2 3 4 5 6 7 1^ 2^ 3^ 4^ 5^ |");
   const Engraving e = EngraveOne(score, 150);
   ASSERT_GT(e.systems.size(), 1u);
   std::size_t count = 0;
@@ -328,12 +328,12 @@ TEST(WrapTest, BreaksABarWiderThanThePageAtItsBeats) {
 }
 
 TEST(SeveralRowsTest, StacksRowsOverTheSameStretchOfTime) {
-  const NotatedScore melody = ReadNotatedScore("1=C\n120\n" + [] {
+  const WrittenScore melody = ReadWrittenScore("1=C\n120\n" + [] {
                                                  std::string m;
                                                  for (int i = 0; i < 30; ++i) m += "1 2 3 4 | ";
                                                  return m;
                                                }());
-  const NotatedScore bass = ReadNotatedScore("1=F\n120\n" + [] {
+  const WrittenScore bass = ReadWrittenScore("1=F\n120\n" + [] {
     std::string m;
     for (int i = 0; i < 30; ++i) m += "1v+ 5v- 5v- 5v | ";
     return m;
@@ -365,9 +365,9 @@ TEST(SeveralRowsTest, StacksRowsOverTheSameStretchOfTime) {
 TEST(SeveralRowsTest, ARowThatHasEndedLeavesTheLaterSystems) {
   std::string tune = "1=C\n120\n";
   for (int i = 0; i < 40; ++i) tune += "1 2 3 4 | ";
-  const NotatedScore longer = ReadNotatedScore(tune);
-  const NotatedScore shorter = ReadNotatedScore("1=C\n120\n5 5 5 5 |");
-  const NotatedScore empty = ReadNotatedScore("1=C\n120\n");
+  const WrittenScore longer = ReadWrittenScore(tune);
+  const WrittenScore shorter = ReadWrittenScore("1=C\n120\n5 5 5 5 |");
+  const WrittenScore empty = ReadWrittenScore("1=C\n120\n");
   const EngravingRow parts[] = {{&shorter, 0, {}, {}}, {&longer, 1, {}, {}}, {&empty, 2, {}, {}}};
   EngravingStyle style;
   style.width = 300;
@@ -431,8 +431,8 @@ struct AlignCase {
 class AlignTest : public testing::TestWithParam<AlignCase> {};
 
 TEST_P(AlignTest, WhatSoundsTogetherStandsTogether) {
-  const NotatedScore upper = ReadNotatedScore(GetParam().upper);
-  const NotatedScore lower = ReadNotatedScore(GetParam().lower);
+  const WrittenScore upper = ReadWrittenScore(GetParam().upper);
+  const WrittenScore lower = ReadWrittenScore(GetParam().lower);
   const EngravingRow parts[] = {{&upper, 0, {}, {}}, {&lower, 1, {}, {}}};
   EngravingStyle style;
   style.width = kWide;
@@ -465,7 +465,7 @@ TEST(AlignTest, EverySystemKeepsThePartsInStep) {
     upper += bar % 2 ? "1-2-3-4-5 6 | " : "4#. 5- 6+ | ";
     lower += bar % 3 ? "1v+++ | " : "5v 0 5v-5v- 1 | ";
   }
-  const NotatedScore a = ReadNotatedScore(upper), b = ReadNotatedScore(lower);
+  const WrittenScore a = ReadWrittenScore(upper), b = ReadWrittenScore(lower);
   const EngravingRow parts[] = {{&a, 0, {}, {}}, {&b, 1, {}, {}}};
   EngravingStyle style;
   style.width = 320;
@@ -498,7 +498,7 @@ TEST(AlignTest, RandomScoresKeepEveryNoteOnceInOrderAndInStep) {
   const char* const kNotes[] = {"1", "2-", "3--", "4.", "5+", "6.-", "7+++", "0", "1^#", "2vb-", "3-.", "4+-"};
   for (int round = 0; round < 300; ++round) {
     const int partCount = 1 + static_cast<int>(random() % 5);
-    std::vector<NotatedScore> scores;
+    std::vector<WrittenScore> scores;
     for (int p = 0; p < partCount; ++p) {
       std::string text = std::string("1=C\n") + (random() % 4 == 0 ? "60" : "120") + "\n";
       const int events = static_cast<int>(random() % 60);
@@ -506,7 +506,7 @@ TEST(AlignTest, RandomScoresKeepEveryNoteOnceInOrderAndInStep) {
         text += kNotes[random() % std::size(kNotes)];
         text += random() % 5 == 0 ? " | " : random() % 9 == 0 ? " || " : " ";
       }
-      scores.push_back(ReadNotatedScore(text));
+      scores.push_back(ReadWrittenScore(text));
     }
     std::vector<EngravingRow> parts;
     for (int p = 0; p < partCount; ++p) parts.push_back({&scores[p], p, {}, {}});
@@ -539,7 +539,7 @@ TEST(AlignTest, RandomScoresKeepEveryNoteOnceInOrderAndInStep) {
 TEST(FindTest, FindsEachNoteByEventPointAndText) {
   std::string melody;
   for (int i = 0; i < 25; ++i) melody += "1-2-3 4^ |\n5. 6- 0 |\n";
-  const NotatedScore score = ReadNotatedScore("1=D\n100\n" + melody);
+  const WrittenScore score = ReadWrittenScore("1=D\n100\n" + melody);
   const Engraving e = EngraveOne(score, 300);
   ASSERT_GT(e.systems.size(), 2u);
   for (std::size_t i = 0; i < score.book.Melody.size(); ++i) {

@@ -14,7 +14,8 @@ namespace {
 // Checks what it is told against the text it was read from.
 class CheckingObserver : public tindral::ReadObserver {
  public:
-  explicit CheckingObserver(std::size_t lines) : lines_(lines) {}
+  CheckingObserver(std::string_view text, std::size_t lines)
+      : text_(text), size_(text.size()), lines_(lines) {}
   void NoKey(tindral::TextPos where) override { Check(where); }
   void TempoMissing(tindral::TextPos where) override { Check(where); }
   void TempoNotNumber(tindral::TextPos where, std::string_view token) override {
@@ -35,19 +36,21 @@ class CheckingObserver : public tindral::ReadObserver {
     Check(where);
     if (letter < 'A' || letter > 'G') std::abort();
   }
-  // Every event is told once, in order, with its digit; bar lines come in file order and never
-  // run ahead of the events.
-  void EventWritten(std::size_t index, tindral::TextPos where, char digit,
-                    std::string_view signs) override {
-    Check(where);
-    if (index != events || digit < '0' || digit > '7') std::abort();
-    if (signs.find_first_not_of("^vV#bB-+.") != std::string_view::npos) std::abort();
+  // Every event is told once, in order, with its digit and a span of the text that starts at
+  // the digit; bar lines come in file order and never run ahead of the events.
+  void EventWritten(std::size_t index, const tindral::WrittenEvent& event) override {
+    Check(event.where);
+    if (index != events || event.digit < '0' || event.digit > '7') std::abort();
+    if (event.begin >= event.end || event.end > size_ || text_[event.begin] != event.digit) std::abort();
+    if (event.halvings < 0 || event.dots < 0 || event.addedBeats < 0) std::abort();
+    if (event.exact && (event.beatsShift > tindral::kMaxBeatsShift || event.beatsNum < 1)) std::abort();
     ++events;
   }
-  void BarLine(tindral::TextPos where, std::size_t eventsBefore) override {
-    Check(where);
-    if (eventsBefore == 0 || eventsBefore < barEvents || eventsBefore > events + 1) std::abort();
-    barEvents = eventsBefore;
+  void BarLine(const tindral::WrittenBarLine& bar) override {
+    Check(bar.where);
+    if (bar.offset >= size_ || text_[bar.offset] != '|') std::abort();
+    if (bar.eventsBefore == 0 || bar.eventsBefore < barEvents || bar.eventsBefore > events + 1) std::abort();
+    barEvents = bar.eventsBefore;
   }
 
   // After the reading: no bar line counts more events than there are.
@@ -61,6 +64,8 @@ class CheckingObserver : public tindral::ReadObserver {
   void Check(tindral::TextPos where) const {
     if (where.line < 1 || where.line > lines_ || where.column < 1) std::abort();
   }
+  std::string_view text_;
+  std::size_t size_;
   std::size_t lines_;
 };
 
@@ -75,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   plain.LoadText(text);
   if (plain.ptr < 0 || static_cast<std::size_t>(plain.ptr) != plain.Melody.size()) std::abort();
 
-  CheckingObserver observer(lines);
+  CheckingObserver observer(text, lines);
   TMusicBook observed;
   observed.LoadText(text, &observer);
   observer.CheckEnd(observed.Melody.size());

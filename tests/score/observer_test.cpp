@@ -36,8 +36,8 @@ class Recorder : public ReadObserver {
   void DurationNotPositive(TextPos note, std::int32_t dur) override {
     log.push_back(At(note) + " duration " + std::to_string(dur));
   }
-  void BarLine(TextPos where, std::size_t events) override {
-    log.push_back(At(where) + " bar after " + std::to_string(events));
+  void BarLine(const WrittenBarLine& bar) override {
+    log.push_back(At(bar.where) + " bar after " + std::to_string(bar.eventsBefore));
   }
 };
 
@@ -100,7 +100,9 @@ const ObserverCase kObserverCases[] = {
 INSTANTIATE_TEST_SUITE_P(Reader, ObserverTest, testing::ValuesIn(kObserverCases),
                          [](const auto& info) { return RowName(info.param.name); });
 
-// What the engraver is told: the key letter, each event as written and the bar lines.
+// What the engraver is told: the key letter, each event as written and the bar lines. An event
+// shows as its digit, then the counts of its signs that are not zero (o: octaves, a: accidental,
+// -: halvings, .: dots, +: added beats), its exact length in beats and its span of bytes.
 class WritingRecorder : public ReadObserver {
  public:
   std::vector<std::string> log;
@@ -108,11 +110,27 @@ class WritingRecorder : public ReadObserver {
   void KeyNamed(TextPos where, char letter) override {
     log.push_back(At(where) + " key " + letter);
   }
-  void EventWritten(std::size_t index, TextPos note, char digit, std::string_view signs) override {
-    log.push_back(At(note) + " event " + std::to_string(index) + " " + digit + std::string(signs));
+  void EventWritten(std::size_t index, const WrittenEvent& e) override {
+    std::string line = At(e.where) + " event " + std::to_string(index) + " " + e.digit;
+    const auto count = [&](const char* name, std::int32_t n) {
+      if (n == 0) return;
+      line += ' ';
+      line += name;
+      line += std::to_string(n);
+    };
+    count("o", e.octaves);
+    count("a", e.accidental);
+    count("-", e.halvings);
+    count(".", e.dots);
+    count("+", e.addedBeats);
+    line += ' ';
+    line += std::to_string(e.beatsNum) + "/2^" + std::to_string(e.beatsShift);
+    line += " [" + std::to_string(e.begin) + "," + std::to_string(e.end) + ")";
+    log.push_back(line);
   }
-  void BarLine(TextPos where, std::size_t eventsBefore) override {
-    log.push_back(At(where) + " bar after " + std::to_string(eventsBefore));
+  void BarLine(const WrittenBarLine& bar) override {
+    log.push_back(At(bar.where) + " bar after " + std::to_string(bar.eventsBefore) + " at " +
+                  std::to_string(bar.offset));
   }
 };
 
@@ -129,21 +147,30 @@ TEST_P(WritingTest, IsToldHowEachEventWasWritten) {
   EXPECT_EQ(EventsOf(observed), EventsOf(plain));
 }
 
+// The melody starts at byte 8 in most of them ("1=C\n120\n").
 const ObserverCase kWritingCases[] = {
     {"signs_in_order", "1=C\n120\n1^#-+ 0. 5vVbB--",
-     {"1:3 key C", "3:1 event 0 1^#-+", "3:7 event 1 0.", "3:10 event 2 5vVbB--"}},
+     {"1:3 key C", "3:1 event 0 1 o1 a1 -1 +1 3/2^1 [8,13)", "3:7 event 1 0 .1 3/2^1 [14,16)",
+      "3:10 event 2 5 o-2 a-2 -2 1/2^2 [17,24)"}},
     // An event is told once finished, at the next digit: after a bar line that follows it.
     {"bar_lines_between_events", "1=G\n120\n1 2 | 3 |\n4 || 5",
-     {"1:3 key G", "3:1 event 0 1", "3:5 bar after 2", "3:3 event 1 2", "3:9 bar after 3",
-      "3:7 event 2 3", "4:3 bar after 4", "4:4 bar after 4", "4:1 event 3 4", "4:6 event 4 5"}},
-    // A bar line before the signs of its note: the event is told once all its signs are read.
+     {"1:3 key G", "3:1 event 0 1 1/2^0 [8,9)", "3:5 bar after 2 at 12", "3:3 event 1 2 1/2^0 [10,11)",
+      "3:9 bar after 3 at 16", "3:7 event 2 3 1/2^0 [14,15)", "4:3 bar after 4 at 20",
+      "4:4 bar after 4 at 21", "4:1 event 3 4 1/2^0 [18,19)", "4:6 event 4 5 1/2^0 [23,24)"}},
+    // A bar line before the signs of its note: the event is told once all its signs are read,
+    // and its span reaches over the bar line to its last sign.
     {"signs_after_a_bar_line", "1=C\n120\n1|-2",
-     {"1:3 key C", "3:2 bar after 1", "3:1 event 0 1-", "3:4 event 1 2"}},
-    {"lower_case_key_and_key_signs_are_not_events", "1=eb^\n60\n3", {"1:3 key E", "3:1 event 0 3"}},
-    {"no_key_letter", "1=H\n120\n1", {"3:1 event 0 1"}},
-    {"signs_in_words_count", "1=C\n120\n5 love", {"1:3 key C", "3:1 event 0 5v"}},
-    {"ctrl_z_ends_the_melody", "1=C\n120\n1 |\x1a 2 |", {"1:3 key C", "3:3 bar after 1", "3:1 event 0 1"}},
-    {"gbk_characters_are_one_column", "1=D\n120\n1\xba\x86-2", {"1:3 key D", "3:1 event 0 1-", "3:4 event 1 2"}},
+     {"1:3 key C", "3:2 bar after 1 at 9", "3:1 event 0 1 -1 1/2^1 [8,11)", "3:4 event 1 2 1/2^0 [11,12)"}},
+    {"lower_case_key_and_key_signs_are_not_events", "1=eb^\n60\n3",
+     {"1:3 key E", "3:1 event 0 3 1/2^0 [9,10)"}},
+    {"no_key_letter", "1=H\n120\n1", {"3:1 event 0 1 1/2^0 [8,9)"}},
+    // The "v" of "love" lowers the 5, so the span of the 5 ends after it.
+    {"signs_in_words_count", "1=C\n120\n5 love", {"1:3 key C", "3:1 event 0 5 o-1 1/2^0 [8,13)"}},
+    {"ctrl_z_ends_the_melody", "1=C\n120\n1 |\x1a 2 |-",
+     {"1:3 key C", "3:3 bar after 1 at 10", "3:1 event 0 1 1/2^0 [8,9)"}},
+    // Spans count bytes: the GBK character is two of them (and one column).
+    {"gbk_characters_are_one_column", "1=D\n120\n1\xba\x86-2",
+     {"1:3 key D", "3:1 event 0 1 -1 1/2^1 [8,12)", "3:4 event 1 2 1/2^0 [12,13)"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Reader, WritingTest, testing::ValuesIn(kWritingCases),

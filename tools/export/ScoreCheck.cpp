@@ -9,9 +9,8 @@
 #include <string_view>
 
 #include "ExportError.h"
-#include "ScoreFindings.h"
 #include "ScoreFile.h"
-#include "TMusicBook.h"
+#include "WrittenScore.h"
 
 namespace tindral {
 
@@ -50,20 +49,18 @@ CheckLanguage CheckLanguageFromEnvironment() {
 
 std::vector<std::string> CheckScoreFile(const std::string& path, CheckLanguage language) {
   const std::string bytes = ReadScoreBytes(path);
-  FindingCollector checker;
-  TMusicBook book;
+  WrittenScore score;
   try {
-    book.LoadText(bytes, &checker);
+    score = ReadWrittenScore(bytes);
   } catch (const std::bad_alloc&) {
     throw ExportError(path + ": " + std::strerror(ENOMEM));
   }
-  SortFindings(checker.findings);
   std::vector<std::string> lines;
-  const std::string charset = CharsetName(checker.charset);
+  const std::string charset = CharsetName(score.charset);
   lines.push_back(path + ": " +
                   (language == CheckLanguage::Chinese ? "按 " + charset + " 字符集读取"
                                                       : "read as " + charset));
-  for (const Finding& f : checker.findings)
+  for (const Finding& f : score.findings)
     lines.push_back(path + ":" + std::to_string(f.where.line) + ":" +
                     std::to_string(f.where.column) + ": " +
                     (language == CheckLanguage::Chinese ? f.chinese : f.english));

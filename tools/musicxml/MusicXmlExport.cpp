@@ -8,7 +8,6 @@
 
 #include "OutputFile.h"
 #include "PlayRules.h"
-#include "MidiMessage.h"
 #include "PlaySchedule.h"
 
 namespace tindral {
@@ -59,21 +58,22 @@ struct Key {
   int fifths = 0;
 };
 
-Key KeyOf(const ShapedRow& row) {
+Key KeyOf(const WrittenScore& score) {
   Key key;
-  if (row.keyLetter == 0) return key;  // the reader's middle C
-  key.tonicStep = StepIndex(row.keyLetter);
-  const int alter = NearestSemitones(row.book.midTune - kStepPitch[key.tonicStep]);
+  if (score.keyLetter == 0) return key;  // the reader's middle C
+  key.tonicStep = StepIndex(score.keyLetter);
+  const int alter = NearestSemitones(score.book.midTune - kStepPitch[key.tonicStep]);
   key.fifths = kStepFifths[key.tonicStep] + 7 * alter;
-  if (key.fifths < -7 || key.fifths > 7) key.fifths = kPitchClassFifths[row.book.midTune % 12];
+  if (key.fifths < -7 || key.fifths > 7) key.fifths = kPitchClassFifths[score.book.midTune % 12];
   return key;
 }
 
 // The event's key spelled as its digit names it in the key, with its # and b signs.
-Spelling SpellEvent(const ShapedRow& row, const Key& key, std::size_t i) {
-  const int tune = row.book.Melody[i].tune;
-  const EventShape& shape = row.shapes[i];
-  const int offset = tune - 12 * shape.octaves - shape.semitones - row.book.midTune;
+Spelling SpellEvent(const WrittenScore& score, const Key& key, std::size_t i) {
+  const int tune = score.book.Melody[i].tune;
+  const WrittenEvent& written = score.events[i];
+  const std::int64_t offset =
+      tune - 12 * std::int64_t{written.octaves} - written.accidental - score.book.midTune;
   const auto* degree = std::find(DegreeOffsets.begin(), DegreeOffsets.end(), offset);
   if (degree != DegreeOffsets.end()) {
     Spelling s;
@@ -103,11 +103,10 @@ struct Layout {
 };
 
 // Divisions per quarter for the row's written lengths.
-std::int64_t DivisionsFor(const ShapedRow& row, std::int32_t quarterMs) {
-  if (row.book.beatMs != quarterMs) return kMaxDivisions;
+std::int64_t DivisionsFor(const WrittenScore& score, std::int32_t quarterMs) {
+  if (score.book.beatMs != quarterMs) return kMaxDivisions;
   std::int64_t divisions = 1;
-  for (std::size_t i = 0; i < row.shapes.size(); ++i) {
-    const EventShape& s = row.shapes[i];
+  for (const WrittenEvent& s : score.events) {
     if (!s.exact || s.beatsShift > 6) return kMaxDivisions;
     divisions = std::max(divisions, std::int64_t{1} << s.beatsShift);
   }
@@ -120,47 +119,47 @@ struct RowLine {
   std::int64_t end = 0;
 };
 
-RowLine LayRow(const ShapedRow& row, const Key& key, std::int64_t divisions,
+RowLine LayRow(const WrittenScore& score, const Key& key, std::int64_t divisions,
                std::int32_t quarterMs, MusicXmlRowNote& note) {
   RowLine line;
-  const TMusicBook& book = row.book;
+  const TMusicBook& book = score.book;
   double idealMs = 0;
   double readerMs = 0;
   std::size_t bar = 0;
   for (std::size_t i = 0; i < book.Melody.size(); ++i) {
-    for (; bar < row.barLines.size() && row.barLines[bar] <= i; ++bar)
+    for (; bar < score.barLines.size() && score.barLines[bar].eventsBefore <= i; ++bar)
       line.bars.push_back(line.end);
     const TNote& event = book.Melody[i];
-    if (event.dur <= 0) {
+    const std::int64_t lengthMs = EventLengthMs(event);
+    if (lengthMs == 0) {
       ++note.leftOut;
       continue;
     }
     note.largestDriftMs = std::max(note.largestDriftMs, std::abs(idealMs - readerMs));
-    const EventShape& shape = row.shapes[i];
+    const WrittenEvent& shape = score.events[i];
     std::int64_t length;
     if (book.beatMs == quarterMs && shape.exact && shape.beatsShift <= 6 &&
         divisions % (std::int64_t{1} << shape.beatsShift) == 0) {
       length = shape.beatsNum * (divisions >> shape.beatsShift);
     } else {
       // The nearest division to where the event ends, so that the differences never add up.
-      length = std::llround((readerMs + event.dur) * divisions / quarterMs) - line.end;
+      length = std::llround((readerMs + lengthMs) * divisions / quarterMs) - line.end;
     }
     length = std::max<std::int64_t>(length, 1);
     Item item;
     item.start = line.end;
     item.length = length;
-    const bool sounds = event.tune != 0 && event.tune <= midi::kMaxDataByte;
-    if (sounds) {
+    if (EventSounds(event)) {
       item.key = event.tune;
-      item.spelling = SpellEvent(row, key, i);
+      item.spelling = SpellEvent(score, key, i);
     }
     line.items.push_back(item);
     line.end += length;
     idealMs += static_cast<double>(length) * quarterMs / divisions;
-    readerMs += event.dur;
+    readerMs += lengthMs;
   }
   note.largestDriftMs = std::max(note.largestDriftMs, std::abs(idealMs - readerMs));
-  for (; bar < row.barLines.size(); ++bar) line.bars.push_back(line.end);
+  for (; bar < score.barLines.size(); ++bar) line.bars.push_back(line.end);
   return line;
 }
 
@@ -286,43 +285,9 @@ void WriteNote(std::string& xml, const Item& item, const NoteValue& value, bool 
   xml += "      </note>\n";
 }
 
-}  // namespace
-
-MusicXmlDocument EngraveMusicXml(const std::vector<ShapedRow>& rows,
-                                 const ExportOptions& options) {
-  MusicXmlDocument doc;
-  // The quarter note lasts the first row's beat; a negative or zero beat (negative tempo:
-  // every event takes no time) leaves 500 ms.
-  const std::int32_t quarterMs =
-      !rows.empty() && rows.front().book.beatMs > 0 ? rows.front().book.beatMs : 500;
-  Layout layout;
-  for (const ShapedRow& row : rows)
-    layout.divisions = std::max(layout.divisions, DivisionsFor(row, quarterMs));
-
-  std::vector<Key> keys;
-  std::vector<RowLine> lines;
-  for (const ShapedRow& row : rows) {
-    keys.push_back(KeyOf(row));
-    MusicXmlRowNote note;
-    note.row = row.row;
-    note.otherTempo = row.book.beatMs != quarterMs;
-    lines.push_back(LayRow(row, keys.back(), layout.divisions, quarterMs, note));
-    doc.notes.push_back(note);
-  }
-  ChooseMeasures(lines, layout);
-
-  std::int64_t beatType = 4;
-  while ((layout.measure * beatType) % (4 * layout.divisions) != 0) beatType *= 2;
-  const std::int64_t beats = layout.measure * beatType / (4 * layout.divisions);
-
-  std::string& xml = doc.text;
-  xml +=
-      "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>\n"
-      "<!DOCTYPE score-partwise PUBLIC \"-//Recordare//DTD MusicXML 3.1 Partwise//EN\" "
-      "\"http://www.musicxml.org/dtds/partwise.dtd\">\n"
-      "<score-partwise version=\"3.1\">\n"
-      "  <identification><encoding><software>Tindral</software></encoding></identification>\n"
-      "  <part-list>\n";
+// The part list: a part per row, with its instrument (one per key used on the percussion row).
+void WritePartList(std::string& xml, const std::vector<ShapedRow>& rows,
+                   const std::vector<RowLine>& lines, const ExportOptions& options) {
   for (const ShapedRow& row : rows) {
     const std::string id = PartId(row.row);
     const bool percussion = row.row == kPercussionRow;
@@ -331,7 +296,7 @@ MusicXmlDocument EngraveMusicXml(const std::vector<ShapedRow>& rows,
            "</part-name>\n";
     if (percussion) {
       std::set<int> used;
-      for (const Item& item : lines[&row - rows.data()].items)
+      for (const Item& item : lines[static_cast<std::size_t>(&row - rows.data())].items)
         if (item.key != 0) used.insert(item.key);
       for (int key : used) {
         const std::string kid = id + "-K" + std::to_string(key);
@@ -353,64 +318,110 @@ MusicXmlDocument EngraveMusicXml(const std::vector<ShapedRow>& rows,
     }
     xml += "    </score-part>\n";
   }
+}
+
+// One row's part: its items measure by measure, the first measure with the attributes (and,
+// in the first part, the tempo).
+void WritePart(std::string& xml, const ShapedRow& row, const RowLine& line, const Key& key,
+               const Layout& layout, std::int64_t beats, std::int64_t beatType,
+               std::int32_t quarterMs, bool first, const ExportOptions& options) {
+  const std::string id = PartId(row.row);
+  const bool percussion = row.row == kPercussionRow;
+  const double dynamics = VelocityForVolume(options.volumes[row.row]) * 100.0 / 90.0;
+  xml += "  <part id=\"" + id + "\">\n";
+  std::vector<Item> items = line.items;
+  std::int64_t filled = line.end;
+  const std::int64_t total =
+      layout.pickup + (layout.measures - (layout.pickup > 0 ? 1 : 0)) * layout.measure;
+  if (filled < total) items.push_back({filled, total - filled, 0, {}});
+  std::size_t next = 0;
+  std::int64_t measureStart = 0;
+  for (std::int64_t m = 0; m < layout.measures; ++m) {
+    const std::int64_t length = m == 0 && layout.pickup > 0 ? layout.pickup : layout.measure;
+    const std::int64_t measureEnd = measureStart + length;
+    xml += "    <measure number=\"" + std::to_string(layout.pickup > 0 ? m : m + 1) + "\"" +
+           (m == 0 && layout.pickup > 0 ? " implicit=\"yes\"" : "") + ">\n";
+    if (m == 0) {
+      xml += "      <attributes>\n        <divisions>" + std::to_string(layout.divisions) +
+             "</divisions>\n        <key><fifths>" +
+             std::to_string(percussion ? 0 : key.fifths) +
+             "</fifths><mode>major</mode></key>\n        <time><beats>" +
+             std::to_string(beats) + "</beats><beat-type>" + std::to_string(beatType) +
+             "</beat-type></time>\n" +
+             (percussion ? "        <clef><sign>percussion</sign></clef>\n"
+                         : "        <clef><sign>G</sign><line>2</line></clef>\n") +
+             "      </attributes>\n";
+      if (first) {
+        xml += "      <direction placement=\"above\">\n        <direction-type><metronome>"
+               "<beat-unit>quarter</beat-unit><per-minute>" +
+               std::to_string(row.score.book.beat) +
+               "</per-minute></metronome></direction-type>\n        <sound tempo=\"" +
+               Number(60000.0 / quarterMs) + "\"/>\n      </direction>\n";
+      }
+    }
+    while (next < items.size() && items[next].start < measureEnd) {
+      const Item& item = items[next];
+      const std::int64_t from = std::max(item.start, measureStart);
+      const std::int64_t to = std::min(item.start + item.length, measureEnd);
+      const std::vector<NoteValue> values = NoteValues(to - from, layout.divisions);
+      for (std::size_t v = 0; v < values.size(); ++v) {
+        const bool tied = item.key != 0;
+        const bool first = from == item.start && v == 0;
+        const bool last = to == item.start + item.length && v + 1 == values.size();
+        WriteNote(xml, item, values[v], percussion, id, tied && !first, tied && !last,
+                  dynamics);
+      }
+      if (item.start + item.length > measureEnd) break;
+      ++next;
+    }
+    xml += "    </measure>\n";
+    measureStart = measureEnd;
+  }
+  xml += "  </part>\n";
+}
+
+}  // namespace
+
+MusicXmlDocument EngraveMusicXml(const std::vector<ShapedRow>& rows,
+                                 const ExportOptions& options) {
+  MusicXmlDocument doc;
+  // The quarter note lasts the first row's beat; a negative or zero beat (negative tempo:
+  // every event takes no time) leaves 500 ms.
+  const std::int32_t quarterMs =
+      !rows.empty() && rows.front().score.book.beatMs > 0 ? rows.front().score.book.beatMs : 500;
+  Layout layout;
+  for (const ShapedRow& row : rows)
+    layout.divisions = std::max(layout.divisions, DivisionsFor(row.score, quarterMs));
+
+  std::vector<Key> keys;
+  std::vector<RowLine> lines;
+  for (const ShapedRow& row : rows) {
+    keys.push_back(KeyOf(row.score));
+    MusicXmlRowNote note;
+    note.row = row.row;
+    note.otherTempo = row.score.book.beatMs != quarterMs;
+    lines.push_back(LayRow(row.score, keys.back(), layout.divisions, quarterMs, note));
+    doc.notes.push_back(note);
+  }
+  ChooseMeasures(lines, layout);
+
+  std::int64_t beatType = 4;
+  while ((layout.measure * beatType) % (4 * layout.divisions) != 0) beatType *= 2;
+  const std::int64_t beats = layout.measure * beatType / (4 * layout.divisions);
+
+  std::string& xml = doc.text;
+  xml +=
+      "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>\n"
+      "<!DOCTYPE score-partwise PUBLIC \"-//Recordare//DTD MusicXML 3.1 Partwise//EN\" "
+      "\"http://www.musicxml.org/dtds/partwise.dtd\">\n"
+      "<score-partwise version=\"3.1\">\n"
+      "  <identification><encoding><software>Tindral</software></encoding></identification>\n"
+      "  <part-list>\n";
+  WritePartList(xml, rows, lines, options);
   xml += "  </part-list>\n";
 
-  for (std::size_t r = 0; r < rows.size(); ++r) {
-    const ShapedRow& row = rows[r];
-    const std::string id = PartId(row.row);
-    const bool percussion = row.row == kPercussionRow;
-    const double dynamics = VelocityForVolume(options.volumes[row.row]) * 100.0 / 90.0;
-    xml += "  <part id=\"" + id + "\">\n";
-    std::vector<Item> items = lines[r].items;
-    std::int64_t filled = lines[r].end;
-    const std::int64_t total =
-        layout.pickup + (layout.measures - (layout.pickup > 0 ? 1 : 0)) * layout.measure;
-    if (filled < total) items.push_back({filled, total - filled, 0, {}});
-    std::size_t next = 0;
-    std::int64_t measureStart = 0;
-    for (std::int64_t m = 0; m < layout.measures; ++m) {
-      const std::int64_t length = m == 0 && layout.pickup > 0 ? layout.pickup : layout.measure;
-      const std::int64_t measureEnd = measureStart + length;
-      xml += "    <measure number=\"" + std::to_string(layout.pickup > 0 ? m : m + 1) + "\"" +
-             (m == 0 && layout.pickup > 0 ? " implicit=\"yes\"" : "") + ">\n";
-      if (m == 0) {
-        xml += "      <attributes>\n        <divisions>" + std::to_string(layout.divisions) +
-               "</divisions>\n        <key><fifths>" +
-               std::to_string(percussion ? 0 : keys[r].fifths) +
-               "</fifths><mode>major</mode></key>\n        <time><beats>" +
-               std::to_string(beats) + "</beats><beat-type>" + std::to_string(beatType) +
-               "</beat-type></time>\n" +
-               (percussion ? "        <clef><sign>percussion</sign></clef>\n"
-                           : "        <clef><sign>G</sign><line>2</line></clef>\n") +
-               "      </attributes>\n";
-        if (r == 0) {
-          xml += "      <direction placement=\"above\">\n        <direction-type><metronome>"
-                 "<beat-unit>quarter</beat-unit><per-minute>" +
-                 std::to_string(row.book.beat) +
-                 "</per-minute></metronome></direction-type>\n        <sound tempo=\"" +
-                 Number(60000.0 / quarterMs) + "\"/>\n      </direction>\n";
-        }
-      }
-      while (next < items.size() && items[next].start < measureEnd) {
-        const Item& item = items[next];
-        const std::int64_t from = std::max(item.start, measureStart);
-        const std::int64_t to = std::min(item.start + item.length, measureEnd);
-        const std::vector<NoteValue> values = NoteValues(to - from, layout.divisions);
-        for (std::size_t v = 0; v < values.size(); ++v) {
-          const bool tied = item.key != 0;
-          const bool first = from == item.start && v == 0;
-          const bool last = to == item.start + item.length && v + 1 == values.size();
-          WriteNote(xml, item, values[v], percussion, id, tied && !first, tied && !last,
-                    dynamics);
-        }
-        if (item.start + item.length > measureEnd) break;
-        ++next;
-      }
-      xml += "    </measure>\n";
-      measureStart = measureEnd;
-    }
-    xml += "  </part>\n";
-  }
+  for (std::size_t r = 0; r < rows.size(); ++r)
+    WritePart(xml, rows[r], lines[r], keys[r], layout, beats, beatType, quarterMs, r == 0, options);
   xml += "</score-partwise>\n";
   return doc;
 }

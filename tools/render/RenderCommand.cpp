@@ -20,7 +20,7 @@
 #include "ExportError.h"
 #include "ExportOptions.h"
 #include "InstrumentNames.h"
-#include "NotatedScore.h"
+#include "WrittenScore.h"
 #include "OutputFile.h"
 #include "PlayRules.h"
 #include "ScoreFile.h"
@@ -183,7 +183,7 @@ int RenderSubcommand::Run(std::ostream&, std::ostream& err) {
   }
 
   try {
-    std::vector<NotatedScore> scores;
+    std::vector<WrittenScore> scores;
     std::vector<int> rows;
     scores.reserve(options.files.size());
     for (std::size_t row = 0; row < options.files.size(); ++row) {
@@ -191,7 +191,7 @@ int RenderSubcommand::Run(std::ostream&, std::ostream& err) {
       if (file.empty()) continue;
       const std::string bytes = ReadScoreBytes(file);
       try {
-        scores.push_back(ReadNotatedScore(bytes));
+        scores.push_back(ReadWrittenScore(bytes));
       } catch (const std::bad_alloc&) {
         throw ExportError(file + ": not enough memory to read this score");
       }

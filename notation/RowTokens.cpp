@@ -1,0 +1,127 @@
+#include <map>
+
+#include "EngravingLayout.h"
+
+// Step 1 of the engraver: each part's tokens in text order, with their moments and widths.
+
+namespace tindral {
+
+int TimeSignature(const std::vector<double>& bars, long barLines) {
+  if (barLines == 0) return 0;
+  std::map<long, int> count;
+  for (double b : bars) {
+    const double r = std::round(b);
+    if (std::abs(b - r) < kLayoutEps && r >= 1) ++count[static_cast<long>(r)];
+  }
+  long best = 0;
+  int most = 0;
+  for (const auto& [beats, n] : count)
+    if (n > most) best = beats, most = n;
+  if (best == 0) return 0;
+  for (std::size_t i = 0; i < bars.size(); ++i) {
+    const bool edge = i == 0 || i + 1 == bars.size();  // a pickup, or the bar it completes
+    if (edge ? bars[i] > best + kLayoutEps : std::abs(bars[i] - best) > kLayoutEps) return 0;
+  }
+  return static_cast<int>(best);
+}
+
+namespace {
+
+// Each token's moment in the part's milliseconds, its natural width and its gap to the next.
+void SizeTokens(std::vector<Token>& tokens, double beatMs, const Measures& m) {
+  for (std::size_t k = 0; k < tokens.size(); ++k) {
+    Token& t = tokens[k];
+    t.at = t.time * beatMs;
+    t.width = static_cast<float>(t.kind == TokenKind::Bar    ? m.BarWidth(t.barKind)
+                                 : t.kind == TokenKind::Dash ? m.cell
+                                                             : NoteWidth(t.shape, m));
+    if (t.kind == TokenKind::Note) t.lead = static_cast<float>(m.AccidentalWidth(t.shape.accidental));
+    if (k + 1 < tokens.size()) {
+      const Token& next = tokens[k + 1];
+      double gap = m.beatGap;
+      if (t.kind == TokenKind::Bar || next.kind == TokenKind::Bar)
+        gap = m.barGap;
+      else if (t.kind == TokenKind::Note && next.kind == TokenKind::Note && t.beatGroup != 0 &&
+               t.beatGroup == next.beatGroup)
+        gap = m.noteGap;  // the notes of a beat stay together
+      t.gapAfter = static_cast<float>(gap);
+    }
+  }
+}
+
+}  // namespace
+
+RowLayout Tokenize(const WrittenScore& score, const Measures& m) {
+  RowLayout p;
+  const std::size_t n = score.events.size();
+  if (n == 0) return p;
+  // Parts line up by the moment a note is heard: beats times the part's own beat length.
+  const double beatMs = std::max<std::int32_t>(score.book.beatMs, 1);
+  std::size_t dashes = 0;
+  for (const WrittenEvent& e : score.events) dashes += static_cast<std::size_t>(std::min<std::int32_t>(e.addedBeats, kMostMarks));
+  p.tokens.reserve(n + dashes + score.barLines.size() + 1);
+  std::size_t nextBar = 0;
+  double time = 0, pos = 0;
+  long bar = 0;
+  std::vector<double> barLengths;
+  std::uint32_t group = 0;
+  long groupKey = -1;
+  auto addBars = [&](std::size_t eventsBefore) {
+    const std::size_t first = nextBar;
+    while (nextBar < score.barLines.size() && score.barLines[nextBar].eventsBefore == eventsBefore) ++nextBar;
+    if (nextBar == first) return false;
+    Token t;
+    t.kind = TokenKind::Bar;
+    t.barKind = nextBar - first > 1 ? GlyphKind::DoubleBarLine : GlyphKind::BarLine;
+    t.event = static_cast<std::uint32_t>(first);
+    t.time = time;
+    p.tokens.push_back(t);
+    barLengths.push_back(pos);
+    pos = 0;
+    ++bar;
+    return true;
+  };
+  for (std::size_t i = 0; i < n; ++i) {
+    if (i > 0) addBars(i);
+    Token t;
+    t.event = static_cast<std::uint32_t>(i);
+    t.shape = ShapeOf(score.events[i]);
+    t.time = time;
+    t.posInBar = static_cast<float>(pos);
+    if (t.shape.underlines > 0) {
+      const long key = bar * 4096 + static_cast<long>(std::floor(pos + kLayoutEps));
+      if (key != groupKey) ++group, groupKey = key;
+      t.beatGroup = group;
+    }
+    p.tokens.push_back(t);
+    // A dash stands where its beat starts: the beats the digit itself holds come first.
+    const int dashes = t.shape.dashes;
+    const double beats = t.shape.beats, own = beats - dashes;
+    for (int k = 1; k <= dashes; ++k) {
+      Token d;
+      d.kind = TokenKind::Dash;
+      d.event = static_cast<std::uint32_t>(i);
+      d.time = time + (own > kLayoutEps ? own + (k - 1) : beats * k / (dashes + 1));
+      p.tokens.push_back(d);
+    }
+    time += beats;
+    pos += beats;
+  }
+  const bool closed = addBars(n);
+  if (!closed || pos > kLayoutEps) barLengths.push_back(pos);
+  if (closed) {
+    p.tokens.back().barKind = GlyphKind::FinalBarLine;
+  } else {
+    Token t;
+    t.kind = TokenKind::Bar;
+    t.barKind = GlyphKind::FinalBarLine;
+    t.event = Token::kNone;
+    t.time = time;
+    p.tokens.push_back(t);
+  }
+  p.beatsPerBar = TimeSignature(barLengths, bar);
+  SizeTokens(p.tokens, beatMs, m);
+  return p;
+}
+
+}  // namespace tindral
