@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs every test:
 #   1. the whole suite under AddressSanitizer + UndefinedBehaviorSanitizer,
-#   2. the players' and the session's tests under ThreadSanitizer,
+#   2. every test that runs threads of ours (label: threads) under ThreadSanitizer,
 #   3. the score reader's fuzzer for a bounded time (clang, libFuzzer),
 #   4. the whole suite in a Release build, the real window under Xvfb included.
 # Build folders: build-asan, build-tsan, build-fuzz, build (override with BUILD=...).
@@ -20,15 +20,19 @@ step() { printf '\n==== %s ====\n' "$*"; }
 
 step "AddressSanitizer + UndefinedBehaviorSanitizer"
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DTINDRAL_SANITIZE=address,undefined >/dev/null
-cmake --build build-asan -j "$jobs"
+# Only the tests: the benchmarks and the window's e2e run are built in Release below.
+cmake --build build-asan -j "$jobs" --target all_tests
 # Leak checking is off: Qt and fontconfig keep caches alive until exit on purpose.
 ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-asan --no-tests=error -LE e2e -j "$jobs"
 
-step "ThreadSanitizer: every test that runs player threads (label: threads)"
+step "ThreadSanitizer: every test that runs threads of ours (label: threads)"
+# threads_tests builds every test executable registered with the label (cmake/TindralTest.cmake),
+# the window's tests among them.
+# -g1: line numbers in the reports, without the full debug information that slows the build.
 cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTINDRAL_SANITIZE=thread \
-  -DTINDRAL_BUILD_UI=OFF >/dev/null
-cmake --build build-tsan -j "$jobs" --target playback_tests playback_stress_tests master_stage_tests session_tests pulse_tests
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DTINDRAL_BUILD_UI=ON >/dev/null
+cmake --build build-tsan -j "$jobs" --target threads_tests
 TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan --no-tests=error -L threads -j "$jobs"
 
 step "Fuzzing the score reader for ${fuzz_seconds} s"

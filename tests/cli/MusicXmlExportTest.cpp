@@ -11,6 +11,7 @@
 #include "MusicXmlCommands.h"
 #include "PlayRules.h"
 #include "TMusicBook.h"
+#include "XmlScore.h"
 
 using namespace clitest;
 
@@ -117,8 +118,43 @@ INSTANTIATE_TEST_SUITE_P(
                  {},
                  {"<sign>percussion</sign>", "<midi-unpitched>37</midi-unpitched>",
                   "<midi-unpitched>41</midi-unpitched>", "<midi-channel>10</midi-channel>",
-                  "<instrument id=\"P10-K36\"/>"}},
-        TextCase{"a key above 127 is a rest", {{"a.txt", "1=C\n120\n7^^^^^"}}, {}, {"<rest/>"}}));
+                  "<instrument id=\"P10-K36\"/>"}}));
+
+// A key above 127 cannot sound: it is written as a rest in its own place and of its own
+// length, in the middle of a full measure, and the notes around it keep theirs.
+TEST(MusicXmlCommandTest, AKeyAbove127IsARestInItsPlace) {
+  ScratchDir dir;
+  const std::string score = dir.Write("a.txt", "1=C\n120\n1 2 7^^^^^ 3 | 4 5 6 7 |");
+  const CommandResult r =
+      RunCommand(tindral::MusicXmlCommand, {"-o", dir.File("out.musicxml"), score});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string document = ReadFile(dir.File("out.musicxml"));
+  const tindral::XmlScore xml = tindral::ParseMusicXml(document, "out.musicxml");
+  ASSERT_EQ(xml.parts.size(), 1u);
+  // The reader takes a pitch above 127 for a rest too: the document itself must say <rest/>.
+  std::vector<std::string> elements;
+  for (std::size_t at = document.find("<note"); at != std::string::npos;
+       at = document.find("<note", at + 1))
+    elements.push_back(document.substr(at, document.find("</note>", at) - at));
+  struct Expected {
+    double start;   // quarters
+    double length;  // quarters
+    int key;        // MIDI key, 0 a rest
+  };
+  const Expected expected[] = {{0, 1, 60}, {1, 1, 62}, {2, 1, 0}, {3, 1, 64},
+                               {4, 1, 65}, {5, 1, 67}, {6, 1, 69}, {7, 1, 71}};
+  const std::vector<tindral::XmlNote>& notes = xml.parts[0].notes;
+  ASSERT_EQ(notes.size(), std::size(expected));
+  ASSERT_EQ(elements.size(), std::size(expected));
+  for (std::size_t i = 0; i < notes.size(); ++i) {
+    SCOPED_TRACE("event " + std::to_string(i + 1));
+    EXPECT_DOUBLE_EQ(notes[i].start, expected[i].start);
+    EXPECT_DOUBLE_EQ(notes[i].length, expected[i].length);
+    EXPECT_EQ(notes[i].key, expected[i].key);
+    EXPECT_EQ(elements[i].find("<rest/>") != std::string::npos, expected[i].key == 0)
+        << elements[i];
+  }
+}
 
 // ---- Which events sound: the player's rule -----------------------------------------------
 

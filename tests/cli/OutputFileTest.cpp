@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <future>
@@ -21,6 +22,7 @@
 #include "CliTestSupport.h"
 #include "ExportCommands.h"
 #include "OutputFile.h"
+#include "WavExport.h"
 
 using namespace clitest;
 
@@ -75,15 +77,20 @@ int Wait(pid_t pid) {
   return status;
 }
 
-// Whether process `pid` holds a file open in `folder` (its output, named or not).
-bool HasFileOpenIn(pid_t pid, const std::string& folder) {
+// The size in bytes of the largest file that process `pid` holds open in `folder` (its
+// output, named or not); -1 while it holds none.
+off_t SizeOfFileOpenIn(pid_t pid, const std::string& folder) {
   const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+  off_t largest = -1;
   std::error_code error;
   for (const auto& entry : std::filesystem::directory_iterator(fds, error)) {
     const auto target = std::filesystem::read_symlink(entry.path(), error);
-    if (!error && target.string().starts_with(folder + "/")) return true;
+    struct stat st {};
+    if (!error && target.string().starts_with(folder + "/") &&
+        stat(entry.path().c_str(), &st) == 0)
+      largest = std::max(largest, st.st_size);
   }
-  return false;
+  return largest;
 }
 
 // The temporary files of unfinished exports in `dir`.
@@ -201,12 +208,17 @@ TEST(ExportOutput, AnInterruptedExportLeavesNothingBehind) {
   for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
     SCOPED_TRACE(strsignal(signal));
     const pid_t pid = Spawn({"wav", "-o", out, score});
-    // Until it writes: its output open in the folder (the score is closed once read).
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!HasFileOpenIn(pid, std::filesystem::canonical(dir.File(".")).string()) &&
+    // Until some audio is written: its output, open in the folder (the score is closed once
+    // read), grows past the header. The deadline only keeps a broken export from hanging
+    // the test; a loaded machine takes a second or two.
+    const std::string folder = std::filesystem::canonical(dir.File(".")).string();
+    const auto header = static_cast<off_t>(tindral::WavHeader(0).size());
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    off_t written = -1;
+    while ((written = SizeOfFileOpenIn(pid, folder)) <= header &&
            std::chrono::steady_clock::now() < deadline)
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // some audio written
+    EXPECT_GT(written, header) << "no audio written before the deadline";
     kill(pid, signal);
     const int status = Wait(pid);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;

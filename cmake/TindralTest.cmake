@@ -1,0 +1,103 @@
+# tindral_add_test: every test executable is registered here, so that its labels are known in
+# one place. Each call makes one executable and its CTest tests:
+#
+#   tindral_add_test(NAME <target>
+#     SOURCES <file>...
+#     [LIBS <library>...]          linked privately
+#     [GTEST | QTEST]              GoogleTest: one CTest test per TEST, named <PREFIX><Suite>.<Test>;
+#                                  QtTest: AUTOMOC, one CTest test named <PREFIX><target>
+#     [PREFIX <text>]              before every CTest name, e.g. "cli."
+#     [TEST_NAME <name>]           QtTest: the CTest name instead of <PREFIX><target>
+#     [LABELS <label>...]          CTest labels of all its tests
+#     [ENV <NAME=value>...]        environment of its tests
+#     [TIMEOUT <seconds>]
+#     [DEFINES <NAME=value>...]    compile definitions
+#     [DEPENDS <target>...]        built before it: the programs it runs
+#     [TSAN_SUPPRESSIONS <file>])  reports that ThreadSanitizer is told are not ours
+#
+# The target `all_tests` builds every test executable (the sanitizer builds need no more). The
+# label "threads" marks tests that run threads of ours: the target `threads_tests` builds every
+# executable that holds one, and the ThreadSanitizer step of scripts/run-tests.sh builds that
+# target and runs `ctest -L threads`.
+
+include_guard(GLOBAL)
+include(GoogleTest)
+
+add_custom_target(all_tests)
+add_custom_target(threads_tests)
+
+function(tindral_add_test)
+  cmake_parse_arguments(PARSE_ARGV 0 arg "GTEST;QTEST" "NAME;PREFIX;TEST_NAME;TIMEOUT;TSAN_SUPPRESSIONS"
+                        "SOURCES;LIBS;LABELS;ENV;DEFINES;DEPENDS")
+  if(NOT arg_NAME OR NOT arg_SOURCES OR arg_UNPARSED_ARGUMENTS OR (arg_GTEST AND arg_QTEST)
+     OR NOT (arg_GTEST OR arg_QTEST))
+    message(FATAL_ERROR "tindral_add_test(NAME <target> SOURCES ... GTEST|QTEST ...): "
+                        "wrong arguments ${arg_UNPARSED_ARGUMENTS}")
+  endif()
+  set(target ${arg_NAME})
+
+  add_executable(${target} ${arg_SOURCES})
+  target_link_libraries(${target} PRIVATE ${arg_LIBS})
+  if(arg_GTEST)
+    target_link_libraries(${target} PRIVATE GTest::gtest_main)
+  else()
+    target_link_libraries(${target} PRIVATE Qt6::Test)
+    set_target_properties(${target} PROPERTIES AUTOMOC ON)
+  endif()
+  if(arg_DEFINES)
+    target_compile_definitions(${target} PRIVATE ${arg_DEFINES})
+  endif()
+  if(arg_DEPENDS)
+    add_dependencies(${target} ${arg_DEPENDS})
+  endif()
+  set_property(TARGET ${target} PROPERTY TINDRAL_TEST_LABELS ${arg_LABELS})
+  add_dependencies(all_tests ${target})
+  if("threads" IN_LIST arg_LABELS)
+    add_dependencies(threads_tests ${target})
+  endif()
+
+  # The tests' properties; a value may be a list (LABELS a;b, ENVIRONMENT A=1;B=2).
+  set(property_LABELS "${arg_LABELS}")
+  set(property_ENVIRONMENT "${arg_ENV}")
+  set(property_TIMEOUT "${arg_TIMEOUT}")
+  set(property_ENVIRONMENT_MODIFICATION "")
+  if(arg_TSAN_SUPPRESSIONS AND TINDRAL_SANITIZE MATCHES "thread")
+    # The value is ":suppressions=...": the ':' parts it from the options the caller set.
+    set(property_ENVIRONMENT_MODIFICATION
+        "TSAN_OPTIONS=string_append::suppressions=${arg_TSAN_SUPPRESSIONS}")
+  endif()
+  set(properties LABELS ENVIRONMENT TIMEOUT ENVIRONMENT_MODIFICATION)
+
+  if(arg_QTEST)
+    if(NOT arg_TEST_NAME)
+      set(arg_TEST_NAME ${arg_PREFIX}${target})
+    endif()
+    add_test(NAME ${arg_TEST_NAME} COMMAND ${target})
+    foreach(property IN LISTS properties)
+      if(property_${property})
+        set_tests_properties(${arg_TEST_NAME} PROPERTIES ${property} "${property_${property}}")
+      endif()
+    endforeach()
+    return()
+  endif()
+
+  # GoogleTest's tests are found after the build; CTest then runs a script of ours that sets
+  # their properties (gtest_discover_tests's own PROPERTIES would split lists). An executable
+  # that is not built has no tests to set.
+  gtest_discover_tests(${target} TEST_PREFIX "${arg_PREFIX}" DISCOVERY_TIMEOUT 60
+                       TEST_LIST ${target}_TESTS)
+  set(values "")
+  foreach(property IN LISTS properties)
+    if(property_${property})
+      string(APPEND values " ${property} [==[${property_${property}}]==]")
+    endif()
+  endforeach()
+  if(values)
+    set(script "${CMAKE_CURRENT_BINARY_DIR}/${target}_properties.cmake")
+    file(WRITE "${script}"
+         "if(${target}_TESTS)\n"
+         "  set_tests_properties(\${${target}_TESTS} PROPERTIES${values})\n"
+         "endif()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${script}")
+  endif()
+endfunction()
