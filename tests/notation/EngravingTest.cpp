@@ -339,7 +339,7 @@ TEST(SeveralRowsTest, StacksRowsOverTheSameStretchOfTime) {
     return m;
   }());
   const EngravingRow parts[] = {{&melody, 0, QStringLiteral("大钢琴"), QStringLiteral("melody.txt")},
-                                 {&bass, 9, QStringLiteral("打击乐"), QStringLiteral("bass.txt")}};
+                                 {&bass, 9, QStringLiteral("打击乐器"), QStringLiteral("bass.txt")}};
   EngravingStyle style;
   style.width = 400;
   const Engraving e = Engrave(parts, style);
@@ -356,7 +356,7 @@ TEST(SeveralRowsTest, StacksRowsOverTheSameStretchOfTime) {
     EXPECT_EQ(system.staves[1].texts.back().text, QStringLiteral("10"));
   }
   const QString caption = e.systems[0].staves[1].texts.front().text;
-  EXPECT_TRUE(caption.contains(QStringLiteral("打击乐")) && caption.contains(QStringLiteral("bass.txt")) &&
+  EXPECT_TRUE(caption.contains(QStringLiteral("打击乐器")) && caption.contains(QStringLiteral("bass.txt")) &&
               caption.contains(QStringLiteral("1=F")))
       << caption.toStdString();
   EXPECT_TRUE(e.headerGlyphs.empty());  // no title given: each part is named in its caption

@@ -133,7 +133,7 @@ TEST(RenderTest, SvgNamesEachRow) {
   QString all;
   for (const QString& t : svg.texts) all += t;
   EXPECT_TRUE(all.contains(QStringLiteral("1  小提琴  melody.txt  1=♭E  2/4  ♩=120"))) << all.toStdString();
-  EXPECT_TRUE(all.contains(QStringLiteral("10  打击乐  drums.txt  1=C  4/4  ♩=120"))) << all.toStdString();
+  EXPECT_TRUE(all.contains(QStringLiteral("10  打击乐器  drums.txt  1=C  4/4  ♩=120"))) << all.toStdString();
 }
 
 TEST(RenderTest, PngHasThePageSizeAndInk) {

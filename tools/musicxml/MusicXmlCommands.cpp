@@ -175,7 +175,7 @@ int ImportSubcommand::Run(std::ostream& out, std::ostream& err) {
     const std::string path = folder + "/" + row.fileName;
     out << (zh ? "第 " + std::to_string(row.row + 1) + " 行: " : "row " + std::to_string(row.row + 1) + ": ")
         << path;
-    if (row.row != 9) out << (zh ? "（音色 " : " (program ") << row.program << (zh ? "）" : ")");
+    if (row.row != kPercussionRow) out << (zh ? "（音色 " : " (program ") << row.program << (zh ? "）" : ")");
     out << "\n";
     files[static_cast<std::size_t>(row.row)] = ShellWord(path);
     if (row.program != 0)

@@ -7,6 +7,7 @@
 #include <set>
 
 #include "OutputFile.h"
+#include "ScoreFile.h"
 #include "PlayRules.h"
 #include "PlaySchedule.h"
 
@@ -286,17 +287,18 @@ void WriteNote(std::string& xml, const Item& item, const NoteValue& value, bool 
 }
 
 // The part list: a part per row, with its instrument (one per key used on the percussion row).
-void WritePartList(std::string& xml, const std::vector<ShapedRow>& rows,
-                   const std::vector<RowLine>& lines, const ExportOptions& options) {
-  for (const ShapedRow& row : rows) {
-    const std::string id = PartId(row.row);
-    const bool percussion = row.row == kPercussionRow;
-    const std::string channel = std::to_string(row.row + 1);
-    xml += "    <score-part id=\"" + id + "\">\n      <part-name>" + Escape(row.name) +
-           "</part-name>\n";
+void WritePartList(std::string& xml, const std::vector<const Row*>& rows,
+                   const std::vector<RowLine>& lines) {
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    const Row& row = *rows[r];
+    const std::string id = PartId(row.Index());
+    const bool percussion = row.Index() == kPercussionRow;
+    const std::string channel = std::to_string(row.Index() + 1);
+    const std::string name = Escape(row.ShortName());
+    xml += "    <score-part id=\"" + id + "\">\n      <part-name>" + name + "</part-name>\n";
     if (percussion) {
       std::set<int> used;
-      for (const Item& item : lines[static_cast<std::size_t>(&row - rows.data())].items)
+      for (const Item& item : lines[r].items)
         if (item.key != 0) used.insert(item.key);
       for (int key : used) {
         const std::string kid = id + "-K" + std::to_string(key);
@@ -310,10 +312,11 @@ void WritePartList(std::string& xml, const std::vector<ShapedRow>& rows,
                std::to_string(key + 1) + "</midi-unpitched></midi-instrument>\n";
       }
     } else {
-      xml += "      <score-instrument id=\"" + id + "-I1\"><instrument-name>" + Escape(row.name) +
+      xml += "      <score-instrument id=\"" + id + "-I1\"><instrument-name>" + name +
              "</instrument-name></score-instrument>\n";
       xml += "      <midi-instrument id=\"" + id + "-I1\"><midi-channel>" + channel +
-             "</midi-channel><midi-program>" + std::to_string(options.programs[row.row] + 1) +
+             "</midi-channel><midi-program>" +
+             std::to_string(ProgramForRow(row.Index(), row.Instrument()) + 1) +
              "</midi-program></midi-instrument>\n";
     }
     xml += "    </score-part>\n";
@@ -322,12 +325,12 @@ void WritePartList(std::string& xml, const std::vector<ShapedRow>& rows,
 
 // One row's part: its items measure by measure, the first measure with the attributes (and,
 // in the first part, the tempo).
-void WritePart(std::string& xml, const ShapedRow& row, const RowLine& line, const Key& key,
+void WritePart(std::string& xml, const Row& row, const RowLine& line, const Key& key,
                const Layout& layout, std::int64_t beats, std::int64_t beatType,
-               std::int32_t quarterMs, bool first, const ExportOptions& options) {
-  const std::string id = PartId(row.row);
-  const bool percussion = row.row == kPercussionRow;
-  const double dynamics = VelocityForVolume(options.volumes[row.row]) * 100.0 / 90.0;
+               std::int32_t quarterMs, bool first) {
+  const std::string id = PartId(row.Index());
+  const bool percussion = row.Index() == kPercussionRow;
+  const double dynamics = VelocityForVolume(row.Volume()) * 100.0 / 90.0;
   xml += "  <part id=\"" + id + "\">\n";
   std::vector<Item> items = line.items;
   std::int64_t filled = line.end;
@@ -354,7 +357,7 @@ void WritePart(std::string& xml, const ShapedRow& row, const RowLine& line, cons
       if (first) {
         xml += "      <direction placement=\"above\">\n        <direction-type><metronome>"
                "<beat-unit>quarter</beat-unit><per-minute>" +
-               std::to_string(row.score.book.beat) +
+               std::to_string(row.Reading()->Book().beat) +
                "</per-minute></metronome></direction-type>\n        <sound tempo=\"" +
                Number(60000.0 / quarterMs) + "\"/>\n      </direction>\n";
       }
@@ -382,25 +385,28 @@ void WritePart(std::string& xml, const ShapedRow& row, const RowLine& line, cons
 
 }  // namespace
 
-MusicXmlDocument EngraveMusicXml(const std::vector<ShapedRow>& rows,
-                                 const ExportOptions& options) {
+MusicXmlDocument EngraveMusicXml(const RowSet& rowSet) {
   MusicXmlDocument doc;
+  std::vector<const Row*> rows;  // the parts: the rows that have a reading
+  for (const Row& row : rowSet)
+    if (row.Reading()) rows.push_back(&row);
   // The quarter note lasts the first row's beat; a negative or zero beat (negative tempo:
   // every event takes no time) leaves 500 ms.
-  const std::int32_t quarterMs =
-      !rows.empty() && rows.front().score.book.beatMs > 0 ? rows.front().score.book.beatMs : 500;
+  const std::int32_t firstBeatMs = rows.empty() ? 0 : rows.front()->Reading()->Book().beatMs;
+  const std::int32_t quarterMs = firstBeatMs > 0 ? firstBeatMs : 500;
   Layout layout;
-  for (const ShapedRow& row : rows)
-    layout.divisions = std::max(layout.divisions, DivisionsFor(row.score, quarterMs));
+  for (const Row* row : rows)
+    layout.divisions = std::max(layout.divisions, DivisionsFor(row->Reading()->Written(), quarterMs));
 
   std::vector<Key> keys;
   std::vector<RowLine> lines;
-  for (const ShapedRow& row : rows) {
-    keys.push_back(KeyOf(row.score));
+  for (const Row* row : rows) {
+    const WrittenScore& score = row->Reading()->Written();
+    keys.push_back(KeyOf(score));
     MusicXmlRowNote note;
-    note.row = row.row;
-    note.otherTempo = row.score.book.beatMs != quarterMs;
-    lines.push_back(LayRow(row.score, keys.back(), layout.divisions, quarterMs, note));
+    note.row = row->Index();
+    note.otherTempo = score.book.beatMs != quarterMs;
+    lines.push_back(LayRow(score, keys.back(), layout.divisions, quarterMs, note));
     doc.notes.push_back(note);
   }
   ChooseMeasures(lines, layout);
@@ -417,18 +423,17 @@ MusicXmlDocument EngraveMusicXml(const std::vector<ShapedRow>& rows,
       "<score-partwise version=\"3.1\">\n"
       "  <identification><encoding><software>Tindral</software></encoding></identification>\n"
       "  <part-list>\n";
-  WritePartList(xml, rows, lines, options);
+  WritePartList(xml, rows, lines);
   xml += "  </part-list>\n";
 
   for (std::size_t r = 0; r < rows.size(); ++r)
-    WritePart(xml, rows[r], lines[r], keys[r], layout, beats, beatType, quarterMs, r == 0, options);
+    WritePart(xml, *rows[r], lines[r], keys[r], layout, beats, beatType, quarterMs, r == 0);
   xml += "</score-partwise>\n";
   return doc;
 }
 
 std::vector<MusicXmlRowNote> ExportMusicXml(const ExportOptions& options) {
-  const std::vector<ShapedRow> rows = LoadShapedRows(options);
-  const MusicXmlDocument doc = EngraveMusicXml(rows, options);
+  const MusicXmlDocument doc = EngraveMusicXml(LoadRows(options));
   OutputFile out(options.output);
   out.Write(doc.text);
   out.Commit();

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "ExportOptions.h"
-#include "ShapedRow.h"
+#include "Row.h"
 
 namespace tindral {
 
@@ -22,11 +22,12 @@ struct MusicXmlDocument {
   std::vector<MusicXmlRowNote> notes;
 };
 
-// Engraves the rows as MusicXML. The quarter note is one beat of the first row; its sound
+// Engraves the rows that have a reading as MusicXML, a part each with the row's instrument and
+// volume. The quarter note is one beat of the first row; its sound
 // tempo gives exactly that row's beatMs. Every row's events keep their lengths in beats as
 // their signs write them, so onsets differ from the reader's only by its rounding of lengths
 // to whole milliseconds (and, for a row of another tempo, by the nearest 1/64 beat).
-MusicXmlDocument EngraveMusicXml(const std::vector<ShapedRow>& rows, const ExportOptions& options);
+MusicXmlDocument EngraveMusicXml(const RowSet& rows);
 
 // tindral-cli musicxml: reads the rows, writes options.output in full or not at all. Throws
 // ExportError. Returns the notes about rows that drift or lose events.

@@ -19,7 +19,6 @@
 #include "EngravingPainter.h"
 #include "ExportError.h"
 #include "ExportOptions.h"
-#include "InstrumentNames.h"
 #include "WrittenScore.h"
 #include "OutputFile.h"
 #include "PlayRules.h"
@@ -183,29 +182,18 @@ int RenderSubcommand::Run(std::ostream&, std::ostream& err) {
   }
 
   try {
-    std::vector<WrittenScore> scores;
-    std::vector<int> rows;
-    scores.reserve(options.files.size());
-    for (std::size_t row = 0; row < options.files.size(); ++row) {
-      const std::string& file = options.files[row];
-      if (file.empty()) continue;
-      const std::string bytes = ReadScoreBytes(file);
-      try {
-        scores.push_back(ReadWrittenScore(bytes));
-      } catch (const std::bad_alloc&) {
-        throw ExportError(file + ": not enough memory to read this score");
-      }
-      rows.push_back(static_cast<int>(row));
-    }
+    const RowSet rows = LoadRows(options);
     std::vector<EngravingRow> parts;
-    for (std::size_t k = 0; k < scores.size(); ++k) {
-      const int row = rows[k];
-      const std::string& file = options.files[row];
-      EngravingRow part{&scores[k], row, {}, QString::fromStdString(file.substr(file.rfind('/') + 1))};
-      part.instrument = row == kPercussionRow
-                            ? QStringLiteral("打击乐")
-                            : QString::fromUtf8(InstrumentNames[ProgramForRow(row, options.programs[row])]);
-      parts.push_back(std::move(part));
+    for (const Row& row : rows) {
+      if (!row.Reading()) continue;
+      const WrittenScore* score = nullptr;
+      try {
+        score = &row.Reading()->Written();
+      } catch (const std::bad_alloc&) {
+        throw ExportError(row.FileName() + ": not enough memory to read this score");
+      }
+      parts.push_back({score, row.Index(), QString::fromUtf8(row.InstrumentName()),
+                       QString::fromStdString(row.ShortName())});
     }
     EngravingStyle style;
     if (parts.size() == 1) style.title = parts[0].fileName;
