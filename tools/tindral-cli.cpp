@@ -39,12 +39,10 @@ constexpr const char* kEventsClosing =
 //   <tune> <dur>          one line per event, in order
 class EventsSubcommand : public Subcommand {
  public:
-  const char* Name() const override { return "events"; }
-  const char* Summary() const override {
-    return "print the key, the tempo and every event (key, milliseconds) read from FILE";
-  }
-  const char* Details() const override { return kEventsDetails; }
-  const char* Closing() const override { return kEventsClosing; }
+  EventsSubcommand()
+      : Subcommand({"events",
+                    "print the key, the tempo and every event (key, milliseconds) read from FILE",
+                    kEventsDetails, kEventsClosing}) {}
   void Describe(CommandDescription& description) override {
     description.Require(description.app.add_option("FILE", fileName_, "the score file to read"),
                         "events takes exactly one FILE");

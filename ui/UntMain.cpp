@@ -174,18 +174,7 @@ void TFmMain::FormCreate() {
   // Opening takes a while (the synthesizer loads its SoundFont and connects to the sound
   // server): it goes on beside the window's first paint, and Play waits for it.
   session_ = std::make_unique<tindral::PlaySession>(openOutput_, clock_);
-  SessionEvents = new SessionSignals(this);
-  session_->SetListener(SessionEvents);
-  connect(SessionEvents, &SessionSignals::stateChanged, this, &TFmMain::ShowPauseState);
-  // The edit boxes show the rows' names, whoever changes them.
-  connect(SessionEvents, &SessionSignals::rowChanged, this, [this](int row) {
-    const QString name = QFile::decodeName(session_->GetRow(row).FileName().c_str());
-    if (Edits[row] && Edits[row]->text() != name) Edits[row]->setText(name);
-  });
-  // The view shows what is read now: a file edited since shows its new reading.
-  connect(SessionEvents, &SessionSignals::rowsRead, this, [this] {
-    if (FmScore && FmScore->isVisible()) FmScore->Reload();
-  });
+  ListenToSession();
 
   for (int i = 0; i < kRowCount; ++i) {
     auto* edit = new TMyEdit(i);
@@ -245,6 +234,21 @@ void TFmMain::FormCreate() {
   percussion->clear();
   percussion->addItem(QStringLiteral("█打击乐器专用乐谱"));
   percussion->setCurrentIndex(0);
+}
+
+// The controls show the session's rows and state, whoever changes them.
+void TFmMain::ListenToSession() {
+  SessionEvents = new SessionSignals(this);
+  session_->SetListener(SessionEvents);
+  connect(SessionEvents, &SessionSignals::stateChanged, this, &TFmMain::ShowPauseState);
+  connect(SessionEvents, &SessionSignals::rowChanged, this, [this](int row) {
+    const QString name = QFile::decodeName(session_->GetRow(row).FileName().c_str());
+    if (Edits[row] && Edits[row]->text() != name) Edits[row]->setText(name);
+  });
+  // The view shows what is read now: a file edited since shows its new reading.
+  connect(SessionEvents, &SessionSignals::rowsRead, this, [this] {
+    if (FmScore && FmScore->isVisible()) FmScore->Reload();
+  });
 }
 
 std::optional<QString> TFmMain::ShowOpenDialog(const QString& lastPath) {

@@ -112,6 +112,7 @@ class TFmMain : public QWidget {
 
  private:
   void CreateControls();
+  void ListenToSession();
   void SwitchTimerOn();
   void PlayRows(std::int64_t fromMs);
   void UpdateProgress();

@@ -252,7 +252,9 @@ TEST(ProgramOptions, VersionAndHelpNeedNoDisplay) {
     SCOPED_TRACE(c.program + " " + c.arguments);
     const Process p = RunProgram(dir, noDisplay + c.program, c.arguments);
     EXPECT_EQ(p.status, 0) << p.err;
-    if (!c.out.empty()) EXPECT_EQ(p.out, c.out);
+    if (!c.out.empty()) {
+      EXPECT_EQ(p.out, c.out);
+    }
     EXPECT_NE(p.out.find(c.words), std::string::npos) << p.out;
     EXPECT_EQ(p.err, "");
   }

@@ -83,15 +83,8 @@ class ExportSubcommand : public Subcommand {
  public:
   using Export = void (*)(const RowSet&, const ExportOptions&);
 
-  ExportSubcommand(const char* name, const char* outputName, const char* summary,
-                   const char* details, const char* closing, Export exportRows)
-      : name_(name), outputName_(outputName), summary_(summary), details_(details),
-        closing_(closing), export_(exportRows) {}
-
-  const char* Name() const override { return name_; }
-  const char* Summary() const override { return summary_; }
-  const char* Details() const override { return details_; }
-  const char* Closing() const override { return closing_; }
+  ExportSubcommand(const Texts& texts, const char* outputName, Export exportRows)
+      : Subcommand(texts), outputName_(outputName), export_(exportRows) {}
   void Describe(CommandDescription& description) override {
     DescribeRowOptions(description, arguments_, outputName_);
   }
@@ -101,10 +94,10 @@ class ExportSubcommand : public Subcommand {
     try {
       export_(LoadRows(options), options);
     } catch (const ExportError& e) {
-      err << "tindral-cli " << name_ << ": " << e.what() << "\n";
+      err << "tindral-cli " << Name() << ": " << e.what() << "\n";
       return kExitFailed;
     } catch (const std::bad_alloc&) {  // the scores were read, but their export does not fit
-      err << "tindral-cli " << name_ << ": " << options.output
+      err << "tindral-cli " << Name() << ": " << options.output
           << ": not enough memory to export these scores\n";
       return kExitFailed;
     }
@@ -112,23 +105,17 @@ class ExportSubcommand : public Subcommand {
   }
 
  private:
-  const char* name_;
   const char* outputName_;
-  const char* summary_;
-  const char* details_;
-  const char* closing_;
   Export export_;
   RowArguments arguments_;
 };
 
 class CheckSubcommand : public Subcommand {
  public:
-  const char* Name() const override { return "check"; }
-  const char* Summary() const override {
-    return "report what in score files is most likely a mistake";
-  }
-  const char* Details() const override { return kCheckDetails; }
-  const char* Closing() const override { return kCheckClosing; }
+  CheckSubcommand()
+      : Subcommand({"check",
+                    "report what in score files is most likely a mistake",
+                    kCheckDetails, kCheckClosing}) {}
   void Describe(CommandDescription& description) override {
     description.Require(description.app.add_option("FILE", files_, "a score file to check"),
                         "no score files given");
@@ -162,15 +149,16 @@ void ExportWavRows(const RowSet& rows, const ExportOptions& options) { ExportWav
 }  // namespace
 
 std::unique_ptr<Subcommand> MakeMidiCommand() {
-  return std::make_unique<ExportSubcommand>("midi", "OUT.mid",
-                                            "write the rows as a Standard MIDI File",
-                                            kMidiDetails, kMidiClosing, ExportMidi);
+  return std::make_unique<ExportSubcommand>(
+      Subcommand::Texts{"midi", "write the rows as a Standard MIDI File", kMidiDetails,
+                        kMidiClosing},
+      "OUT.mid", ExportMidi);
 }
 
 std::unique_ptr<Subcommand> MakeWavCommand() {
-  return std::make_unique<ExportSubcommand>("wav", "OUT.wav",
-                                            "render the rows to a WAV file, offline",
-                                            kWavDetails, kWavClosing, ExportWavRows);
+  return std::make_unique<ExportSubcommand>(
+      Subcommand::Texts{"wav", "render the rows to a WAV file, offline", kWavDetails, kWavClosing},
+      "OUT.wav", ExportWavRows);
 }
 
 std::unique_ptr<Subcommand> MakeCheckCommand() { return std::make_unique<CheckSubcommand>(); }

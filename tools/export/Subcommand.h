@@ -31,15 +31,27 @@ struct CommandDescription {
 // description: the usage line from the options, then Details(), the options, Closing().
 class Subcommand {
  public:
+  // What a command says of itself; static strings.
+  struct Texts {
+    const char* name;
+    const char* summary;  // one line, for the list of commands
+    const char* details;  // what it does, between the usage and the options
+    const char* closing;  // after the options: exit status, examples
+  };
+
+  explicit Subcommand(const Texts& texts) : texts_(texts) {}
   virtual ~Subcommand() = default;
-  virtual const char* Name() const = 0;
-  virtual const char* Summary() const = 0;  // one line, for the list of commands
-  virtual const char* Details() const = 0;  // what it does, between the usage and the options
-  virtual const char* Closing() const = 0;  // after the options: exit status, examples
+  const char* Name() const { return texts_.name; }
+  const char* Summary() const { return texts_.summary; }
+  const char* Details() const { return texts_.details; }
+  const char* Closing() const { return texts_.closing; }
   virtual void Describe(CommandDescription& description) = 0;
   // After a successful parse: checks what CLI11 cannot (throws UsageError), then does the work.
   // Returns the exit status.
   virtual int Run(std::ostream& out, std::ostream& err) = 0;
+
+ private:
+  Texts texts_;
 };
 
 // Runs a tindral-cli command line (the arguments after the program's name) over `commands`:

@@ -71,12 +71,10 @@ Example:
 
 class MusicXmlSubcommand : public Subcommand {
  public:
-  const char* Name() const override { return "musicxml"; }
-  const char* Summary() const override {
-    return "write the rows as a MusicXML score for score editors";
-  }
-  const char* Details() const override { return kMusicXmlDetails; }
-  const char* Closing() const override { return kMusicXmlClosing; }
+  MusicXmlSubcommand()
+      : Subcommand({"musicxml",
+                    "write the rows as a MusicXML score for score editors",
+                    kMusicXmlDetails, kMusicXmlClosing}) {}
   void Describe(CommandDescription& description) override {
     DescribeRowOptions(description, arguments_, "OUT.musicxml");
   }
@@ -124,12 +122,10 @@ std::string ShellWord(const std::string& word) {
 
 class ImportSubcommand : public Subcommand {
  public:
-  const char* Name() const override { return "import"; }
-  const char* Summary() const override {
-    return "write a MusicXML score's parts as numbered-notation score files";
-  }
-  const char* Details() const override { return kImportDetails; }
-  const char* Closing() const override { return kImportClosing; }
+  ImportSubcommand()
+      : Subcommand({"import",
+                    "write a MusicXML score's parts as numbered-notation score files",
+                    kImportDetails, kImportClosing}) {}
   void Describe(CommandDescription& description) override {
     CLI::App& app = description.app;
     description.Require(

@@ -140,12 +140,10 @@ QByteArray PaintPdf(const Engraving& e, const QString& title) {
 
 class RenderSubcommand : public Subcommand {
  public:
-  const char* Name() const override { return "render"; }
-  const char* Summary() const override {
-    return "draw the rows in numbered notation to SVG, PNG or PDF";
-  }
-  const char* Details() const override { return kRenderDetails; }
-  const char* Closing() const override { return kRenderClosing; }
+  RenderSubcommand()
+      : Subcommand({"render",
+                    "draw the rows in numbered notation to SVG, PNG or PDF",
+                    kRenderDetails, kRenderClosing}) {}
   void Describe(CommandDescription& description) override {
     DescribeRowOptions(description, arguments_, "OUT.svg|.png|.pdf");
   }
