@@ -67,13 +67,11 @@ void PlaySession::SetVolume(int row, int position) {
   if (listener_) listener_->RowChanged(row);
 }
 
-bool PlaySession::ReadRow(int row) { return rows_[row].Read(); }
-
 std::optional<std::string> PlaySession::Read() {
   std::optional<std::string> error;
   for (int i = 0; i < kRowCount; ++i) {
     try {
-      ReadRow(i);
+      rows_[i].Read();
     } catch (const ScoreReadError& e) {
       if (!error) error = e.what();
     }
@@ -93,7 +91,7 @@ PlaySession::PlayResult PlaySession::Play(std::int64_t fromMs) {
     // A row plays what its file holds now; one whose name names no file is skipped.
     bool read = false;
     try {
-      read = ReadRow(i);
+      read = rows_[i].Read();
     } catch (const ScoreReadError& e) {
       EndPlayer(playing);
       result.error = e.what();
@@ -182,7 +180,7 @@ void PlaySession::Close() {
   if (closed_) return;
   closed_ = true;
   for (Playing& playing : playing_) EndPlayer(playing);
-  for (Row& row : rows_) row = Row(row.Index());
+  for (Row& row : rows_) row = Row(row.Index());  // the readings go with them
   Output();
   output_.reset();
 }

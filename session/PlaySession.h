@@ -116,8 +116,6 @@ class PlaySession {
     std::unique_ptr<TPlayMIDI> player;
   };
   static void EndPlayer(Playing& playing);
-  // Reads row `row`'s file; false when it names no regular file. Throws ScoreReadError.
-  bool ReadRow(int row);
 
   RowSet rows_;
   // Read by each row's player; kept current by SetInstrument and SetVolume.
