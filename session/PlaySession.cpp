@@ -67,6 +67,13 @@ void PlaySession::SetVolume(int row, int position) {
   if (listener_) listener_->RowChanged(row);
 }
 
+void PlaySession::SetText(int row, std::string text) {
+  rows_[row].SetEditorText(std::move(text));
+  if (listener_) listener_->RowsRead();
+}
+
+void PlaySession::ReleaseText(int row) { rows_[row].ReleaseText(); }
+
 std::optional<std::string> PlaySession::Read() {
   std::optional<std::string> error;
   for (int i = 0; i < kRowCount; ++i) {
@@ -88,7 +95,8 @@ PlaySession::PlayResult PlaySession::Play(std::int64_t fromMs) {
   std::vector<TPlayMIDI*> toStart;
   for (int i = 0; i < kRowCount; ++i) {
     Playing& playing = playing_[i];
-    // A row plays what its file holds now; one whose name names no file is skipped.
+    // A row plays what its file holds now (or its editor); one whose name names no file is
+    // skipped.
     bool read = false;
     try {
       read = rows_[i].Read();

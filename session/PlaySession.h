@@ -52,6 +52,12 @@ class PlaySession {
   void SetInstrument(int row, int program);
   void SetVolume(int row, int position);
 
+  // An editor's text for the row (UTF-8, "\n" line ends), saved or not: the row reads it now, and
+  // Play and Read play and show it instead of the file, until ReleaseText. Playing rows play on
+  // what they read before. Says RowsRead.
+  void SetText(int row, std::string text);
+  void ReleaseText(int row);
+
   // What the player of `row` reads at every event.
   const RowSettings& Settings(int row) const { return settings_[row]; }
 

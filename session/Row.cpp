@@ -22,9 +22,11 @@ void Row::SetFileName(std::string name) {
   if (name == fileName_) return;
   fileName_ = std::move(name);
   reading_.reset();
+  edited_ = false;
 }
 
 bool Row::Read() {
+  if (edited_) return true;
   std::string bytes;
   if (fileName_.empty() || !ReadScoreFile(fileName_, bytes)) {
     reading_.reset();

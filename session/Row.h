@@ -54,18 +54,28 @@ class Row {
   // The instrument's name as captions show it; the percussion row is "打击乐器". UTF-8.
   std::string InstrumentName() const;
 
-  // A new name drops the reading of the old one.
+  // A new name drops the reading of the old one, and an editor's hold on it.
   void SetFileName(std::string name);
   void SetInstrument(int program) { instrument_ = program; }
   void SetVolume(int position) { volume_ = position; }
 
   // Reads the named file again (regular files only, as ReadScoreFile). False when the name names
-  // no regular file: the row then has no reading. Throws ScoreReadError naming the file when it
+  // no regular file: the row then has no reading. A row in an editor keeps the editor's text and
+  // returns true. Throws ScoreReadError naming the file when it
   // exists but cannot be read, or holds more events than memory does; the last reading stays.
   bool Read();
 
-  // Takes score text that did not come from the named file (an editor's, a test's).
+  // Takes score text that did not come from the named file (a command's, a test's).
   void SetText(std::string text) { reading_ = std::make_shared<const RowReading>(std::move(text)); }
+
+  // An editor holds the row's text (UTF-8, "\n" line ends), saved or not: the row reads that text
+  // and not its file. ReleaseText gives the row back to its file, whose next Read reads it.
+  void SetEditorText(std::string text) {
+    SetText(std::move(text));
+    edited_ = true;
+  }
+  void ReleaseText() { edited_ = false; }
+  bool InEditor() const { return edited_; }
 
  private:
   int index_;
@@ -73,6 +83,7 @@ class Row {
   std::shared_ptr<const RowReading> reading_;
   int instrument_ = 0;
   int volume_ = kMaxVolume;
+  bool edited_ = false;
 };
 
 // The sixteen rows, in row order: index = row index.

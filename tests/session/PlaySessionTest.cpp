@@ -496,6 +496,27 @@ TEST_F(Session, ReadingAgainLeavesWhatPlaysAlone) {
   EXPECT_FALSE(session.GetRow(0).Reading());
 }
 
+// An editor's text is what the row shows and plays, saved or not, until the editor lets go;
+// then the file counts again. A new score without a file plays too.
+TEST_F(Session, AnEditorsTextPlaysInsteadOfTheFile) {
+  Row(0, kThreeNotes);
+  PlayFiles(session, files);
+  clock.Advance(10s);
+  session.SetText(0, kShort);
+  session.SetText(1, kLong);  // no file named yet
+  EXPECT_FALSE(session.Read());
+  EXPECT_EQ(session.GetRow(0).Reading()->Book().Melody.size(), 1u) << "the editor's, not the file's";
+  output.Clear();
+  EXPECT_EQ(session.Play().started, (std::vector<int>{0, 1}));
+  clock.Advance(10s);
+  EXPECT_EQ(NoteOns(0), 1);
+  EXPECT_EQ(NoteOns(1), 2);
+
+  session.ReleaseText(0);
+  session.Read();
+  EXPECT_EQ(session.GetRow(0).Reading()->Book().Melody.size(), 4u) << "the file's again";
+}
+
 // Stop ends every row at once, paused or not; nothing goes on, and Play starts anew.
 TEST_F(Session, StopEndsEveryRowAtOnce) {
   for (bool paused : {false, true}) {
