@@ -58,6 +58,15 @@ void PaintEngraving(QPainter& p, const Engraving& e, const QRectF& area, const P
       p.fillRect(note->box, options.highlight);
   }
 
+  if (options.outlined) {
+    const auto [part, event] = *options.outlined;
+    if (const EngravedNote* note = e.FindNote(part, event); note && note->box.intersects(area)) {
+      p.setPen(QPen(options.outline, pen * 1.5));
+      p.setBrush(Qt::NoBrush);
+      p.drawRoundedRect(note->box.adjusted(-pen, -pen, pen, pen), 2 * pen, 2 * pen);
+    }
+  }
+
   const QFont digitFont = PrintFont(u);
   const QFontMetricsF digitMetrics(digitFont);
   for (const Glyph& g : e.Glyphs(area)) {

@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QRectF>
 #include <cstddef>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -15,6 +16,9 @@ struct PaintOptions {
   // Notes drawn on a coloured ground: (part, event) pairs, e.g. the notes sounding now.
   std::vector<std::pair<int, std::size_t>> highlighted;
   QColor highlight{255, 226, 140};
+  // A note framed, e.g. the one under an editor's cursor: (part, event).
+  std::optional<std::pair<int, std::size_t>> outlined;
+  QColor outline{40, 110, 220};
   bool marks = true;  // outline the likely mistakes in red
 };
 

@@ -1,12 +1,17 @@
 #include "TFmScore.h"
 
+#include <QCloseEvent>
 #include <QFile>
+#include <QHBoxLayout>
 #include <QHelpEvent>
+#include <QKeySequence>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QShortcut>
+#include <QSplitter>
 #include <QTimer>
 #include <QToolTip>
 #include <QVBoxLayout>
@@ -16,6 +21,8 @@
 
 #include "EngravingPainter.h"
 #include "PlaySchedule.h"
+#include "ScoreEditor.h"
+#include "ScoreEditorPane.h"
 
 namespace tindral {
 
@@ -30,6 +37,7 @@ class ScoreCanvas : public QWidget {
     painter.fillRect(event->rect(), Qt::white);
     PaintOptions options;
     options.highlighted = view_.Highlighted();
+    options.outlined = view_.Outlined();
     PaintEngraving(painter, view_.Layout(), QRectF(event->rect()), options);
   }
 
@@ -37,7 +45,17 @@ class ScoreCanvas : public QWidget {
     if (event->button() != Qt::LeftButton) return;
     int part = 0;
     if (const EngravedNote* note = view_.Layout().NoteAt(event->position(), &part))
-      view_.PlayFromNote(part, note->event);
+      view_.ClickNote(part, note->event);
+  }
+
+  // A double click opens the editors at the note.
+  void mouseDoubleClickEvent(QMouseEvent* event) override {
+    if (event->button() != Qt::LeftButton) return;
+    int part = 0;
+    if (const EngravedNote* note = view_.Layout().NoteAt(event->position(), &part)) {
+      view_.ShowEditor();
+      view_.ClickNote(part, note->event);
+    }
   }
 
   bool event(QEvent* event) override {
@@ -75,6 +93,10 @@ TFmScore::TFmScore(const tindral::PlaySession& session, QWidget* parent)
   BtnStop = new QPushButton(QStringLiteral("停止"), this);
   BtnStop->setObjectName(QStringLiteral("BtnStop"));
   connect(BtnStop, &QPushButton::clicked, this, &TFmScore::stopRequested);
+  BtnEdit = new QPushButton(QStringLiteral("编辑"), this);
+  BtnEdit->setObjectName(QStringLiteral("BtnEdit"));
+  BtnEdit->setToolTip(QStringLiteral("显示或隐藏乐谱文本 (Ctrl+E)"));
+  connect(BtnEdit, &QPushButton::clicked, this, [this] { EditorShown() ? HideEditor() : ShowEditor(); });
 
   ScrollArea = new QScrollArea(this);
   ScrollArea->setObjectName(QStringLiteral("ScrollArea"));
@@ -84,9 +106,27 @@ TFmScore::TFmScore(const tindral::PlaySession& session, QWidget* parent)
   ScrollArea->setWidget(canvas_);
   ScrollArea->viewport()->installEventFilter(this);
 
+  EditorPane = new ScoreEditorPane(session_, this);
+  EditorPane->hide();
+  connect(EditorPane, &ScoreEditorPane::textEdited, this, &TFmScore::textEdited);
+  connect(EditorPane, &ScoreEditorPane::fileChangedOutside, this, &TFmScore::fileChangedOutside);
+  connect(EditorPane, &ScoreEditorPane::cursorMoved, this, &TFmScore::OutlineCursorNote);
+
+  Splitter = new QSplitter(Qt::Horizontal, this);
+  Splitter->setObjectName(QStringLiteral("Splitter"));
+  Splitter->addWidget(ScrollArea);
+  Splitter->addWidget(EditorPane);
+  Splitter->setStretchFactor(0, 3);
+  Splitter->setStretchFactor(1, 2);
+
+  auto* buttons = new QHBoxLayout;
+  buttons->addWidget(BtnStop);
+  buttons->addWidget(BtnEdit);
+  buttons->addStretch(1);
   auto* layout = new QVBoxLayout(this);
-  layout->addWidget(BtnStop, 0, Qt::AlignLeft);
-  layout->addWidget(ScrollArea, 1);
+  layout->addLayout(buttons);
+  layout->addWidget(Splitter, 1);
+  AddShortcuts();
 
   HighlightTimer = new QTimer(this);
   HighlightTimer->setInterval(kHighlightMs);
@@ -102,6 +142,8 @@ void TFmScore::Reload() {
   }
   Lay();
   UpdateHighlight();
+  if (EditorShown()) EditorPane->Reload();
+  if (const ScoreEditor* editor = EditorPane->CurrentEditor()) OutlineCursorNote(editor->Row());
 }
 
 void TFmScore::Lay() {
@@ -134,8 +176,9 @@ void TFmScore::UpdateHighlight() {
     // The timer ticks once a frame, so a note starts on average half a frame before the tick
     // that lights it: looking half a frame ahead lights it as often a little early as a little
     // late, rather than always late.
-    if (const auto event = session_.HeardEvent(parts_[part].row, kHighlightMs / 2))
-      lit.emplace_back(part, *event);
+    const auto event = session_.HeardEvent(parts_[part].row, kHighlightMs / 2);
+    if (event) lit.emplace_back(part, *event);
+    if (ScoreEditor* editor = EditorPane->EditorOf(parts_[part].row)) editor->LightEvent(event);
   }
   if (lit == highlighted_) return;
   highlighted_ = std::move(lit);
@@ -164,6 +207,99 @@ void TFmScore::UpdateHighlight() {
 void TFmScore::PlayFromNote(int part, std::size_t event) {
   if (part < 0 || part >= static_cast<int>(parts_.size())) return;
   emit playFromRequested(tindral::EventStartMs(parts_[part].score.book, event));
+}
+
+void TFmScore::ClickNote(int part, std::size_t event) {
+  if (!EditorShown()) {
+    PlayFromNote(part, event);
+    return;
+  }
+  if (part < 0 || part >= static_cast<int>(parts_.size())) return;
+  EditorPane->ShowRow(parts_[part].row);
+  if (ScoreEditor* editor = EditorPane->EditorOf(parts_[part].row)) {
+    editor->PutCursorOn(event);
+    editor->setFocus();
+  }
+}
+
+bool TFmScore::EditorShown() const { return !EditorPane->isHidden(); }
+
+void TFmScore::ShowEditor(int row) {
+  const bool wasShown = EditorShown();
+  EditorPane->show();
+  if (!wasShown) EditorPane->Reload();
+  if (row >= 0) EditorPane->ShowRow(row);
+  if (ScoreEditor* editor = EditorPane->CurrentEditor()) {
+    editor->setFocus();
+    OutlineCursorNote(editor->Row());
+  }
+}
+
+void TFmScore::HideEditor() {
+  EditorPane->hide();
+  outlined_.reset();
+  canvas_->update();
+}
+
+int TFmScore::PartOf(int row) const {
+  for (int part = 0; part < static_cast<int>(parts_.size()); ++part)
+    if (parts_[part].row == row) return part;
+  return -1;
+}
+
+// The note under the cursor of `row`'s editor is outlined and scrolled into sight.
+void TFmScore::OutlineCursorNote(int row) {
+  std::optional<std::pair<int, std::size_t>> outlined;
+  const ScoreEditor* editor = EditorPane->EditorOf(row);
+  const int part = PartOf(row);
+  if (EditorShown() && editor && part >= 0) {
+    if (const auto event = editor->EventAtCursor()) outlined.emplace(part, *event);
+  }
+  if (outlined == outlined_) return;
+  outlined_ = outlined;
+  canvas_->update();
+  if (!outlined_) return;
+  if (const tindral::EngravedNote* note = engraving_.FindNote(outlined_->first, outlined_->second)) {
+    ScrollArea->ensureVisible(static_cast<int>(note->box.center().x()),
+                              static_cast<int>(note->box.center().y()), 20,
+                              static_cast<int>(note->box.height() / 2 + 3 * engraving_.Unit()));
+  }
+}
+
+// Ctrl+E shows or hides the editors; F5 plays every row from the note at the cursor, Shift+F5
+// from the start; Ctrl+S saves the current tab, Ctrl+Shift+S every tab with changes; Esc stops.
+void TFmScore::AddShortcuts() {
+  const auto add = [this](QKeySequence keys, auto action) {
+    auto* shortcut = new QShortcut(keys, this);
+    shortcut->setContext(Qt::WindowShortcut);
+    connect(shortcut, &QShortcut::activated, this, action);
+  };
+  add(QKeySequence(Qt::CTRL | Qt::Key_E), [this] { EditorShown() ? HideEditor() : ShowEditor(); });
+  add(QKeySequence(Qt::Key_F5), [this] {
+    const ScoreEditor* editor = EditorShown() ? EditorPane->CurrentEditor() : nullptr;
+    const int part = editor ? PartOf(editor->Row()) : -1;
+    const auto event = editor ? editor->EventAtCursor() : std::nullopt;
+    if (part >= 0 && event) {
+      PlayFromNote(part, *event);
+    } else {
+      emit playFromRequested(0);
+    }
+  });
+  add(QKeySequence(Qt::SHIFT | Qt::Key_F5), [this] { emit playFromRequested(0); });
+  add(QKeySequence(Qt::Key_Escape), [this] { emit stopRequested(); });
+  add(QKeySequence(Qt::CTRL | Qt::Key_S), [this] {
+    if (const ScoreEditor* editor = EditorShown() ? EditorPane->CurrentEditor() : nullptr)
+      EditorPane->Save(editor->Row());
+  });
+  add(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), [this] { EditorPane->SaveAll(); });
+}
+
+void TFmScore::closeEvent(QCloseEvent* event) {
+  if (!EditorPane->MayClose()) {
+    event->ignore();
+    return;
+  }
+  QWidget::closeEvent(event);
 }
 
 bool TFmScore::eventFilter(QObject* watched, QEvent* event) {

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <QByteArray>
 #include <QWidget>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -13,7 +15,9 @@
 
 class QPushButton;
 class QScrollArea;
+class QSplitter;
 class QTimer;
+class ScoreEditorPane;
 
 namespace tindral {
 class ScoreCanvas;
@@ -23,9 +27,11 @@ class ScoreCanvas;
 // numbered notation. While the music plays, every row's sounding note is lit, in step with
 // what is heard (the players' own clock, less the output's latency), and the view scrolls to
 // keep it in sight; a click on a note asks to play every row from that moment; 停止 asks to
-// end them all. It shows the session's rows as they were last read and reads no file itself:
-// whoever owns the session calls Reload when the rows are read again. Not modal; runs on the
-// user-interface thread.
+// end them all. 编辑 (Ctrl+E) shows the editors beside the score: then a click on a note puts
+// the cursor on its text, the note under the cursor is outlined, F5 plays from it and Shift+F5
+// from the start, Ctrl+S saves. It shows the session's rows as they were last read and reads no
+// score itself: whoever owns the session calls Reload when the rows are read again, and hears
+// the edits through textEdited. Not modal; runs on the user-interface thread.
 class TFmScore : public QWidget {
   Q_OBJECT
 
@@ -50,30 +56,52 @@ class TFmScore : public QWidget {
   // The lit notes: (part, event).
   const std::vector<std::pair<int, std::size_t>>& Highlighted() const { return highlighted_; }
 
-  // Asks to play every row from the start of `event` of part `part` (what a click on it does).
+  // Asks to play every row from the start of `event` of part `part` (what a click on it does
+  // while the editors are hidden).
   void PlayFromNote(int part, std::size_t event);
+  // What a click on a note does: plays from it, or with the editors shown puts the cursor on it.
+  void ClickNote(int part, std::size_t event);
+
+  // Shows the editors (on the tab of `row`, or the current one for -1), or hides them.
+  void ShowEditor(int row = -1);
+  void HideEditor();
+  bool EditorShown() const;
+  // The note under the current editor's cursor, outlined in the score: (part, event).
+  const std::optional<std::pair<int, std::size_t>>& Outlined() const { return outlined_; }
 
   QPushButton* BtnStop;
+  QPushButton* BtnEdit;  // 编辑: shows or hides the editors
+  QSplitter* Splitter;
   QScrollArea* ScrollArea;
+  ScoreEditorPane* EditorPane;
   QTimer* HighlightTimer;  // once a frame (16 ms) while the view shows
 
  signals:
   void stopRequested();
   // Every row is to play from `ms` into its score.
   void playFromRequested(qint64 ms);
+  // Row `row`'s editor text is now `utf8`; the row is to read it.
+  void textEdited(int row, const QByteArray& utf8);
+  // Row `row`'s file changed on disk and its editor holds no changes: the row is to read it.
+  void fileChangedOutside(int row);
 
  protected:
   // The layout follows the width of the scroll area's viewport.
   bool eventFilter(QObject* watched, QEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
 
  private:
   void Lay();
+  void OutlineCursorNote(int row);
+  int PartOf(int row) const;  // -1 when the row is not shown
+  void AddShortcuts();
 
   const tindral::PlaySession& session_;
   std::vector<Part> parts_;
   tindral::Engraving engraving_;
   tindral::ScoreCanvas* canvas_;
   std::vector<std::pair<int, std::size_t>> highlighted_;
+  std::optional<std::pair<int, std::size_t>> outlined_;
 };

@@ -25,6 +25,7 @@
 #include "KeyboardPicture.h"
 #include "OpenMidiOutput.h"
 #include "PlayControl.h"
+#include "ScoreEditorPane.h"
 #include "SessionSignals.h"
 #include "TFmScore.h"
 #include "UiFont.h"
@@ -185,7 +186,7 @@ void TFmMain::FormCreate() {
     connect(edit, &QWidget::customContextMenuRequested, this, [this, edit](const QPoint& at) {
       QMenu* menu = edit->createStandardContextMenu();
       menu->addSeparator();
-      menu->addAction(QStringLiteral("显示乐谱"), this, &TFmMain::ShowScore);
+      menu->addAction(QStringLiteral("显示乐谱"), this, [this, edit] { ShowScore(edit->index); });
       menu->setAttribute(Qt::WA_DeleteOnClose);
       menu->popup(edit->mapToGlobal(at));
     });
@@ -325,14 +326,22 @@ void TFmMain::PlayRows(std::int64_t fromMs) {
   SwitchTimerOn();
 }
 
-void TFmMain::ShowScore() {
+void TFmMain::ShowScore(int row) {
   if (!FmScore) {
     FmScore = new TFmScore(*session_, this);
     connect(FmScore, &TFmScore::stopRequested, this, &TFmMain::StopAll);
     connect(FmScore, &TFmScore::playFromRequested, this, &TFmMain::PlayFrom);
+    connect(FmScore, &TFmScore::textEdited, this, [this](int r, const QByteArray& utf8) {
+      session_->SetText(r, utf8.toStdString());
+    });
+    connect(FmScore, &TFmScore::fileChangedOutside, this, [this](int r) {
+      session_->ReleaseText(r);
+      session_->Read();
+    });
   }
   FmScore->show();
   session_->Read();  // the view, being visible, lays out what is read
+  if (row >= 0 && FmScore->EditorShown()) FmScore->ShowEditor(row);
   FmScore->raise();
   FmScore->activateWindow();
 }
@@ -391,6 +400,11 @@ void TFmMain::SwitchTimerOn() {
 }
 
 void TFmMain::closeEvent(QCloseEvent* event) {
+  // Unsaved text in the editors: 保存 / 不保存 / 取消.
+  if (FmScore && !FmScore->EditorPane->MayClose()) {
+    event->ignore();
+    return;
+  }
   FormClose();
   event->accept();
 }
@@ -413,7 +427,8 @@ void TFmMain::keyPressEvent(QKeyEvent* event) {
 bool TFmMain::eventFilter(QObject* watched, QEvent* event) {
   if (auto* label = qobject_cast<QLabel*>(watched);
       label && std::find(RowLabels.begin(), RowLabels.end(), label) != RowLabels.end()) {
-    if (event->type() == QEvent::MouseButtonRelease) ShowScore();
+    if (event->type() == QEvent::MouseButtonRelease)
+      ShowScore(static_cast<int>(std::find(RowLabels.begin(), RowLabels.end(), label) - RowLabels.begin()));
     return false;
   }
   if (watched == Image1) {

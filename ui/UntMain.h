@@ -98,8 +98,8 @@ class TFmMain : public QWidget {
   // click on a note).
   void PlayFrom(std::int64_t ms);
   // Opens the score view (乐谱) of the rows that have a file (a row's label, or its box's
-  // context menu "显示乐谱").
-  void ShowScore();
+  // context menu "显示乐谱"); its editors, when shown, turn to `row`'s tab.
+  void ShowScore(int row = -1);
   TFmScore* FmScore = nullptr;  // made at the first ShowScore
 
  protected:

@@ -1,0 +1,273 @@
+// The editors beside the score: shown by 编辑 / Ctrl+E, every keystroke read and engraved again,
+// point and click both ways, F5 from the cursor, saving in the file's own form, the question
+// about unsaved text, and files changed outside; offscreen, on a manual clock.
+#include <QListWidget>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTabWidget>
+#include <QTextBlock>
+#include <QTextLayout>
+#include <QtTest>
+#include <fstream>
+#include <iterator>
+
+#include "MidiMessage.h"
+#include "ScoreEditor.h"
+#include "ScoreEditorPane.h"
+#include "TFmScore.h"
+#include "UiTestSupport.h"
+
+namespace midi = tindral::midi;
+
+namespace {
+
+const QByteArray kFourNotes = "1=C\n120\n1 2 | 3 4 |\n";  // 60, 62, 64, 65: 500 ms each
+const QByteArray kTwoLong = "1=C\n120\n5+ 6++\n";
+
+std::string ReadBytes(const QString& path) {
+  std::ifstream in(path.toStdString(), std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+}  // namespace
+
+class ScoreEditorTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init() { QVERIFY(dir_.isValid()); }
+  void editShowsATabPerRowWithAScore();
+  void typingReadsAndEngravesAgain();
+  void coloursShowWhatTheReaderSees();
+  void findingsAreUnderlinedAndListed();
+  void pointAndClickBothWays();
+  void f5PlaysFromTheNoteAtTheCursor();
+  void savingKeepsGbkAndCrlf();
+  void unsavedTextIsAskedAbout();
+  void aFileChangedOutsideIsReadAgain();
+
+ private:
+  // A window with rows 1 and 3 filled, the view open with its editors shown.
+  TFmScore& Open(uitest::Harness& h, const QByteArray& first = kFourNotes) {
+    h.window.Edits[0]->setText(uitest::WriteScore(dir_, "a.txt", first));
+    h.window.Edits[2]->setText(uitest::WriteScore(dir_, "c.txt", kTwoLong));
+    h.window.show();
+    h.window.ShowScore();
+    TFmScore& view = *h.window.FmScore;
+    view.resize(1200, 600);
+    view.BtnEdit->click();
+    return view;
+  }
+
+  QTemporaryDir dir_;
+};
+
+void ScoreEditorTest::editShowsATabPerRowWithAScore() {
+  uitest::Harness h;
+  TFmScore& view = Open(h);
+  QVERIFY(view.EditorShown());
+  QTabWidget* tabs = view.EditorPane->Tabs;
+  QCOMPARE(tabs->count(), 2);
+  QCOMPARE(tabs->tabText(0), QStringLiteral("乐谱1: a.txt"));
+  QCOMPARE(tabs->tabText(1), QStringLiteral("乐谱3: c.txt"));
+  QCOMPARE(view.EditorPane->EditorOf(0)->toPlainText(), QString::fromUtf8(kFourNotes));
+  QVERIFY(h.window.Session().GetRow(0).InEditor());
+  // Ctrl+E hides them again, and shows them.
+  QTest::keyClick(&view, Qt::Key_E, Qt::ControlModifier);
+  QVERIFY(!view.EditorShown());
+  QTest::keyClick(&view, Qt::Key_E, Qt::ControlModifier);
+  QVERIFY(view.EditorShown());
+}
+
+// Each change is read at once: the score shows it, the tab says it holds changes, and Play
+// plays it before it is saved.
+void ScoreEditorTest::typingReadsAndEngravesAgain() {
+  uitest::Harness h;
+  TFmScore& view = Open(h);
+  ScoreEditor* editor = view.EditorPane->EditorOf(0);
+  editor->moveCursor(QTextCursor::End);
+  QTest::keyClicks(editor, "5 6");
+  QCOMPARE(view.Parts()[0].score.book.Melody.size(), std::size_t{6});
+  QVERIFY(view.Layout().FindNote(0, 5));
+  QCOMPARE(view.EditorPane->Tabs->tabText(0), QStringLiteral("乐谱1: a.txt*"));
+  QCOMPARE(ReadBytes(dir_.filePath("a.txt")), kFourNotes.toStdString()) << "nothing saved yet";
+
+  h.output.Clear();
+  h.window.BtnPlay->click();
+  h.clock.Advance(std::chrono::seconds(10));
+  int row1Notes = 0;
+  for (const auto& e : h.output.Messages())
+    if (midi::Status(e.message) == midi::kNoteOnStatus) ++row1Notes;
+  QCOMPARE(row1Notes, 6);
+}
+
+// The key line, the tempo, notes, signs and bar lines each in their colour; what the reader
+// ignores in grey.
+void ScoreEditorTest::coloursShowWhatTheReaderSees() {
+  uitest::Harness h;
+  TFmScore& view = Open(h, "1=C\n120\n1# 2 | word 3\n");
+  ScoreEditor* editor = view.EditorPane->EditorOf(0);
+  const QTextBlock melody = editor->document()->findBlockByNumber(2);
+  const auto colourAt = [&](int column) {
+    for (const QTextLayout::FormatRange& r : melody.layout()->formats())
+      if (column >= r.start && column < r.start + r.length) return r.format.foreground().color();
+    return QColor();
+  };
+  const QColor note = colourAt(0), sign = colourAt(1), bar = colourAt(5), word = colourAt(7);
+  QVERIFY(note.isValid() && sign.isValid() && bar.isValid() && word.isValid());
+  QCOMPARE(colourAt(3), note);  // the 2
+  QVERIFY(note != sign && sign != bar && bar != word && note != word);
+  QCOMPARE(colourAt(4), word) << "a space is ignored too";
+  QCOMPARE(colourAt(12), note);  // the 3
+}
+
+// A likely mistake is underlined where it is and listed; a click on the list puts the cursor
+// there.
+void ScoreEditorTest::findingsAreUnderlinedAndListed() {
+  uitest::Harness h;
+  TFmScore& view = Open(h, "1=C\n120\n1 2 about 3\n");  // the b of "about" lowers the 2
+  ScoreEditor* editor = view.EditorPane->EditorOf(0);
+  QCOMPARE(editor->Marks().size(), std::size_t{1});
+  QCOMPARE(editor->Marks()[0].where, (tindral::TextPos{3, 6}));
+  QListWidget* list = view.EditorPane->Findings;
+  QCOMPARE(list->count(), 1);
+  QVERIFY(list->item(0)->text().startsWith(QStringLiteral("第 3 行第 6 列：")));
+  bool underlined = false;
+  for (const QTextEdit::ExtraSelection& s : editor->extraSelections())
+    underlined = underlined || s.format.underlineStyle() == QTextCharFormat::WaveUnderline;
+  QVERIFY(underlined);
+  const QRect item = list->visualItemRect(list->item(0));
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, item.center());
+  const QTextBlock block = editor->textCursor().block();
+  QCOMPARE(block.blockNumber(), 2);
+  QCOMPARE(editor->textCursor().positionInBlock(), 5);
+}
+
+// A click on a note puts the cursor on its text, in its row's tab; the cursor's note is
+// outlined in the score.
+void ScoreEditorTest::pointAndClickBothWays() {
+  uitest::Harness h;
+  TFmScore& view = Open(h);
+  const tindral::EngravedNote* note = view.Layout().FindNote(1, 1);  // row 3's 6
+  QVERIFY(note);
+  QTest::mouseClick(view.ScrollArea->widget(), Qt::LeftButton, {}, note->box.center().toPoint());
+  QCOMPARE(view.EditorPane->CurrentEditor()->Row(), 2);
+  QCOMPARE(view.EditorPane->CurrentEditor()->EventAtCursor(), std::optional<std::size_t>(1));
+  QVERIFY(h.output.Messages().empty()) << "with the editors shown a click plays nothing";
+  QCOMPARE(view.Outlined(), (std::optional<std::pair<int, std::size_t>>({1, 1})));
+
+  view.EditorPane->ShowRow(0);
+  ScoreEditor* editor = view.EditorPane->EditorOf(0);
+  QTextCursor cursor = editor->textCursor();
+  cursor.setPosition(QString::fromUtf8(kFourNotes).indexOf('3'));
+  editor->setTextCursor(cursor);
+  QCOMPARE(view.Outlined(), (std::optional<std::pair<int, std::size_t>>({0, 2})));
+  cursor.setPosition(2);  // on the key line: no note
+  editor->setTextCursor(cursor);
+  QVERIFY(!view.Outlined());
+}
+
+// F5 plays every row from the note at the cursor: row 1 from its third note (1000 ms), row 3
+// from its second; Shift+F5 from the start.
+void ScoreEditorTest::f5PlaysFromTheNoteAtTheCursor() {
+  uitest::Harness h;
+  TFmScore& view = Open(h);
+  ScoreEditor* editor = view.EditorPane->EditorOf(0);
+  view.EditorPane->ShowRow(0);
+  QTextCursor cursor = editor->textCursor();
+  cursor.setPosition(QString::fromUtf8(kFourNotes).indexOf('3'));
+  editor->setTextCursor(cursor);
+  h.output.Clear();
+  QTest::keyClick(editor, Qt::Key_F5);
+  h.clock.Settle();
+  std::vector<std::uint32_t> noteOns;
+  for (const auto& e : h.output.Messages())
+    if ((midi::Status(e.message) & midi::kStatusMask) == midi::kNoteOnStatus) noteOns.push_back(e.message);
+  std::sort(noteOns.begin(), noteOns.end());
+  std::vector<std::uint32_t> expected{midi::NoteOn(0, 64, 127), midi::NoteOn(2, 69, 127)};
+  std::sort(expected.begin(), expected.end());
+  QCOMPARE(noteOns, expected);
+
+  QTest::keyClick(editor, Qt::Key_Escape);
+  QCOMPARE(h.output.SoundingNotes(), 0);
+  h.output.Clear();
+  QTest::keyClick(editor, Qt::Key_F5, Qt::ShiftModifier);
+  h.clock.Settle();
+  QVERIFY(!h.output.Messages().empty());
+  QCOMPARE(h.output.Messages()[1].message & 0xFFFF00u, midi::NoteOn(0, 60, 127) & 0xFFFF00u);
+}
+
+// Ctrl+S writes the tab's text in the file's own charset and line ends.
+void ScoreEditorTest::savingKeepsGbkAndCrlf() {
+  uitest::Harness h;
+  const QByteArray gbk = "1=C\r\n120\r\n1 2 3 \xc7\xfa\r\n";  // "曲" in GBK
+  TFmScore& view = Open(h, gbk);
+  ScoreEditor* editor = view.EditorPane->EditorOf(0);
+  QCOMPARE(editor->toPlainText(), QStringLiteral("1=C\n120\n1 2 3 曲\n"));
+  editor->moveCursor(QTextCursor::End);
+  QTest::keyClicks(editor, "5");
+  QTest::keyClick(editor, Qt::Key_S, Qt::ControlModifier);
+  QCOMPARE(ReadBytes(dir_.filePath("a.txt")), std::string("1=C\r\n120\r\n1 2 3 \xc7\xfa\r\n5"));
+  QCOMPARE(view.EditorPane->Tabs->tabText(0), QStringLiteral("乐谱1: a.txt"));
+}
+
+// Closing the view with unsaved text asks 保存 / 不保存 / 取消: cancel keeps it open and the
+// text; don't save closes, and the row reads its file again.
+void ScoreEditorTest::unsavedTextIsAskedAbout() {
+  uitest::Harness h;
+  TFmScore& view = Open(h);
+  QStringList asked;
+  QMessageBox::StandardButton answer = QMessageBox::Cancel;
+  view.EditorPane->SetQuestion([&](const QString& text, QMessageBox::StandardButtons) {
+    asked << text;
+    return answer;
+  });
+  ScoreEditor* editor = view.EditorPane->EditorOf(0);
+  editor->moveCursor(QTextCursor::End);
+  QTest::keyClicks(editor, "5");
+
+  QVERIFY(!view.close());
+  QCOMPARE(asked.size(), 1);
+  QVERIFY(view.isVisible());
+  QCOMPARE(view.Parts()[0].score.book.Melody.size(), std::size_t{5});
+
+  answer = QMessageBox::Discard;
+  QVERIFY(view.close());
+  QCOMPARE(asked.size(), 2);
+  QCOMPARE(h.window.Session().GetRow(0).Reading()->Book().Melody.size(), std::size_t{4});
+  QCOMPARE(ReadBytes(dir_.filePath("a.txt")), kFourNotes.toStdString());
+
+  // The main window asks too.
+  h.window.ShowScore();
+  view.EditorPane->EditorOf(0)->moveCursor(QTextCursor::End);
+  QTest::keyClicks(view.EditorPane->EditorOf(0), "6");
+  answer = QMessageBox::Cancel;
+  QVERIFY(!h.window.close());
+  QCOMPARE(asked.size(), 3);
+  answer = QMessageBox::Save;
+  QVERIFY(h.window.close());
+  QCOMPARE(ReadBytes(dir_.filePath("a.txt")), kFourNotes.toStdString() + "6");
+}
+
+// An unchanged tab takes what another program saved (here by writing a new file and renaming
+// it), with the score; a tab with changes keeps them.
+void ScoreEditorTest::aFileChangedOutsideIsReadAgain() {
+  uitest::Harness h;
+  TFmScore& view = Open(h);
+  uitest::WriteScore(dir_, "new.txt", "1=C\n120\n7 6 5\n");
+  QVERIFY(QFile::remove(dir_.filePath("a.txt")));
+  QVERIFY(QFile::rename(dir_.filePath("new.txt"), dir_.filePath("a.txt")));
+  QTRY_COMPARE_WITH_TIMEOUT(view.EditorPane->EditorOf(0)->toPlainText(),
+                            QStringLiteral("1=C\n120\n7 6 5\n"), 3000);
+  QCOMPARE(view.Parts()[0].score.book.Melody.size(), std::size_t{3});
+
+  ScoreEditor* other = view.EditorPane->EditorOf(2);
+  other->moveCursor(QTextCursor::End);
+  QTest::keyClicks(other, "1");
+  uitest::WriteScore(dir_, "c.txt", "1=C\n120\n1\n");
+  QTest::qWait(1500);
+  QCOMPARE(other->toPlainText(), QString::fromUtf8(kTwoLong) + "1");
+}
+
+QTEST_MAIN(ScoreEditorTest)
+#include "tst_score_editor.moc"

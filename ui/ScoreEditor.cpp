@@ -1,0 +1,229 @@
+#include "ScoreEditor.h"
+
+#include <QHelpEvent>
+#include <QSyntaxHighlighter>
+#include <QTextBlock>
+#include <QToolTip>
+#include <algorithm>
+#include <string_view>
+
+#include "UiFont.h"
+
+namespace {
+
+enum Kind { kIgnored, kKey, kTempo, kNote, kSign, kBar };
+
+QTextCharFormat FormatOf(int kind) {
+  QTextCharFormat f;
+  switch (kind) {
+    case kKey: f.setForeground(QColor(0, 110, 150)); f.setFontWeight(QFont::Bold); break;
+    case kTempo: f.setForeground(QColor(140, 60, 160)); f.setFontWeight(QFont::Bold); break;
+    case kNote: f.setForeground(Qt::black); f.setFontWeight(QFont::Bold); break;
+    case kSign: f.setForeground(QColor(0, 130, 60)); break;
+    case kBar: f.setForeground(QColor(90, 90, 200)); break;
+    default: f.setForeground(QColor(160, 160, 160)); break;
+  }
+  return f;
+}
+
+// Colours each block by the spans that the last reading gave, in document positions.
+class Highlighter : public QSyntaxHighlighter {
+ public:
+  using QSyntaxHighlighter::QSyntaxHighlighter;
+
+  void SetSpans(std::vector<ScoreEditor::Span> spans) {
+    spans_ = std::move(spans);
+    rehighlight();
+  }
+
+ protected:
+  void highlightBlock(const QString& text) override {
+    const int begin = currentBlock().position(), end = begin + static_cast<int>(text.size());
+    // Everything not read as something is ignored by the reader.
+    setFormat(0, static_cast<int>(text.size()), FormatOf(kIgnored));
+    auto span = std::lower_bound(spans_.begin(), spans_.end(), begin,
+                                 [](const ScoreEditor::Span& s, int at) { return s.start + s.length <= at; });
+    for (; span != spans_.end() && span->start < end; ++span) {
+      const int from = std::max(span->start, begin), to = std::min(span->start + span->length, end);
+      if (to > from) setFormat(from - begin, to - from, FormatOf(span->kind));
+    }
+  }
+
+ private:
+  std::vector<ScoreEditor::Span> spans_;  // by start, not overlapping
+};
+
+bool IsSign(char c) {
+  return std::string_view("^vV#bB-+.").find(c) != std::string_view::npos;
+}
+
+}  // namespace
+
+ScoreEditor::ScoreEditor(int row, QWidget* parent) : QPlainTextEdit(parent), row_(row) {
+  setObjectName(QStringLiteral("ScoreEditor%1").arg(row + 1));
+  QFont font = tindral::UiFont(QStringLiteral("Monospace"), 12);
+  font.setStyleHint(QFont::Monospace);
+  setFont(font);
+  setLineWrapMode(QPlainTextEdit::NoWrap);
+  highlighter_ = new Highlighter(document());
+  connect(this, &QPlainTextEdit::cursorPositionChanged, this, [this] { UpdateSelections(); });
+}
+
+ScoreEditor::~ScoreEditor() = default;
+
+void ScoreEditor::ShowReading(const tindral::WrittenScore& score) {
+  // Where each byte of the text's UTF-8 stands in the document (UTF-16), and one past the end.
+  const QString text = toPlainText();
+  utf16OfByte_.clear();
+  for (int i = 0; i < text.size(); ++i) {
+    const char32_t c = text[i].isHighSurrogate() && i + 1 < text.size()
+                           ? QChar::surrogateToUcs4(text[i], text[i + 1])
+                           : text[i].unicode();
+    const int bytes = c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
+    for (int b = 0; b < bytes; ++b) utf16OfByte_.push_back(i);
+    if (c >= 0x10000) ++i;
+  }
+  utf16OfByte_.push_back(static_cast<int>(text.size()));
+  const std::string utf8 = text.toStdString();
+
+  std::vector<Span> spans;
+  const auto add = [&](std::size_t from, std::size_t to, int kind) {
+    if (from >= to || to > utf8.size()) return;
+    spans.push_back({DocumentPosition(from), DocumentPosition(to) - DocumentPosition(from), kind});
+  };
+  const std::size_t keyEnd = std::min(utf8.find('\n'), utf8.size());
+  add(0, keyEnd, kKey);
+  // The tempo: the first word after the key line.
+  std::size_t tempo = keyEnd;
+  while (tempo < utf8.size() && static_cast<unsigned char>(utf8[tempo]) <= ' ') ++tempo;
+  std::size_t tempoEnd = tempo;
+  while (tempoEnd < utf8.size() && static_cast<unsigned char>(utf8[tempoEnd]) > ' ') ++tempoEnd;
+  add(tempo, tempoEnd, kTempo);
+
+  eventBegins_.clear();
+  eventEnds_.clear();
+  std::size_t bar = 0;
+  for (const tindral::WrittenEvent& e : score.events) {
+    for (; bar < score.barLines.size() && score.barLines[bar].offset < e.begin; ++bar)
+      add(score.barLines[bar].offset, score.barLines[bar].offset + 1, kBar);
+    eventBegins_.push_back(e.begin);
+    eventEnds_.push_back(e.end);
+    add(e.begin, e.begin + 1, kNote);
+    for (std::size_t k = e.begin + 1; k < e.end && k < utf8.size(); ++k)
+      if (IsSign(utf8[k])) add(k, k + 1, kSign);
+  }
+  for (; bar < score.barLines.size(); ++bar)
+    add(score.barLines[bar].offset, score.barLines[bar].offset + 1, kBar);
+  std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) { return a.start < b.start; });
+  static_cast<Highlighter*>(highlighter_)->SetSpans(std::move(spans));
+
+  underlines_.clear();
+  marks_.clear();
+  for (const tindral::Finding& f : score.findings) {
+    const int at = DocumentPosition(f.where);
+    const QString reason = QString::fromStdString(f.chinese);
+    // A note's finding underlines the note and its signs; others the character they are at.
+    int length = 1;
+    const std::size_t byte = ByteOffset(at);
+    const auto event = std::lower_bound(eventBegins_.begin(), eventBegins_.end(), byte);
+    if (event != eventBegins_.end() && *event == byte)
+      length = std::max(1, DocumentPosition(eventEnds_[event - eventBegins_.begin()]) - at);
+    underlines_.push_back({at, length, reason});
+    marks_.push_back({f.where, reason});
+  }
+  UpdateSelections();
+}
+
+int ScoreEditor::DocumentPosition(std::size_t byteOffset) const {
+  if (utf16OfByte_.empty()) return 0;
+  return utf16OfByte_[std::min(byteOffset, utf16OfByte_.size() - 1)];
+}
+
+int ScoreEditor::DocumentPosition(tindral::TextPos where) const {
+  const QTextBlock block = document()->findBlockByNumber(static_cast<int>(where.line) - 1);
+  if (!block.isValid()) return document()->characterCount() - 1;
+  // Columns count characters; the document counts UTF-16 units.
+  const QString text = block.text();
+  int position = 0;
+  for (std::size_t column = 1; column < where.column && position < text.size(); ++column)
+    position += text[position].isHighSurrogate() ? 2 : 1;
+  return block.position() + position;
+}
+
+std::size_t ScoreEditor::ByteOffset(int documentPosition) const {
+  const auto at = std::lower_bound(utf16OfByte_.begin(), utf16OfByte_.end(), documentPosition);
+  return static_cast<std::size_t>(at - utf16OfByte_.begin());
+}
+
+std::optional<std::size_t> ScoreEditor::EventAtCursor() const {
+  if (utf16OfByte_.empty()) return std::nullopt;
+  const std::size_t byte = ByteOffset(textCursor().position());
+  // The last event that begins at or before the cursor, if the cursor is within it or just after.
+  const auto next = std::upper_bound(eventBegins_.begin(), eventBegins_.end(), byte);
+  if (next == eventBegins_.begin()) return std::nullopt;
+  const std::size_t event = static_cast<std::size_t>(next - eventBegins_.begin()) - 1;
+  if (byte > eventEnds_[event]) return std::nullopt;
+  return event;
+}
+
+void ScoreEditor::PutCursorOn(std::size_t event) {
+  if (event >= eventBegins_.size()) return;
+  QTextCursor cursor = textCursor();
+  cursor.setPosition(DocumentPosition(eventBegins_[event]));
+  setTextCursor(cursor);
+  ensureCursorVisible();
+}
+
+void ScoreEditor::PutCursorAt(tindral::TextPos where) {
+  QTextCursor cursor = textCursor();
+  cursor.setPosition(DocumentPosition(where));
+  setTextCursor(cursor);
+  ensureCursorVisible();
+}
+
+void ScoreEditor::LightEvent(std::optional<std::size_t> event) {
+  if (event && *event >= eventBegins_.size()) event.reset();
+  if (event == lit_) return;
+  lit_ = event;
+  UpdateSelections();
+}
+
+// The marks that lie over the colours: the likely mistakes and the sounding note.
+void ScoreEditor::UpdateSelections() {
+  QList<QTextEdit::ExtraSelection> selections;
+  for (const Underline& u : underlines_) {
+    QTextEdit::ExtraSelection s;
+    s.cursor = QTextCursor(document());
+    s.cursor.setPosition(u.start);
+    s.cursor.setPosition(u.start + u.length, QTextCursor::KeepAnchor);
+    s.format.setUnderlineStyle(QTextCharFormat::WaveUnderline);
+    s.format.setUnderlineColor(Qt::red);
+    selections << s;
+  }
+  if (lit_) {
+    QTextEdit::ExtraSelection s;
+    s.cursor = QTextCursor(document());
+    s.cursor.setPosition(DocumentPosition(eventBegins_[*lit_]));
+    s.cursor.setPosition(DocumentPosition(eventEnds_[*lit_]), QTextCursor::KeepAnchor);
+    s.format.setBackground(QColor(255, 226, 140));
+    selections << s;
+  }
+  setExtraSelections(selections);
+}
+
+bool ScoreEditor::viewportEvent(QEvent* event) {
+  if (event->type() == QEvent::ToolTip) {
+    auto* help = static_cast<QHelpEvent*>(event);
+    const int at = cursorForPosition(help->pos()).position();
+    for (const Underline& u : underlines_) {
+      if (at >= u.start && at <= u.start + u.length) {
+        QToolTip::showText(help->globalPos(), u.reason, viewport());
+        return true;
+      }
+    }
+    QToolTip::hideText();
+    event->ignore();
+    return true;
+  }
+  return QPlainTextEdit::viewportEvent(event);
+}

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QPlainTextEdit>
+#include <QString>
+#include <cstddef>
+#include <optional>
+#include <vector>
+
+#include "WrittenScore.h"
+
+class QSyntaxHighlighter;
+
+// One row's score text in an editor, shown as the reader reads it: the key line, the tempo,
+// notes, their signs and bar lines in colours of their own, every character the reader ignores
+// in grey, the likely mistakes underlined (the reason as a tip), and the sounding note lit.
+// The reading it shows must be of this editor's own text (UTF-8 of toPlainText()), so that its
+// byte offsets fall on this text. User-interface thread only.
+class ScoreEditor : public QPlainTextEdit {
+  Q_OBJECT
+
+ public:
+  ScoreEditor(int row, QWidget* parent = nullptr);
+  ~ScoreEditor() override;
+
+  int Row() const { return row_; }
+
+  // The text as the row reads it: UTF-8, "\n" line ends.
+  std::string Utf8() const { return toPlainText().toStdString(); }
+
+  // Colours and marks the text by `score`, a reading of exactly this text (not kept).
+  void ShowReading(const tindral::WrittenScore& score);
+
+  // The event whose digit or signs the cursor stands on or just after; none elsewhere.
+  std::optional<std::size_t> EventAtCursor() const;
+  // Puts the cursor on the event's digit and scrolls it into sight.
+  void PutCursorOn(std::size_t event);
+  // Puts the cursor at a place of the text (line and column in characters, 1-based).
+  void PutCursorAt(tindral::TextPos where);
+  // Lights the event sounding now (none: nothing lit).
+  void LightEvent(std::optional<std::size_t> event);
+
+  // What the marks say, for the list below the text: place and reason (Chinese).
+  struct Mark {
+    tindral::TextPos where;
+    QString reason;
+  };
+  const std::vector<Mark>& Marks() const { return marks_; }
+
+  // A character's span in the document (UTF-16 positions), for the highlighter.
+  struct Span {
+    int start = 0, length = 0;
+    int kind = 0;  // which colour: key, tempo, note, sign, bar line
+  };
+
+ protected:
+  bool viewportEvent(QEvent* event) override;
+
+ private:
+  int DocumentPosition(std::size_t byteOffset) const;
+  int DocumentPosition(tindral::TextPos where) const;
+  std::size_t ByteOffset(int documentPosition) const;
+  void UpdateSelections();
+
+  int row_;
+  QSyntaxHighlighter* highlighter_;
+  // UTF-16 position of each byte offset of the text's UTF-8, and the reverse; made by
+  // ShowReading for the text it was given.
+  std::vector<int> utf16OfByte_;
+  std::vector<std::size_t> eventBegins_, eventEnds_;  // byte offsets, one per event
+  struct Underline {
+    int start, length;
+    QString reason;
+  };
+  std::vector<Underline> underlines_;
+  std::vector<Mark> marks_;
+  std::optional<std::size_t> lit_;
+};

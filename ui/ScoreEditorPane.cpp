@@ -1,0 +1,233 @@
+#include "ScoreEditorPane.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
+#include <QListWidget>
+#include <QScrollBar>
+#include <QTabWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <vector>
+
+#include "ExportError.h"
+#include "OutputFile.h"
+#include "ScoreEditor.h"
+
+ScoreEditorPane::ScoreEditorPane(const tindral::PlaySession& session, QWidget* parent)
+    : QWidget(parent), session_(session) {
+  setObjectName(QStringLiteral("ScoreEditorPane"));
+  question_ = [this](const QString& text, QMessageBox::StandardButtons buttons) {
+    return QMessageBox::question(this, QStringLiteral("乐谱"), text, buttons);
+  };
+  Tabs = new QTabWidget(this);
+  Tabs->setObjectName(QStringLiteral("EditorTabs"));
+  Findings = new QListWidget(this);
+  Findings->setObjectName(QStringLiteral("Findings"));
+  Findings->setMaximumHeight(110);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(Tabs, 1);
+  layout->addWidget(Findings);
+
+  connect(Tabs, &QTabWidget::currentChanged, this, [this] {
+    ShowFindings();
+    if (ScoreEditor* editor = CurrentEditor()) emit cursorMoved(editor->Row());
+  });
+  connect(Findings, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
+    ScoreEditor* editor = CurrentEditor();
+    const int mark = Findings->row(item);
+    if (!editor || mark < 0 || mark >= static_cast<int>(editor->Marks().size())) return;
+    editor->PutCursorAt(editor->Marks()[mark].where);
+    editor->setFocus();
+  });
+
+  // Editors that save by writing a new file and renaming it end the watch of the old one: the
+  // names are watched again a moment after every change.
+  watcher_ = new QFileSystemWatcher(this);
+  connect(watcher_, &QFileSystemWatcher::fileChanged, this, [this](const QString& path) {
+    const std::string name = QFile::encodeName(path).toStdString();
+    for (const auto& [row, tab] : tabs_)
+      if (tab.fileName == name && !tab.editor->document()->isModified()) emit fileChangedOutside(row);
+    QTimer::singleShot(100, this, &ScoreEditorPane::Watch);
+  });
+}
+
+ScoreEditorPane::~ScoreEditorPane() = default;
+
+ScoreEditor* ScoreEditorPane::EditorOf(int row) const {
+  const auto tab = tabs_.find(row);
+  return tab == tabs_.end() ? nullptr : tab->second.editor;
+}
+
+ScoreEditor* ScoreEditorPane::CurrentEditor() const {
+  return qobject_cast<ScoreEditor*>(Tabs->currentWidget());
+}
+
+void ScoreEditorPane::ShowRow(int row) {
+  if (ScoreEditor* editor = EditorOf(row)) Tabs->setCurrentWidget(editor);
+}
+
+ScoreEditor* ScoreEditorPane::OpenTab(const tindral::Row& row) {
+  const int index = row.Index();
+  auto* editor = new ScoreEditor(index);
+  Tab& tab = tabs_[index] = {editor, tindral::TextForEditing(row.Reading()->Text()), row.FileName()};
+  editor->setPlainText(QString::fromStdString(tab.original.utf8));
+  editor->document()->setModified(false);
+  // Tabs stand in row order.
+  int at = 0;
+  while (at < Tabs->count() && static_cast<ScoreEditor*>(Tabs->widget(at))->Row() < index) ++at;
+  Tabs->insertTab(at, editor, QString());
+  Retitle(index);
+  connect(editor, &QPlainTextEdit::textChanged, this,
+          [this, editor] { emit textEdited(editor->Row(), editor->toPlainText().toUtf8()); });
+  connect(editor->document(), &QTextDocument::modificationChanged, this,
+          [this, index] { Retitle(index); });
+  connect(editor, &QPlainTextEdit::cursorPositionChanged, this, [this, editor] {
+    if (editor == CurrentEditor()) emit cursorMoved(editor->Row());
+  });
+  return editor;
+}
+
+void ScoreEditorPane::Retitle(int row) {
+  const Tab& tab = tabs_.at(row);
+  const QString name = QFileInfo(QFile::decodeName(tab.fileName.c_str())).fileName();
+  Tabs->setTabText(Tabs->indexOf(tab.editor),
+                   QStringLiteral("乐谱%1: %2%3")
+                       .arg(row + 1)
+                       .arg(name.isEmpty() ? QStringLiteral("未命名") : name)
+                       .arg(tab.editor->document()->isModified() ? QStringLiteral("*") : QString()));
+}
+
+void ScoreEditorPane::Reload() {
+  std::vector<int> taken;  // rows that are to hold their editor's text
+  for (const tindral::Row& row : session_.Rows()) {
+    const int index = row.Index();
+    if (!row.Reading()) continue;
+    const auto found = tabs_.find(index);
+    if (found == tabs_.end()) {
+      OpenTab(row);
+      taken.push_back(index);
+      continue;
+    }
+    Tab& tab = found->second;
+    if (row.InEditor()) {
+      tab.editor->ShowReading(row.Reading()->Written());
+      continue;
+    }
+    // The row read its file anew (changed outside, or another name): the tab takes it, cursor
+    // and scroll kept, unless it holds changes of its own.
+    ScoreEditor* editor = tab.editor;
+    if (!editor->document()->isModified()) {
+      tab.original = tindral::TextForEditing(row.Reading()->Text());
+      tab.fileName = row.FileName();
+      const QString text = QString::fromStdString(tab.original.utf8);
+      if (text != editor->toPlainText()) {
+        const int cursor = editor->textCursor().position();
+        const int scroll = editor->verticalScrollBar()->value();
+        editor->blockSignals(true);
+        editor->setPlainText(text);
+        editor->blockSignals(false);
+        QTextCursor moved = editor->textCursor();
+        moved.setPosition(std::min(cursor, static_cast<int>(text.size())));
+        editor->setTextCursor(moved);
+        editor->verticalScrollBar()->setValue(scroll);
+        editor->document()->setModified(false);
+      }
+      Retitle(index);
+    }
+    taken.push_back(index);
+  }
+  Watch();
+  ShowFindings();
+  // Last: each of these makes the session read again, and the pane show it.
+  for (int row : taken) emit textEdited(row, EditorOf(row)->toPlainText().toUtf8());
+}
+
+void ScoreEditorPane::Watch() {
+  const QStringList watched = watcher_->files();
+  if (!watched.isEmpty()) watcher_->removePaths(watched);
+  QStringList names;
+  for (const auto& [row, tab] : tabs_)
+    if (!tab.fileName.empty()) names << QFile::decodeName(tab.fileName.c_str());
+  if (!names.isEmpty()) watcher_->addPaths(names);
+}
+
+void ScoreEditorPane::ShowFindings() {
+  Findings->clear();
+  const ScoreEditor* editor = CurrentEditor();
+  if (!editor) return;
+  for (const ScoreEditor::Mark& mark : editor->Marks()) {
+    Findings->addItem(QStringLiteral("第 %1 行第 %2 列：%3")
+                          .arg(mark.where.line)
+                          .arg(mark.where.column)
+                          .arg(mark.reason));
+  }
+}
+
+bool ScoreEditorPane::Save(int row) {
+  const auto found = tabs_.find(row);
+  if (found == tabs_.end()) return true;
+  Tab& tab = found->second;
+  if (tab.fileName.empty()) return false;
+  const std::string text = tab.editor->Utf8();
+  tindral::SavedBytes saved = tindral::BytesForSaving(text, tab.original);
+  if (!saved.ok()) {
+    const QString why =
+        saved.readsAsUtf8
+            ? QStringLiteral("用 GBK 保存后，这个文件会被当作 UTF-8 读出，文字会变。")
+            : QStringLiteral("有 %1 个字符无法用 GBK 保存（第一个在第 %2 行第 %3 列：%4）。")
+                  .arg(saved.unwritableCount)
+                  .arg(saved.unwritable.front().where.line)
+                  .arg(saved.unwritable.front().where.column)
+                  .arg(QString::fromStdString(saved.unwritable.front().utf8));
+    if (question_(why + QStringLiteral("改用 UTF-8 保存吗？"), QMessageBox::Yes | QMessageBox::No) !=
+        QMessageBox::Yes)
+      return false;
+    saved = tindral::BytesForSaving(text, tab.original, tindral::Charset::Utf8);
+  } else if (!tab.original.lossless &&
+             question_(QStringLiteral("文件中有编辑器无法原样保留的字节（如混用的换行或 GBK 中无字的字节），"
+                                      "保存会改变它们。仍要保存吗？"),
+                       QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes) {
+    return false;
+  }
+  try {
+    tindral::OutputFile file(tab.fileName);
+    file.Write(saved.bytes);
+    file.Commit();
+  } catch (const tindral::ExportError& e) {
+    question_(QStringLiteral("无法保存：") + QString::fromLocal8Bit(e.what()), QMessageBox::Ok);
+    return false;
+  }
+  tab.original = tindral::TextForEditing(saved.bytes);
+  tab.editor->document()->setModified(false);
+  return true;
+}
+
+bool ScoreEditorPane::SaveAll() {
+  for (const auto& [row, tab] : tabs_)
+    if (tab.editor->document()->isModified() && !Save(row)) return false;
+  return true;
+}
+
+bool ScoreEditorPane::HasChanges() const {
+  for (const auto& [row, tab] : tabs_)
+    if (tab.editor->document()->isModified()) return true;
+  return false;
+}
+
+bool ScoreEditorPane::MayClose() {
+  if (!HasChanges()) return true;
+  const QMessageBox::StandardButton answer =
+      question_(QStringLiteral("乐谱有未保存的修改。要保存吗？"),
+                QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
+  if (answer == QMessageBox::Save) return SaveAll();
+  if (answer != QMessageBox::Discard) return false;
+  // Dropped: the rows read their files again.
+  for (const auto& [row, tab] : tabs_) {
+    if (!tab.editor->document()->isModified()) continue;
+    tab.editor->document()->setModified(false);
+    emit fileChangedOutside(row);
+  }
+  return true;
+}

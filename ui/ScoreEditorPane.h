@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QByteArray>
+#include <QMessageBox>
+#include <QWidget>
+#include <functional>
+#include <map>
+
+#include "EditableText.h"
+#include "PlaySession.h"
+
+class QFileSystemWatcher;
+class QListWidget;
+class QTabWidget;
+class ScoreEditor;
+
+// The editors beside the score: a tab per row that has a score, each holding the row's text as
+// the row reads it, a list of the likely mistakes below, and saving. The rows' texts live in the
+// session: an edit asks for it through textEdited, and Reload shows what the rows read then.
+// User-interface thread only.
+class ScoreEditorPane : public QWidget {
+  Q_OBJECT
+
+ public:
+  // Asks the user `text` with `buttons` and returns the one chosen (by default a message box).
+  using Question = std::function<QMessageBox::StandardButton(const QString& text,
+                                                             QMessageBox::StandardButtons buttons)>;
+
+  // `session` must outlive the pane.
+  explicit ScoreEditorPane(const tindral::PlaySession& session, QWidget* parent = nullptr);
+  ~ScoreEditorPane() override;
+
+  void SetQuestion(Question question) { question_ = std::move(question); }
+
+  // A tab for every row that has a reading, made from the text its file held; every tab shows
+  // its row's reading. A tab whose row read its file anew takes the new text unless it holds
+  // changes of its own.
+  void Reload();
+
+  ScoreEditor* EditorOf(int row) const;
+  ScoreEditor* CurrentEditor() const;
+  void ShowRow(int row);  // the row's tab comes to the front
+
+  // Writes the row's text to its file in the file's own charset and line ends, in full or not at
+  // all. False when it was not written (the user said no, or it could not be: the user is told).
+  bool Save(int row);
+  bool SaveAll();  // every tab with changes; false at the first that was not saved
+  bool HasChanges() const;
+  // With changes, asks 保存 / 不保存 / 取消; true when the pane may close (saved or dropped).
+  bool MayClose();
+
+  QTabWidget* Tabs;
+  QListWidget* Findings;  // the current tab's likely mistakes; a click puts the cursor there
+
+ signals:
+  // The text of `row`'s editor changed: UTF-8, "\n" line ends.
+  void textEdited(int row, const QByteArray& utf8);
+  // The file of `row` changed on disk while its tab held no changes: the row is to read it anew.
+  void fileChangedOutside(int row);
+  // The cursor of the current tab moved (the view outlines the note it stands on).
+  void cursorMoved(int row);
+
+ private:
+  struct Tab {
+    ScoreEditor* editor;
+    tindral::EditableText original;  // as the file was when last opened or saved
+    std::string fileName;
+  };
+  ScoreEditor* OpenTab(const tindral::Row& row);
+  void Retitle(int row);
+  void ShowFindings();
+  void Watch();
+
+  const tindral::PlaySession& session_;
+  std::map<int, Tab> tabs_;  // by row
+  Question question_;
+  QFileSystemWatcher* watcher_;
+};
