@@ -71,7 +71,7 @@ void ScoreEditorPane::ShowRow(int row) {
 ScoreEditor* ScoreEditorPane::OpenTab(const tindral::Row& row) {
   const int index = row.Index();
   auto* editor = new ScoreEditor(index);
-  Tab& tab = tabs_[index] = {editor, tindral::TextForEditing(row.Reading()->Text()), row.FileName()};
+  Tab& tab = tabs_[index] = {editor, tindral::TextForEditing(row.Reading()->Text()), row.FileName(), {}};
   editor->setPlainText(QString::fromStdString(tab.original.utf8));
   editor->document()->setModified(false);
   // Tabs stand in row order.
@@ -79,8 +79,7 @@ ScoreEditor* ScoreEditorPane::OpenTab(const tindral::Row& row) {
   while (at < Tabs->count() && static_cast<ScoreEditor*>(Tabs->widget(at))->Row() < index) ++at;
   Tabs->insertTab(at, editor, QString());
   Retitle(index);
-  connect(editor, &QPlainTextEdit::textChanged, this,
-          [this, editor] { emit textEdited(editor->Row(), editor->toPlainText().toUtf8()); });
+  connect(editor, &QPlainTextEdit::textChanged, this, [this, index] { Send(index); });
   connect(editor->document(), &QTextDocument::modificationChanged, this,
           [this, index] { Retitle(index); });
   connect(editor, &QPlainTextEdit::cursorPositionChanged, this, [this, editor] {
@@ -141,7 +140,18 @@ void ScoreEditorPane::Reload() {
   Watch();
   ShowFindings();
   // Last: each of these makes the session read again, and the pane show it.
-  for (int row : taken) emit textEdited(row, EditorOf(row)->toPlainText().toUtf8());
+  for (int row : taken) {
+    tabs_.at(row).sent.clear();
+    Send(row);
+  }
+}
+
+void ScoreEditorPane::Send(int row) {
+  Tab& tab = tabs_.at(row);
+  QString text = tab.editor->toPlainText();
+  if (text == tab.sent && !text.isEmpty()) return;
+  tab.sent = text;
+  emit textEdited(row, text.toUtf8());
 }
 
 void ScoreEditorPane::Watch() {

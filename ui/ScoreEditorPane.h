@@ -65,7 +65,9 @@ class ScoreEditorPane : public QWidget {
     ScoreEditor* editor;
     tindral::EditableText original;  // as the file was when last opened or saved
     std::string fileName;
+    QString sent;  // the text last given to the row (colouring also says the text changed)
   };
+  void Send(int row);  // gives the row its editor's text, when it is new
   ScoreEditor* OpenTab(const tindral::Row& row);
   void Retitle(int row);
   void ShowFindings();

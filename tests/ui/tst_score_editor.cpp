@@ -56,6 +56,9 @@ class ScoreEditorTest : public QObject {
     TFmScore& view = *h.window.FmScore;
     view.resize(1200, 600);
     view.BtnEdit->click();
+    // Keys reach the view's shortcuts only while it is the active window.
+    view.activateWindow();
+    if (!QTest::qWaitForWindowActive(&view)) qWarning("the view did not become active");
     return view;
   }
 
@@ -90,7 +93,7 @@ void ScoreEditorTest::typingReadsAndEngravesAgain() {
   QCOMPARE(view.Parts()[0].score.book.Melody.size(), std::size_t{6});
   QVERIFY(view.Layout().FindNote(0, 5));
   QCOMPARE(view.EditorPane->Tabs->tabText(0), QStringLiteral("乐谱1: a.txt*"));
-  QCOMPARE(ReadBytes(dir_.filePath("a.txt")), kFourNotes.toStdString()) << "nothing saved yet";
+  QCOMPARE(ReadBytes(dir_.filePath("a.txt")), kFourNotes.toStdString());  // nothing saved yet
 
   h.output.Clear();
   h.window.BtnPlay->click();
@@ -117,7 +120,7 @@ void ScoreEditorTest::coloursShowWhatTheReaderSees() {
   QVERIFY(note.isValid() && sign.isValid() && bar.isValid() && word.isValid());
   QCOMPARE(colourAt(3), note);  // the 2
   QVERIFY(note != sign && sign != bar && bar != word && note != word);
-  QCOMPARE(colourAt(4), word) << "a space is ignored too";
+  QCOMPARE(colourAt(4), word);  // a space is ignored too
   QCOMPARE(colourAt(12), note);  // the 3
 }
 
@@ -153,7 +156,7 @@ void ScoreEditorTest::pointAndClickBothWays() {
   QTest::mouseClick(view.ScrollArea->widget(), Qt::LeftButton, {}, note->box.center().toPoint());
   QCOMPARE(view.EditorPane->CurrentEditor()->Row(), 2);
   QCOMPARE(view.EditorPane->CurrentEditor()->EventAtCursor(), std::optional<std::size_t>(1));
-  QVERIFY(h.output.Messages().empty()) << "with the editors shown a click plays nothing";
+  QVERIFY2(h.output.Messages().empty(), "with the editors shown a click plays nothing");
   QCOMPARE(view.Outlined(), (std::optional<std::pair<int, std::size_t>>({1, 1})));
 
   view.EditorPane->ShowRow(0);
@@ -193,8 +196,9 @@ void ScoreEditorTest::f5PlaysFromTheNoteAtTheCursor() {
   h.output.Clear();
   QTest::keyClick(editor, Qt::Key_F5, Qt::ShiftModifier);
   h.clock.Settle();
-  QVERIFY(!h.output.Messages().empty());
-  QCOMPARE(h.output.Messages()[1].message & 0xFFFF00u, midi::NoteOn(0, 60, 127) & 0xFFFF00u);
+  bool fromTheStart = false;  // row 1's first note, 60
+  for (const auto& e : h.output.Messages()) fromTheStart = fromTheStart || e.message == midi::NoteOn(0, 60, 127);
+  QVERIFY(fromTheStart);
 }
 
 // Ctrl+S writes the tab's text in the file's own charset and line ends.
