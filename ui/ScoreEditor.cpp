@@ -61,7 +61,7 @@ bool IsSign(char c) {
 
 ScoreEditor::ScoreEditor(int row, QWidget* parent) : QPlainTextEdit(parent), row_(row) {
   setObjectName(QStringLiteral("ScoreEditor%1").arg(row + 1));
-  QFont font = tindral::UiFont(QStringLiteral("Monospace"), 12);
+  QFont font = tindral::UiFont(QStringLiteral("Monospace"), 14);
   font.setStyleHint(QFont::Monospace);
   setFont(font);
   setLineWrapMode(QPlainTextEdit::NoWrap);

@@ -226,8 +226,14 @@ bool TFmScore::EditorShown() const { return !EditorPane->isHidden(); }
 
 void TFmScore::ShowEditor(int row) {
   const bool wasShown = EditorShown();
-  EditorPane->show();
-  if (!wasShown) EditorPane->Reload();
+  if (!wasShown) {
+    // The text takes two fifths of the width, the score keeps the rest; a narrow window widens.
+    if (isVisible() && width() < 1200) resize(width() + 450, height());
+    EditorPane->show();
+    const int total = Splitter->width();
+    Splitter->setSizes({total * 3 / 5, total * 2 / 5});
+    EditorPane->Reload();
+  }
   if (row >= 0) EditorPane->ShowRow(row);
   if (ScoreEditor* editor = EditorPane->CurrentEditor()) {
     editor->setFocus();
