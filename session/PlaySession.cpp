@@ -69,7 +69,7 @@ void PlaySession::SetVolume(int row, int position) {
 
 void PlaySession::SetText(int row, std::string text) {
   rows_[row].SetEditorText(std::move(text));
-  if (listener_) listener_->RowsRead();
+  if (listener_) listener_->RowRead(row);
 }
 
 void PlaySession::ReleaseText(int row) { rows_[row].ReleaseText(); }

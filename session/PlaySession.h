@@ -54,7 +54,7 @@ class PlaySession {
 
   // An editor's text for the row (UTF-8, "\n" line ends), saved or not: the row reads it now, and
   // Play and Read play and show it instead of the file, until ReleaseText. Playing rows play on
-  // what they read before. Says RowsRead.
+  // what they read before. Says RowRead.
   void SetText(int row, std::string text);
   void ReleaseText(int row);
 

@@ -12,6 +12,8 @@ class SessionListener {
   virtual void RowChanged(int /*row*/) {}
   // Rows read their files again (Play, or Read for a view): their readings are new.
   virtual void RowsRead() {}
+  // Row `row` alone has a new reading: an editor's text (SetText).
+  virtual void RowRead(int /*row*/) {}
   // Playing, paused or stopped changed (Play, Pause, Continue, Stop, the end of the music).
   virtual void StateChanged() {}
 };

@@ -26,31 +26,45 @@ QTextCharFormat FormatOf(int kind) {
   return f;
 }
 
-// Colours each block by the spans that the last reading gave, in document positions.
+// Colours each block by the spans of the last reading, in positions within the block. A block
+// keeps the spans it was coloured with, so that a new reading colours again only the blocks
+// whose spans changed (typing changes one line; colouring every line again would cost more
+// than reading and engraving the score).
 class Highlighter : public QSyntaxHighlighter {
  public:
   using QSyntaxHighlighter::QSyntaxHighlighter;
+  using Spans = std::vector<ScoreEditor::Span>;
 
-  void SetSpans(std::vector<ScoreEditor::Span> spans) {
+  // `spans`: one list per block, by start, not overlapping.
+  void SetSpans(std::vector<Spans> spans) {
     spans_ = std::move(spans);
-    rehighlight();
+    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
+      const auto* applied = static_cast<const Applied*>(block.userData());
+      if (!applied || applied->spans != SpansOf(block.blockNumber())) rehighlightBlock(block);
+    }
   }
 
  protected:
   void highlightBlock(const QString& text) override {
-    const int begin = currentBlock().position(), end = begin + static_cast<int>(text.size());
     // Everything not read as something is ignored by the reader.
     setFormat(0, static_cast<int>(text.size()), FormatOf(kIgnored));
-    auto span = std::lower_bound(spans_.begin(), spans_.end(), begin,
-                                 [](const ScoreEditor::Span& s, int at) { return s.start + s.length <= at; });
-    for (; span != spans_.end() && span->start < end; ++span) {
-      const int from = std::max(span->start, begin), to = std::min(span->start + span->length, end);
-      if (to > from) setFormat(from - begin, to - from, FormatOf(span->kind));
-    }
+    const Spans& spans = SpansOf(currentBlock().blockNumber());
+    for (const ScoreEditor::Span& span : spans) setFormat(span.start, span.length, FormatOf(span.kind));
+    auto* applied = new Applied;
+    applied->spans = spans;
+    setCurrentBlockUserData(applied);
   }
 
  private:
-  std::vector<ScoreEditor::Span> spans_;  // by start, not overlapping
+  struct Applied : QTextBlockUserData {
+    Spans spans;
+  };
+  const Spans& SpansOf(int block) const {
+    static const Spans none;
+    return block >= 0 && block < static_cast<int>(spans_.size()) ? spans_[block] : none;
+  }
+
+  std::vector<Spans> spans_;
 };
 
 bool IsSign(char c) {
@@ -86,10 +100,14 @@ void ScoreEditor::ShowReading(const tindral::WrittenScore& score) {
   utf16OfByte_.push_back(static_cast<int>(text.size()));
   const std::string utf8 = text.toStdString();
 
-  std::vector<Span> spans;
+  // The spans of each block, in positions within it.
+  std::vector<std::vector<Span>> spans(static_cast<std::size_t>(document()->blockCount()));
   const auto add = [&](std::size_t from, std::size_t to, int kind) {
     if (from >= to || to > utf8.size()) return;
-    spans.push_back({DocumentPosition(from), DocumentPosition(to) - DocumentPosition(from), kind});
+    const int start = DocumentPosition(from), end = DocumentPosition(to);
+    const QTextBlock block = document()->findBlock(start);
+    if (!block.isValid() || static_cast<std::size_t>(block.blockNumber()) >= spans.size()) return;
+    spans[block.blockNumber()].push_back({start - block.position(), end - start, kind});
   };
   const std::size_t keyEnd = std::min(utf8.find('\n'), utf8.size());
   add(0, keyEnd, kKey);
@@ -114,7 +132,8 @@ void ScoreEditor::ShowReading(const tindral::WrittenScore& score) {
   }
   for (; bar < score.barLines.size(); ++bar)
     add(score.barLines[bar].offset, score.barLines[bar].offset + 1, kBar);
-  std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) { return a.start < b.start; });
+  for (auto& block : spans)
+    std::sort(block.begin(), block.end(), [](const Span& a, const Span& b) { return a.start < b.start; });
   static_cast<Highlighter*>(highlighter_)->SetSpans(std::move(spans));
 
   underlines_.clear();

@@ -46,10 +46,11 @@ class ScoreEditor : public QPlainTextEdit {
   };
   const std::vector<Mark>& Marks() const { return marks_; }
 
-  // A character's span in the document (UTF-16 positions), for the highlighter.
+  // Characters of one colour within a line (UTF-16 positions from the line's start).
   struct Span {
     int start = 0, length = 0;
     int kind = 0;  // which colour: key, tempo, note, sign, bar line
+    bool operator==(const Span&) const = default;
   };
 
  protected:

@@ -98,11 +98,11 @@ void ScoreEditorPane::Retitle(int row) {
                        .arg(tab.editor->document()->isModified() ? QStringLiteral("*") : QString()));
 }
 
-void ScoreEditorPane::Reload() {
+void ScoreEditorPane::Reload(int changedRow) {
   std::vector<int> taken;  // rows that are to hold their editor's text
   for (const tindral::Row& row : session_.Rows()) {
     const int index = row.Index();
-    if (!row.Reading()) continue;
+    if (!row.Reading() || (changedRow >= 0 && index != changedRow)) continue;
     const auto found = tabs_.find(index);
     if (found == tabs_.end()) {
       OpenTab(row);
@@ -137,8 +137,8 @@ void ScoreEditorPane::Reload() {
     }
     taken.push_back(index);
   }
-  Watch();
-  ShowFindings();
+  if (changedRow < 0) Watch();
+  if (changedRow < 0 || (CurrentEditor() && CurrentEditor()->Row() == changedRow)) ShowFindings();
   // Last: each of these makes the session read again, and the pane show it.
   for (int row : taken) {
     tabs_.at(row).sent.clear();

@@ -34,8 +34,8 @@ class ScoreEditorPane : public QWidget {
 
   // A tab for every row that has a reading, made from the text its file held; every tab shows
   // its row's reading. A tab whose row read its file anew takes the new text unless it holds
-  // changes of its own.
-  void Reload();
+  // changes of its own. With `row`, only that row has a new reading.
+  void Reload(int row = -1);
 
   ScoreEditor* EditorOf(int row) const;
   ScoreEditor* CurrentEditor() const;

@@ -14,10 +14,12 @@ class SessionSignals : public QObject, public tindral::SessionListener {
 
   void RowChanged(int row) override { emit rowChanged(row); }
   void RowsRead() override { emit rowsRead(); }
+  void RowRead(int row) override { emit rowRead(row); }
   void StateChanged() override { emit stateChanged(); }
 
  signals:
   void rowChanged(int row);
   void rowsRead();
+  void rowRead(int row);
   void stateChanged();
 };

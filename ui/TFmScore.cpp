@@ -135,14 +135,14 @@ TFmScore::TFmScore(const tindral::PlaySession& session, QWidget* parent)
 
 TFmScore::~TFmScore() = default;
 
-void TFmScore::Reload() {
+void TFmScore::Reload(int changedRow) {
   parts_.clear();
   for (const tindral::Row& row : session_.Rows()) {
     if (const auto& reading = row.Reading()) parts_.push_back({row.Index(), reading, reading->Written()});
   }
   Lay();
   UpdateHighlight();
-  if (EditorShown()) EditorPane->Reload();
+  if (EditorShown()) EditorPane->Reload(changedRow);
   if (const ScoreEditor* editor = EditorPane->CurrentEditor()) OutlineCursorNote(editor->Row());
 }
 

@@ -40,8 +40,9 @@ class TFmScore : public QWidget {
   explicit TFmScore(const tindral::PlaySession& session, QWidget* parent = nullptr);
   ~TFmScore() override;
 
-  // Lays out the rows' current readings (their instruments and names too).
-  void Reload();
+  // Lays out the rows' current readings (their instruments and names too); with `row`, only
+  // that row has a new one.
+  void Reload(int row = -1);
   // Lights the notes sounding now and keeps them in sight (also run by HighlightTimer).
   void UpdateHighlight();
 

@@ -250,6 +250,9 @@ void TFmMain::ListenToSession() {
   connect(SessionEvents, &SessionSignals::rowsRead, this, [this] {
     if (FmScore && FmScore->isVisible()) FmScore->Reload();
   });
+  connect(SessionEvents, &SessionSignals::rowRead, this, [this](int row) {
+    if (FmScore && FmScore->isVisible()) FmScore->Reload(row);
+  });
 }
 
 std::optional<QString> TFmMain::ShowOpenDialog(const QString& lastPath) {

@@ -3,8 +3,9 @@
 // memory the process touches for the first time), to lay it out anew at a new width, to take
 // one highlight step (find the sounding notes, repaint), and to scroll one screen; and how
 // long after a note is heard its highlight comes (the view's own timer running, the moment
-// read off the players' clock).
-// Prints medians; targets: within one 60 Hz frame (16 ms).
+// read off the players' clock); and, with the editors shown, a keystroke in one row's text to
+// the score read, laid out and painted again (500 keystrokes at random places of random rows).
+// Prints medians (and the keystroke's 99th percentile); targets: within one 60 Hz frame (16 ms).
 //
 //   bench_score_view [runs]   (default 20)
 #include <QApplication>
@@ -22,6 +23,8 @@
 #include <vector>
 
 #include "PlaySchedule.h"
+#include "ScoreEditor.h"
+#include "ScoreEditorPane.h"
 #include "TFmScore.h"
 #include "UntMain.h"
 
@@ -31,10 +34,12 @@ using Clock = std::chrono::steady_clock;
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
-double Median(std::vector<double> v) {
+double Percentile(std::vector<double> v, double share) {
   std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v[v.size() / 2];
+  return v.empty() ? 0 : v[std::min(v.size() - 1, static_cast<std::size_t>(share * v.size()))];
 }
+
+double Median(std::vector<double> v) { return Percentile(std::move(v), 0.5); }
 
 // 1,000 bars of 2/4 in eighths and quarters, with octave signs and a dotted note now and then.
 QByteArray LongRow(int row) {
@@ -122,6 +127,23 @@ int main(int argc, char** argv) {
                          tindral::EventStartMs(view.Parts()[0].score.book, event)));
   }
   window.StopAll();
+
+  // A keystroke in the editors: a digit typed at a random place of a random row's melody, to
+  // the score painted anew.
+  view.ShowEditor();
+  for (int i = 0; i < 10; ++i) QApplication::processEvents();
+  std::mt19937 random(7);
+  std::vector<double> keystroke;
+  for (int run = 0; run < 500; ++run) {
+    ScoreEditor* editor = view.EditorPane->EditorOf(static_cast<int>(random() % tindral::kRowCount));
+    QTextCursor cursor = editor->textCursor();
+    cursor.setPosition(8 + static_cast<int>(random() % (editor->document()->characterCount() - 9)));
+    const auto t = Clock::now();
+    cursor.insertText(QStringLiteral("5"));
+    view.repaint();
+    keystroke.push_back(Ms(Clock::now() - t));
+  }
+
   std::printf("score view, 16 rows x 1000 bars (%zu events):\n",
               view.Parts().size() * view.Parts()[0].score.book.Melody.size());
   std::printf("  open (read, lay out, paint)  median %.1f ms  max %.1f ms  (the first, in a fresh process: %.1f ms)\n",
@@ -135,7 +157,10 @@ int main(int argc, char** argv) {
   std::printf("  highlight after the note is heard: median %.1f ms  min %.1f ms  max %.1f ms (%zu notes)\n",
               Median(lag), lag.empty() ? 0.0 : *std::min_element(lag.begin(), lag.end()),
               lag.empty() ? 0.0 : *std::max_element(lag.begin(), lag.end()), lag.size());
-  std::printf("score_view open_ms=%.1f step_ms=%.2f scroll_ms=%.2f\n", Median(open), Median(step),
-              Median(scroll));
+  std::printf("  keystroke to repainted score p50 %.1f ms  p99 %.1f ms  max %.1f ms (%zu keystrokes)\n",
+              Median(keystroke), Percentile(keystroke, 0.99),
+              *std::max_element(keystroke.begin(), keystroke.end()), keystroke.size());
+  std::printf("score_view open_ms=%.1f step_ms=%.2f scroll_ms=%.2f keystroke_p99_ms=%.1f\n",
+              Median(open), Median(step), Median(scroll), Percentile(keystroke, 0.99));
   return 0;
 }
