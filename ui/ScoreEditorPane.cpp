@@ -3,7 +3,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QListWidget>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QTimer>
@@ -25,13 +28,40 @@ ScoreEditorPane::ScoreEditorPane(const tindral::PlaySession& session, QWidget* p
   Findings = new QListWidget(this);
   Findings->setObjectName(QStringLiteral("Findings"));
   Findings->setMaximumHeight(110);
+
+  ChangedBar = new QWidget(this);
+  ChangedBar->setObjectName(QStringLiteral("ChangedBar"));
+  ChangedBar->setStyleSheet(QStringLiteral("#ChangedBar { background: #fff3c4; }"));
+  changedLabel_ = new QLabel(QStringLiteral("文件已被其他程序修改。"), ChangedBar);
+  BtnReload = new QPushButton(QStringLiteral("重新载入"), ChangedBar);
+  BtnKeepMine = new QPushButton(QStringLiteral("保留我的修改"), ChangedBar);
+  auto* bar = new QHBoxLayout(ChangedBar);
+  bar->addWidget(changedLabel_, 1);
+  bar->addWidget(BtnReload);
+  bar->addWidget(BtnKeepMine);
+  ChangedBar->hide();
+  connect(BtnReload, &QPushButton::clicked, this, [this] {
+    ScoreEditor* editor = CurrentEditor();
+    if (!editor) return;
+    tabs_.at(editor->Row()).changedOutside = false;
+    editor->document()->setModified(false);
+    ShowChangedBar();
+    emit fileChangedOutside(editor->Row());
+  });
+  connect(BtnKeepMine, &QPushButton::clicked, this, [this] {
+    if (ScoreEditor* editor = CurrentEditor()) tabs_.at(editor->Row()).changedOutside = false;
+    ShowChangedBar();
+  });
+
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(ChangedBar);
   layout->addWidget(Tabs, 1);
   layout->addWidget(Findings);
 
   connect(Tabs, &QTabWidget::currentChanged, this, [this] {
     ShowFindings();
+    ShowChangedBar();
     if (ScoreEditor* editor = CurrentEditor()) emit cursorMoved(editor->Row());
   });
   connect(Findings, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
@@ -44,13 +74,46 @@ ScoreEditorPane::ScoreEditorPane(const tindral::PlaySession& session, QWidget* p
 
   // Editors that save by writing a new file and renaming it end the watch of the old one: the
   // names are watched again a moment after every change.
+  // Their folders are watched too, for a file that comes back.
   watcher_ = new QFileSystemWatcher(this);
-  connect(watcher_, &QFileSystemWatcher::fileChanged, this, [this](const QString& path) {
-    const std::string name = QFile::encodeName(path).toStdString();
-    for (const auto& [row, tab] : tabs_)
-      if (tab.fileName == name && !tab.editor->document()->isModified()) emit fileChangedOutside(row);
-    QTimer::singleShot(100, this, &ScoreEditorPane::Watch);
-  });
+  const auto later = [this] { QTimer::singleShot(100, this, &ScoreEditorPane::CheckFiles); };
+  connect(watcher_, &QFileSystemWatcher::fileChanged, this, later);
+  connect(watcher_, &QFileSystemWatcher::directoryChanged, this, later);
+}
+
+void ScoreEditorPane::Seen(Tab& tab) {
+  const QFileInfo file(QFile::decodeName(tab.fileName.c_str()));
+  tab.modified = file.exists() ? file.lastModified() : QDateTime();
+  tab.size = file.exists() ? file.size() : -1;
+}
+
+void ScoreEditorPane::CheckFiles() {
+  for (auto& [row, tab] : tabs_) {
+    if (tab.fileName.empty()) continue;
+    const QFileInfo file(QFile::decodeName(tab.fileName.c_str()));
+    const QString trouble = !file.exists()  ? QStringLiteral("文件已删除")
+                            : !file.isFile() ? QStringLiteral("不是普通文件")
+                                             : QString();
+    if (trouble != tab.trouble) {
+      tab.trouble = trouble;
+      Retitle(row);
+    }
+    if (!trouble.isEmpty()) continue;  // the text stays as it is
+    if (file.lastModified() == tab.modified && file.size() == tab.size) continue;
+    Seen(tab);
+    if (tab.editor->document()->isModified()) {
+      tab.changedOutside = true;
+    } else {
+      emit fileChangedOutside(row);
+    }
+  }
+  ShowChangedBar();
+  Watch();
+}
+
+void ScoreEditorPane::ShowChangedBar() {
+  const ScoreEditor* editor = CurrentEditor();
+  ChangedBar->setVisible(editor && tabs_.at(editor->Row()).changedOutside);
 }
 
 ScoreEditorPane::~ScoreEditorPane() = default;
@@ -71,7 +134,9 @@ void ScoreEditorPane::ShowRow(int row) {
 ScoreEditor* ScoreEditorPane::OpenTab(const tindral::Row& row) {
   const int index = row.Index();
   auto* editor = new ScoreEditor(index);
-  Tab& tab = tabs_[index] = {editor, tindral::TextForEditing(row.Reading()->Text()), row.FileName(), {}};
+  Tab& tab = tabs_[index];
+  tab = {editor, tindral::TextForEditing(row.Reading()->Text()), row.FileName(), {}, {}, -1, {}, false};
+  Seen(tab);
   editor->setPlainText(QString::fromStdString(tab.original.utf8));
   editor->document()->setModified(false);
   // Tabs stand in row order.
@@ -92,10 +157,11 @@ void ScoreEditorPane::Retitle(int row) {
   const Tab& tab = tabs_.at(row);
   const QString name = QFileInfo(QFile::decodeName(tab.fileName.c_str())).fileName();
   Tabs->setTabText(Tabs->indexOf(tab.editor),
-                   QStringLiteral("乐谱%1: %2%3")
+                   QStringLiteral("乐谱%1: %2%3%4")
                        .arg(row + 1)
                        .arg(name.isEmpty() ? QStringLiteral("未命名") : name)
-                       .arg(tab.editor->document()->isModified() ? QStringLiteral("*") : QString()));
+                       .arg(tab.editor->document()->isModified() ? QStringLiteral("*") : QString())
+                       .arg(tab.trouble.isEmpty() ? QString() : "（" + tab.trouble + "）"));
 }
 
 void ScoreEditorPane::Reload(int changedRow) {
@@ -120,6 +186,7 @@ void ScoreEditorPane::Reload(int changedRow) {
     if (!editor->document()->isModified()) {
       tab.original = tindral::TextForEditing(row.Reading()->Text());
       tab.fileName = row.FileName();
+      Seen(tab);
       const QString text = QString::fromStdString(tab.original.utf8);
       if (text != editor->toPlainText()) {
         const int cursor = editor->textCursor().position();
@@ -155,11 +222,15 @@ void ScoreEditorPane::Send(int row) {
 }
 
 void ScoreEditorPane::Watch() {
-  const QStringList watched = watcher_->files();
+  const QStringList watched = watcher_->files() + watcher_->directories();
   if (!watched.isEmpty()) watcher_->removePaths(watched);
   QStringList names;
-  for (const auto& [row, tab] : tabs_)
-    if (!tab.fileName.empty()) names << QFile::decodeName(tab.fileName.c_str());
+  for (const auto& [row, tab] : tabs_) {
+    if (tab.fileName.empty()) continue;
+    const QFileInfo file(QFile::decodeName(tab.fileName.c_str()));
+    if (file.exists()) names << file.filePath();
+    if (!names.contains(file.absolutePath())) names << file.absolutePath();
+  }
   if (!names.isEmpty()) watcher_->addPaths(names);
 }
 
@@ -211,6 +282,11 @@ bool ScoreEditorPane::Save(int row) {
   }
   tab.original = tindral::TextForEditing(saved.bytes);
   tab.editor->document()->setModified(false);
+  tab.changedOutside = false;
+  tab.trouble.clear();
+  Seen(tab);
+  Retitle(row);
+  ShowChangedBar();
   return true;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QMessageBox>
 #include <QWidget>
 #include <functional>
@@ -10,7 +11,9 @@
 #include "PlaySession.h"
 
 class QFileSystemWatcher;
+class QLabel;
 class QListWidget;
+class QPushButton;
 class QTabWidget;
 class ScoreEditor;
 
@@ -49,8 +52,16 @@ class ScoreEditorPane : public QWidget {
   // With changes, asks 保存 / 不保存 / 取消; true when the pane may close (saved or dropped).
   bool MayClose();
 
+  // Looks at the tabs' files now (the watcher does it a moment after each change): a file that
+  // changed while its tab holds no changes is read again; with changes, ChangedBar offers
+  // 重新载入 / 保留我的修改; a file gone, or no longer a regular file, is said in the tab.
+  void CheckFiles();
+
   QTabWidget* Tabs;
   QListWidget* Findings;  // the current tab's likely mistakes; a click puts the cursor there
+  QWidget* ChangedBar;    // over the tabs while the current tab's file changed under its changes
+  QPushButton* BtnReload;
+  QPushButton* BtnKeepMine;
 
  signals:
   // The text of `row`'s editor changed: UTF-8, "\n" line ends.
@@ -66,7 +77,14 @@ class ScoreEditorPane : public QWidget {
     tindral::EditableText original;  // as the file was when last opened or saved
     std::string fileName;
     QString sent;  // the text last given to the row (colouring also says the text changed)
+    // The file as last seen (opened, saved, read again): what tells a change from outside.
+    QDateTime modified;
+    qint64 size = -1;
+    QString trouble;         // said in the tab: "文件已删除", "不是普通文件", or nothing
+    bool changedOutside = false;  // the file changed while the tab held changes
   };
+  void Seen(Tab& tab);  // remembers the file as it is now
+  void ShowChangedBar();
   void Send(int row);  // gives the row its editor's text, when it is new
   ScoreEditor* OpenTab(const tindral::Row& row);
   void Retitle(int row);
@@ -77,4 +95,5 @@ class ScoreEditorPane : public QWidget {
   std::map<int, Tab> tabs_;  // by row
   Question question_;
   QFileSystemWatcher* watcher_;
+  QLabel* changedLabel_;
 };

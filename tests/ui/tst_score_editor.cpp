@@ -254,7 +254,8 @@ void ScoreEditorTest::unsavedTextIsAskedAbout() {
 }
 
 // An unchanged tab takes what another program saved (here by writing a new file and renaming
-// it), with the score; a tab with changes keeps them.
+// it), with the score; a tab with changes keeps them and offers 重新载入 / 保留我的修改; a file
+// deleted is said so.
 void ScoreEditorTest::aFileChangedOutsideIsReadAgain() {
   uitest::Harness h;
   TFmScore& view = Open(h);
@@ -265,12 +266,31 @@ void ScoreEditorTest::aFileChangedOutsideIsReadAgain() {
                             QStringLiteral("1=C\n120\n7 6 5\n"), 3000);
   QCOMPARE(view.Parts()[0].score.book.Melody.size(), std::size_t{3});
 
-  ScoreEditor* other = view.EditorPane->EditorOf(2);
+  // With changes of its own, the tab keeps them and offers the file's text.
+  ScoreEditorPane& pane = *view.EditorPane;
+  pane.ShowRow(2);
+  ScoreEditor* other = pane.EditorOf(2);
   other->moveCursor(QTextCursor::End);
   QTest::keyClicks(other, "1");
+  const QString mine = QString::fromUtf8(kTwoLong) + "1";
+  QTest::qWait(1100);  // a later modification time
   uitest::WriteScore(dir_, "c.txt", "1=C\n120\n1\n");
-  QTest::qWait(1500);
-  QCOMPARE(other->toPlainText(), QString::fromUtf8(kTwoLong) + "1");
+  QTRY_VERIFY_WITH_TIMEOUT(pane.ChangedBar->isVisible(), 3000);
+  QCOMPARE(other->toPlainText(), mine);
+  pane.BtnKeepMine->click();
+  QVERIFY(!pane.ChangedBar->isVisible());
+  QCOMPARE(other->toPlainText(), mine);
+  QTest::qWait(1100);
+  uitest::WriteScore(dir_, "c.txt", "1=C\n120\n2\n");
+  QTRY_VERIFY_WITH_TIMEOUT(pane.ChangedBar->isVisible(), 3000);
+  pane.BtnReload->click();
+  QCOMPARE(other->toPlainText(), QStringLiteral("1=C\n120\n2\n"));
+  QCOMPARE(view.Parts()[1].score.book.Melody.size(), std::size_t{1});
+
+  // A file gone is said in its tab; the text stays.
+  QVERIFY(QFile::remove(dir_.filePath("c.txt")));
+  QTRY_VERIFY_WITH_TIMEOUT(pane.Tabs->tabText(1).contains(QStringLiteral("文件已删除")), 3000);
+  QCOMPARE(other->toPlainText(), QStringLiteral("1=C\n120\n2\n"));
 }
 
 QTEST_MAIN(ScoreEditorTest)
