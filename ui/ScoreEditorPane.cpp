@@ -1,6 +1,7 @@
 #include "ScoreEditorPane.h"
 
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QHBoxLayout>
@@ -22,6 +23,12 @@ ScoreEditorPane::ScoreEditorPane(const tindral::PlaySession& session, QWidget* p
   setObjectName(QStringLiteral("ScoreEditorPane"));
   question_ = [this](const QString& text, QMessageBox::StandardButtons buttons) {
     return QMessageBox::question(this, QStringLiteral("乐谱"), text, buttons);
+  };
+  chooseName_ = [this]() -> std::optional<QString> {
+    const QString name = QFileDialog::getSaveFileName(this, QStringLiteral("保存乐谱"), QString(),
+                                                      QStringLiteral("乐谱 (*.txt);;所有文件 (*)"));
+    if (name.isEmpty()) return std::nullopt;
+    return name;
   };
   Tabs = new QTabWidget(this);
   Tabs->setObjectName(QStringLiteral("EditorTabs"));
@@ -138,7 +145,8 @@ ScoreEditor* ScoreEditorPane::OpenTab(const tindral::Row& row) {
   tab = {editor, tindral::TextForEditing(row.Reading()->Text()), row.FileName(), {}, {}, -1, {}, false};
   Seen(tab);
   editor->setPlainText(QString::fromStdString(tab.original.utf8));
-  editor->document()->setModified(false);
+  // A new score, with no file yet, holds what would be lost.
+  editor->document()->setModified(row.FileName().empty());
   // Tabs stand in row order.
   int at = 0;
   while (at < Tabs->count() && static_cast<ScoreEditor*>(Tabs->widget(at))->Row() < index) ++at;
@@ -250,7 +258,12 @@ bool ScoreEditorPane::Save(int row) {
   const auto found = tabs_.find(row);
   if (found == tabs_.end()) return true;
   Tab& tab = found->second;
-  if (tab.fileName.empty()) return false;
+  const bool named = tab.fileName.empty();
+  if (named) {
+    const std::optional<QString> name = chooseName_();
+    if (!name) return false;
+    tab.fileName = QFile::encodeName(*name).toStdString();
+  }
   const std::string text = tab.editor->Utf8();
   tindral::SavedBytes saved = tindral::BytesForSaving(text, tab.original);
   if (!saved.ok()) {
@@ -278,6 +291,7 @@ bool ScoreEditorPane::Save(int row) {
     file.Commit();
   } catch (const tindral::ExportError& e) {
     question_(QStringLiteral("无法保存：") + QString::fromLocal8Bit(e.what()), QMessageBox::Ok);
+    if (named) tab.fileName.clear();
     return false;
   }
   tab.original = tindral::TextForEditing(saved.bytes);
@@ -287,6 +301,7 @@ bool ScoreEditorPane::Save(int row) {
   Seen(tab);
   Retitle(row);
   ShowChangedBar();
+  if (named) emit fileNamed(row, QFile::decodeName(tab.fileName.c_str()));
   return true;
 }
 

@@ -6,6 +6,7 @@
 #include <QWidget>
 #include <functional>
 #include <map>
+#include <optional>
 
 #include "EditableText.h"
 #include "PlaySession.h"
@@ -34,6 +35,10 @@ class ScoreEditorPane : public QWidget {
   ~ScoreEditorPane() override;
 
   void SetQuestion(Question question) { question_ = std::move(question); }
+  // Asks for the name of a new score's file at its first save (by default a save dialog); none
+  // when the user cancels.
+  using NameChooser = std::function<std::optional<QString>()>;
+  void SetNameChooser(NameChooser chooser) { chooseName_ = std::move(chooser); }
 
   // A tab for every row that has a reading, made from the text its file held; every tab shows
   // its row's reading. A tab whose row read its file anew takes the new text unless it holds
@@ -70,6 +75,8 @@ class ScoreEditorPane : public QWidget {
   void fileChangedOutside(int row);
   // The cursor of the current tab moved (the view outlines the note it stands on).
   void cursorMoved(int row);
+  // A new score was saved for the first time, as `path`: the row is to be named so.
+  void fileNamed(int row, const QString& path);
 
  private:
   struct Tab {
@@ -94,6 +101,7 @@ class ScoreEditorPane : public QWidget {
   const tindral::PlaySession& session_;
   std::map<int, Tab> tabs_;  // by row
   Question question_;
+  NameChooser chooseName_;
   QFileSystemWatcher* watcher_;
   QLabel* changedLabel_;
 };

@@ -110,6 +110,7 @@ TFmScore::TFmScore(const tindral::PlaySession& session, QWidget* parent)
   EditorPane->hide();
   connect(EditorPane, &ScoreEditorPane::textEdited, this, &TFmScore::textEdited);
   connect(EditorPane, &ScoreEditorPane::fileChangedOutside, this, &TFmScore::fileChangedOutside);
+  connect(EditorPane, &ScoreEditorPane::fileNamed, this, &TFmScore::fileNamed);
   connect(EditorPane, &ScoreEditorPane::cursorMoved, this, &TFmScore::OutlineCursorNote);
 
   Splitter = new QSplitter(Qt::Horizontal, this);

@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSlider>
+#include <QTextBlock>
 #include <QTimer>
 #include <QUrl>
 #include <algorithm>
@@ -25,6 +26,7 @@
 #include "KeyboardPicture.h"
 #include "OpenMidiOutput.h"
 #include "PlayControl.h"
+#include "ScoreEditor.h"
 #include "ScoreEditorPane.h"
 #include "SessionSignals.h"
 #include "TFmScore.h"
@@ -187,6 +189,8 @@ void TFmMain::FormCreate() {
       QMenu* menu = edit->createStandardContextMenu();
       menu->addSeparator();
       menu->addAction(QStringLiteral("显示乐谱"), this, [this, edit] { ShowScore(edit->index); });
+      QAction* create = menu->addAction(QStringLiteral("新建乐谱"), this, [this, edit] { NewScore(edit->index); });
+      create->setEnabled(edit->text().isEmpty() && !session_->GetRow(edit->index).Reading());
       menu->setAttribute(Qt::WA_DeleteOnClose);
       menu->popup(edit->mapToGlobal(at));
     });
@@ -341,12 +345,26 @@ void TFmMain::ShowScore(int row) {
       session_->ReleaseText(r);
       session_->Read();
     });
+    // A new score's first save names its row; the row then reads what was saved.
+    connect(FmScore, &TFmScore::fileNamed, this, [this](int r, const QString& path) {
+      Edits[r]->setText(path);
+      session_->Read();
+    });
   }
   FmScore->show();
   session_->Read();  // the view, being visible, lays out what is read
   if (row >= 0 && FmScore->EditorShown()) FmScore->ShowEditor(row);
   FmScore->raise();
   FmScore->activateWindow();
+}
+
+void TFmMain::NewScore(int row) {
+  session_->SetText(row, "1=C\n120\n\n");
+  ShowScore(row);
+  FmScore->ShowEditor(row);
+  // The cursor on the melody's line, the third.
+  if (ScoreEditor* editor = FmScore->EditorPane->EditorOf(row))
+    editor->setTextCursor(QTextCursor(editor->document()->findBlockByNumber(2)));
 }
 
 void TFmMain::Timer1Timer() {

@@ -100,6 +100,9 @@ class TFmMain : public QWidget {
   // Opens the score view (乐谱) of the rows that have a file (a row's label, or its box's
   // context menu "显示乐谱"); its editors, when shown, turn to `row`'s tab.
   void ShowScore(int row = -1);
+  // 新建乐谱: an empty row gets a score (key C, tempo 120, an empty melody line) in the editor
+  // beside the score view; its first save asks for a name.
+  void NewScore(int row);
   TFmScore* FmScore = nullptr;  // made at the first ShowScore
 
  protected:

@@ -1,7 +1,9 @@
 // The editors beside the score: shown by 编辑 / Ctrl+E, every keystroke read and engraved again,
 // point and click both ways, F5 from the cursor, saving in the file's own form, the question
 // about unsaved text, and files changed outside; offscreen, on a manual clock.
+#include <QApplication>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTabWidget>
@@ -45,6 +47,7 @@ class ScoreEditorTest : public QObject {
   void savingKeepsGbkAndCrlf();
   void unsavedTextIsAskedAbout();
   void aFileChangedOutsideIsReadAgain();
+  void aNewScoreIsNamedAtItsFirstSave();
 
  private:
   // A window with rows 1 and 3 filled, the view open with its editors shown.
@@ -291,6 +294,48 @@ void ScoreEditorTest::aFileChangedOutsideIsReadAgain() {
   QVERIFY(QFile::remove(dir_.filePath("c.txt")));
   QTRY_VERIFY_WITH_TIMEOUT(pane.Tabs->tabText(1).contains(QStringLiteral("文件已删除")), 3000);
   QCOMPARE(other->toPlainText(), QStringLiteral("1=C\n120\n2\n"));
+}
+
+// 新建乐谱 in an empty row's menu: a score to write at once, played before it has a file; its
+// first save asks for a name and names the row.
+void ScoreEditorTest::aNewScoreIsNamedAtItsFirstSave() {
+  uitest::Harness h;
+  TFmMain& w = h.window;
+  w.show();
+  emit w.Edits[4]->customContextMenuRequested(QPoint(5, 5));
+  QMenu* menu = nullptr;
+  for (QWidget* top : QApplication::topLevelWidgets())
+    if (auto* m = qobject_cast<QMenu*>(top); m && m->isVisible()) menu = m;
+  QVERIFY(menu);
+  QAction* create = nullptr;
+  for (QAction* a : menu->actions())
+    if (a->text() == QStringLiteral("新建乐谱")) create = a;
+  QVERIFY(create && create->isEnabled());
+  create->trigger();
+  menu->close();
+
+  QVERIFY(w.FmScore && w.FmScore->EditorShown());
+  ScoreEditorPane& pane = *w.FmScore->EditorPane;
+  ScoreEditor* editor = pane.CurrentEditor();
+  QVERIFY(editor && editor->Row() == 4);
+  QCOMPARE(editor->toPlainText(), QStringLiteral("1=C\n120\n\n"));
+  QCOMPARE(pane.Tabs->tabText(pane.Tabs->currentIndex()), QStringLiteral("乐谱5: 未命名*"));
+  QTest::keyClicks(editor, "1 2 3");
+
+  w.BtnPlayClick();
+  h.clock.Advance(std::chrono::seconds(5));
+  int notes = 0;
+  for (const auto& e : h.output.Messages())
+    if (midi::Status(e.message) == (midi::kNoteOnStatus | 4)) ++notes;
+  QCOMPARE(notes, 3);
+
+  const QString path = dir_.filePath("new.txt");
+  pane.SetNameChooser([&] { return std::optional<QString>(path); });
+  QVERIFY(pane.Save(4));
+  QCOMPARE(ReadBytes(path), std::string("1=C\n120\n1 2 3\n"));
+  QCOMPARE(w.Edits[4]->text(), path);
+  QCOMPARE(pane.Tabs->tabText(pane.Tabs->currentIndex()), QStringLiteral("乐谱5: new.txt"));
+  QVERIFY(w.Session().GetRow(4).InEditor());
 }
 
 QTEST_MAIN(ScoreEditorTest)
