@@ -4,9 +4,10 @@
 # opens it), clicks Play, records what comes out of the sink, and closes the window while it
 # plays, as a window manager does (WM_DELETE_WINDOW). Passes when the recording holds sound
 # (given PEAK_RANGE, LOW:HIGH in dB full scale, with its peak in that range), the program then
-# ends by itself, and the sink falls silent; on the way, row 2's label opens the score view.
-# Leaves screenshots (main-window.png, score-view.png) and the recording (capture.wav) in
-# OUT_DIR.
+# ends by itself, and the sink falls silent; on the way, row 2's label opens the score view,
+# whose editor (编辑) takes a typed note and Ctrl+S saves it into (a copy of) the score.
+# Leaves screenshots (main-window.png, score-view.png, score-editor.png) and the recording
+# (capture.wav) in OUT_DIR.
 #   play_under_xvfb.sh TINDRAL SCORE OUT_DIR WM_CLOSE [PEAK_RANGE]
 set -euo pipefail
 tindral=$1 score=$2 out=$3 wm_close=$4 peak_range=${5:-}
@@ -50,6 +51,9 @@ for _ in $(seq 100); do
   sleep 0.1
 done
 
+# A copy of the score: the editor saves into it.
+cp "$score" "$work/score.txt"
+score=$work/score.txt
 "$tindral" - "$score" 2>"$out/tindral.stderr" &
 app=$!
 pids+=($app)
@@ -71,6 +75,18 @@ view=$(timeout 10 xdotool search --sync --onlyvisible --name '^乐谱$' | head -
 [ -n "$view" ] || { echo "FAIL: the score view did not open"; exit 1; }
 sleep 1
 import -window "$view" "$out/score-view.png"
+
+# 编辑 (the second button at the view's top left) shows the editor, which takes the keys: a
+# note typed at the end of the text, Ctrl+S saves it in the file's own form.
+eval "$(xdotool getwindowgeometry --shell "$view")"
+xdotool mousemove $((X + 137)) $((Y + 23)) click 1
+sleep 0.8
+xdotool key ctrl+End
+xdotool type --delay 50 ' 5'
+xdotool key ctrl+s
+for _ in $(seq 30); do [ "$(tail -c 2 "$score")" = " 5" ] && break; sleep 0.1; done
+[ "$(tail -c 2 "$score")" = " 5" ] || { echo "FAIL: the editor did not save the typed note"; exit 1; }
+import -window "$view" "$out/score-editor.png"
 
 # Close while the tune still plays (it lasts about 12 s); the recording goes on.
 closed_at=$(stat -c %s "$out/capture.wav")
@@ -100,4 +116,4 @@ if [ -n "$peak_range" ]; then
     'BEGIN { exit !(d >= lo && d <= hi) }' ||
     { echo "FAIL: the peak is outside ${peak_range%%:*} to ${peak_range#*:} dB full scale"; exit 1; }
 fi
-echo "PASS: sound came out of the window's Play at its level, and closing the window ended it"
+echo "PASS: sound came out of the window's Play at its level, the editor saved what was typed, and closing the window ended it"
