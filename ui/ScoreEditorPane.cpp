@@ -80,13 +80,14 @@ ScoreEditorPane::ScoreEditorPane(const tindral::PlaySession& session, QWidget* p
   });
 
   // Editors that save by writing a new file and renaming it end the watch of the old one: the
-  // names are watched again a moment after every change.
-  // Their folders are watched too, for a file that comes back.
+  // names are watched again at every look, and their folders too, for a file that comes back.
   watcher_ = new QFileSystemWatcher(this);
   const auto later = [this] { QTimer::singleShot(100, this, &ScoreEditorPane::CheckFiles); };
   connect(watcher_, &QFileSystemWatcher::fileChanged, this, later);
   connect(watcher_, &QFileSystemWatcher::directoryChanged, this, later);
 }
+
+ScoreEditorPane::~ScoreEditorPane() = default;
 
 void ScoreEditorPane::Seen(Tab& tab) {
   const QFileInfo file(QFile::decodeName(tab.fileName.c_str()));
@@ -122,8 +123,6 @@ void ScoreEditorPane::ShowChangedBar() {
   const ScoreEditor* editor = CurrentEditor();
   ChangedBar->setVisible(editor && tabs_.at(editor->Row()).changedOutside);
 }
-
-ScoreEditorPane::~ScoreEditorPane() = default;
 
 ScoreEditor* ScoreEditorPane::EditorOf(int row) const {
   const auto tab = tabs_.find(row);
@@ -215,16 +214,13 @@ void ScoreEditorPane::Reload(int changedRow) {
   if (changedRow < 0) Watch();
   if (changedRow < 0 || (CurrentEditor() && CurrentEditor()->Row() == changedRow)) ShowFindings();
   // Last: each of these makes the session read again, and the pane show it.
-  for (int row : taken) {
-    tabs_.at(row).sent.clear();
-    Send(row);
-  }
+  for (int row : taken) Send(row, true);
 }
 
-void ScoreEditorPane::Send(int row) {
+void ScoreEditorPane::Send(int row, bool always) {
   Tab& tab = tabs_.at(row);
   QString text = tab.editor->toPlainText();
-  if (text == tab.sent && !text.isEmpty()) return;
+  if (text == tab.sent && !always) return;
   tab.sent = text;
   emit textEdited(row, text.toUtf8());
 }

@@ -92,7 +92,7 @@ class ScoreEditorPane : public QWidget {
   };
   void Seen(Tab& tab);  // remembers the file as it is now
   void ShowChangedBar();
-  void Send(int row);  // gives the row its editor's text, when it is new
+  void Send(int row, bool always = false);  // gives the row its editor's text, when it is new
   ScoreEditor* OpenTab(const tindral::Row& row);
   void Retitle(int row);
   void ShowFindings();

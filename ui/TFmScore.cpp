@@ -235,6 +235,7 @@ void TFmScore::ShowEditor(int row) {
     Splitter->setSizes({total * 3 / 5, total * 2 / 5});
     EditorPane->Reload();
   }
+  if (row < 0) row = std::exchange(openedFrom_, -1);
   if (row >= 0) EditorPane->ShowRow(row);
   if (ScoreEditor* editor = EditorPane->CurrentEditor()) {
     editor->setFocus();

@@ -63,8 +63,11 @@ class TFmScore : public QWidget {
   // What a click on a note does: plays from it, or with the editors shown puts the cursor on it.
   void ClickNote(int part, std::size_t event);
 
-  // Shows the editors (on the tab of `row`, or the current one for -1), or hides them.
+  // Shows the editors (on the tab of `row`; for -1, of the row that last opened the view, else
+  // the current one), or hides them.
   void ShowEditor(int row = -1);
+  // The row whose label (or menu) opened the view last: the editors open on its tab.
+  void SetOpenedFrom(int row) { openedFrom_ = row; }
   void HideEditor();
   bool EditorShown() const;
   // The note under the current editor's cursor, outlined in the score: (part, event).
@@ -107,4 +110,5 @@ class TFmScore : public QWidget {
   tindral::ScoreCanvas* canvas_;
   std::vector<std::pair<int, std::size_t>> highlighted_;
   std::optional<std::pair<int, std::size_t>> outlined_;
+  int openedFrom_ = -1;
 };

@@ -351,9 +351,10 @@ void TFmMain::ShowScore(int row) {
       session_->Read();
     });
   }
+  FmScore->SetOpenedFrom(row);
   FmScore->show();
   session_->Read();  // the view, being visible, lays out what is read
-  if (row >= 0 && FmScore->EditorShown()) FmScore->ShowEditor(row);
+  if (FmScore->EditorShown()) FmScore->ShowEditor();
   FmScore->raise();
   FmScore->activateWindow();
 }

@@ -2,6 +2,7 @@
 // point and click both ways, F5 from the cursor, saving in the file's own form, the question
 // about unsaved text, and files changed outside; offscreen, on a manual clock.
 #include <QApplication>
+#include <QLabel>
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
@@ -74,6 +75,8 @@ void ScoreEditorTest::editShowsATabPerRowWithAScore() {
   QVERIFY(view.EditorShown());
   QTabWidget* tabs = view.EditorPane->Tabs;
   QCOMPARE(tabs->count(), 2);
+  QCOMPARE(view.EditorPane->CurrentEditor()->Row(), 0);
+  QCOMPARE(QApplication::focusWidget(), view.EditorPane->CurrentEditor());
   QCOMPARE(tabs->tabText(0), QStringLiteral("乐谱1: a.txt"));
   QCOMPARE(tabs->tabText(1), QStringLiteral("乐谱3: c.txt"));
   QCOMPARE(view.EditorPane->EditorOf(0)->toPlainText(), QString::fromUtf8(kFourNotes));
@@ -83,6 +86,18 @@ void ScoreEditorTest::editShowsATabPerRowWithAScore() {
   QVERIFY(!view.EditorShown());
   QTest::keyClick(&view, Qt::Key_E, Qt::ControlModifier);
   QVERIFY(view.EditorShown());
+
+  // Opened from row 3's label, the editors turn to row 3; a double click on a note of the
+  // hidden editors shows them at the note.
+  QTest::mouseClick(h.window.RowLabels[2], Qt::LeftButton);
+  QCOMPARE(view.EditorPane->CurrentEditor()->Row(), 2);
+  view.HideEditor();
+  const tindral::EngravedNote* note = view.Layout().FindNote(0, 3);
+  QVERIFY(note);
+  QTest::mouseDClick(view.ScrollArea->widget(), Qt::LeftButton, {}, note->box.center().toPoint());
+  QVERIFY(view.EditorShown());
+  QCOMPARE(view.EditorPane->CurrentEditor()->Row(), 0);
+  QCOMPARE(view.EditorPane->CurrentEditor()->EventAtCursor(), std::optional<std::size_t>(3));
 }
 
 // Each change is read at once: the score shows it, the tab says it holds changes, and Play
