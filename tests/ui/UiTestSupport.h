@@ -1,11 +1,15 @@
 #pragma once
 
+#include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QMenu>
 #include <QString>
 #include <QTemporaryDir>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ManualClock.h"
@@ -44,6 +48,20 @@ inline QString WriteScore(const QTemporaryDir& dir, const QString& name, const Q
   if (!file.open(QIODevice::WriteOnly)) return {};
   file.write(text);
   return path;
+}
+
+// Opens the context menu of row `row`'s file box and returns it with its action `text` (null
+// when it has none); the menu is null when none opened.
+inline std::pair<QMenu*, QAction*> RowMenuAction(TFmMain& window, int row, const QString& text) {
+  emit window.Edits[row]->customContextMenuRequested(QPoint(5, 5));
+  QMenu* menu = nullptr;
+  for (QWidget* top : QApplication::topLevelWidgets())
+    if (auto* m = qobject_cast<QMenu*>(top); m && m->isVisible()) menu = m;
+  QAction* action = nullptr;
+  if (menu)
+    for (QAction* a : menu->actions())
+      if (a->text() == text) action = a;
+  return {menu, action};
 }
 
 }  // namespace uitest

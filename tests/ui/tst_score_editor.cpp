@@ -317,14 +317,8 @@ void ScoreEditorTest::aNewScoreIsNamedAtItsFirstSave() {
   uitest::Harness h;
   TFmMain& w = h.window;
   w.show();
-  emit w.Edits[4]->customContextMenuRequested(QPoint(5, 5));
-  QMenu* menu = nullptr;
-  for (QWidget* top : QApplication::topLevelWidgets())
-    if (auto* m = qobject_cast<QMenu*>(top); m && m->isVisible()) menu = m;
+  const auto [menu, create] = uitest::RowMenuAction(w, 4, QStringLiteral("新建乐谱"));
   QVERIFY(menu);
-  QAction* create = nullptr;
-  for (QAction* a : menu->actions())
-    if (a->text() == QStringLiteral("新建乐谱")) create = a;
   QVERIFY(create && create->isEnabled());
   create->trigger();
   menu->close();

@@ -73,14 +73,8 @@ void ScoreViewTest::opensFromTheRowLabelAndTheBoxMenu() {
   w.FmScore->close();
 
   // The box's own menu, with "显示乐谱" added.
-  emit w.Edits[4]->customContextMenuRequested(QPoint(5, 5));
-  QMenu* menu = nullptr;
-  for (QWidget* top : QApplication::topLevelWidgets())
-    if (auto* m = qobject_cast<QMenu*>(top); m && m->isVisible()) menu = m;
+  const auto [menu, show] = uitest::RowMenuAction(w, 4, QStringLiteral("显示乐谱"));
   QVERIFY(menu);
-  QAction* show = nullptr;
-  for (QAction* a : menu->actions())
-    if (a->text() == QStringLiteral("显示乐谱")) show = a;
   QVERIFY(show);
   QVERIFY(menu->actions().size() > 2);  // the box's own actions are still there
   show->trigger();
