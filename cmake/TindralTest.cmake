@@ -13,7 +13,8 @@
 #     [TIMEOUT <seconds>]
 #     [DEFINES <NAME=value>...]    compile definitions
 #     [DEPENDS <target>...]        built before it: the programs it runs
-#     [TSAN_SUPPRESSIONS <file>])  reports that ThreadSanitizer is told are not ours
+#     [TSAN_SUPPRESSIONS <file>]   reports that ThreadSanitizer is told are not ours
+#     [TSAN_OPTIONS <a=1:b=2>])    more ThreadSanitizer options for its tests
 #
 # The target `all_tests` builds every test executable (the sanitizer builds need no more). The
 # label "threads" marks tests that run threads of ours: the target `threads_tests` builds every
@@ -27,7 +28,7 @@ add_custom_target(all_tests)
 add_custom_target(threads_tests)
 
 function(tindral_add_test)
-  cmake_parse_arguments(PARSE_ARGV 0 arg "GTEST;QTEST" "NAME;PREFIX;TEST_NAME;TIMEOUT;TSAN_SUPPRESSIONS"
+  cmake_parse_arguments(PARSE_ARGV 0 arg "GTEST;QTEST" "NAME;PREFIX;TEST_NAME;TIMEOUT;TSAN_SUPPRESSIONS;TSAN_OPTIONS"
                         "SOURCES;LIBS;LABELS;ENV;DEFINES;DEPENDS")
   if(NOT arg_NAME OR NOT arg_SOURCES OR arg_UNPARSED_ARGUMENTS OR (arg_GTEST AND arg_QTEST)
      OR NOT (arg_GTEST OR arg_QTEST))
@@ -61,10 +62,18 @@ function(tindral_add_test)
   set(property_ENVIRONMENT "${arg_ENV}")
   set(property_TIMEOUT "${arg_TIMEOUT}")
   set(property_ENVIRONMENT_MODIFICATION "")
-  if(arg_TSAN_SUPPRESSIONS AND TINDRAL_SANITIZE MATCHES "thread")
-    # The value is ":suppressions=...": the ':' parts it from the options the caller set.
-    set(property_ENVIRONMENT_MODIFICATION
-        "TSAN_OPTIONS=string_append::suppressions=${arg_TSAN_SUPPRESSIONS}")
+  if(TINDRAL_SANITIZE MATCHES "thread")
+    # Appended as ":name=value...": the ':' parts them from the options the caller set.
+    set(tsan_options "")
+    if(arg_TSAN_SUPPRESSIONS)
+      string(APPEND tsan_options ":suppressions=${arg_TSAN_SUPPRESSIONS}")
+    endif()
+    if(arg_TSAN_OPTIONS)
+      string(APPEND tsan_options ":${arg_TSAN_OPTIONS}")
+    endif()
+    if(tsan_options)
+      set(property_ENVIRONMENT_MODIFICATION "TSAN_OPTIONS=string_append:${tsan_options}")
+    endif()
   endif()
   set(properties LABELS ENVIRONMENT TIMEOUT ENVIRONMENT_MODIFICATION)
 
