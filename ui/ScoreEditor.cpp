@@ -49,7 +49,8 @@ class Highlighter : public QSyntaxHighlighter {
     // Everything not read as something is ignored by the reader.
     setFormat(0, static_cast<int>(text.size()), FormatOf(kIgnored));
     const Spans& spans = SpansOf(currentBlock().blockNumber());
-    for (const ScoreEditor::Span& span : spans) setFormat(span.start, span.length, FormatOf(span.kind));
+    for (const ScoreEditor::Span& span : spans)
+      setFormat(span.start, span.length, FormatOf(span.kind));
     auto* applied = new Applied;
     applied->spans = spans;
     setCurrentBlockUserData(applied);
@@ -133,7 +134,8 @@ void ScoreEditor::ShowReading(const tindral::WrittenScore& score) {
   for (; bar < score.barLines.size(); ++bar)
     add(score.barLines[bar].offset, score.barLines[bar].offset + 1, kBar);
   for (auto& block : spans)
-    std::sort(block.begin(), block.end(), [](const Span& a, const Span& b) { return a.start < b.start; });
+    std::sort(block.begin(), block.end(),
+              [](const Span& a, const Span& b) { return a.start < b.start; });
   static_cast<Highlighter*>(highlighter_)->SetSpans(std::move(spans));
 
   underlines_.clear();

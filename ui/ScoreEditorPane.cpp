@@ -141,7 +141,10 @@ ScoreEditor* ScoreEditorPane::OpenTab(const tindral::Row& row) {
   const int index = row.Index();
   auto* editor = new ScoreEditor(index);
   Tab& tab = tabs_[index];
-  tab = {editor, tindral::TextForEditing(row.Reading()->Text()), row.FileName(), {}, {}, -1, {}, false};
+  tab = Tab{};
+  tab.editor = editor;
+  tab.original = tindral::TextForEditing(row.Reading()->Text());
+  tab.fileName = row.FileName();
   Seen(tab);
   editor->setPlainText(QString::fromStdString(tab.original.utf8));
   // A new score, with no file yet, holds what would be lost.

@@ -80,7 +80,7 @@ class ScoreEditorPane : public QWidget {
 
  private:
   struct Tab {
-    ScoreEditor* editor;
+    ScoreEditor* editor = nullptr;
     tindral::EditableText original;  // as the file was when last opened or saved
     std::string fileName;
     QString sent;  // the text last given to the row (colouring also says the text changed)

@@ -96,7 +96,8 @@ TFmScore::TFmScore(const tindral::PlaySession& session, QWidget* parent)
   BtnEdit = new QPushButton(QStringLiteral("编辑"), this);
   BtnEdit->setObjectName(QStringLiteral("BtnEdit"));
   BtnEdit->setToolTip(QStringLiteral("显示或隐藏乐谱文本 (Ctrl+E)"));
-  connect(BtnEdit, &QPushButton::clicked, this, [this] { EditorShown() ? HideEditor() : ShowEditor(); });
+  connect(BtnEdit, &QPushButton::clicked, this,
+          [this] { EditorShown() ? HideEditor() : ShowEditor(); });
 
   ScrollArea = new QScrollArea(this);
   ScrollArea->setObjectName(QStringLiteral("ScrollArea"));
@@ -139,7 +140,8 @@ TFmScore::~TFmScore() = default;
 void TFmScore::Reload(int changedRow) {
   parts_.clear();
   for (const tindral::Row& row : session_.Rows()) {
-    if (const auto& reading = row.Reading()) parts_.push_back({row.Index(), reading, reading->Written()});
+    if (const auto& reading = row.Reading())
+      parts_.push_back({row.Index(), reading, reading->Written()});
   }
   Lay();
   UpdateHighlight();
@@ -267,7 +269,8 @@ void TFmScore::OutlineCursorNote(int row) {
   outlined_ = outlined;
   canvas_->update();
   if (!outlined_) return;
-  if (const tindral::EngravedNote* note = engraving_.FindNote(outlined_->first, outlined_->second)) {
+  const auto [part, event] = *outlined_;
+  if (const tindral::EngravedNote* note = engraving_.FindNote(part, event)) {
     ScrollArea->ensureVisible(static_cast<int>(note->box.center().x()),
                               static_cast<int>(note->box.center().y()), 20,
                               static_cast<int>(note->box.height() / 2 + 3 * engraving_.Unit()));

@@ -189,7 +189,8 @@ void TFmMain::FormCreate() {
       QMenu* menu = edit->createStandardContextMenu();
       menu->addSeparator();
       menu->addAction(QStringLiteral("显示乐谱"), this, [this, edit] { ShowScore(edit->index); });
-      QAction* create = menu->addAction(QStringLiteral("新建乐谱"), this, [this, edit] { NewScore(edit->index); });
+      QAction* create =
+          menu->addAction(QStringLiteral("新建乐谱"), this, [this, edit] { NewScore(edit->index); });
       create->setEnabled(edit->text().isEmpty() && !session_->GetRow(edit->index).Reading());
       menu->setAttribute(Qt::WA_DeleteOnClose);
       menu->popup(edit->mapToGlobal(at));
@@ -450,7 +451,8 @@ bool TFmMain::eventFilter(QObject* watched, QEvent* event) {
   if (auto* label = qobject_cast<QLabel*>(watched);
       label && std::find(RowLabels.begin(), RowLabels.end(), label) != RowLabels.end()) {
     if (event->type() == QEvent::MouseButtonRelease)
-      ShowScore(static_cast<int>(std::find(RowLabels.begin(), RowLabels.end(), label) - RowLabels.begin()));
+      ShowScore(static_cast<int>(std::find(RowLabels.begin(), RowLabels.end(), label) -
+                                 RowLabels.begin()));
     return false;
   }
   if (watched == Image1) {

@@ -203,7 +203,8 @@ void ScoreEditorTest::f5PlaysFromTheNoteAtTheCursor() {
   h.clock.Settle();
   std::vector<std::uint32_t> noteOns;
   for (const auto& e : h.output.Messages())
-    if ((midi::Status(e.message) & midi::kStatusMask) == midi::kNoteOnStatus) noteOns.push_back(e.message);
+    if ((midi::Status(e.message) & midi::kStatusMask) == midi::kNoteOnStatus)
+      noteOns.push_back(e.message);
   std::sort(noteOns.begin(), noteOns.end());
   std::vector<std::uint32_t> expected{midi::NoteOn(0, 64, 127), midi::NoteOn(2, 69, 127)};
   std::sort(expected.begin(), expected.end());
@@ -215,7 +216,8 @@ void ScoreEditorTest::f5PlaysFromTheNoteAtTheCursor() {
   QTest::keyClick(editor, Qt::Key_F5, Qt::ShiftModifier);
   h.clock.Settle();
   bool fromTheStart = false;  // row 1's first note, 60
-  for (const auto& e : h.output.Messages()) fromTheStart = fromTheStart || e.message == midi::NoteOn(0, 60, 127);
+  for (const auto& e : h.output.Messages())
+    fromTheStart = fromTheStart || e.message == midi::NoteOn(0, 60, 127);
   QVERIFY(fromTheStart);
 }
 
