@@ -269,8 +269,7 @@ void TFmScore::OutlineCursorNote(int row) {
   outlined_ = outlined;
   canvas_->update();
   if (!outlined_) return;
-  const auto [part, event] = *outlined_;
-  if (const tindral::EngravedNote* note = engraving_.FindNote(part, event)) {
+  if (const tindral::EngravedNote* note = engraving_.FindNote(part, outlined_->second)) {
     ScrollArea->ensureVisible(static_cast<int>(note->box.center().x()),
                               static_cast<int>(note->box.center().y()), 20,
                               static_cast<int>(note->box.height() / 2 + 3 * engraving_.Unit()));
