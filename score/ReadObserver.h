@@ -31,6 +31,9 @@ class ReadObserver {
   // The tempo token does not convert as a number (or lies beyond the double range): 120.
   virtual void TempoNotNumber(TextPos /*where*/, std::string_view /*token*/) {}
 
+  // The tempo token as written: bytes `begin` to `end` of the text (whether it converts or not).
+  virtual void TempoWritten(std::size_t /*begin*/, std::size_t /*end*/) {}
+
   // A character that is not a note or a rest came first in the melody and ended the reading
   // (not reported for the end of the file or a Ctrl-Z). `character` holds its bytes.
   virtual void ReadingEnded(TextPos /*where*/, std::string_view /*character*/) {}

@@ -135,6 +135,7 @@ class Reader {
     }
     const std::string_view token = text_.bytes().substr(start, i_ - start);
     const std::optional<double> tempo = tindral::ConvertTempo(token);
+    if (observer_) observer_->TempoWritten(start, i_);
     if (!tempo && observer_) observer_->TempoNotNumber(text_.Locate(start), token);
     SkipRestOfLine();
     return tempo;

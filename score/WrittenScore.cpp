@@ -11,6 +11,10 @@ class Listener : public FindingCollector {
   explicit Listener(WrittenScore& score) : score_(score) {}
 
   void KeyNamed(TextPos, char letter) override { score_.keyLetter = letter; }
+  void TempoWritten(std::size_t begin, std::size_t end) override {
+    score_.tempoBegin = begin;
+    score_.tempoEnd = end;
+  }
 
   // Events come in index order, once each.
   void EventWritten(std::size_t, const WrittenEvent& event) override {

@@ -18,6 +18,8 @@ struct WrittenScore {
   std::vector<WrittenEvent> events;       // one per book.Melody event, same index
   std::vector<WrittenBarLine> barLines;   // in file order
   char keyLetter = 0;                     // 'C' to 'B' as the key line names it; 0 for none
+  // The tempo token's bytes in the text; equal when there is none.
+  std::size_t tempoBegin = 0, tempoEnd = 0;
   std::vector<Finding> findings;          // in file order
 };
 

@@ -112,12 +112,7 @@ void ScoreEditor::ShowReading(const tindral::WrittenScore& score) {
   };
   const std::size_t keyEnd = std::min(utf8.find('\n'), utf8.size());
   add(0, keyEnd, kKey);
-  // The tempo: the first word after the key line.
-  std::size_t tempo = keyEnd;
-  while (tempo < utf8.size() && static_cast<unsigned char>(utf8[tempo]) <= ' ') ++tempo;
-  std::size_t tempoEnd = tempo;
-  while (tempoEnd < utf8.size() && static_cast<unsigned char>(utf8[tempoEnd]) > ' ') ++tempoEnd;
-  add(tempo, tempoEnd, kTempo);
+  add(score.tempoBegin, score.tempoEnd, kTempo);
 
   eventBegins_.clear();
   eventEnds_.clear();

@@ -161,5 +161,24 @@ TEST(WrittenScoreTest, KeepsKeyBarLinesCharsetAndFindingsInFileOrder) {
   EXPECT_EQ(score.findings[0].where, (TextPos{3, 3}));
 }
 
+// Where the tempo token stands, as the reader took it: after any blank lines, converting or
+// not; none where the text ends first.
+TEST(WrittenScoreTest, KeepsWhereTheTempoIsWritten) {
+  const struct {
+    const char* text;
+    std::size_t begin, end;
+  } cases[] = {
+      {"1=C\n120\n1", 4, 7},
+      {"1=C\n\n  allegro now\n1", 7, 14},
+      {"1=C\r\n96.5\r\n1", 5, 9},
+      {"1=C\n", 0, 0},
+  };
+  for (const auto& c : cases) {
+    const WrittenScore score = ReadWrittenScore(c.text);
+    EXPECT_EQ(score.tempoBegin, c.begin) << c.text;
+    EXPECT_EQ(score.tempoEnd, c.end) << c.text;
+  }
+}
+
 }  // namespace
 }  // namespace tindral::test
