@@ -42,7 +42,11 @@ std::vector<Glyph> Engraving::NoteGlyphs(const EngravedNote& note, int part) con
     add(GlyphKind::Sharp, QRectF(x, accTop, m.sharpWidth * 0.9, 0.55 * m.u));
   for (int k = 0; k < -note.accidental; ++k, x += m.flatWidth)
     add(GlyphKind::Flat, QRectF(x, accTop, m.flatWidth * 0.9, 0.55 * m.u));
-  add(GlyphKind::Digit, note.digit, QString(QChar(u'0' + note.degree)));
+  // Shared strings: a screen has hundreds of digits, and a new string each is an allocation.
+  static const QString kDigits[] = {QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2"),
+                                    QStringLiteral("3"), QStringLiteral("4"), QStringLiteral("5"),
+                                    QStringLiteral("6"), QStringLiteral("7")};
+  add(GlyphKind::Digit, note.digit, kDigits[std::clamp<int>(note.degree, 0, 7)]);
   const double r = m.dotRadius;
   const double cx = note.digit.center().x();
   for (int k = 0; k < note.octave; ++k)
@@ -101,7 +105,7 @@ std::vector<Glyph> Engraving::Glyphs(const QRectF& area) const {
 }
 
 const EngravedNote* Engraving::FindNote(int part, std::size_t event) const {
-  if (part < 0 || static_cast<std::size_t>(part) >= places_.size() || event >= places_[part].size())
+  if (part < 0 || static_cast<std::size_t>(part) >= places_.size() || event >= laidEvents_[part])
     return nullptr;
   const NotePlace& p = places_[part][event];
   return &systems[p.system].staves[p.staff].notes[p.note];
@@ -150,16 +154,6 @@ LayoutContext::LayoutContext(std::span<const EngravingRow> parts, const Engravin
   for (const EngravingRow& part : parts) rows.push_back(Tokenize(*part.score, m));
 }
 
-void Engraving::IndexEvents(std::span<const EngravingRow> parts) {
-  places_.resize(parts.size());
-  eventText_.resize(parts.size());
-  for (std::size_t p = 0; p < parts.size(); ++p) {
-    places_[p].resize(parts[p].score->events.size());
-    eventText_[p].reserve(parts[p].score->events.size());
-    for (const WrittenEvent& w : parts[p].score->events) eventText_[p].push_back(w.where);
-  }
-}
-
 double Engraving::AddStaff(LayoutContext& ctx, std::size_t p, std::size_t a, std::size_t b,
                            const std::vector<double>& lefts, bool first, double y,
                            EngravedSystem& system) {
@@ -199,6 +193,7 @@ double Engraving::AddStaff(LayoutContext& ctx, std::size_t p, std::size_t a, std
     places_[p][notes[i].event] = {static_cast<std::uint32_t>(systems.size()),
                                   static_cast<std::uint32_t>(system.staves.size()),
                                   static_cast<std::uint32_t>(i - firstNote)};
+  if (noteCount > 0) laidEvents_[p] = notes.back().event + 1;
   staff.notes = {notes.data() + firstNote, noteCount};
   staff.barLines = {bars.data() + firstBar, barCount};
   system.staves.push_back(std::move(staff));
@@ -220,31 +215,198 @@ double Engraving::AddSystem(LayoutContext& ctx, const std::vector<std::size_t>& 
   return y + ctx.SystemGap();
 }
 
-Engraving Engrave(std::span<const EngravingRow> parts, const EngravingStyle& style) {
-  Engraving e;
-  e.style = style;
-  LayoutContext ctx(parts, style);
-  for (const RowLayout& row : ctx.rows) e.beatsPerBar.push_back(row.beatsPerBar);
-  double y = LayHeading(ctx, e.headerGlyphs);
-  e.header = QRectF(0, 0, style.width, y);
-  e.IndexEvents(parts);
+Engraving::Filled Engraving::FilledNow() const {
+  Filled f;
+  f.noteBlocks = noteBlocks_.size();
+  f.notesInLast = noteBlocks_.empty() ? 0 : noteBlocks_.back().size();
+  f.barBlocks = barBlocks_.size();
+  f.barsInLast = barBlocks_.empty() ? 0 : barBlocks_.back().size();
+  f.dashes = dashLefts.size();
+  return f;
+}
 
-  const std::size_t partCount = ctx.rows.size();
-  std::vector<std::size_t> start(partCount, 0);
-  std::vector<std::vector<double>> xs(partCount);  // per part: x of its tokens in the system
-  for (bool first = true;; first = false) {
-    bool done = true;
-    for (std::size_t p = 0; p < partCount; ++p) done = done && start[p] >= ctx.rows[p].tokens.size();
-    if (done && !first) break;
-    SystemEnding ending = BreakSystem(ctx, start);
-    PlaceColumns(ctx, start, ending.end, ending.last, xs);
-    y = e.AddSystem(ctx, start, ending.end, xs, first, y);
-    start = std::move(ending.end);
+void Engraving::Forget(std::size_t system, const Filled& filled) {
+  systems.resize(std::min(system, systems.size()));
+  // Shrinking keeps a block's capacity, so the kept staves' views stay where they are.
+  noteBlocks_.resize(filled.noteBlocks);
+  if (!noteBlocks_.empty()) noteBlocks_.back().resize(filled.notesInLast);
+  barBlocks_.resize(filled.barBlocks);
+  if (!barBlocks_.empty()) barBlocks_.back().resize(filled.barsInLast);
+  dashLefts.resize(filled.dashes);
+}
+
+namespace {
+
+// The first event at or after token `k` of a part: the events before it are laid out once the
+// systems before the token are.
+std::size_t EventsBefore(const RowLayout& row, std::size_t k, std::size_t events) {
+  for (; k < row.tokens.size(); ++k)
+    if (row.tokens[k].kind == TokenKind::Note) return row.tokens[k].event;
+  return events;
+}
+
+// Whether two tokens are drawn alike (a note's place in the text aside).
+bool SameToken(const Token& a, const Token& b) {
+  const Shape &x = a.shape, &y = b.shape;
+  return a.kind == b.kind && a.barKind == b.barKind && a.event == b.event &&
+         a.beatGroup == b.beatGroup && a.posInBar == b.posInBar && a.time == b.time && a.at == b.at &&
+         a.width == b.width && a.lead == b.lead && a.gapAfter == b.gapAfter && x.degree == y.degree &&
+         x.octave == y.octave && x.accidental == y.accidental && x.underlines == y.underlines &&
+         x.dots == y.dots && x.dashes == y.dashes && x.beats == y.beats;
+}
+
+std::vector<TextPos> BarText(const WrittenScore& score) {
+  std::vector<TextPos> out;
+  out.reserve(score.barLines.size());
+  for (const WrittenBarLine& b : score.barLines) out.push_back(b.where);
+  return out;
+}
+
+}  // namespace
+
+Engraver::Engraver(std::vector<EngravingRow> parts, const EngravingStyle& style)
+    : parts_(std::move(parts)), ctx_(std::make_unique<LayoutContext>(parts_, style)) {
+  e_.style = style;
+  for (const RowLayout& row : ctx_->rows) e_.beatsPerBar.push_back(row.beatsPerBar);
+  y_ = LayHeading(*ctx_, e_.headerGlyphs);
+  e_.header = QRectF(0, 0, style.width, y_);
+  e_.size = QSizeF(style.width, y_ + style.margin);
+  const std::size_t count = parts_.size();
+  e_.places_.resize(count);
+  e_.eventText_.resize(count);
+  e_.laidEvents_.assign(count, 0);
+  next_.assign(count, 0);
+  xs_.resize(count);
+  for (std::size_t p = 0; p < count; ++p) {
+    const WrittenScore& score = *parts_[p].score;
+    e_.places_[p].resize(score.events.size());
+    e_.eventText_[p].reserve(score.events.size());
+    for (const WrittenEvent& w : score.events) e_.eventText_[p].push_back(w.where);
+    captions_.push_back(PartCaption(parts_[p], ctx_->rows[p]));
+    barText_.push_back(BarText(score));
   }
-  e.size = QSizeF(style.width, y + style.margin);
-  SpreadLines(ctx, e);
-  PlaceMarks(ctx, e);
-  return e;
+}
+
+Engraver::~Engraver() = default;
+
+bool Engraver::AddNext() {
+  if (done_) return false;
+  const bool first = begun_.empty();
+  bool ended = true;
+  for (std::size_t p = 0; p < next_.size(); ++p) ended = ended && next_[p] >= ctx_->rows[p].tokens.size();
+  // A score with no notes still has its first system: the parts' captions.
+  if (ended && !first) {
+    done_ = true;
+    return false;
+  }
+  SystemEnding ending = BreakSystem(*ctx_, next_);
+  begun_.push_back({next_, std::move(ending.looked), y_, e_.FilledNow(), ctx_->headerMarks.size()});
+  PlaceColumns(*ctx_, next_, ending.end, ending.last, xs_);
+  y_ = e_.AddSystem(*ctx_, next_, ending.end, xs_, first, y_);
+  next_ = std::move(ending.end);
+  e_.size = QSizeF(e_.style.width, y_ + e_.style.margin);
+  return true;
+}
+
+void Engraver::LayTo(double bottom) {
+  bool added = false;
+  while (!done_ && (e_.systems.empty() || e_.systems.back().box.bottom() < bottom)) added |= AddNext();
+  if (added) PlaceMarksSoFar();
+}
+
+void Engraver::LayToEvent(int part, std::size_t event) {
+  if (part < 0 || static_cast<std::size_t>(part) >= parts_.size()) return;
+  bool added = false;
+  while (!done_ && e_.laidEvents_[part] <= event && event < e_.places_[part].size()) added |= AddNext();
+  if (added) PlaceMarksSoFar();
+}
+
+bool Engraver::LayFor(std::chrono::steady_clock::duration budget) {
+  const auto until = std::chrono::steady_clock::now() + budget;
+  bool added = false;
+  do {
+    added |= AddNext();
+  } while (!done_ && std::chrono::steady_clock::now() < until);
+  if (added) PlaceMarksSoFar();
+  return done_;
+}
+
+bool Engraver::Replace(std::size_t p, const EngravingRow& row) {
+  if (p >= parts_.size()) return false;
+  RowLayout fresh = Tokenize(*row.score, ctx_->m);
+  if (row.row != parts_[p].row) return false;
+  const QString caption = PartCaption(row, fresh);
+  // The first token drawn otherwise, or standing elsewhere in the text.
+  const WrittenScore& score = *row.score;
+  std::vector<TextPos> bars = BarText(score);
+  const auto& before = ctx_->rows[p].tokens;
+  const auto& events = e_.eventText_[p];
+  std::size_t changed = 0;
+  for (; changed < std::min(before.size(), fresh.tokens.size()); ++changed) {
+    const Token& t = fresh.tokens[changed];
+    if (!SameToken(before[changed], t)) break;
+    if (t.kind == TokenKind::Note && !(score.events[t.event].where == events[t.event])) break;
+    if (t.kind == TokenKind::Bar && t.event != Token::kNone && !(bars[t.event] == barText_[p][t.event]))
+      break;
+  }
+  parts_[p] = row;
+  ctx_->rows[p] = std::move(fresh);
+  e_.beatsPerBar[p] = ctx_->rows[p].beatsPerBar;
+  if (caption != captions_[p]) Recaption(p, caption);
+  barText_[p] = std::move(bars);
+  e_.eventText_[p].clear();
+  for (const WrittenEvent& w : score.events) e_.eventText_[p].push_back(w.where);
+  e_.places_[p].resize(score.events.size());
+  // Systems that looked at nothing from `changed` on stay as they are.
+  std::size_t keep = 0;
+  while (keep < begun_.size() && begun_[keep].looked[p] <= changed) ++keep;
+  if (keep < begun_.size()) {
+    const Begun& from = begun_[keep];
+    e_.Forget(keep, from.filled);
+    ctx_->headerMarks.resize(from.headerMarks);
+    next_ = from.start;
+    y_ = from.top;
+    begun_.resize(keep);
+    done_ = false;
+    for (std::size_t q = 0; q < parts_.size(); ++q)
+      e_.laidEvents_[q] = std::min(e_.laidEvents_[q], EventsBefore(ctx_->rows[q], next_[q], e_.places_[q].size()));
+    e_.size = QSizeF(e_.style.width, y_ + e_.style.margin);
+  }
+  e_.laidEvents_[p] = std::min(e_.laidEvents_[p], score.events.size());
+  PlaceMarksSoFar();
+  return true;
+}
+
+// A new key, time signature or tempo, written where the part's caption (or a lone part's
+// heading) stands; they take no more room than before.
+void Engraver::Recaption(std::size_t p, const QString& caption) {
+  captions_[p] = caption;
+  if (parts_.size() == 1) {
+    e_.headerGlyphs.clear();
+    ctx_->headerMarks.clear();
+    LayHeading(*ctx_, e_.headerGlyphs);
+    return;
+  }
+  if (e_.systems.empty()) return;
+  for (EngravedStaff& staff : e_.systems.front().staves)
+    if (staff.part == static_cast<int>(p) && !staff.texts.empty()) staff.texts.front().text = caption;
+}
+
+void Engraver::PlaceMarksSoFar() {
+  e_.marks.clear();
+  if (!e_.systems.empty()) PlaceMarks(*ctx_, e_);
+}
+
+Engraving Engraver::Finish() && {
+  while (AddNext()) {
+  }
+  SpreadLines(*ctx_, e_);
+  PlaceMarksSoFar();
+  return std::move(e_);
+}
+
+Engraving Engrave(std::span<const EngravingRow> parts, const EngravingStyle& style) {
+  return Engraver({parts.begin(), parts.end()}, style).Finish();
 }
 
 }  // namespace tindral

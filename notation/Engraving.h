@@ -4,8 +4,10 @@
 #include <QSizeF>
 #include <QRectF>
 #include <QString>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <utility>
@@ -16,6 +18,7 @@
 namespace tindral {
 
 struct LayoutContext;  // EngravingLayout.h
+class Engraver;
 
 // A score laid out in numbered notation: where every digit, dot, underline and bar line goes,
 // independent of any painting. Coordinates are units of a page `width` wide (pixels on a
@@ -23,16 +26,18 @@ struct LayoutContext;  // EngravingLayout.h
 // QPaintDevice. Measures come from the digit size alone, not from a font, so the layout is the
 // same on every machine and needs no QGuiApplication.
 //
-// For a score view: Engrave once per file read or width change (milliseconds for a long
-// score); paint the visible area with PaintEngraving, whose cost follows the area, not the
-// score; FindNote(part, event) gives the box to highlight or scroll to as an event plays
-// (PaintOptions::highlighted paints it); NoteAt(point) answers a click; MarkAt(point) gives the
-// tooltip (EngravedMark::chinese); NoteAtText maps a place in the text to its note. An
-// Engraving holds no pointer into the scores it was made from.
+// For a score view: an Engraver lays the score out a system at a time, so the first screen
+// shows at once and the rest is laid out while the user reads, and after an edit of one part
+// only the systems the edit reaches are laid out again; Engrave lays out the whole score at
+// once (for files). Paint the visible area with PaintEngraving, whose cost follows the area,
+// not the score; FindNote(part, event) gives the box to highlight or scroll to as an event
+// plays (PaintOptions::highlighted paints it); NoteAt(point) answers a click; MarkAt(point)
+// gives the tooltip (EngravedMark::chinese); NoteAtText maps a place in the text to its note.
+// An Engraving holds no pointer into the scores it was made from.
 
 // One row of a score of several parts.
 struct EngravingRow {
-  const WrittenScore* score = nullptr;  // not owned; must outlive Engrave only
+  const WrittenScore* score = nullptr;  // not owned; must outlive Engrave (or the Engraver)
   int row = -1;                         // 0-15 as the window counts from 0; -1: no label
   QString instrument;                   // shown in the part's caption; may be empty
   QString fileName;                     // shown in the caption (or the title of one part)
@@ -148,7 +153,8 @@ class Engraving {
   // The glyphs of one note: accidentals, digit, dots, dashes (not the underlines).
   std::vector<Glyph> NoteGlyphs(const EngravedNote& note, int part) const;
 
-  // The note of `part` holding event `event`, or null (events of no part, or past the end).
+  // The note of `part` holding event `event`, or null (events of no part, past the end, or not
+  // laid out yet).
   const EngravedNote* FindNote(int part, std::size_t event) const;
   // The note under `point` (or within a quarter of Unit() beside its box), with its part; null
   // when none.
@@ -165,9 +171,7 @@ class Engraving {
   double Unit() const { return style.digitSize; }
 
  private:
-  friend Engraving Engrave(std::span<const EngravingRow>, const EngravingStyle&);
-  // The steps of Engrave that fill the indexes below (EngravingLayout.h has the others).
-  void IndexEvents(std::span<const EngravingRow> parts);
+  friend class Engraver;
   // Lays out one system from `start` to `end` (per part, token indexes) at `xs`, `y` down the
   // page; returns where the next one starts.
   double AddSystem(LayoutContext& ctx, const std::vector<std::size_t>& start,
@@ -175,11 +179,19 @@ class Engraving {
                    bool first, double y);
   double AddStaff(LayoutContext& ctx, std::size_t part, std::size_t a, std::size_t b,
                   const std::vector<double>& lefts, bool first, double y, EngravedSystem& system);
+  // Where the staves' storage stood before a system was laid out: Forget returns to it.
+  struct Filled {
+    std::size_t noteBlocks = 0, notesInLast = 0, barBlocks = 0, barsInLast = 0, dashes = 0;
+  };
+  Filled FilledNow() const;
+  // Drops the systems from `system` on, their notes and bar lines with them.
+  void Forget(std::size_t system, const Filled& filled);
   struct NotePlace {
     std::uint32_t system, staff, note;
   };
   std::vector<std::vector<NotePlace>> places_;  // per part, per event
   std::vector<std::vector<TextPos>> eventText_; // per part, per event: where its digit is
+  std::vector<std::size_t> laidEvents_;         // per part: its events laid out so far
   // The staves' notes and bar lines, in blocks that are filled and never grown: a staff's run
   // stays where it is, and the blocks are small enough for the allocator to reuse (one vector
   // of a long score's notes would be mapped and unmapped, page by page, at every layout).
@@ -187,10 +199,70 @@ class Engraving {
   std::vector<std::vector<EngravedBarLine>> barBlocks_;
 };
 
-// Lays the parts out as one score: systems of the page's width, each with a staff per part;
-// a system holds the same stretch of time in every part and breaks at bar lines where it can.
-// What sounds at one moment stands at one x in every part (notes, dashes of added beats, bar
-// lines), by the moment each part's own tempo gives it.
+// Lays the parts out as one score, a system at a time: systems of the page's width, each with
+// a staff per part; a system holds the same stretch of time in every part and breaks at bar
+// lines where it can. What sounds at one moment stands at one x in every part (notes, dashes of
+// added beats, bar lines), by the moment each part's own tempo gives it.
+class Engraver {
+ public:
+  // The scores must outlive the engraver (or be replaced by Replace first).
+  Engraver(std::vector<EngravingRow> parts, const EngravingStyle& style);
+  ~Engraver();
+  Engraver(const Engraver&) = delete;
+  Engraver& operator=(const Engraver&) = delete;
+
+  // What is laid out so far: the heading and the systems from the top. Its size reaches the
+  // foot of the last system laid out.
+  const Engraving& Result() const { return e_; }
+  const std::vector<EngravingRow>& Parts() const { return parts_; }
+  const EngravingStyle& Style() const { return e_.style; }
+  bool Done() const { return done_; }
+
+  // Lays out systems for about `budget` (one at least); true when the score is laid out to its
+  // end.
+  bool LayFor(std::chrono::steady_clock::duration budget);
+  // Lays out systems until the page reaches `bottom`, or the score ends.
+  void LayTo(double bottom);
+  // Lays out systems until `event` of `part` has its note (or the score ends).
+  void LayToEvent(int part, std::size_t event);
+
+  // Part `part` has a new score (a new reading of the same file, or its text edited): only the
+  // systems from the first one that looked at what changed are laid out again (LayFor, LayTo
+  // and LayToEvent lay them); a new key, time signature or tempo is written in the part's
+  // caption (or the heading) where the old one was. False, and nothing changed, for a score of
+  // another row: that needs a new Engraver.
+  bool Replace(std::size_t part, const EngravingRow& row);
+
+  // The whole score laid out, a page of a fixed height filled (style.height).
+  Engraving Finish() &&;
+
+ private:
+  // Lays out the next system; false when the score was already laid out to its end.
+  bool AddNext();
+  void Recaption(std::size_t part, const QString& caption);
+  void PlaceMarksSoFar();
+
+  std::vector<EngravingRow> parts_;
+  std::unique_ptr<LayoutContext> ctx_;
+  Engraving e_;
+  // What each system laid out began from and looked at: per part, its first token, and one past
+  // the last token its breaking looked at (a change there may move the break).
+  struct Begun {
+    std::vector<std::size_t> start, looked;
+    double top = 0;
+    Engraving::Filled filled;
+    std::size_t headerMarks = 0;
+  };
+  std::vector<Begun> begun_;
+  std::vector<std::size_t> next_;  // per part, where the next system starts
+  double y_ = 0;                    // where it goes
+  bool done_ = false;
+  std::vector<QString> captions_;                // per part, as last laid out
+  std::vector<std::vector<TextPos>> barText_;    // per part: where each "|" is
+  std::vector<std::vector<double>> xs_;          // scratch: the x of a system's tokens
+};
+
+// The whole score at once (Engraver(...).Finish()).
 Engraving Engrave(std::span<const EngravingRow> parts, const EngravingStyle& style);
 
 }  // namespace tindral

@@ -174,6 +174,9 @@ double LayHeading(LayoutContext& ctx, std::vector<Glyph>& glyphs);
 struct SystemEnding {
   std::vector<std::size_t> end;
   bool last = true;
+  // Per part, one past the last token the decision looked at: a change before it may move the
+  // end, a change from it on cannot.
+  std::vector<std::size_t> looked;
 };
 SystemEnding BreakSystem(const LayoutContext& ctx, const std::vector<std::size_t>& start);
 

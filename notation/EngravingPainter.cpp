@@ -69,18 +69,26 @@ void PaintEngraving(QPainter& p, const Engraving& e, const QRectF& area, const P
 
   const QFont digitFont = PrintFont(u);
   const QFontMetricsF digitMetrics(digitFont);
+  // The digits' advances, measured once; the font is set again only after a text of its own.
+  double advance[8];
+  for (int d = 0; d < 8; ++d) advance[d] = digitMetrics.horizontalAdvance(QChar(u'0' + d));
+  bool digitFontSet = false;
   for (const Glyph& g : e.Glyphs(area)) {
     const QRectF& b = g.box;
     switch (g.kind) {
       case GlyphKind::Digit: {
-        p.setFont(digitFont);
+        if (!digitFontSet) {
+          p.setFont(digitFont);
+          digitFontSet = true;
+        }
         p.setPen(Qt::black);
-        const double x = b.center().x() - digitMetrics.horizontalAdvance(g.text) / 2;
-        p.drawText(QPointF(x, b.bottom()), g.text);
+        const int d = g.text.isEmpty() ? 0 : std::clamp(g.text[0].unicode() - u'0', 0, 7);
+        p.drawText(QPointF(b.center().x() - advance[d] / 2, b.bottom()), g.text);
         break;
       }
       case GlyphKind::Text: {
         p.setFont(PrintFont(g.textSize));
+        digitFontSet = false;
         p.setPen(Qt::black);
         p.drawText(b, (g.centred ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignVCenter, g.text);
         break;

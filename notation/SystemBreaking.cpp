@@ -158,6 +158,9 @@ SystemEnding SystemEnd(const std::vector<RowLayout>& layouts, const std::vector<
     notePlaced = notePlaced || hasNote;
   }
   if (ending.last && walk.widest > right && !first.empty()) ending.last = false;
+  // The walk looked at each part's head, and on to the note after it for a break's level.
+  for (std::size_t p = 0; p < partCount; ++p)
+    ending.looked.push_back(std::min(layouts[p].tokens.size(), NextNote(layouts[p], walk.head[p]) + 1));
   if (!ending.last) {
     ending.end = !best[2].empty() ? best[2] : !best[1].empty() ? best[1] : !best[0].empty() ? best[0] : first;
   }

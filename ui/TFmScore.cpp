@@ -16,6 +16,7 @@
 #include <QToolTip>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <string>
 
@@ -33,6 +34,7 @@ class ScoreCanvas : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent* event) override {
+    view_.LayTo(event->rect().bottom() + 1);
     QPainter painter(this);
     painter.fillRect(event->rect(), Qt::white);
     PaintOptions options;
@@ -81,6 +83,9 @@ class ScoreCanvas : public QWidget {
 namespace {
 
 constexpr int kHighlightMs = 16;  // one frame of a 60 Hz screen
+// The layout done at a time while the view is idle: short enough that a key pressed meanwhile
+// waits no more than this.
+constexpr auto kLayoutStep = std::chrono::milliseconds(4);
 
 }  // namespace
 
@@ -133,12 +138,17 @@ TFmScore::TFmScore(const tindral::PlaySession& session, QWidget* parent)
   HighlightTimer = new QTimer(this);
   HighlightTimer->setInterval(kHighlightMs);
   connect(HighlightTimer, &QTimer::timeout, this, &TFmScore::UpdateHighlight);
+  LayoutTimer = new QTimer(this);
+  LayoutTimer->setInterval(0);
+  connect(LayoutTimer, &QTimer::timeout, this, &TFmScore::LayMore);
 }
 
 TFmScore::~TFmScore() = default;
 
 void TFmScore::Reload(int changedRow) {
-  parts_.clear();
+  // The readings shown so far stay alive until the new ones are laid out: the layout knows a
+  // changed score by its address, which a freed one could otherwise pass on to the new one.
+  const std::vector<Part> shown = std::exchange(parts_, {});
   for (const tindral::Row& row : session_.Rows()) {
     if (const auto& reading = row.Reading())
       parts_.push_back({row.Index(), reading, reading->Written()});
@@ -149,6 +159,14 @@ void TFmScore::Reload(int changedRow) {
   if (const ScoreEditor* editor = EditorPane->CurrentEditor()) OutlineCursorNote(editor->Row());
 }
 
+const tindral::Engraving& TFmScore::Layout() const {
+  static const tindral::Engraving kNone;
+  return engraver_ ? engraver_->Result() : kNone;
+}
+
+// After a new reading of a row, only the systems its change reaches are laid out again; a new
+// width, other rows or names, or a change of a part's caption lay the score out anew. Either
+// way only what the window shows is laid out now, the rest while the view is idle.
 void TFmScore::Lay() {
   std::vector<tindral::EngravingRow> rows;
   for (const Part& part : parts_) {
@@ -164,13 +182,47 @@ void TFmScore::Lay() {
                       .arg(rows[0].row + 1)
                       .arg(rows[0].instrument, rows[0].fileName);
   }
-  // The old layout goes first, so that the new one reuses its memory (on a long score, fresh
-  // pages cost more than the layout itself). Nothing paints in between.
-  engraving_ = {};
-  engraving_ = tindral::Engrave(rows, style);
-  canvas_->resize(static_cast<int>(engraving_.size.width()),
-                  static_cast<int>(std::ceil(engraving_.size.height())));
+  bool kept = engraver_ && engraver_->Style().width == style.width &&
+              engraver_->Style().title == style.title && engraver_->Parts().size() == rows.size();
+  for (std::size_t p = 0; kept && p < rows.size(); ++p) {
+    const tindral::EngravingRow& was = engraver_->Parts()[p];
+    kept = was.row == rows[p].row && was.instrument == rows[p].instrument && was.fileName == rows[p].fileName;
+  }
+  for (std::size_t p = 0; kept && p < rows.size(); ++p)
+    if (engraver_->Parts()[p].score != rows[p].score) kept = engraver_->Replace(p, rows[p]);
+  if (!kept) {
+    // The old layout goes first, so that the new one reuses its memory. Nothing paints in
+    // between.
+    engraver_.reset();
+    engraver_ = std::make_unique<tindral::Engraver>(std::move(rows), style);
+  }
+  const QScrollBar* bar = ScrollArea->verticalScrollBar();
+  engraver_->LayTo(bar->value() + ScrollArea->viewport()->height());
+  SizeCanvas();
   canvas_->update();
+  if (!engraver_->Done()) LayoutTimer->start();
+}
+
+void TFmScore::LayTo(double bottom) {
+  if (engraver_) engraver_->LayTo(bottom);
+}
+
+void TFmScore::LayMore() {
+  if (!engraver_ || engraver_->LayFor(kLayoutStep)) LayoutTimer->stop();
+  SizeCanvas();
+}
+
+void TFmScore::SizeCanvas() {
+  const tindral::Engraving& e = Layout();
+  int height = static_cast<int>(std::ceil(e.size.height()));
+  if (!LaidOut()) height = std::max(height, canvas_->height());
+  if (canvas_->width() != static_cast<int>(e.size.width()) || canvas_->height() != height)
+    canvas_->resize(static_cast<int>(e.size.width()), height);
+}
+
+const tindral::EngravedNote* TFmScore::NoteOf(int part, std::size_t event) {
+  if (engraver_) engraver_->LayToEvent(part, event);
+  return Layout().FindNote(part, event);
 }
 
 void TFmScore::UpdateHighlight() {
@@ -192,15 +244,16 @@ void TFmScore::UpdateHighlight() {
   // would make the view jump to and fro).
   QRectF area, first;
   for (const auto& [part, event] : highlighted_) {
-    const tindral::EngravedNote* note = engraving_.FindNote(part, event);
+    const tindral::EngravedNote* note = NoteOf(part, event);
     if (!note) continue;
     area = area.united(note->box);
     if (first.isNull() || note->box.top() < first.top()) first = note->box;
   }
   const QSize window = ScrollArea->viewport()->size();
-  const double margin = 3 * engraving_.Unit();
+  const double margin = 3 * Layout().Unit();
   if (area.height() + 2 * margin > window.height() || area.width() + 40 > window.width()) area = first;
   if (!area.isNull()) {
+    SizeCanvas();
     ScrollArea->ensureVisible(static_cast<int>(area.center().x()), static_cast<int>(area.center().y()),
                               static_cast<int>(area.width() / 2 + 20),
                               static_cast<int>(area.height() / 2 + margin));
@@ -269,10 +322,11 @@ void TFmScore::OutlineCursorNote(int row) {
   outlined_ = outlined;
   canvas_->update();
   if (!outlined_) return;
-  if (const tindral::EngravedNote* note = engraving_.FindNote(part, outlined_->second)) {
+  if (const tindral::EngravedNote* note = NoteOf(part, outlined_->second)) {
+    SizeCanvas();
     ScrollArea->ensureVisible(static_cast<int>(note->box.center().x()),
                               static_cast<int>(note->box.center().y()), 20,
-                              static_cast<int>(note->box.height() / 2 + 3 * engraving_.Unit()));
+                              static_cast<int>(note->box.height() / 2 + 3 * Layout().Unit()));
   }
 }
 
@@ -314,7 +368,7 @@ void TFmScore::closeEvent(QCloseEvent* event) {
 
 bool TFmScore::eventFilter(QObject* watched, QEvent* event) {
   if (watched == ScrollArea->viewport() && event->type() == QEvent::Resize && !parts_.empty() &&
-      std::max(300, ScrollArea->viewport()->width()) != static_cast<int>(engraving_.style.width)) {
+      std::max(300, ScrollArea->viewport()->width()) != static_cast<int>(Layout().style.width)) {
     Lay();
   }
   return QWidget::eventFilter(watched, event);

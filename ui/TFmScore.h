@@ -53,7 +53,12 @@ class TFmScore : public QWidget {
     const tindral::WrittenScore& score;                  // reading->Written()
   };
   const std::vector<Part>& Parts() const { return parts_; }
-  const tindral::Engraving& Layout() const { return engraving_; }
+  // The score as laid out so far: the first screen at once, the rest while the view is idle
+  // (LayoutTimer), and what a paint or a lit note needs before that.
+  const tindral::Engraving& Layout() const;
+  bool LaidOut() const { return !engraver_ || engraver_->Done(); }
+  // Lays out the score down to `bottom` (of the canvas) now, if it is not yet.
+  void LayTo(double bottom);
   // The lit notes: (part, event).
   const std::vector<std::pair<int, std::size_t>>& Highlighted() const { return highlighted_; }
 
@@ -79,6 +84,7 @@ class TFmScore : public QWidget {
   QScrollArea* ScrollArea;
   ScoreEditorPane* EditorPane;
   QTimer* HighlightTimer;  // once a frame (16 ms) while the view shows
+  QTimer* LayoutTimer;     // lays out the rest of the score a few milliseconds at a time
 
  signals:
   void stopRequested();
@@ -100,13 +106,17 @@ class TFmScore : public QWidget {
 
  private:
   void Lay();
+  void LayMore();      // LayoutTimer's step
+  void SizeCanvas();   // as tall as the score laid out, never shorter while more is to come
+  // The note of `event` of `part`, laid out now if it is not yet; null when there is none.
+  const tindral::EngravedNote* NoteOf(int part, std::size_t event);
   void OutlineCursorNote(int row);
   int PartOf(int row) const;  // -1 when the row is not shown
   void AddShortcuts();
 
   const tindral::PlaySession& session_;
   std::vector<Part> parts_;
-  tindral::Engraving engraving_;
+  std::unique_ptr<tindral::Engraver> engraver_;
   tindral::ScoreCanvas* canvas_;
   std::vector<std::pair<int, std::size_t>> highlighted_;
   std::optional<std::pair<int, std::size_t>> outlined_;

@@ -4,7 +4,9 @@
 // one highlight step (find the sounding notes, repaint), and to scroll one screen; and how
 // long after a note is heard its highlight comes (the view's own timer running, the moment
 // read off the players' clock); and, with the editors shown, a keystroke in one row's text to
-// the score read, laid out and painted again (500 keystrokes at random places of random rows).
+// the score read, laid out and painted again (500 keystrokes at the cursor put at random places
+// of random rows, 500 more where the score shows another place), and the rest of the score then
+// laid out while idle, in steps short enough not to hold up a key.
 // Prints medians (and the keystroke's 99th percentile); targets: within one 60 Hz frame (16 ms).
 //
 //   bench_score_view [runs]   (default 20)
@@ -129,19 +131,42 @@ int main(int argc, char** argv) {
   window.StopAll();
 
   // A keystroke in the editors: a digit typed at a random place of a random row's melody, to
-  // the score painted anew.
+  // the score painted anew. As a user types: the cursor put there first (the score scrolls to
+  // its note, and is laid out to the end while nothing is typed); and, for the worst case, a
+  // digit put in the text at a place the score does not show, so that everything from the
+  // edit down to what the score shows is laid out again at once.
   view.ShowEditor();
   for (int i = 0; i < 10; ++i) QApplication::processEvents();
   std::mt19937 random(7);
-  std::vector<double> keystroke;
-  for (int run = 0; run < 500; ++run) {
-    ScoreEditor* editor = view.EditorPane->EditorOf(static_cast<int>(random() % tindral::kRowCount));
+  std::vector<double> keystroke, elsewhere, laidOut, layoutStep;
+  const auto settle = [&] {
+    const auto idle = Clock::now();
+    while (!view.LaidOut()) {
+      const auto step = Clock::now();
+      QApplication::processEvents();
+      layoutStep.push_back(Ms(Clock::now() - step));
+    }
+    laidOut.push_back(Ms(Clock::now() - idle));
+  };
+  for (int run = 0; run < 1000; ++run) {
+    const int row = static_cast<int>(random() % tindral::kRowCount);
+    ScoreEditor* editor = view.EditorPane->EditorOf(row);
     QTextCursor cursor = editor->textCursor();
     cursor.setPosition(8 + static_cast<int>(random() % (editor->document()->characterCount() - 9)));
+    const bool atCursor = run % 2 == 0;
+    if (atCursor) {
+      view.EditorPane->ShowRow(row);
+      editor->setTextCursor(cursor);
+      for (int i = 0; i < 3; ++i) QApplication::processEvents();
+      settle();
+    }
     const auto t = Clock::now();
     cursor.insertText(QStringLiteral("5"));
     view.repaint();
-    keystroke.push_back(Ms(Clock::now() - t));
+    (atCursor ? keystroke : elsewhere).push_back(Ms(Clock::now() - t));
+    // The rest of the score is laid out while the user does not type: a key pressed meanwhile
+    // waits for one step of it at most.
+    settle();
   }
 
   std::printf("score view, 16 rows x 1000 bars (%zu events):\n",
@@ -157,9 +182,15 @@ int main(int argc, char** argv) {
   std::printf("  highlight after the note is heard: median %.1f ms  min %.1f ms  max %.1f ms (%zu notes)\n",
               Median(lag), lag.empty() ? 0.0 : *std::min_element(lag.begin(), lag.end()),
               lag.empty() ? 0.0 : *std::max_element(lag.begin(), lag.end()), lag.size());
-  std::printf("  keystroke to repainted score p50 %.1f ms  p99 %.1f ms  max %.1f ms (%zu keystrokes)\n",
+  std::printf("  keystroke to repainted score p50 %.1f ms  p99 %.1f ms  max %.1f ms (%zu keystrokes at the cursor)\n",
               Median(keystroke), Percentile(keystroke, 0.99),
               *std::max_element(keystroke.begin(), keystroke.end()), keystroke.size());
+  std::printf("    where the score shows another place: p50 %.1f ms  p99 %.1f ms  max %.1f ms (%zu keystrokes)\n",
+              Median(elsewhere), Percentile(elsewhere, 0.99),
+              *std::max_element(elsewhere.begin(), elsewhere.end()), elsewhere.size());
+  std::printf("  then laid out to the end while idle: p50 %.1f ms  p99 %.1f ms, in steps of at most %.1f ms\n",
+              Median(laidOut), Percentile(laidOut, 0.99),
+              layoutStep.empty() ? 0.0 : *std::max_element(layoutStep.begin(), layoutStep.end()));
   std::printf("score_view open_ms=%.1f step_ms=%.2f scroll_ms=%.2f keystroke_p99_ms=%.1f\n",
               Median(open), Median(step), Median(scroll), Percentile(keystroke, 0.99));
   return 0;

@@ -41,6 +41,7 @@ class ScoreEditorTest : public QObject {
   void init() { QVERIFY(dir_.isValid()); }
   void editShowsATabPerRowWithAScore();
   void typingReadsAndEngravesAgain();
+  void aLongScoreIsLaidOutAScreenFirst();
   void coloursShowWhatTheReaderSees();
   void findingsAreUnderlinedAndListed();
   void pointAndClickBothWays();
@@ -124,6 +125,55 @@ void ScoreEditorTest::typingReadsAndEngravesAgain() {
 
 // The key line, the tempo, notes, signs and bar lines each in their colour; what the reader
 // ignores in grey.
+// A long score shows its first screen at once and is laid out to its end while the view is
+// idle; a keystroke lays out again from the system it changes, the rest while idle, to what a
+// layout from scratch gives.
+void ScoreEditorTest::aLongScoreIsLaidOutAScreenFirst() {
+  QByteArray melody;
+  for (int bar = 0; bar < 300; ++bar) melody += bar % 4 == 3 ? "1 2 3 4 |\n" : "5v 6v 7 1^ |";
+  uitest::Harness h;
+  TFmScore& view = Open(h, "1=C\n120\n" + melody);
+  const auto fresh = [&view] {
+    std::vector<tindral::EngravingRow> rows;
+    for (const TFmScore::Part& part : view.Parts()) rows.push_back({&part.score, part.row, {}, {}});
+    tindral::EngravingStyle style;
+    style.width = view.Layout().style.width;
+    return tindral::Engrave(rows, style);
+  };
+  const auto sameAsFresh = [&] {
+    const tindral::Engraving whole = fresh();
+    if (whole.systems.size() != view.Layout().systems.size()) return false;
+    for (std::size_t s = 0; s < whole.systems.size(); ++s)
+      for (std::size_t k = 0; k < whole.systems[s].staves.size(); ++k)
+        for (std::size_t n = 0; n < whole.systems[s].staves[k].notes.size(); ++n)
+          if (whole.systems[s].staves[k].notes[n].box != view.Layout().systems[s].staves[k].notes[n].box)
+            return false;
+    return true;
+  };
+  const std::size_t systems = fresh().systems.size();
+  QVERIFY(systems > 20);
+  // A new width lays the score out anew: the first screen now.
+  const double width = view.Layout().style.width;
+  view.resize(view.width() - 60, view.height());
+  QCoreApplication::sendPostedEvents();
+  QVERIFY(view.Layout().style.width < width);
+  QVERIFY(!view.LaidOut());
+  QVERIFY(view.Layout().systems.size() < systems);
+  QVERIFY(view.Layout().size.height() >= view.ScrollArea->viewport()->height());
+  QTRY_VERIFY(view.LaidOut());
+  QVERIFY(sameAsFresh());
+
+  ScoreEditor* editor = view.EditorPane->EditorOf(0);
+  QTextCursor cursor = editor->textCursor();
+  cursor.setPosition(8);
+  editor->setTextCursor(cursor);
+  QTest::keyClicks(editor, "3 ");
+  QVERIFY(!view.LaidOut());
+  QVERIFY(view.Layout().FindNote(0, 0));
+  QTRY_VERIFY(view.LaidOut());
+  QVERIFY(sameAsFresh());
+}
+
 void ScoreEditorTest::coloursShowWhatTheReaderSees() {
   uitest::Harness h;
   TFmScore& view = Open(h, "1=C\n120\n1# 2 | word 3\n");

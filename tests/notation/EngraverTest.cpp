@@ -1,0 +1,165 @@
+// The engraver a system at a time: what it lays out lazily, and how it lays out again after an
+// edit of one part, is exactly what a layout of the whole score from scratch gives.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <random>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Engraving.h"
+
+namespace tindral {
+namespace {
+
+// Everything a layout puts on the page, as text: two layouts that print alike look alike.
+// With `systems`, only the first ones (the size and the marks then left out).
+std::string Print(const Engraving& e, std::optional<std::size_t> systems = std::nullopt) {
+  std::ostringstream out;
+  const auto box = [&](const QRectF& r) {
+    out << r.x() << ',' << r.y() << ',' << r.width() << ',' << r.height() << ' ';
+  };
+  const bool whole = !systems;
+  if (whole) out << e.size.width() << 'x' << e.size.height() << '\n';
+  for (const Glyph& g : e.headerGlyphs) {
+    out << g.text.toStdString() << ' ';
+    box(g.box);
+  }
+  out << '\n';
+  for (std::size_t k = 0; k < std::min(systems.value_or(SIZE_MAX), e.systems.size()); ++k) {
+    const EngravedSystem& s = e.systems[k];
+    box(s.box);
+    out << '\n';
+    for (const EngravedStaff& staff : s.staves) {
+      out << " staff " << staff.part << ' ' << staff.top << ' ' << staff.baseline << ' ' << staff.bottom << '\n';
+      for (const EngravedNote& n : staff.notes) {
+        out << "  n" << n.event << '@' << n.where.line << ':' << n.where.column << ' ' << int{n.degree} << ' ';
+        box(n.box);
+        for (int d = 0; d < n.dashes; ++d) out << e.dashLefts[n.firstDash + d] << ' ';
+        out << '\n';
+      }
+      for (const EngravedBarLine& b : staff.barLines) {
+        out << "  |" << (b.where ? b.where->line : -1) << ':' << (b.where ? b.where->column : -1) << ' ';
+        box(b.box);
+        out << '\n';
+      }
+      for (const QRectF& u : staff.underlines) box(u);
+      for (const Glyph& g : staff.texts) out << g.text.toStdString() << ' ';
+      out << '\n';
+    }
+  }
+  if (!whole) return out.str();
+  for (const EngravedMark& m : e.marks) {
+    out << "mark " << m.part << ' ' << m.english.toStdString() << ' ';
+    box(m.box);
+    out << '\n';
+  }
+  return out.str();
+}
+
+// Three parts of different tempos and rhythms, long enough for many systems at 400 px.
+std::vector<std::string> Texts() {
+  std::vector<std::string> texts = {"1=C\n120\n", "1=G\n90\n", "1=F\n120\n"};
+  static const char* const kBars[] = {"1 2 3 4 |", "5v 6v 7 1^- |", "3.-2v 1 0 |", "1+ 2 3 |", "4_ 5 6# 7 |"};
+  for (int bar = 0; bar < 40; ++bar)
+    for (std::size_t p = 0; p < texts.size(); ++p) texts[p] += std::string(kBars[(bar + p) % 5]) + (bar % 4 == 3 ? "\n" : " ");
+  return texts;
+}
+
+using Scores = std::vector<std::shared_ptr<const WrittenScore>>;
+
+Scores Read(const std::vector<std::string>& texts) {
+  Scores scores;
+  for (const std::string& t : texts) scores.push_back(std::make_shared<WrittenScore>(ReadWrittenScore(t)));
+  return scores;
+}
+
+EngravingRow RowOf(const Scores& scores, std::size_t p) {
+  return {scores[p].get(), static_cast<int>(p), QStringLiteral("钢琴"), QStringLiteral("row.txt")};
+}
+
+std::vector<EngravingRow> Rows(const Scores& scores) {
+  std::vector<EngravingRow> rows;
+  for (std::size_t p = 0; p < scores.size(); ++p) rows.push_back(RowOf(scores, p));
+  return rows;
+}
+
+EngravingStyle Style() {
+  EngravingStyle style;
+  style.width = 400;
+  return style;
+}
+
+TEST(EngraverTest, LaysOutOnlyWhatIsAskedForAndThenTheSameAsAtOnce) {
+  const Scores scores = Read(Texts());
+  const Engraving whole = Engrave(Rows(scores), Style());
+  ASSERT_GT(whole.systems.size(), 10u);
+
+  Engraver lazy(Rows(scores), Style());
+  lazy.LayTo(whole.systems[2].box.bottom());
+  EXPECT_EQ(lazy.Result().systems.size(), 3u);
+  EXPECT_FALSE(lazy.Done());
+  // A note not laid out yet has no place, until asked for.
+  const std::size_t last = scores[1]->events.size() - 1;
+  EXPECT_EQ(lazy.Result().FindNote(1, last), nullptr);
+  EXPECT_NE(lazy.Result().FindNote(1, 0), nullptr);
+  lazy.LayToEvent(1, last);
+  ASSERT_NE(lazy.Result().FindNote(1, last), nullptr);
+  EXPECT_EQ(lazy.Result().FindNote(1, last)->box, whole.FindNote(1, last)->box);
+  EXPECT_EQ(Print(std::move(lazy).Finish()), Print(whole));
+}
+
+// Three hundred edits of one part's text at a time, each a character inserted or deleted at a
+// place chosen at random (the tempo now and then, which the caption or heading shows): after
+// each, the engraver lays out again from where the edit reaches, and what it has laid out is
+// what a fresh layout of the new texts begins with; at the end, the whole layouts are the same.
+// With three parts and with one (whose key and tempo stand in the heading).
+class EngraverEditTest : public testing::TestWithParam<std::size_t> {};
+
+TEST_P(EngraverEditTest, AnEditLaysOutAgainAsAFreshLayoutWould) {
+  std::vector<std::string> texts = Texts();
+  texts.resize(GetParam());
+  Scores scores = Read(texts);
+  Engraver engraver(Rows(scores), Style());
+  engraver.LayTo(600);
+
+  std::mt19937 random(11);
+  static const char* const kInserts[] = {"5", " ", "-", "|", "v", "^", "#", ".", "\n", "3 "};
+  int tempos = 0;
+  for (int round = 0; round < 300; ++round) {
+    const std::size_t part = random() % texts.size();
+    std::string& text = texts[part];
+    const std::size_t at = 8 + random() % (text.size() - 8);
+    if (round % 14 == 6) {
+      text.insert(4, "1");  // a new tempo: 120 becomes 1120, 90 190
+    } else if (round % 14 == 13) {
+      text.erase(4, 1);
+    } else if (random() % 3 == 0) {
+      text.erase(at, 1);
+    } else {
+      text.insert(at, kInserts[random() % std::size(kInserts)]);
+    }
+    // The old score stays alive until the engraver has the new one, as in the view.
+    const auto old = std::exchange(scores[part], std::make_shared<WrittenScore>(ReadWrittenScore(text)));
+    tempos += old->book.beat != scores[part]->book.beat;
+    ASSERT_TRUE(engraver.Replace(part, RowOf(scores, part)));
+    engraver.LayTo(round % 2 ? 1e9 : 200.0 * (round % 5));  // the whole page, or some of it now
+    const Engraving whole = Engrave(Rows(scores), Style());
+    const std::size_t laid = engraver.Result().systems.size();
+    ASSERT_LE(laid, whole.systems.size());
+    ASSERT_EQ(Print(engraver.Result(), laid), Print(whole, laid)) << "round " << round;
+  }
+  const Engraving whole = Engrave(Rows(scores), Style());
+  EXPECT_EQ(Print(std::move(engraver).Finish()), Print(whole));
+  EXPECT_GT(tempos, 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Parts, EngraverEditTest, testing::Values(std::size_t{3}, std::size_t{1}));
+
+}  // namespace
+}  // namespace tindral
