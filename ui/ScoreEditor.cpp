@@ -102,13 +102,24 @@ void ScoreEditor::ShowReading(const tindral::WrittenScore& score) {
   const std::string utf8 = text.toStdString();
 
   // The spans of each block, in positions within it.
+  // The spans come in the text's order, so the block walks forwards with them (a search per
+  // span costs more on a long text).
   std::vector<std::vector<Span>> spans(static_cast<std::size_t>(document()->blockCount()));
+  QTextBlock block = document()->firstBlock();
+  std::size_t number = 0;
   const auto add = [&](std::size_t from, std::size_t to, int kind) {
     if (from >= to || to > utf8.size()) return;
     const int start = DocumentPosition(from), end = DocumentPosition(to);
-    const QTextBlock block = document()->findBlock(start);
-    if (!block.isValid() || static_cast<std::size_t>(block.blockNumber()) >= spans.size()) return;
-    spans[block.blockNumber()].push_back({start - block.position(), end - start, kind});
+    if (!block.isValid() || start < block.position()) {
+      block = document()->findBlock(start);
+      number = static_cast<std::size_t>(block.blockNumber());
+    }
+    while (block.isValid() && start >= block.position() + block.length()) {
+      block = block.next();
+      ++number;
+    }
+    if (!block.isValid() || number >= spans.size()) return;
+    spans[number].push_back({start - block.position(), end - start, kind});
   };
   const std::size_t keyEnd = std::min(utf8.find('\n'), utf8.size());
   add(0, keyEnd, kKey);
