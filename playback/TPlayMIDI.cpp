@@ -34,8 +34,9 @@ void TPlayMIDI::Start(tindral::Clock::TimePoint startMoment, std::int64_t fromMs
     std::lock_guard lock(mutex_);
     if (started_) return;
     started_ = true;
-    startMoment_ = startMoment;
     fromMs_ = std::min(milliseconds(std::max<std::int64_t>(fromMs, 0)), kFarOffset);
+    anchorWall_ = startMoment;
+    anchorScore_ = fromMs_;
   }
   thread_ = clock_.StartThread([this] { Execute(); });
 }
@@ -65,7 +66,7 @@ void TPlayMIDI::Resume() {
   if (started_) {
     // Time paused before the start moment (Suspend before Start) is not part of the schedule.
     const auto now = clock_.Now();
-    const auto from = std::max(suspendedAt_, startMoment_);
+    const auto from = std::max(suspendedAt_, anchorWall_);
     if (now > from) pausedTotal_ += now - from;
   }
   clock_.Notify(wake_);
@@ -76,13 +77,40 @@ bool TPlayMIDI::Suspended() const {
   return suspended_ && !finished_;
 }
 
+void TPlayMIDI::SetSpeed(double speed, tindral::Clock::TimePoint at) {
+  std::lock_guard lock(mutex_);
+  if (speed <= 0) return;
+  if (started_) {
+    // The score stays where it is at `at` (or where a pause halted it), and goes on from there.
+    const auto wall = std::max(at, anchorWall_);
+    anchorScore_ = ScoreAt(suspended_ ? std::min(wall, std::max(suspendedAt_, anchorWall_)) : wall);
+    anchorWall_ = wall;
+    pausedTotal_ = {};
+    if (suspended_) suspendedAt_ = wall;
+  }
+  speed_ = speed;
+  clock_.Notify(wake_);
+}
+
+std::chrono::nanoseconds TPlayMIDI::ScoreAt(tindral::Clock::TimePoint now) const {
+  const auto played = std::max(now - anchorWall_ - pausedTotal_, std::chrono::steady_clock::duration{});
+  if (speed_ == 1) return anchorScore_ + played;
+  return anchorScore_ + std::chrono::duration_cast<std::chrono::nanoseconds>(
+                            std::chrono::duration<double, std::nano>(played) * speed_);
+}
+
+tindral::Clock::TimePoint TPlayMIDI::MomentOf(milliseconds offset) const {
+  const auto ahead = std::max<std::chrono::nanoseconds>(offset - anchorScore_, std::chrono::nanoseconds{});
+  if (speed_ == 1) return anchorWall_ + ahead + pausedTotal_;
+  return anchorWall_ + pausedTotal_ +
+         std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::duration<double, std::nano>(ahead) / speed_);
+}
+
 std::int64_t TPlayMIDI::PositionMs() const {
   std::lock_guard lock(mutex_);
   if (!started_) return 0;
-  const auto now = suspended_ ? std::max(suspendedAt_, startMoment_) : clock_.Now();
-  const auto played = now - startMoment_ - pausedTotal_;
-  return fromMs_.count() + std::max<std::int64_t>(
-      std::chrono::duration_cast<milliseconds>(played).count(), 0);
+  const auto now = suspended_ ? std::max(suspendedAt_, anchorWall_) : clock_.Now();
+  return std::chrono::duration_cast<milliseconds>(ScoreAt(now)).count();
 }
 
 bool TPlayMIDI::Finished() const {
@@ -97,7 +125,7 @@ bool TPlayMIDI::WaitUntilOffset(milliseconds offset) {
       clock_.WaitUntil(lock, wake_, tindral::Clock::TimePoint::max());
       continue;
     }
-    const auto deadline = startMoment_ + std::max(offset - fromMs_, milliseconds(0)) + pausedTotal_;
+    const auto deadline = MomentOf(offset);
     if (clock_.Now() >= deadline) return true;
     clock_.WaitUntil(lock, wake_, deadline);
   }

@@ -12,7 +12,8 @@
 
 // The player of one row: a thread that walks the row's score and turns each event into MIDI
 // messages on the row's channel. Each event has its moment on the row's clock: the start
-// moment plus the durations before it plus the time spent paused, so rows never drift apart.
+// moment plus the durations before it (scaled by the speed) plus the time spent paused, so rows
+// never drift apart.
 //
 // Made suspended (no thread yet); Start runs it. The score, the settings, the output and the
 // clock must outlive the player. All public methods are called from one controlling thread
@@ -47,6 +48,12 @@ class TPlayMIDI {
   void Suspend();
   void Resume();
 
+  // Plays on at `speed` times the written tempo (1: as written), from `at` on: the score's
+  // position at that moment stays, the rest of the wait under way and every later one are
+  // scaled. Before Start it sets the speed the player starts with. Rows given one speed at one
+  // moment stay together.
+  void SetSpeed(double speed, tindral::Clock::TimePoint at);
+
   bool Suspended() const;
   bool Finished() const;  // started and ended (after its last event or a stop)
 
@@ -54,9 +61,12 @@ class TPlayMIDI {
   void Execute();
 
  private:
-  // Waits until `offset` after the start moment plus the time spent paused, holding while
-  // halted. Returns false at a stop request. Runs on the player thread.
+  // Waits until the moment the score reaches `offset` (from its start), holding while halted.
+  // Returns false at a stop request. Runs on the player thread.
   bool WaitUntilOffset(std::chrono::milliseconds offset);
+  // When the score reaches `offset`, and where it is at `now` (not paused); mutex_ held.
+  tindral::Clock::TimePoint MomentOf(std::chrono::milliseconds offset) const;
+  std::chrono::nanoseconds ScoreAt(tindral::Clock::TimePoint now) const;
 
   const TMusicBook& book_;
   const tindral::RowSettings& row_;
@@ -71,8 +81,12 @@ class TPlayMIDI {
   bool finished_ = false;
   bool stopRequested_ = false;
   bool suspended_ = false;
-  tindral::Clock::TimePoint startMoment_{};
-  std::chrono::milliseconds fromMs_{0};
+  std::chrono::milliseconds fromMs_{0};  // where in the score it started
+  // The score's time runs from `anchorScore_` at `anchorWall_` on, at `speed_`, less the time
+  // paused since: the start moment and the place played from, until the speed changes.
+  tindral::Clock::TimePoint anchorWall_{};
+  std::chrono::nanoseconds anchorScore_{0};
+  double speed_ = 1;
   tindral::Clock::TimePoint suspendedAt_{};
   std::chrono::steady_clock::duration pausedTotal_{};
 };

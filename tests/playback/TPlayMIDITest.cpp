@@ -50,12 +50,12 @@ TMusicBook Book(std::vector<TNote> notes) {
   return book;
 }
 
-enum class Do { kSuspend, kResume, kTerminate, kInstrument, kVelocity };
+enum class Do { kSuspend, kResume, kTerminate, kInstrument, kVelocity, kSpeed };
 
 struct Action {
   long long ms;  // when, after the clock's start
   Do what;
-  std::uint8_t value = 0;
+  std::uint8_t value = 0;  // instrument, velocity, or speed in percent
 };
 
 struct PlayerCase {
@@ -94,6 +94,7 @@ TEST_P(PlayerSchedule, SendsExactlyTheseMessagesAtTheseMoments) {
         case Do::kTerminate: player.Terminate(); player.WaitFor(); break;
         case Do::kInstrument: settings.instrument = a.value; break;
         case Do::kVelocity: settings.velocity = a.value; break;
+        case Do::kSpeed: player.SetSpeed(a.value / 100.0, clock.Now()); break;
       }
     }
     clock.AdvanceTo(origin + std::chrono::hours(2));
@@ -168,6 +169,31 @@ const PlayerCase kCases[] = {
      {{200, Do::kSuspend}, {700, Do::kResume}},
      {{1000, tindral::midi::ChangeProgram(0, 0)}, {1000, tindral::midi::NoteOn(0, 60, 127)}, {1100, tindral::midi::NoteOff(0, 60, 127)}},
      1000},
+    // Speed: set before the start moment it scales every wait; changed mid-note the score
+    // keeps its place and the rest of the note is scaled; changed while paused, from where the
+    // pause halted it.
+    {"HalfSpeedFromTheStart", 0, 0, 127,
+     {{60, 500}, {62, 250}},
+     {{0, Do::kSpeed, 50}},
+     {{0, tindral::midi::ChangeProgram(0, 0)}, {0, tindral::midi::NoteOn(0, 60, 127)},
+      {1000, tindral::midi::NoteOff(0, 60, 127)}, {1000, tindral::midi::ChangeProgram(0, 0)}, {1000, tindral::midi::NoteOn(0, 62, 127)},
+      {1500, tindral::midi::NoteOff(0, 62, 127)}}},
+    {"SpeedChangedMidNote", 0, 0, 127,
+     {{60, 1000}, {62, 100}},
+     {{400, Do::kSpeed, 200}},
+     {{0, tindral::midi::ChangeProgram(0, 0)}, {0, tindral::midi::NoteOn(0, 60, 127)},
+      {700, tindral::midi::NoteOff(0, 60, 127)}, {700, tindral::midi::ChangeProgram(0, 0)}, {700, tindral::midi::NoteOn(0, 62, 127)},
+      {750, tindral::midi::NoteOff(0, 62, 127)}}},
+    {"SpeedChangedWhilePaused", 0, 0, 127,
+     {{60, 1000}},
+     {{200, Do::kSuspend}, {500, Do::kSpeed, 50}, {1000, Do::kResume}},
+     {{0, tindral::midi::ChangeProgram(0, 0)}, {0, tindral::midi::NoteOn(0, 60, 127)},
+      {2600, tindral::midi::NoteOff(0, 60, 127)}}},
+    {"SpeedChangedBeforeTheStartMoment", 0, 0, 127,
+     {{60, 100}},
+     {{100, Do::kSpeed, 25}},
+     {{500, tindral::midi::ChangeProgram(0, 0)}, {500, tindral::midi::NoteOn(0, 60, 127)}, {900, tindral::midi::NoteOff(0, 60, 127)}},
+     500},
 };
 
 INSTANTIATE_TEST_SUITE_P(Scores, PlayerSchedule, testing::ValuesIn(kCases),
