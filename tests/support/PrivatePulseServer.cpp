@@ -51,6 +51,11 @@ PrivatePulseServer::PrivatePulseServer()
   setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
   setenv("HOME", folder_.c_str(), 1);
   unsetenv("PULSE_SERVER");
+  Start();
+}
+
+void PrivatePulseServer::Start() {
+  if (running_) return;
   // It ends by itself 10 s after its last client left, should this process die before Stop.
   running_ = Run(
       "pulseaudio -n -D --exit-idle-time=10 --disallow-exit --log-level=error "
@@ -72,7 +77,20 @@ PrivatePulseServer::~PrivatePulseServer() {
   std::filesystem::remove_all(folder_, ignored);
 }
 
+void PrivatePulseServer::Pause() {
+  if (!running_ || paused_) return;
+  paused_ = Run("kill -STOP \"$(cat \"$XDG_RUNTIME_DIR/pulse/pid\")\"");
+  if (!paused_) throw std::runtime_error("cannot pause the private PulseAudio server");
+}
+
+void PrivatePulseServer::Continue() {
+  if (!paused_) return;
+  paused_ = false;
+  Run("kill -CONT \"$(cat \"$XDG_RUNTIME_DIR/pulse/pid\")\"");
+}
+
 void PrivatePulseServer::Stop() {
+  Continue();
   if (!running_) return;
   running_ = false;
   Run("pulseaudio -k");

@@ -27,6 +27,14 @@ class PrivatePulseServer {
   // Stops the server now (pulseaudio -k) and waits until it has gone; its clients see their
   // connection close.
   void Stop();
+  // Starts it again after Stop, as the constructor does (a server restarted under its
+  // clients). Throws std::runtime_error when it does not answer.
+  void Start();
+
+  // SIGSTOP and SIGCONT to the server: it keeps its clients connected and answers none of
+  // them while paused. The destructor lets a paused server go on before it stops it.
+  void Pause();
+  void Continue();
 
   const std::string& Folder() const { return folder_; }
 
@@ -34,6 +42,7 @@ class PrivatePulseServer {
   std::string folder_;
   std::optional<std::string> oldRuntimeDir_, oldHome_, oldServer_;
   bool running_ = false;
+  bool paused_ = false;
 };
 
 }  // namespace tindral
