@@ -40,7 +40,8 @@ class LoopLock {
 
 }  // namespace
 
-PulseAudioSink::PulseAudioSink(int sampleRate, int blockFrames, int bufferFrames, Render render, Absent absent)
+PulseAudioSink::PulseAudioSink(int sampleRate, int blockFrames, int bufferFrames, Render render,
+                               Absent absent)
     : sampleRate_(sampleRate),
       blockFrames_(blockFrames),
       bufferFrames_(bufferFrames),

@@ -328,7 +328,8 @@ struct ServerBackCase {
 
 void PrintTo(const ServerBackCase& c, std::ostream* os) { *os << c.name; }
 
-class PulseAudioSinkServerBack : public OnPrivateServer, public testing::WithParamInterface<ServerBackCase> {};
+class PulseAudioSinkServerBack : public OnPrivateServer,
+                                 public testing::WithParamInterface<ServerBackCase> {};
 
 // Whether the server went away under the sink or was not there when it was made, the sink says
 // it has no server, then plays again on its own once a server answers: the tone is heard on
