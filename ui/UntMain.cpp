@@ -273,15 +273,17 @@ QString OutputStatusText(tindral::OutputStatus status) {
     case OutputStatus::kSounding:
       return {};
     case OutputStatus::kNoSoundServer:
-      return QStringLiteral("没有声音输出：找不到声音服务器 (PulseAudio)。请启动声音服务器，Tindral 会自动重新连接。");
+      return QStringLiteral("没有声音输出：找不到声音服务器 (PulseAudio)。"
+                            "请启动声音服务器，Tindral 会自动重新连接。");
     case OutputStatus::kServerLost:
-      return QStringLiteral("没有声音输出：声音服务器 (PulseAudio) 已断开，正在重新连接。请检查声音服务器是否在运行。");
+      return QStringLiteral("没有声音输出：声音服务器 (PulseAudio) 已断开，正在重新连接。"
+                            "请检查声音服务器是否在运行。");
     case OutputStatus::kNoMidiPort:
-      return QStringLiteral("没有声音输出：内置合成器无法发声，也找不到 MIDI 输出端口。请启动声音服务器或连接 MIDI "
-                            "设备，然后重新启动 Tindral。");
+      return QStringLiteral("没有声音输出：内置合成器无法发声，也找不到 MIDI 输出端口。"
+                            "请启动声音服务器或连接 MIDI 设备，然后重新启动 Tindral。");
     case OutputStatus::kNoSoundFont:
-      return QStringLiteral("没有声音输出：找不到 General MIDI 音色库 (SoundFont)，也找不到 MIDI 输出端口。请安装 "
-                            "fluid-soundfont-gm，然后重新启动 Tindral。");
+      return QStringLiteral("没有声音输出：找不到 General MIDI 音色库 (SoundFont)，也找不到 MIDI 输出端口。"
+                            "请安装 fluid-soundfont-gm，然后重新启动 Tindral。");
   }
   return {};
 }
