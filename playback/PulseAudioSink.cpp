@@ -60,9 +60,10 @@ PulseAudioSink::PulseAudioSink(int sampleRate, int blockFrames, int bufferFrames
   std::string error;
   {
     const LoopLock lock(loop_);
-    // The first attempt may start a server where the user's configuration says so (autospawn),
-    // as any PulseAudio client does; retries never do.
-    Connect(true);
+    // The first attempt of a sink that must play at once may start a server where the user's
+    // configuration says so (autospawn), as any PulseAudio client does; one that waits for a
+    // server, and every retry, never does.
+    Connect(absent_ == Absent::kThrow);
     while (!settled_) pa_threaded_mainloop_wait(loop_);
     if (absent_ == Absent::kThrow && GetState() != State::kPlaying) {
       closing_ = true;

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
 #include <thread>
 
@@ -42,7 +43,10 @@ bool WaitFor(Ready ready) {
 bool PrivatePulseServer::Installed() { return Run("{ command -v pulseaudio && command -v pactl; }"); }
 
 PrivatePulseServer::PrivatePulseServer()
-    : oldRuntimeDir_(GetEnv("XDG_RUNTIME_DIR")), oldHome_(GetEnv("HOME")), oldServer_(GetEnv("PULSE_SERVER")) {
+    : oldRuntimeDir_(GetEnv("XDG_RUNTIME_DIR")),
+      oldHome_(GetEnv("HOME")),
+      oldServer_(GetEnv("PULSE_SERVER")),
+      oldClientConfig_(GetEnv("PULSE_CLIENTCONFIG")) {
   std::string pattern = (std::filesystem::temp_directory_path() / "tindral-pulse-XXXXXX").string();
   if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot make a private folder");
   folder_ = pattern;
@@ -51,6 +55,9 @@ PrivatePulseServer::PrivatePulseServer()
   setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
   setenv("HOME", folder_.c_str(), 1);
   unsetenv("PULSE_SERVER");
+  // While the server is stopped, no client may start another in its place.
+  std::ofstream(folder_ + "/client.conf") << "autospawn = no\n";
+  setenv("PULSE_CLIENTCONFIG", (folder_ + "/client.conf").c_str(), 1);
   Start();
 }
 
@@ -73,6 +80,7 @@ PrivatePulseServer::~PrivatePulseServer() {
   RestoreEnv("XDG_RUNTIME_DIR", oldRuntimeDir_);
   RestoreEnv("HOME", oldHome_);
   RestoreEnv("PULSE_SERVER", oldServer_);
+  RestoreEnv("PULSE_CLIENTCONFIG", oldClientConfig_);
   std::error_code ignored;
   std::filesystem::remove_all(folder_, ignored);
 }

@@ -11,7 +11,8 @@ namespace tindral {
 // server's path on machines with no sound card.
 //
 // Points XDG_RUNTIME_DIR and HOME at a new private folder and unsets PULSE_SERVER, so that
-// every client of this process (libpulse, pactl) finds this server: make it before any thread
+// every client of this process (libpulse, pactl) finds this server, and gives them a client
+// configuration that starts no server of its own (autospawn): make it before any thread
 // starts. The destructor stops the server, removes the folder and puts the environment back.
 class PrivatePulseServer {
  public:
@@ -40,7 +41,7 @@ class PrivatePulseServer {
 
  private:
   std::string folder_;
-  std::optional<std::string> oldRuntimeDir_, oldHome_, oldServer_;
+  std::optional<std::string> oldRuntimeDir_, oldHome_, oldServer_, oldClientConfig_;
   bool running_ = false;
   bool paused_ = false;
 };
