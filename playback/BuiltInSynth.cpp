@@ -2,6 +2,7 @@
 
 #include <fluidsynth.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <filesystem>
@@ -106,6 +107,7 @@ double BuiltInSynth::GainFor(const std::string& soundFontPath) {
 
 BuiltInSynth::BuiltInSynth(const std::string& soundFontPath, Audio audio)
     : soundFontPath_(soundFontPath) {
+  preloads_.fill(-1);
   if (soundFontPath_.empty()) {
     throw OutputError("no General MIDI SoundFont beside the program or in /usr/share/sounds/sf2");
   }
@@ -132,8 +134,16 @@ BuiltInSynth::BuiltInSynth(const std::string& soundFontPath, Audio audio)
   }
 
   // The audio output first: when there is none, the SoundFont need not be read at all.
+  if (audio == Audio::kSoundServer) {
+    const std::string why = OpenPulseAudio(true);
+    if (pulse_ == nullptr) {
+      delete_fluid_synth(synth_);
+      delete_fluid_settings(settings_);
+      throw OutputError("no audio output (" + why + ")");
+    }
+  }
   if (audio == Audio::kDevice) {
-    std::string reasons = OpenPulseAudio();
+    std::string reasons = OpenPulseAudio(false);
     for (const char* name : kFallbackDrivers) {
       if (pulse_ != nullptr) break;
       if (!DriverAvailable(settings_, name)) continue;
@@ -163,6 +173,7 @@ BuiltInSynth::BuiltInSynth(const std::string& soundFontPath, Audio audio)
 }
 
 BuiltInSynth::~BuiltInSynth() {
+  StopPreloads();
   pulse_.reset();  // its thread synthesizes: it ends before the synthesizer goes
   if (driver_ != nullptr) delete_fluid_audio_driver(driver_);
   delete_fluid_synth(synth_);
@@ -217,7 +228,7 @@ int BuiltInSynth::PlayBlock(void* self, int len, int nfx, float* fx[], int nout,
   return result;
 }
 
-std::string BuiltInSynth::OpenPulseAudio() {
+std::string BuiltInSynth::OpenPulseAudio(bool waitForServer) {
   // The same buffer as FluidSynth's own drivers get (its defaults: 16 periods of 64 frames,
   // 23 ms), filled one period at a time.
   int periodSize = 0, periods = 0;
@@ -228,7 +239,8 @@ std::string BuiltInSynth::OpenPulseAudio() {
         kSampleRate, periodSize, periodSize * periods, [this](float* left, float* right, int frames) {
           float* out[2] = {left, right};
           PlayBlock(this, frames, 0, nullptr, 2, out);
-        });
+        },
+        waitForServer ? PulseAudioSink::Absent::kWait : PulseAudioSink::Absent::kThrow);
   } catch (const OutputError& e) {
     return std::string(kPulseAudio) + ": " + e.what();
   }
@@ -254,5 +266,67 @@ std::chrono::microseconds BuiltInSynth::Latency() const {
 }
 
 int BuiltInSynth::ActiveVoices() const { return fluid_synth_get_active_voice_count(synth_); }
+
+OutputStatus BuiltInSynth::Status() const {
+  if (pulse_ == nullptr) return OutputStatus::kSounding;
+  switch (pulse_->GetState()) {
+    case PulseAudioSink::State::kPlaying:
+      return OutputStatus::kSounding;
+    case PulseAudioSink::State::kConnecting:
+      return OutputStatus::kNoSoundServer;
+    case PulseAudioSink::State::kLost:
+      break;
+  }
+  return OutputStatus::kServerLost;
+}
+
+void BuiltInSynth::Reconnect() {
+  if (pulse_ != nullptr) pulse_->RetryNow();
+}
+
+void BuiltInSynth::Preload(int channel, int program) {
+  const std::lock_guard lock(preloadMutex_);
+  preloads_[channel & midi::kChannelMask] = program & midi::kMaxDataByte;
+  if (!preloader_.joinable()) preloader_ = std::thread(&BuiltInSynth::RunPreloads, this);
+  preloadWake_.notify_all();
+}
+
+void BuiltInSynth::WaitForPreloads() {
+  std::unique_lock lock(preloadMutex_);
+  preloadWake_.wait(lock, [this] {
+    return !preloading_ && std::all_of(preloads_.begin(), preloads_.end(), [](int p) { return p < 0; });
+  });
+}
+
+// Loading holds FluidSynth's lock for the time it takes: messages from the players wait that
+// long, as they would have at the row's first note, but the audio thread does not.
+void BuiltInSynth::RunPreloads() {
+  std::unique_lock lock(preloadMutex_);
+  for (;;) {
+    const auto next = std::find_if(preloads_.begin(), preloads_.end(), [](int p) { return p >= 0; });
+    if (preloadStop_) return;
+    if (next == preloads_.end()) {
+      preloadWake_.wait(lock);
+      continue;
+    }
+    const int channel = static_cast<int>(next - preloads_.begin());
+    const int program = std::exchange(*next, -1);
+    preloading_ = true;
+    lock.unlock();
+    fluid_synth_program_change(synth_, channel, program);
+    lock.lock();
+    preloading_ = false;
+    preloadWake_.notify_all();
+  }
+}
+
+void BuiltInSynth::StopPreloads() {
+  {
+    const std::lock_guard lock(preloadMutex_);
+    preloadStop_ = true;
+    preloadWake_.notify_all();
+  }
+  if (preloader_.joinable()) preloader_.join();
+}
 
 }  // namespace tindral

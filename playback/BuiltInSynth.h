@@ -1,8 +1,12 @@
 #pragma once
 
+#include <array>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "MasterStage.h"
 #include "MidiOutput.h"
@@ -34,7 +38,11 @@ class BuiltInSynth : public MidiOutput {
   static double GainFor(const std::string& soundFontPath);
   static constexpr int kSampleRate = 44100;  // frames per second
 
-  enum class Audio { kNone, kDevice };
+  enum class Audio {
+    kNone,         // offline: Render and RenderMastered
+    kDevice,       // the first audio output that opens (see the constructor)
+    kSoundServer,  // the sound server only; when none answers yet, it plays once one does
+  };
 
   // The General MIDI SoundFont to use: the first of FluidR3_GM.sf2, default-GM.sf2 and
   // TimGM6mb.sf2 found beside the executable, then in /usr/share/sounds/sf2. Empty if none.
@@ -43,9 +51,10 @@ class BuiltInSynth : public MidiOutput {
   // Loads `soundFontPath` (its samples load lazily, at the first program change of each
   // instrument, so this is quick) and with Audio::kDevice starts the first audio output that
   // opens: the sound server (PulseAudio, or PipeWire answering as PulseAudio), then FluidSynth's
-  // alsa, jack and oss drivers. Throws OutputError saying why when the SoundFont does not load
-  // or no audio output opens. FluidSynth's own messages stay off the terminal while it opens; afterwards only its
-  // errors are shown.
+  // alsa, jack and oss drivers. Audio::kSoundServer opens the server's stream whether a server
+  // answers or not. Throws OutputError saying why when the SoundFont does not load or no audio
+  // output opens. FluidSynth's own messages stay off the terminal while it opens; afterwards
+  // only its errors are shown.
   BuiltInSynth(const std::string& soundFontPath, Audio audio);
   ~BuiltInSynth() override;
   BuiltInSynth(const BuiltInSynth&) = delete;
@@ -55,6 +64,20 @@ class BuiltInSynth : public MidiOutput {
   // serialises its calls), each message whole.
   void Send(std::uint32_t message) override;
   std::string Name() const override;
+
+  // On the sound server: kSounding while the stream plays, else whether a server ever
+  // answered (the stream reconnects by itself). With FluidSynth's drivers, kSounding.
+  OutputStatus Status() const override;
+  void Reconnect() override;
+
+  // A program change on `channel`, made on a thread of the synthesizer's own: FluidSynth loads
+  // a program's samples when a channel first selects it, which would otherwise delay the
+  // row's first note by the loading (about 5-13 ms for an instrument of FluidR3_GM). The
+  // channel keeps the program selected, so the player's own program change costs nothing
+  // then. Only the latest program asked for a channel is loaded.
+  void Preload(int channel, int program) override;
+  // Waits until every Preload asked for so far is done (benchmarks and tests).
+  void WaitForPreloads();
 
   // Renders the next `frames` frames of sound, -1.0 to 1.0 at full scale, into two channels:
   // the synthesizer alone, which may go over full scale when many rows play (a render that
@@ -98,7 +121,10 @@ class BuiltInSynth : public MidiOutput {
   static int PlayBlock(void* self, int len, int nfx, float* fx[], int nout, float* out[]);
 
   // Opens the sound server's stream, or returns why not.
-  std::string OpenPulseAudio();
+  std::string OpenPulseAudio(bool waitForServer);
+  void RunPreloads();  // the preloading thread
+
+  void StopPreloads();
 
   std::string soundFontPath_;
   std::string audioDriver_;
@@ -107,6 +133,15 @@ class BuiltInSynth : public MidiOutput {
   _fluid_audio_driver_t* driver_ = nullptr;  // FluidSynth's driver, when the server did not answer
   std::unique_ptr<PulseAudioSink> pulse_;     // or the server's stream
   MasterStage stage_{kSampleRate};  // Process on the audio thread, or the rendering one
+
+  // Preloading: the programs asked for each channel, -1 for none; the thread starts at the
+  // first Preload.
+  std::mutex preloadMutex_;
+  std::condition_variable preloadWake_;
+  std::array<int, 16> preloads_;  // guarded by preloadMutex_
+  bool preloading_ = false;       // guarded: the thread is loading one
+  bool preloadStop_ = false;      // guarded
+  std::thread preloader_;
 };
 
 }  // namespace tindral

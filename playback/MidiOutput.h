@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "OutputStatus.h"
+
 namespace tindral {
 
 // Everything that sounds goes through this: one packed short message at a time
@@ -23,6 +25,18 @@ class MidiOutput {
   // How much later than Send a message is heard, as far as the output knows it (its own
   // buffers); what follows the music on screen shifts by it. 0 where nothing is known.
   virtual std::chrono::microseconds Latency() const { return {}; }
+
+  // Whether sound goes out now, and why not. From any thread.
+  virtual OutputStatus Status() const { return OutputStatus::kSounding; }
+
+  // An output that lost its device tries to get it back now rather than at its next retry
+  // (Play calls it). Returns at once.
+  virtual void Reconnect() {}
+
+  // Row `channel` (0-15) will play General MIDI program `program` (0-127): an output that
+  // loads an instrument before it can sound does so now, not at the row's first note.
+  // Returns at once; from the controlling thread.
+  virtual void Preload(int /*channel*/, int /*program*/) {}
 };
 
 }  // namespace tindral

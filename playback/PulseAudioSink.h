@@ -2,36 +2,54 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
-struct pa_simple;
+struct pa_context;
+struct pa_stream;
+struct pa_threaded_mainloop;
+struct pa_time_event;
 
 namespace tindral {
 
 // A playback stream on the desktop's sound server, PulseAudio or PipeWire's PulseAudio service:
-// float stereo at the given sample rate, as the application "Tindral". One audio thread of its
-// own asks `render` for each block and writes it to the server, which blocks while the server's
-// buffer is full; after every write it asks the server how late the end of that block will be
-// heard (what is queued in the stream plus the sink's own latency) and keeps the moment it
-// will be heard, for StreamLatency().
+// float stereo at the given sample rate, as the application "Tindral". It runs on libpulse's
+// threaded main loop, one thread of its own: whenever the server asks for sound, that thread
+// asks `render` for blocks and writes them; after every block it asks the server how late the
+// end of that block will be heard (what is queued in the stream plus the sink's own latency)
+// and keeps the moment it will be heard, for StreamLatency().
 //
-// Ends its thread by itself when a write fails (the server went away); the destructor stops
-// and joins the thread, then frees the stream, so `render` is never called again once the
-// destructor returns.
+// When the server goes away (it stopped, or crashed), the sink notices, stops rendering and
+// tries again on its own thread, half a second later, then every second, until a server
+// answers; the stream then plays on from where `render` is. No method waits for the server:
+// the destructor ends the thread within one block whatever the server does (gone, or stopped
+// and not answering), and `render` is never called again once the destructor returns.
 class PulseAudioSink {
  public:
-  // Fills `frames` frames of the two channels, which come zeroed; on the audio thread.
+  // Fills `frames` frames of the two channels, which come zeroed; on the sink's thread.
   using Render = std::function<void(float* left, float* right, int frames)>;
 
-  // Opens the stream on the default server and sink and starts the audio thread. The server
-  // is asked for a buffer of `bufferFrames` frames in all (its target length; the server may
-  // grant another, and the user's PULSE_LATENCY_MSEC overrides it), filled `blockFrames` at a
-  // time. Throws OutputError with the server's reason when no server answers.
-  PulseAudioSink(int sampleRate, int blockFrames, int bufferFrames, Render render);
+  // What the constructor does when no server answers at first.
+  enum class Absent {
+    kThrow,  // throws OutputError with the server's reason
+    kWait,   // returns, and connects as soon as a server answers
+  };
+
+  enum class State {
+    kConnecting,  // no server has answered yet; trying again
+    kPlaying,     // the stream plays on the server
+    kLost,        // the server went away after playing; trying again
+  };
+
+  // Opens the stream on the default server and sink and starts the sink's thread; waits for the
+  // server's first answer (a refusal comes at once when no server runs). The server is asked
+  // for a buffer of `bufferFrames` frames in all (its target length; the server may grant
+  // another, and the user's PULSE_LATENCY_MSEC overrides it), filled `blockFrames` at a time.
+  PulseAudioSink(int sampleRate, int blockFrames, int bufferFrames, Render render,
+                 Absent absent = Absent::kThrow);
   ~PulseAudioSink();
   PulseAudioSink(const PulseAudioSink&) = delete;
   PulseAudioSink& operator=(const PulseAudioSink&) = delete;
@@ -42,20 +60,49 @@ class PulseAudioSink {
   // requested buffer. From any thread.
   std::chrono::microseconds StreamLatency() const;
 
-  // False once the audio thread has ended because a write failed (the server went away).
   // From any thread.
-  bool Playing() const { return playing_.load(std::memory_order_acquire); }
+  State GetState() const { return state_.load(std::memory_order_acquire); }
+  bool Playing() const { return GetState() == State::kPlaying; }
+
+  // Without a server: tries again now instead of at the next retry (Play calls it). Returns
+  // at once; from any thread.
+  void RetryNow();
 
  private:
-  void Run();  // the audio thread
+  // All of these run on the sink's thread, or with its lock held.
+  void Connect(bool mayStartServer);
+  void OpenStream();
+  void Lost(const char* why);
+  void Drop();
+  void ScheduleRetry();
+  void CancelRetry();
+  void Write();
+  void RenderBlock();
+  void Settle();
+  static void ContextChanged(pa_context* context, void* self);
+  static void StreamChanged(pa_stream* stream, void* self);
+  static void WriteRequested(pa_stream* stream, std::size_t bytes, void* self);
 
+  const int sampleRate_;
   const int blockFrames_;
+  const int bufferFrames_;
+  const Absent absent_;
   Render render_;
-  pa_simple* stream_ = nullptr;  // used by the audio thread alone while it runs
+
+  pa_threaded_mainloop* loop_ = nullptr;
+  // The sink's thread's alone (or under its lock):
+  pa_context* context_ = nullptr;
+  pa_stream* stream_ = nullptr;
+  pa_time_event* retry_ = nullptr;
+  int failures_ = 0;         // connections failed in a row, for the back-off
+  bool settled_ = false;     // the first connection has played or failed
+  bool closing_ = false;     // the destructor runs: no retry
+  std::string firstError_;   // why the first connection failed
+  std::vector<float> left_, right_, block_;  // block_: one block, interleaved
+  std::size_t blockWritten_ = 0;             // bytes of block_ already written
+
   std::atomic<std::int64_t> heardAtUs_;  // steady clock: when the last written frame is heard
-  std::atomic<bool> stop_{false};
-  std::atomic<bool> playing_{true};
-  std::thread thread_;
+  std::atomic<State> state_{State::kConnecting};
 };
 
 }  // namespace tindral

@@ -33,8 +33,30 @@ PlaySession::PlaySession(OutputOpener openOutput, Clock& clock)
 PlaySession::~PlaySession() { Close(); }
 
 MidiOutput* PlaySession::Output() {
-  if (openingOutput_.valid()) output_ = openingOutput_.get();
+  if (openingOutput_.valid()) openingOutput_.wait();
+  return OpenedOutput();
+}
+
+MidiOutput* PlaySession::OpenedOutput() {
+  using namespace std::chrono_literals;
+  if (openingOutput_.valid() && openingOutput_.wait_for(0s) == std::future_status::ready) {
+    output_ = openingOutput_.get();
+    // What was chosen while it opened.
+    for (int i = 0; i < kRowCount; ++i) output_->Preload(i, settings_[i].instrument.load());
+  }
   return output_.get();
+}
+
+OutputStatus PlaySession::OutputState() {
+  const MidiOutput* output = closed_ ? nullptr : OpenedOutput();
+  return output ? output->Status() : OutputStatus::kSounding;
+}
+
+void PlaySession::CheckOutput() {
+  const OutputStatus now = OutputState();
+  if (now == reportedOutput_) return;
+  reportedOutput_ = now;
+  if (listener_) listener_->OutputChanged();
 }
 
 // Stop request, release from a pause, wait for the end, release. The stop cuts the wait under
@@ -58,6 +80,9 @@ void PlaySession::SetFileName(int row, std::string name) {
 void PlaySession::SetInstrument(int row, int program) {
   rows_[row].SetInstrument(program);
   settings_[row].instrument.store(ProgramForRow(row, program));
+  if (MidiOutput* output = closed_ ? nullptr : OpenedOutput()) {
+    output->Preload(row, settings_[row].instrument.load());
+  }
   if (listener_) listener_->RowChanged(row);
 }
 
@@ -90,6 +115,7 @@ std::optional<std::string> PlaySession::Read() {
 PlaySession::PlayResult PlaySession::Play(std::int64_t fromMs) {
   PlayResult result;
   if (closed_) return result;
+  Output()->Reconnect();
   totalTime_ = 0;
   double x = 0;
   std::vector<TPlayMIDI*> toStart;
@@ -125,6 +151,7 @@ PlaySession::PlayResult PlaySession::Play(std::int64_t fromMs) {
     listener_->RowsRead();
     listener_->StateChanged();
   }
+  CheckOutput();
   return result;
 }
 

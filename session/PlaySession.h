@@ -47,7 +47,8 @@ class PlaySession {
 
   // The row's file name (the file system's bytes; "" for none), its instrument (General MIDI
   // program 0-127) and volume (slider position 0-kMaxVolume). Instrument and volume take effect
-  // from the row's next message on.
+  // from the row's next message on; the output loads the instrument now (MidiOutput::Preload),
+  // or, while it is still opening, as soon as it has opened.
   void SetFileName(int row, std::string name);
   void SetInstrument(int row, int program);
   void SetVolume(int row, int position);
@@ -115,6 +116,13 @@ class PlaySession {
   // The output, once opened (waits for it the first time); null after Close.
   MidiOutput* Output();
 
+  // Whether the output makes sound and, when it does not, why. kSounding while it is still
+  // opening (nothing is known yet) and after Close. Never waits.
+  OutputStatus OutputState();
+  // Tells the listener (OutputChanged) when OutputState has changed since it last did. The
+  // output's state changes on threads of its own: the window calls this on a timer.
+  void CheckOutput();
+
  private:
   // A playing row: the reading its player walks, kept alive as long as the player.
   struct Playing {
@@ -122,6 +130,8 @@ class PlaySession {
     std::unique_ptr<TPlayMIDI> player;
   };
   static void EndPlayer(Playing& playing);
+  // The output if it has opened (taking it from the opening thread then), else null.
+  MidiOutput* OpenedOutput();
 
   RowSet rows_;
   // Read by each row's player; kept current by SetInstrument and SetVolume.
@@ -135,6 +145,7 @@ class PlaySession {
   SessionListener* listener_ = nullptr;
   std::future<std::unique_ptr<MidiOutput>> openingOutput_;
   std::unique_ptr<MidiOutput> output_;
+  OutputStatus reportedOutput_ = OutputStatus::kSounding;  // what the listener was last told
   Clock& clock_;
   bool closed_ = false;
 };

@@ -16,6 +16,8 @@ class SessionListener {
   virtual void RowRead(int /*row*/) {}
   // Playing, paused or stopped changed (Play, Pause, Continue, Stop, the end of the music).
   virtual void StateChanged() {}
+  // Whether the output makes sound, or why not, changed (PlaySession::OutputState).
+  virtual void OutputChanged() {}
 };
 
 }  // namespace tindral

@@ -16,10 +16,12 @@ class SessionSignals : public QObject, public tindral::SessionListener {
   void RowsRead() override { emit rowsRead(); }
   void RowRead(int row) override { emit rowRead(row); }
   void StateChanged() override { emit stateChanged(); }
+  void OutputChanged() override { emit outputChanged(); }
 
  signals:
   void rowChanged(int row);
   void rowsRead();
   void rowRead(int row);
   void stateChanged();
+  void outputChanged();
 };

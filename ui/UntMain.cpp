@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPalette>
 #include <QPixmap>
 #include <QProxyStyle>
 #include <QPushButton>
@@ -92,6 +93,7 @@ TFmMain::TFmMain(OutputOpener openOutput, tindral::Clock& clock, QWidget* parent
   errorBox_ = [this](const QString& caption, const QString& text) { ShowErrorBox(caption, text); };
   CreateControls();
   FormCreate();
+  AddStatusLine();
   setAcceptDrops(true);
   BtnPlay->setFocus();
 }
@@ -258,6 +260,70 @@ void TFmMain::ListenToSession() {
   connect(SessionEvents, &SessionSignals::rowRead, this, [this](int row) {
     if (FmScore && FmScore->isVisible()) FmScore->Reload(row);
   });
+}
+
+namespace {
+
+constexpr int kStatusLineHeight = 24;
+
+// What the status line says for each way of having no sound; empty while there is sound.
+QString OutputStatusText(tindral::OutputStatus status) {
+  using tindral::OutputStatus;
+  switch (status) {
+    case OutputStatus::kSounding:
+      return {};
+    case OutputStatus::kNoSoundServer:
+      return QStringLiteral("没有声音输出：找不到声音服务器 (PulseAudio)。"
+                            "请启动声音服务器，Tindral 会自动重新连接。");
+    case OutputStatus::kServerLost:
+      return QStringLiteral("没有声音输出：声音服务器 (PulseAudio) 已断开，正在重新连接。"
+                            "请检查声音服务器是否在运行。");
+    case OutputStatus::kNoMidiPort:
+      return QStringLiteral("没有声音输出：内置合成器无法发声，也找不到 MIDI 输出端口。"
+                            "请启动声音服务器或连接 MIDI 设备，然后重新启动 Tindral。");
+    case OutputStatus::kNoSoundFont:
+      return QStringLiteral("没有声音输出：找不到 General MIDI 音色库 (SoundFont)，也找不到 MIDI 输出端口。"
+                            "请安装 fluid-soundfont-gm，然后重新启动 Tindral。");
+  }
+  return {};
+}
+
+}  // namespace
+
+// The status line under the controls. The output's state changes on threads of its own (the
+// sound server's connection): the session is asked twice a second and says when it changed.
+void TFmMain::AddStatusLine() {
+  StatusLine = new QLabel(this);
+  StatusLine->setObjectName(QStringLiteral("StatusLine"));
+  StatusLine->setContentsMargins(24, 0, 24, 0);
+  StatusLine->setAutoFillBackground(true);
+  QPalette palette = StatusLine->palette();
+  palette.setColor(QPalette::Window, QColor(0xff, 0xf4, 0xc8));
+  palette.setColor(QPalette::WindowText, QColor(0x70, 0x20, 0x00));
+  StatusLine->setPalette(palette);
+  StatusLine->hide();
+  connect(SessionEvents, &SessionSignals::outputChanged, this, &TFmMain::ShowOutputState);
+  auto* poll = new QTimer(this);
+  poll->setObjectName(QStringLiteral("OutputPoll"));
+  poll->setInterval(500);
+  connect(poll, &QTimer::timeout, this, [this] { session_->CheckOutput(); });
+  poll->start();
+}
+
+void TFmMain::ShowOutputState() {
+  const QString text = OutputStatusText(session_->OutputState());
+  StatusLine->setText(text);
+  StatusLine->setToolTip(text);
+  if (text.isEmpty() == StatusLine->isHidden()) return;
+  if (text.isEmpty()) {
+    StatusLine->hide();
+    resize(width(), height() - kStatusLineHeight);
+  } else {
+    // Below everything else: the window grows at the bottom, and nothing moves.
+    StatusLine->setGeometry(0, height(), width(), kStatusLineHeight);
+    StatusLine->show();
+    resize(width(), height() + kStatusLineHeight);
+  }
 }
 
 std::optional<QString> TFmMain::ShowOpenDialog(const QString& lastPath) {

@@ -73,6 +73,9 @@ class TFmMain : public QWidget {
   QSlider* TrackBar1;     // progress 0-100
   QTimer* Timer1;         // 1000 ms, off at start
   QFileDialog* OpenDialog1 = nullptr;  // made at the first browse
+  // Under the controls while there is no sound output: what is missing and what to do. The
+  // window grows by its height while it shows.
+  QLabel* StatusLine = nullptr;
 
   // The rows, built by FormCreate; owned by the window.
   std::array<TMyEdit*, tindral::kRowCount> Edits{};
@@ -116,6 +119,8 @@ class TFmMain : public QWidget {
  private:
   void CreateControls();
   void ListenToSession();
+  void AddStatusLine();
+  void ShowOutputState();
   void SwitchTimerOn();
   void PlayRows(std::int64_t fromMs);
   void UpdateProgress();

@@ -87,6 +87,40 @@ INSTANTIATE_TEST_SUITE_P(Notes, SynthNote,
                                          NoteCase{15, 127, 60},  // the last program
                                          NoteCase{9, 0, 38}));   // snare drum
 
+class SynthPreload : public Synth, public testing::WithParamInterface<NoteCase> {};
+
+// A preloaded program is the channel's program from then on: a note with no program change of
+// its own sounds exactly as after the program change a player sends (on channel 9, the drum
+// kit stays a drum kit).
+TEST_P(SynthPreload, SelectsTheProgramAPlayerWouldSend) {
+  const NoteCase c = GetParam();
+  auto note = [&](BuiltInSynth& synth) {
+    synth.Send(tindral::midi::NoteOn(c.channel, c.key, 100));
+    std::vector<float> left(Frames(200)), right(left.size());
+    synth.Render(left.data(), right.data(), static_cast<int>(left.size()));
+    return left;
+  };
+  synth_->Preload(c.channel, c.program);
+  synth_->WaitForPreloads();
+  const std::vector<float> preloaded = note(*synth_);
+
+  BuiltInSynth changed(BuiltInSynth::FindSoundFont(), BuiltInSynth::Audio::kNone);
+  changed.Send(tindral::midi::ChangeProgram(c.channel, c.program));
+  const std::vector<float> expected = note(changed);
+
+  ASSERT_GT(Rms(expected), 3e-4);
+  double largest = 0;
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    largest = std::max(largest, double{std::fabs(preloaded[i] - expected[i])});
+  }
+  EXPECT_LT(largest, 1e-6);
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, SynthPreload,
+                         testing::Values(NoteCase{5, 40, 72},    // violin
+                                         NoteCase{15, 127, 60},  // the last program
+                                         NoteCase{9, 0, 42}));   // closed hi-hat
+
 TEST_F(Synth, Channel9PlaysADrumKit) {
   auto play = [&](std::uint8_t channel, std::uint8_t key) {
     synth_->Send(tindral::midi::ChangeProgram(channel, 0));

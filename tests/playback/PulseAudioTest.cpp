@@ -26,6 +26,7 @@
 
 #include "BuiltInSynth.h"
 #include "MidiMessage.h"
+#include "OpenMidiOutput.h"
 #include "OutputError.h"
 #include "PrivatePulseServer.h"
 #include "PulseAudioSink.h"
@@ -299,6 +300,109 @@ TEST_F(PulseAudioSinkThread, EndsWhenTheServerGoesAway) {
   std::this_thread::sleep_for(100ms);
   EXPECT_EQ(tone.blocks.load(), blocksAtEnd);
   ReturnsWithinGenerousWait("the sink's destructor", [&] { sink.reset(); });
+}
+
+// Records the monitor a third of a second at a time until `heard` says the sound is there, for
+// up to kGenerousWait; a recorder opens again when the server it recorded went away.
+template <typename Heard>
+bool HeardOnTheMonitor(Heard heard) {
+  const auto giveUp = std::chrono::steady_clock::now() + kGenerousWait;
+  while (std::chrono::steady_clock::now() < giveUp) {
+    try {
+      MonitorRecorder recorder;
+      for (int i = 0; i < 3; ++i) {
+        if (heard(recorder.RecordRms(300ms))) return true;
+      }
+    } catch (const std::runtime_error&) {
+      std::this_thread::sleep_for(100ms);  // the server is not listening yet
+    }
+  }
+  return false;
+}
+
+struct ServerBackCase {
+  const char* name;
+  bool playedBefore;  // the sink played, then the server went; else none ran when it was made
+  PulseAudioSink::State whileAway;
+};
+
+void PrintTo(const ServerBackCase& c, std::ostream* os) { *os << c.name; }
+
+class PulseAudioSinkServerBack : public OnPrivateServer,
+                                 public testing::WithParamInterface<ServerBackCase> {};
+
+// Whether the server went away under the sink or was not there when it was made, the sink says
+// it has no server, then plays again on its own once a server answers: the tone is heard on
+// the new server's monitor.
+TEST_P(PulseAudioSinkServerBack, PlaysAgainWhenAServerAnswers) {
+  CountingTone tone;
+  std::unique_ptr<PulseAudioSink> sink;
+  if (GetParam().playedBefore) {
+    sink = std::make_unique<PulseAudioSink>(kRate, 64, 1024, tone.Render());
+    ASSERT_TRUE(sink->Playing());
+    server_->Stop();
+    ReturnsWithinGenerousWait("noticing the server has gone", [&] {
+      while (sink->Playing()) std::this_thread::sleep_for(10ms);
+    });
+  } else {
+    server_->Stop();
+    sink = std::make_unique<PulseAudioSink>(kRate, 64, 1024, tone.Render(), PulseAudioSink::Absent::kWait);
+  }
+  EXPECT_EQ(sink->GetState(), GetParam().whileAway);
+  EXPECT_FALSE(sink->Playing());
+
+  server_->Start();
+  EXPECT_TRUE(HeardOnTheMonitor([](double rms) { return rms > 0.05; }));  // the tone's RMS is 0.07
+  EXPECT_TRUE(sink->Playing());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Servers, PulseAudioSinkServerBack,
+    testing::Values(ServerBackCase{"Restarted", true, PulseAudioSink::State::kLost},
+                    ServerBackCase{"StartedLater", false, PulseAudioSink::State::kConnecting}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A paused server (SIGSTOP) keeps the connection open and answers nothing: destroying the sink
+// does not wait for it. The bound is a check that nothing waits on the server, far above the
+// few milliseconds it takes.
+TEST_F(PulseAudioSinkThread, IsDestroyedWhileTheServerIsPaused) {
+  CountingTone tone;
+  auto sink = std::make_unique<PulseAudioSink>(kRate, 64, 1024, tone.Render());
+  while (tone.blocks.load() < 100) std::this_thread::sleep_for(10ms);
+  server_->Pause();
+  std::this_thread::sleep_for(300ms);  // the server's buffer has run full
+
+  std::promise<void> done;
+  std::future<void> destroyed = done.get_future();
+  const auto start = std::chrono::steady_clock::now();
+  std::thread destroying([&] {
+    sink.reset();
+    done.set_value();
+  });
+  const bool inTime = destroyed.wait_for(3s) == std::future_status::ready;
+  const auto took = std::chrono::steady_clock::now() - start;
+  server_->Continue();  // lets a destructor that waits for the server go on
+  destroying.join();
+  EXPECT_TRUE(inTime) << "destroying the sink took "
+                      << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+}
+
+// With no sound server and no MIDI port, the program's output is the built-in synthesizer
+// waiting for a server: it says so, and sounds once a server starts.
+TEST_F(PulseAudioSynth, OpenedWithoutAServerSoundsOnceOneStarts) {
+  server_->Stop();
+  const std::unique_ptr<tindral::MidiOutput> out = tindral::OpenMidiOutput();
+  if (out->Status() == tindral::OutputStatus::kSounding) {
+    GTEST_SKIP() << "an output without the sound server plays here: " << out->Name();
+  }
+  EXPECT_EQ(out->Status(), tindral::OutputStatus::kNoSoundServer) << out->Name();
+
+  server_->Start();
+  out->Send(tindral::midi::NoteOn(0, 60, 100));
+  ReturnsWithinGenerousWait("the output's connection", [&] {
+    while (out->Status() != tindral::OutputStatus::kSounding) std::this_thread::sleep_for(10ms);
+  });
+  EXPECT_TRUE(HeardOnTheMonitor([](double rms) { return rms > 1e-3; }));
 }
 
 // The same under the synthesizer, held note and all: destroying it does not wait for a server

@@ -3,9 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <atomic>
 #include <functional>
+#include <future>
+#include <mutex>
 #include <fstream>
 #include <set>
 #include <thread>
@@ -472,6 +476,102 @@ TEST_F(Session, TellsItsListenerWhatChanged) {
     step.act();
     EXPECT_EQ(heard.told, step.told) << step.what;
     EXPECT_EQ(session.Paused(), step.paused) << step.what;
+  }
+  session.SetListener(nullptr);
+}
+
+// An output whose status the test sets, and that keeps the instruments it was asked to load;
+// shared with the test, since the session owns (and closes) what the opener returns.
+struct OutputProbe {
+  std::mutex mutex;
+  std::vector<std::pair<int, int>> preloads;  // (channel, program)
+  std::atomic<tindral::OutputStatus> status{tindral::OutputStatus::kSounding};
+};
+
+class ProbedOutput : public tindral::MidiOutput {
+ public:
+  explicit ProbedOutput(OutputProbe& probe) : probe_(probe) {}
+  void Send(std::uint32_t) override {}
+  std::string Name() const override { return "probe"; }
+  tindral::OutputStatus Status() const override { return probe_.status.load(); }
+  void Preload(int channel, int program) override {
+    const std::lock_guard lock(probe_.mutex);
+    probe_.preloads.emplace_back(channel, program);
+  }
+
+ private:
+  OutputProbe& probe_;
+};
+
+// A row's instrument loads as it is chosen, on the row's channel and with the program the row
+// will play; one chosen while the output still opens loads once it has opened.
+TEST(SessionOutput, LoadsEachRowsInstrumentAsItIsChosen) {
+  tindral::ManualClock clock;
+  OutputProbe probe;
+  std::promise<void> mayOpen;
+  std::shared_future<void> opening = mayOpen.get_future().share();
+  PlaySession session(
+      [&probe, opening] {
+        opening.wait();
+        return std::make_unique<ProbedOutput>(probe);
+      },
+      clock);
+  session.SetInstrument(3, 40);  // while the output opens
+  mayOpen.set_value();
+  ASSERT_NE(session.Output(), nullptr);
+  {
+    const std::lock_guard lock(probe.mutex);
+    EXPECT_EQ(probe.preloads.size(), static_cast<std::size_t>(kRowCount)) << "every row once";
+    EXPECT_NE(std::find(probe.preloads.begin(), probe.preloads.end(), std::pair(3, 40)),
+              probe.preloads.end());
+  }
+
+  const struct {
+    int row, instrument;
+    std::pair<int, int> loaded;
+  } cases[] = {
+      {0, 40, {0, 40}},
+      {15, 127, {15, 127}},
+      {tindral::kPercussionRow, 40, {tindral::kPercussionRow, 0}},  // the drum kit stays
+      {3, 0, {3, 0}},
+  };
+  for (const auto& c : cases) {
+    {
+      const std::lock_guard lock(probe.mutex);
+      probe.preloads.clear();
+    }
+    session.SetInstrument(c.row, c.instrument);
+    const std::lock_guard lock(probe.mutex);
+    EXPECT_EQ(probe.preloads, (std::vector<std::pair<int, int>>{c.loaded})) << "row " << c.row;
+  }
+}
+
+// The listener hears when the output's status changes, once per change, and OutputState says
+// what it is now.
+TEST(SessionOutput, TellsItsListenerWhenTheOutputsStatusChanges) {
+  using tindral::OutputStatus;
+  tindral::ManualClock clock;
+  OutputProbe probe;
+  PlaySession session([&probe] { return std::make_unique<ProbedOutput>(probe); }, clock);
+  struct Heard : tindral::SessionListener {
+    int told = 0;
+    void OutputChanged() override { ++told; }
+  } heard;
+  session.SetListener(&heard);
+  session.Output();
+
+  const struct {
+    OutputStatus status;
+    int told;  // in all, since the start
+  } steps[] = {
+      {OutputStatus::kSounding, 0},    {OutputStatus::kServerLost, 1}, {OutputStatus::kServerLost, 1},
+      {OutputStatus::kSounding, 2},    {OutputStatus::kNoSoundServer, 3}, {OutputStatus::kNoSoundFont, 4},
+  };
+  for (const auto& step : steps) {
+    probe.status.store(step.status);
+    session.CheckOutput();
+    EXPECT_EQ(session.OutputState(), step.status);
+    EXPECT_EQ(heard.told, step.told) << static_cast<int>(step.status);
   }
   session.SetListener(nullptr);
 }

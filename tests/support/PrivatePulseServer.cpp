@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
 #include <thread>
 
@@ -42,7 +43,10 @@ bool WaitFor(Ready ready) {
 bool PrivatePulseServer::Installed() { return Run("{ command -v pulseaudio && command -v pactl; }"); }
 
 PrivatePulseServer::PrivatePulseServer()
-    : oldRuntimeDir_(GetEnv("XDG_RUNTIME_DIR")), oldHome_(GetEnv("HOME")), oldServer_(GetEnv("PULSE_SERVER")) {
+    : oldRuntimeDir_(GetEnv("XDG_RUNTIME_DIR")),
+      oldHome_(GetEnv("HOME")),
+      oldServer_(GetEnv("PULSE_SERVER")),
+      oldClientConfig_(GetEnv("PULSE_CLIENTCONFIG")) {
   std::string pattern = (std::filesystem::temp_directory_path() / "tindral-pulse-XXXXXX").string();
   if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot make a private folder");
   folder_ = pattern;
@@ -51,6 +55,14 @@ PrivatePulseServer::PrivatePulseServer()
   setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
   setenv("HOME", folder_.c_str(), 1);
   unsetenv("PULSE_SERVER");
+  // While the server is stopped, no client may start another in its place.
+  std::ofstream(folder_ + "/client.conf") << "autospawn = no\n";
+  setenv("PULSE_CLIENTCONFIG", (folder_ + "/client.conf").c_str(), 1);
+  Start();
+}
+
+void PrivatePulseServer::Start() {
+  if (running_) return;
   // It ends by itself 10 s after its last client left, should this process die before Stop.
   running_ = Run(
       "pulseaudio -n -D --exit-idle-time=10 --disallow-exit --log-level=error "
@@ -68,11 +80,25 @@ PrivatePulseServer::~PrivatePulseServer() {
   RestoreEnv("XDG_RUNTIME_DIR", oldRuntimeDir_);
   RestoreEnv("HOME", oldHome_);
   RestoreEnv("PULSE_SERVER", oldServer_);
+  RestoreEnv("PULSE_CLIENTCONFIG", oldClientConfig_);
   std::error_code ignored;
   std::filesystem::remove_all(folder_, ignored);
 }
 
+void PrivatePulseServer::Pause() {
+  if (!running_ || paused_) return;
+  paused_ = Run("kill -STOP \"$(cat \"$XDG_RUNTIME_DIR/pulse/pid\")\"");
+  if (!paused_) throw std::runtime_error("cannot pause the private PulseAudio server");
+}
+
+void PrivatePulseServer::Continue() {
+  if (!paused_) return;
+  paused_ = false;
+  Run("kill -CONT \"$(cat \"$XDG_RUNTIME_DIR/pulse/pid\")\"");
+}
+
 void PrivatePulseServer::Stop() {
+  Continue();
   if (!running_) return;
   running_ = false;
   Run("pulseaudio -k");
