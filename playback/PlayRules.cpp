@@ -1,6 +1,7 @@
 #include "PlayRules.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "MidiMessage.h"
 
@@ -31,6 +32,18 @@ EventMessages MessagesOfEvent(int row, const TNote& note, std::uint8_t program,
     messages.noteOff = midi::NoteOff(channel, note.tune, velocity);
   }
   return messages;
+}
+
+std::int64_t AtSpeedMs(std::int64_t ms, int speedPercent) {
+  if (speedPercent == 100 || speedPercent <= 0) return ms;
+  return static_cast<std::int64_t>(std::llround(static_cast<double>(ms) * 100.0 / speedPercent));
+}
+
+TNote Transposed(const TNote& note, int row, int semitones) {
+  if (note.tune == 0 || row == kPercussionRow || semitones == 0) return note;
+  TNote moved = note;
+  moved.tune = static_cast<std::uint8_t>(note.tune + semitones);
+  return moved;
 }
 
 }  // namespace tindral

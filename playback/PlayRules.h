@@ -45,4 +45,23 @@ struct EventMessages {
 EventMessages MessagesOfEvent(int row, const TNote& note, std::uint8_t program,
                               std::uint8_t velocity);
 
+// Practice: every row plays at a speed of kMinSpeedPercent-kMaxSpeedPercent of its tempo, and
+// every pitched row may be moved up to kMaxTranspose semitones up or down.
+inline constexpr int kMinSpeedPercent = 25;
+inline constexpr int kMaxSpeedPercent = 200;
+inline constexpr int kMaxTranspose = 12;
+
+struct Practice {
+  int speedPercent = 100;
+  int transpose = 0;  // semitones
+};
+
+// A moment `ms` into the score as it passes at `speedPercent`, to the nearest ms.
+std::int64_t AtSpeedMs(std::int64_t ms, int speedPercent);
+
+// The event of row `row` moved `semitones`: a note's key changes as the reader changes keys
+// (modulo 256, so a key pushed below 1 or past 127 does not sound, as a written one would
+// not); a rest stays a rest, and the percussion row, whose keys pick its drums, never moves.
+TNote Transposed(const TNote& note, int row, int semitones);
+
 }  // namespace tindral

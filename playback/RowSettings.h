@@ -10,6 +10,7 @@ namespace tindral {
 struct RowSettings {
   std::atomic<std::uint8_t> instrument{0};   // General MIDI program 0-127
   std::atomic<std::uint8_t> velocity{127};   // 0-127, from the volume slider
+  std::atomic<std::int8_t> transpose{0};     // semitones every note of the row moves
 };
 
 }  // namespace tindral

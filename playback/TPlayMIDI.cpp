@@ -145,7 +145,8 @@ void TPlayMIDI::Execute() {
   // negative durations counting as 0.
   milliseconds offset{0};
   for (std::size_t i = 0; i < count; ++i) {
-    const TNote note = book_.Melody[i];
+    // The key as it is moved when the note starts: its note off is the same key.
+    const TNote note = tindral::Transposed(book_.Melody[i], row, row_.transpose.load());
     const milliseconds end = std::min(offset + milliseconds(tindral::EventLengthMs(note)), kFarOffset);
     if (fromMs_ > milliseconds(0) && end <= fromMs_) {  // over before the moment played from
       offset = end;

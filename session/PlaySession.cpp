@@ -144,7 +144,10 @@ PlaySession::PlayResult PlaySession::Play(std::int64_t fromMs) {
     if (x > totalTime_) totalTime_ = x;
   }
   const Clock::TimePoint startMoment = clock_.Now();
-  for (TPlayMIDI* player : toStart) player->Start(startMoment, fromMs);
+  for (TPlayMIDI* player : toStart) {
+    player->SetSpeed(practice_.speedPercent / 100.0, startMoment);
+    player->Start(startMoment, fromMs);
+  }
   playedTime_ = std::min(
       std::round(static_cast<double>(std::max<std::int64_t>(fromMs, 0)) / 1000.0), totalTime_);
   if (listener_) {
@@ -189,8 +192,24 @@ bool PlaySession::Continue() {
   return resumed;
 }
 
+void PlaySession::SetSpeed(int percent) {
+  practice_.speedPercent = std::clamp(percent, kMinSpeedPercent, kMaxSpeedPercent);
+  // One moment for every row, so they stay together.
+  const Clock::TimePoint now = clock_.Now();
+  for (Playing& playing : playing_)
+    if (playing.player) playing.player->SetSpeed(practice_.speedPercent / 100.0, now);
+  if (listener_) listener_->StateChanged();
+}
+
+void PlaySession::SetTranspose(int semitones) {
+  practice_.transpose = std::clamp(semitones, -kMaxTranspose, kMaxTranspose);
+  for (int i = 0; i < kRowCount; ++i)
+    settings_[i].transpose.store(static_cast<std::int8_t>(i == kPercussionRow ? 0 : practice_.transpose));
+  if (listener_) listener_->StateChanged();
+}
+
 bool PlaySession::Tick() {
-  playedTime_ += 1;
+  playedTime_ += practice_.speedPercent / 100.0;
   if (playedTime_ <= totalTime_) return false;
   playedTime_ = totalTime_;
   return true;
@@ -202,7 +221,10 @@ std::optional<std::int64_t> PlaySession::HeardPositionMs(int row, std::int64_t l
   // A player exists only after Play has opened the output.
   const auto latency = std::chrono::duration_cast<std::chrono::milliseconds>(
       output_ ? output_->Latency() : std::chrono::microseconds{0});
-  return player->PositionMs() - latency.count() + lookAheadMs;
+  // The latency and the look-ahead are wall-clock time: at another speed, more or less of the
+  // score passes in them.
+  const double speed = practice_.speedPercent / 100.0;
+  return player->PositionMs() - std::llround((latency.count() - lookAheadMs) * speed);
 }
 
 std::optional<std::size_t> PlaySession::HeardEvent(int row, std::int64_t lookAheadMs) const {

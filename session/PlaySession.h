@@ -92,12 +92,21 @@ class PlaySession {
   bool Continue();
   bool Paused() const { return paused_; }
 
+  // Practice: every row plays at `percent` of its tempo (kMinSpeedPercent-kMaxSpeedPercent,
+  // held to that range), from this moment on for rows that play, together; every pitched row
+  // moves `semitones` (within ±kMaxTranspose) from its next note on. Both last until changed.
+  void SetSpeed(int percent);
+  void SetTranspose(int semitones);
+  Practice GetPractice() const { return practice_; }
+
   // One second has passed: PlayedTime grows by one, up to TotalTime. True once it has passed
   // TotalTime: Play may be pressed again.
   bool Tick();
 
-  double TotalTime() const { return totalTime_; }    // seconds: the longest row at the last Play
-  double PlayedTime() const { return playedTime_; }  // seconds counted by Tick since then
+  // Seconds of the scores: the longest row at the last Play, and how far the rows are, as
+  // counted by Tick since then (a second of playing at 50 % is half a second of the score).
+  double TotalTime() const { return totalTime_; }
+  double PlayedTime() const { return playedTime_; }
 
   // The row's player, while it has one (since the Play that made it, until Stop or the row's
   // next Play); null otherwise.
@@ -141,6 +150,7 @@ class PlaySession {
   double totalTime_ = 0;
   double playedTime_ = 0;
   bool paused_ = false;
+  Practice practice_;
 
   SessionListener* listener_ = nullptr;
   std::future<std::unique_ptr<MidiOutput>> openingOutput_;

@@ -20,6 +20,7 @@ struct ScheduleCase {
   const char* title;
   std::string score;
   std::uint8_t row, program, volume;
+  tindral::Practice practice = {};  // speed and transposition, as the window plays them
 };
 
 void PrintTo(const ScheduleCase& c, std::ostream* os) { *os << c.title; }
@@ -37,10 +38,12 @@ TEST_P(PlayScheduleTest, MatchesThePlayer) {
   tindral::RowSettings settings;
   settings.instrument = c.program;  // the percussion row plays program 0 all the same
   settings.velocity = velocity;
+  settings.transpose = static_cast<std::int8_t>(c.row == tindral::kPercussionRow ? 0 : c.practice.transpose);
   const auto origin = clock.Now();
   {
     TPlayMIDI player(book, settings, out, clock);
     player.player = c.row;
+    player.SetSpeed(c.practice.speedPercent / 100.0, origin);
     player.Start(origin);
     clock.AdvanceTo(origin + std::chrono::hours(24));
     player.WaitFor();
@@ -51,10 +54,13 @@ TEST_P(PlayScheduleTest, MatchesThePlayer) {
         {std::chrono::duration_cast<std::chrono::milliseconds>(e.time - origin).count(),
          e.message});
 
-  const auto schedule = tindral::PlaySchedule(book, c.row, c.program, velocity);
+  const auto schedule = tindral::PlaySchedule(book, c.row, c.program, velocity, c.practice);
   ASSERT_EQ(schedule.size(), played.size());
+  // At another speed the player's moments fall between whole milliseconds: the schedule's are
+  // the nearest, the clock's here the one before.
+  const int within = c.practice.speedPercent == 100 ? 0 : 1;
   for (std::size_t i = 0; i < played.size(); ++i) {
-    EXPECT_EQ(schedule[i].ms, played[i].ms) << "message " << i;
+    EXPECT_NEAR(schedule[i].ms, played[i].ms, within) << "message " << i;
     EXPECT_EQ(schedule[i].message, played[i].message) << "message " << i;
   }
 }
@@ -71,7 +77,10 @@ INSTANTIATE_TEST_SUITE_P(
         ScheduleCase{"keys above 127 and below 0", "1=C\n120\n7^^^^^ 1 1vvvvvv 2 0#", 2, 19, 3},
         ScheduleCase{"lengths of 0 and a negative tempo", "1=C\n-90\n1 2+ 3", 1, 0, 10},
         ScheduleCase{"the percussion row plays program 0", "1=C\n144\n1vv 2vv 4vv#- 4vv#-", 9, 33, 5},
-        ScheduleCase{"silent row", "1=C\n120\n1 2", 15, 127, 0}),
+        ScheduleCase{"silent row", "1=C\n120\n1 2", 15, 127, 0},
+        ScheduleCase{"at 37 % a fifth higher", "1=C\n100\n1 1 0- 1. 0+ 5#-- 7^^^^", 4, 40, 7, {37, 7}},
+        ScheduleCase{"at 200 % an octave lower", "1=Eb\n120\n6v-7v-1-2-| 4-3- 3 | 1vvvvv 2", 0, 0, 10, {200, -12}},
+        ScheduleCase{"the percussion row is never moved", "1=C\n144\n1vv 2vv 4vv#-", 9, 33, 5, {150, 5}}),
     [](const auto& info) { return "case" + std::to_string(info.index); });
 
 }  // namespace

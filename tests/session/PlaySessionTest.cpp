@@ -141,6 +141,72 @@ TEST_F(Session, ChangesReachAPlayingRowAtOnce) {
   EXPECT_EQ(messages[4].message, midi::NoteOn(2, 62, 38));
 }
 
+// Practice: two rows at 50 %, then at 150 % from the middle of a note on, stay together and
+// agree with the exact schedule at each speed; the progress counts the score's seconds.
+TEST_F(Session, SpeedScalesEveryRowTogetherEvenMidNote) {
+  Row(0, kLong);        // 60 for 2 s, 62 for 2 s
+  Row(3, kThreeNotes);  // 60, 62, rest, 64: 0.5 s each
+  session.SetSpeed(50);
+  PlayFiles(session, files);
+  clock.Advance(1500ms);  // 0.75 s into both scores: row 4 in its second note
+  session.SetSpeed(150);
+  clock.Advance(10s);
+  std::vector<std::pair<long long, std::uint32_t>> sent;
+  const auto origin = output.Messages().front().time;
+  for (const auto& e : output.Messages())
+    if (midi::Status(e.message) != (midi::kProgramChangeStatus | Channel(e.message)))
+      sent.emplace_back(std::chrono::duration_cast<std::chrono::milliseconds>(e.time - origin).count(), e.message);
+  // Up to 0.75 s of the scores (1.5 s) twice as long; after it, score moment t at
+  // 1500 + (t - 750) / 1.5 ms (the clock's whole milliseconds, rounded down).
+  const std::vector<std::pair<long long, std::uint32_t>> expected = {
+      {0, midi::NoteOn(0, 60, 127)},     {0, midi::NoteOn(3, 60, 127)},
+      {1000, midi::NoteOff(3, 60, 127)}, {1000, midi::NoteOn(3, 62, 127)},
+      {1666, midi::NoteOff(3, 62, 127)},                                   // t = 1000
+      {2000, midi::NoteOn(3, 64, 127)},                                    // t = 1500
+      {2333, midi::NoteOff(3, 64, 127)}, {2333, midi::NoteOff(0, 60, 127)}, {2333, midi::NoteOn(0, 62, 127)},
+      {3666, midi::NoteOff(0, 62, 127)}};                                  // t = 4000
+  auto sorted = [](auto v) {
+    std::sort(v.begin(), v.end());
+    return v;
+  };
+  EXPECT_EQ(sorted(sent), sorted(expected));
+  EXPECT_EQ(session.GetPractice().speedPercent, 150);
+  session.SetSpeed(1000);
+  EXPECT_EQ(session.GetPractice().speedPercent, tindral::kMaxSpeedPercent);
+  // A second of playing at 50 % is half a second of the score.
+  session.SetSpeed(50);
+  PlayFiles(session, files);
+  session.Tick();
+  EXPECT_EQ(session.PlayedTime(), 0.5);
+}
+
+// Every pitched row moves; the percussion row never does; a key pushed past MIDI's range is
+// silent, as a written one is; a change reaches the next note, and a sounding note ends on the
+// key it began with.
+TEST_F(Session, TransposeMovesThePitchedRowsOnly) {
+  Row(0, "1=C\n120\n1^^^^^ 1\n");  // 120: 128 at +8, silent; then 60
+  Row(1, "1=C\n120\n1vvvvv 2\n");  // a rest as written (key 0) stays one; then 62
+  Row(2, "1=C\n120\n1 2\n");
+  Row(9, "1=C\n120\n1 2\n");       // drums
+  session.SetTranspose(8);
+  PlayFiles(session, files);
+  clock.Advance(250ms);  // in the first notes
+  session.SetTranspose(-12);
+  clock.Advance(10s);
+  std::multiset<std::uint32_t> ons;
+  std::vector<std::uint32_t> offs;
+  for (const auto& e : output.Messages()) {
+    if (midi::Status(e.message) == (midi::kNoteOnStatus | Channel(e.message))) ons.insert(e.message);
+    if (midi::Status(e.message) == (midi::kNoteOffStatus | Channel(e.message))) offs.push_back(e.message);
+  }
+  EXPECT_EQ(ons, (std::multiset<std::uint32_t>{midi::NoteOn(2, 68, 127), midi::NoteOn(9, 60, 127),
+                                               midi::NoteOn(0, 48, 127), midi::NoteOn(1, 50, 127),
+                                               midi::NoteOn(2, 50, 127), midi::NoteOn(9, 62, 127)}));
+  EXPECT_NE(std::find(offs.begin(), offs.end(), midi::NoteOff(2, 68, 127)), offs.end());
+  session.SetTranspose(-40);
+  EXPECT_EQ(session.GetPractice().transpose, -tindral::kMaxTranspose);
+}
+
 // A manual clock that moves a millisecond each time the test's own thread reads it: time
 // passes while Play reads file after file, as it does on a real clock, so a row started at a
 // moment of its own would start later than the rows before it.
