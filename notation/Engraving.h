@@ -41,6 +41,7 @@ struct EngravingRow {
   int row = -1;                         // 0-15 as the window counts from 0; -1: no label
   QString instrument;                   // shown in the part's caption; may be empty
   QString fileName;                     // shown in the caption (or the title of one part)
+  int transpose = 0;  // semitones the row plays moved: the key shown is the one it sounds in
 };
 
 struct EngravingStyle {

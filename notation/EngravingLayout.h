@@ -159,7 +159,8 @@ struct LayoutContext {
 
 // The key as the key line names it: its letter, and the accidentals that move it to midTune
 // (as ♯ and ♭ before the letter when `unicode`; always counted in `accidentals` when given).
-QString KeyText(const WrittenScore& s, bool unicode, int* accidentals);
+// Moved `transpose` semitones, the key it then is, by its usual name.
+QString KeyText(const WrittenScore& s, bool unicode, int* accidentals, int transpose = 0);
 
 // The title, then key, time signature and tempo of a lone part, from the page's top margin.
 // Appends the glyphs and the lone part's HeaderMark; returns the y below the heading.

@@ -4,13 +4,24 @@
 
 namespace tindral {
 
-QString KeyText(const WrittenScore& s, bool unicode, int* accidentals) {
+QString KeyText(const WrittenScore& s, bool unicode, int* accidentals, int transpose) {
   char letter = s.keyLetter ? s.keyLetter : 'C';
   int base = 60;
   for (const auto& k : KeyLetters)
     if (k.letter == letter) base = k.key;
   int shift = ((s.book.midTune - base) % 12 + 12) % 12;
   if (shift > 6) shift -= 12;
+  if (transpose != 0) {
+    // A moved key goes by the name keys usually have: flats but for F sharp.
+    static constexpr struct {
+      char letter;
+      int shift;
+    } kNames[12] = {{'C', 0}, {'D', -1}, {'D', 0}, {'E', -1}, {'E', 0}, {'F', 0},
+                    {'F', 1}, {'G', 0},  {'A', -1}, {'A', 0}, {'B', -1}, {'B', 0}};
+    const auto& name = kNames[((s.book.midTune + transpose) % 12 + 12) % 12];
+    letter = name.letter;
+    shift = name.shift;
+  }
   if (accidentals) *accidentals = shift;
   QString text;
   if (unicode) text = QString(std::abs(shift), shift > 0 ? u'♯' : u'♭');
@@ -41,7 +52,7 @@ double LayHeading(LayoutContext& ctx, std::vector<Glyph>& glyphs) {
   };
   QRectF key = text(QStringLiteral("1="));
   int accidentals = 0;
-  const QString letter = KeyText(s, false, &accidentals);
+  const QString letter = KeyText(s, false, &accidentals, ctx.parts[0].transpose);
   const double accH = 0.7 * h;
   for (int k = 0; k < std::abs(accidentals); ++k) {
     const double w = accidentals > 0 ? m.sharpWidth : m.flatWidth;

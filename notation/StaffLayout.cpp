@@ -26,7 +26,7 @@ QString PartCaption(const EngravingRow& part, const RowLayout& row) {
   if (part.row >= 0) caption += QString::number(part.row + 1) + QStringLiteral("  ");
   if (!part.instrument.isEmpty()) caption += part.instrument + QStringLiteral("  ");
   if (!part.fileName.isEmpty()) caption += part.fileName + QStringLiteral("  ");
-  caption += QStringLiteral("1=") + KeyText(*part.score, true, nullptr);
+  caption += QStringLiteral("1=") + KeyText(*part.score, true, nullptr, part.transpose);
   if (row.beatsPerBar > 0) caption += QStringLiteral("  %1/4").arg(row.beatsPerBar);
   caption += QStringLiteral("  ♩=%1").arg(part.score->book.beat);
   return caption;

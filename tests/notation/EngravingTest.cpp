@@ -20,10 +20,10 @@ namespace {
 
 constexpr double kWide = 100000;  // a page wide enough for any score here on one line
 
-Engraving EngraveOne(const WrittenScore& score, double width = kWide) {
+Engraving EngraveOne(const WrittenScore& score, double width = kWide, int transpose = 0) {
   EngravingStyle style;
   style.width = width;
-  const EngravingRow part{&score, -1, {}, {}};
+  const EngravingRow part{&score, -1, {}, {}, transpose};
   return Engrave({&part, 1}, style);
 }
 
@@ -186,13 +186,14 @@ INSTANTIATE_TEST_SUITE_P(
 struct HeaderCase {
   std::string text;
   std::string spelled;  // header glyphs left to right: texts, "#" and "b"
+  int transpose = 0;    // the key it sounds in is shown, by its usual name
 };
 
 class HeaderTest : public testing::TestWithParam<HeaderCase> {};
 
 TEST_P(HeaderTest, ShowsKeyTimeAndTempo) {
   const WrittenScore score = ReadWrittenScore(GetParam().text);
-  const Engraving e = EngraveOne(score);
+  const Engraving e = EngraveOne(score, kWide, GetParam().transpose);
   std::vector<Glyph> glyphs = e.headerGlyphs;
   std::stable_sort(glyphs.begin(), glyphs.end(),
                    [](const Glyph& a, const Glyph& b) { return a.box.left() < b.box.left(); });
@@ -215,7 +216,12 @@ INSTANTIATE_TEST_SUITE_P(
                     HeaderCase{"1=F#\n90\n1", "1= # F ♩=90"},
                     HeaderCase{"1=bb\n60.4\n1", "1= b B ♩=60"},
                     HeaderCase{"1=C^\n120\n1", "1= C ♩=120"},   // the octave is not printed
-                    HeaderCase{"1=H\nfast\n1", "1= C ♩=120"}),  // as it plays
+                    HeaderCase{"1=H\nfast\n1", "1= C ♩=120"},  // as it plays
+                    HeaderCase{"1=C\n120\n1", "1= D ♩=120", 2},
+                    HeaderCase{"1=C\n120\n1", "1= b B ♩=120", -2},
+                    HeaderCase{"1=Eb\n120\n1", "1= # F ♩=120", 3},
+                    HeaderCase{"1=G\n120\n1", "1= G ♩=120", 12},
+                    HeaderCase{"1=F#\n90\n1", "1= b D ♩=90", -5}),
     [](const auto& info) { return Name(info.param.text).substr(0, 40) + "_" + std::to_string(info.index); });
 
 struct MarkCase {
