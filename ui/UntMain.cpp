@@ -656,7 +656,8 @@ bool TFmMain::OpenSong(const QString& path) {
     session_->SetFileName(i, row.file);
     session_->SetInstrument(i, row.instrument);
     session_->SetVolume(i, row.volume);
-    const bool missing = !row.file.empty() && !std::filesystem::exists(row.file);
+    std::error_code error;
+    const bool missing = !row.file.empty() && !std::filesystem::exists(row.file, error);
     Edits[i]->setToolTip(missing ? QStringLiteral("文件不存在") : QString());
   }
   SongSaved(absolute);

@@ -32,8 +32,8 @@ class QPushButton;
 class QSlider;
 class QTimer;
 
-// The main window: sixteen rows of score file, instrument and volume, and the Play, Pause and
-// progress controls below them. It turns the controls into calls on its PlaySession, which
+// The main window: sixteen rows of score file, instrument and volume, the Play, Pause and
+// progress controls below them and the menu bar (songs, playing, views, help) above them. It turns the controls into calls on its PlaySession, which
 // owns the rows' playback; everything here runs on the user-interface thread.
 class TFmMain : public QWidget {
   Q_OBJECT
