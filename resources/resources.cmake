@@ -66,6 +66,9 @@ qt_add_resources(tindral_ui "tindral_icons" PREFIX "/icons" BASE ${tindral_pictu
 # Desktop integration: the application menu entry and its icon in the hicolor theme.
 install(FILES ${tindral_res_dir}/desktop/${tindral_app_id}.desktop
   DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+# The song files' type (*.tindral), for file managers to open them with the program.
+install(FILES ${tindral_res_dir}/desktop/${tindral_app_id}.xml
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages)
 foreach(size IN LISTS tindral_icon_sizes)
   install(FILES ${tindral_pictures_dir}/tindral-${size}.png
     DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps

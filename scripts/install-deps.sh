@@ -21,6 +21,7 @@ packages=(
   # MusicXML: an XML parser, zip for .mxl, and MuseScore 3 as the score editor the tests ask
   libxml2-dev libzip-dev musescore3
   libcli11-dev  # command-line parsing for tindral-cli and tindral
+  libtomlplusplus-dev  # song files (.tindral) are TOML
 )
 
 missing=()

@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPalette>
@@ -16,21 +17,27 @@
 #include <QProxyStyle>
 #include <QPushButton>
 #include <QScreen>
+#include <QSettings>
 #include <QSlider>
 #include <QTextBlock>
 #include <QTimer>
 #include <QUrl>
+#include <QVBoxLayout>
 #include <algorithm>
+#include <filesystem>
 #include <string>
 
 #include "InstrumentNames.h"
+#include "ExportError.h"
 #include "KeyboardPicture.h"
 #include "OpenMidiOutput.h"
+#include "OutputFile.h"
 #include "PlayControl.h"
 #include "ScoreEditor.h"
 #include "ScoreEditorPane.h"
 #include "SessionSignals.h"
 #include "TFmScore.h"
+#include "TindralVersion.h"
 #include "UiFont.h"
 #include "UntAbout.h"
 
@@ -94,6 +101,7 @@ TFmMain::TFmMain(OutputOpener openOutput, tindral::Clock& clock, QWidget* parent
   CreateControls();
   FormCreate();
   AddStatusLine();
+  AddMenuBar();
   setAcceptDrops(true);
   BtnPlay->setFocus();
 }
@@ -198,6 +206,9 @@ void TFmMain::FormCreate() {
       menu->popup(edit->mapToGlobal(at));
     });
     connect(edit, &QLineEdit::textChanged, this, [this, i](const QString& text) {
+      // The box showing the session's name already: a name's bytes need not be UTF-8, and
+      // encoding what the box shows would change them.
+      if (text == QFile::decodeName(session_->GetRow(i).FileName().c_str())) return;
       session_->SetFileName(i, QFile::encodeName(text).toStdString());
     });
     Edits[i] = edit;
@@ -251,7 +262,11 @@ void TFmMain::ListenToSession() {
   connect(SessionEvents, &SessionSignals::stateChanged, this, &TFmMain::ShowPauseState);
   connect(SessionEvents, &SessionSignals::rowChanged, this, [this](int row) {
     const QString name = QFile::decodeName(session_->GetRow(row).FileName().c_str());
-    if (Edits[row] && Edits[row]->text() != name) Edits[row]->setText(name);
+    if (Edits[row] && Edits[row]->text() != name) {
+      Edits[row]->setText(name);
+      Edits[row]->setToolTip(QString());  // a new name: no longer the missing file of a song
+    }
+    ShowRowSettings(row);
   });
   // The view shows what is read now: a file edited since shows its new reading.
   connect(SessionEvents, &SessionSignals::rowsRead, this, [this] {
@@ -347,6 +362,8 @@ int TFmMain::OpenFiles(const QStringList& names) {
     Edits[i]->setText(names[i] == QLatin1String("-") ? QString()
                                                      : QFileInfo(names[i]).absoluteFilePath());
   }
+  // The rows the program starts with are no change to a song.
+  if (songPath_.isEmpty()) savedSong_ = CurrentSong();
   return static_cast<int>(names.size()) - rows;
 }
 
@@ -357,6 +374,11 @@ void TFmMain::dragEnterEvent(QDragEnterEvent* event) {
 void TFmMain::dropEvent(QDropEvent* event) {
   const QStringList files = DroppedLocalFiles(event->mimeData());
   if (files.isEmpty()) return;
+  if (files.size() == 1 && tindral::IsSongFileName(QFile::encodeName(files.first()).toStdString())) {
+    event->acceptProposedAction();
+    OpenSong(files.first());
+    return;
+  }
   auto next = files.begin();
   for (TMyEdit* edit : Edits) {
     if (next == files.end()) break;
@@ -494,6 +516,11 @@ void TFmMain::closeEvent(QCloseEvent* event) {
     event->ignore();
     return;
   }
+  // Then the song's rows: 保存 / 不保存 / 取消.
+  if (!MayCloseSong()) {
+    event->ignore();
+    return;
+  }
   FormClose();
   event->accept();
 }
@@ -543,8 +570,11 @@ bool TFmMain::eventFilter(QObject* watched, QEvent* event) {
         auto* drop = static_cast<QDropEvent*>(event);
         const QString path = DroppedLocalFile(drop->mimeData());
         if (path.isEmpty()) return false;
-        edit->setText(path);
         drop->acceptProposedAction();
+        if (tindral::IsSongFileName(QFile::encodeName(path).toStdString()))
+          OpenSong(path);  // a song fills every row, wherever it is dropped
+        else
+          edit->setText(path);
         return true;
       }
       default:
@@ -552,4 +582,249 @@ bool TFmMain::eventFilter(QObject* watched, QEvent* event) {
     }
   }
   return QWidget::eventFilter(watched, event);
+}
+
+// ---- Songs and the menu bar ------------------------------------------------------------------
+
+namespace {
+
+constexpr int kMaxRecentSongs = 8;
+const QString kRecentKey = QStringLiteral("recentSongs");
+const QString kSongFilter = QStringLiteral("Tindral 曲目 (*.tindral)");
+
+QSettings Settings() { return QSettings(QStringLiteral("Tindral"), QStringLiteral("Tindral")); }
+
+std::string FileBytes(const QString& path) { return QFile::encodeName(path).toStdString(); }
+
+}  // namespace
+
+// The menu bar stands above the rows, which keep their places below it: the window grows by
+// its height.
+void TFmMain::AddMenuBar() {
+  question_ = [this](const QString& text, QMessageBox::StandardButtons buttons) {
+    return QMessageBox::question(this, kTitle, text, buttons);
+  };
+  noticeBox_ = [this](const QString& caption, const QString& text) {
+    QMessageBox::information(this, caption, text);
+  };
+  chooseSong_ = [this](bool forSaving) -> std::optional<QString> {
+    const QString folder = QFileInfo(songPath_).absolutePath();
+    const QString name =
+        forSaving ? QFileDialog::getSaveFileName(this, QStringLiteral("保存曲目"), songPath_,
+                                                 kSongFilter)
+                  : QFileDialog::getOpenFileName(this, QStringLiteral("打开曲目"),
+                                                 songPath_.isEmpty() ? QString() : folder,
+                                                 kSongFilter);
+    if (name.isEmpty()) return std::nullopt;
+    return name;
+  };
+
+  MenuBar = new QMenuBar(this);
+  MenuBar->setObjectName(QStringLiteral("MenuBar"));
+  MenuBar->setNativeMenuBar(false);  // in the window, where the rows are measured from
+
+  QMenu* file = MenuBar->addMenu(QStringLiteral("文件"));
+  file->addAction(QStringLiteral("新建曲目"), this, &TFmMain::NewSong);
+  file->addAction(QStringLiteral("打开曲目…"), QKeySequence::Open, this, [this] {
+    if (const std::optional<QString> path = chooseSong_(false)) OpenSong(*path);
+  });
+  file->addAction(QStringLiteral("保存曲目"), QKeySequence::Save, this, &TFmMain::SaveSong);
+  file->addAction(QStringLiteral("另存为…"), this, &TFmMain::SaveSongAs);
+  RecentMenu = file->addMenu(QStringLiteral("最近的曲目"));
+  FillRecentMenu();
+  file->addSeparator();
+  file->addAction(QStringLiteral("退出"), this, &QWidget::close);
+
+  QMenu* play = MenuBar->addMenu(QStringLiteral("播放"));
+  play->addAction(QStringLiteral("播放"), BtnPlay, &QPushButton::click);
+  play->addAction(QStringLiteral("暂停/继续"), BtnPause, &QPushButton::click);
+  play->addAction(QStringLiteral("停止"), this, &TFmMain::StopAll);
+
+  QMenu* view = MenuBar->addMenu(QStringLiteral("查看"));
+  view->addAction(QStringLiteral("乐谱"), this, [this] { ShowScore(); });
+
+  QMenu* help = MenuBar->addMenu(QStringLiteral("帮助"));
+  help->addAction(QStringLiteral("帮助"), this, &TFmMain::Image1Click);
+  help->addAction(QStringLiteral("关于 Tindral"), this, &TFmMain::ShowAbout);
+
+  const int height = MenuBar->sizeHint().height();
+  for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+    if (child != MenuBar && !child->isWindow()) child->move(child->x(), child->y() + height);
+  MenuBar->setGeometry(0, 0, width(), height);
+  resize(width(), this->height() + height);
+  // Keeps the bar across the window's width when the window is resized.
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setMenuBar(MenuBar);
+  layout->addStretch();
+
+  savedSong_ = CurrentSong();
+}
+
+void TFmMain::ShowAbout() {
+  QMessageBox::about(this, QStringLiteral("关于 Tindral"),
+                     QStringLiteral("Tindral %1\n\n简谱播放器：把写在文本文件里的简谱用 MIDI "
+                                    "播放出来，最多同时播放 16 个乐谱。")
+                         .arg(QString::fromLatin1(tindral::kVersion)));
+}
+
+// The instrument and volume controls show what the session holds, whoever set it.
+void TFmMain::ShowRowSettings(int row) {
+  const tindral::Row& r = session_->GetRow(row);
+  if (QComboBox* box = InstrumentBoxes[row];
+      box && row != tindral::kPercussionRow && box->currentIndex() != r.Instrument())
+    box->setCurrentIndex(r.Instrument());
+  if (TMyTrackBar* bar = VolumeBars[row]; bar && bar->value() != r.Volume())
+    bar->setValue(r.Volume());
+  ShowSongState();
+}
+
+tindral::Song TFmMain::CurrentSong() const {
+  tindral::Song song = openedSong_;
+  for (int i = 0; i < kRowCount; ++i) {
+    const tindral::Row& row = session_->GetRow(i);
+    song.rows[i].file = row.FileName();
+    song.rows[i].instrument = row.Instrument();
+    song.rows[i].volume = row.Volume();
+  }
+  return song;
+}
+
+bool TFmMain::SongChanged() const { return CurrentSong() != savedSong_; }
+
+// No song file yet: the title is the program's alone, as it always was.
+void TFmMain::ShowSongState() {
+  if (!MenuBar) return;  // still being built
+  if (songPath_.isEmpty()) {
+    setWindowTitle(kTitle);
+    setWindowModified(false);
+    return;
+  }
+  setWindowTitle(QFileInfo(songPath_).completeBaseName() + QStringLiteral("[*] - ") + kTitle);
+  setWindowModified(SongChanged());
+}
+
+bool TFmMain::OpenSong(const QString& path) {
+  if (!MayDropRows()) return false;
+  const QString absolute = QFileInfo(path).absoluteFilePath();
+  tindral::SongReading reading;
+  try {
+    reading = tindral::ReadSong(FileBytes(absolute));
+  } catch (const tindral::SongError& e) {
+    errorBox_(kTitle, QStringLiteral("无法打开曲目：\n") + QString::fromLocal8Bit(e.what()));
+    return false;
+  }
+  StopAll();
+  songPath_ = absolute;
+  openedSong_ = reading.song;
+  for (int i = 0; i < kRowCount; ++i) {
+    const tindral::SongRow& row = reading.song.rows[i];
+    session_->SetFileName(i, row.file);
+    session_->SetInstrument(i, row.instrument);
+    session_->SetVolume(i, row.volume);
+    std::error_code error;
+    const bool missing = !row.file.empty() && !std::filesystem::exists(row.file, error);
+    Edits[i]->setToolTip(missing ? QStringLiteral("文件不存在") : QString());
+  }
+  SongSaved(absolute);
+  if (!reading.warnings.empty()) {
+    QStringList lines;
+    for (const std::string& w : reading.warnings) lines << QString::fromLocal8Bit(w.c_str());
+    noticeBox_(kTitle, QStringLiteral("曲目里有本程序不认识的内容，已原样保留，保存时写回：\n") +
+                           lines.join(QLatin1Char('\n')));
+  }
+  return true;
+}
+
+bool TFmMain::SaveSong() {
+  if (songPath_.isEmpty()) return SaveSongAs();
+  return WriteSong(songPath_);
+}
+
+bool TFmMain::SaveSongAs() {
+  std::optional<QString> name = chooseSong_(true);
+  if (!name) return false;
+  if (!tindral::IsSongFileName(FileBytes(*name))) *name += QStringLiteral(".tindral");
+  return WriteSong(QFileInfo(*name).absoluteFilePath());
+}
+
+bool TFmMain::WriteSong(const QString& path) {
+  const std::string file = FileBytes(path);
+  try {
+    tindral::OutputFile out(file);
+    out.Write(tindral::SongText(CurrentSong(), file));
+    out.Commit();
+  } catch (const tindral::ExportError& e) {
+    errorBox_(kTitle, QStringLiteral("曲目没有保存：\n") + QString::fromLocal8Bit(e.what()));
+    return false;
+  }
+  songPath_ = path;
+  SongSaved(path);
+  return true;
+}
+
+void TFmMain::SongSaved(const QString& path) {
+  savedSong_ = CurrentSong();
+  RememberRecent(path, true);
+  ShowSongState();
+}
+
+void TFmMain::NewSong() {
+  if (!MayDropRows()) return;
+  StopAll();
+  const tindral::SongRow start;
+  for (int i = 0; i < kRowCount; ++i) {
+    session_->SetFileName(i, start.file);
+    session_->SetInstrument(i, start.instrument);
+    session_->SetVolume(i, start.volume);
+    Edits[i]->setToolTip(QString());
+  }
+  songPath_.clear();
+  openedSong_ = {};
+  savedSong_ = CurrentSong();
+  ShowSongState();
+}
+
+// Without a song file the window closes as it always did; 新建曲目 and 打开曲目 ask even then.
+bool TFmMain::MayCloseSong() { return songPath_.isEmpty() || MayDropRows(); }
+
+bool TFmMain::MayDropRows() {
+  if (!SongChanged()) return true;
+  const QString text =
+      songPath_.isEmpty()
+          ? QStringLiteral("各行的乐谱、乐器和音量还没有保存为曲目。要保存吗？")
+          : QStringLiteral("曲目“%1”有未保存的修改。要保存吗？")
+                .arg(QFileInfo(songPath_).completeBaseName());
+  const QMessageBox::StandardButton answer =
+      question_(text, QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
+  if (answer == QMessageBox::Save) return SaveSong();
+  return answer == QMessageBox::Discard;
+}
+
+QStringList TFmMain::RecentSongs() const { return Settings().value(kRecentKey).toStringList(); }
+
+void TFmMain::RememberRecent(const QString& path, bool add) {
+  QStringList songs = RecentSongs();
+  songs.removeAll(path);
+  if (add) songs.prepend(path);
+  while (songs.size() > kMaxRecentSongs) songs.removeLast();
+  Settings().setValue(kRecentKey, songs);
+  FillRecentMenu();
+}
+
+void TFmMain::FillRecentMenu() {
+  RecentMenu->clear();
+  const QStringList songs = RecentSongs();
+  for (const QString& path : songs)
+    RecentMenu->addAction(path, this, [this, path] { OpenRecent(path); });
+  RecentMenu->setEnabled(!songs.isEmpty());
+}
+
+void TFmMain::OpenRecent(const QString& path) {
+  if (QFileInfo::exists(path)) {
+    OpenSong(path);
+    return;
+  }
+  RememberRecent(path, false);
+  noticeBox_(kTitle, QStringLiteral("曲目文件已不存在，已从“最近的曲目”中移除：\n") + path);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMessageBox>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -13,6 +14,7 @@
 #include "MidiOutput.h"
 #include "PlayRules.h"
 #include "PlaySession.h"
+#include "SongFile.h"
 #include "TBrowseBtn.h"
 #include "TMyEdit.h"
 #include "TMyTrackBar.h"
@@ -24,12 +26,14 @@ class QDragEnterEvent;
 class QDropEvent;
 class QFileDialog;
 class QLabel;
+class QMenu;
+class QMenuBar;
 class QPushButton;
 class QSlider;
 class QTimer;
 
-// The main window: sixteen rows of score file, instrument and volume, and the Play, Pause and
-// progress controls below them. It turns the controls into calls on its PlaySession, which
+// The main window: sixteen rows of score file, instrument and volume, the Play, Pause and
+// progress controls below them and the menu bar (songs, playing, views, help) above them. It turns the controls into calls on its PlaySession, which
 // owns the rows' playback; everything here runs on the user-interface thread.
 class TFmMain : public QWidget {
   Q_OBJECT
@@ -95,6 +99,40 @@ class TFmMain : public QWidget {
   void BtnPauseClick();
   void Timer1Timer();
   void FormClose();
+
+  // ---- Songs: the sixteen rows as one file (NAME.tindral, SongFile.h), and the menu bar ----
+  // Asks the user `text` with `buttons` and returns the one chosen (by default a message box).
+  using Question = std::function<QMessageBox::StandardButton(const QString& text,
+                                                             QMessageBox::StandardButtons buttons)>;
+  // Asks for a song file to open, or (`forSaving`) a name to save as; none when cancelled.
+  using SongChooser = std::function<std::optional<QString>(bool forSaving)>;
+  void SetQuestion(Question question) { question_ = std::move(question); }
+  void SetSongChooser(SongChooser chooser) { chooseSong_ = std::move(chooser); }
+  // Says something that is not an error (by default an information box).
+  void SetNoticeBox(ErrorBox box) { noticeBox_ = std::move(box); }
+
+  // 打开曲目: fills the sixteen rows from the song through the session (asking first about
+  // changes to the song open now). A row whose file is missing keeps its name and is marked
+  // 文件不存在. False when nothing was opened; a song that cannot be read is said in the error box.
+  bool OpenSong(const QString& path);
+  // 保存曲目 (to the song's file; the first time asks for a name) and 另存为…; false when not
+  // saved (cancelled, or it failed and the user was told why).
+  bool SaveSong();
+  bool SaveSongAs();
+  // 新建曲目: every row back to the window's settings at start (asking first about changes).
+  void NewSong();
+  // The song's file ("" until it has one), and whether the rows differ from it as saved.
+  const QString& SongPath() const { return songPath_; }
+  bool SongChanged() const;
+  // With a song file whose rows changed, asks 保存 / 不保存 / 取消; true when the window may
+  // close. Rows that were never a song close without a question, as they always did.
+  bool MayCloseSong();
+  // The songs opened or saved last, newest first (at most 8), as 最近的曲目 lists them.
+  QStringList RecentSongs() const;
+
+  QMenuBar* MenuBar = nullptr;  // 文件, 播放, 查看, 帮助, above the rows
+  QMenu* RecentMenu = nullptr;  // 最近的曲目
+
   // Esc: every row ends at once, Play comes back and the progress goes to 0.
   void StopAll();
   // Plays every row from `ms` into its score, as Play does from the start (the score view's
@@ -128,10 +166,31 @@ class TFmMain : public QWidget {
   void DisablePlay();
   void EnablePlay();
 
+  // Songs and the menu bar.
+  void AddMenuBar();
+  void ShowRowSettings(int row);  // the instrument and volume controls follow the session
+  tindral::Song CurrentSong() const;
+  void SongSaved(const QString& path);  // the rows as they are now are the song at `path`
+  bool WriteSong(const QString& path);
+  void ShowSongState();                 // the title bar: the song's name and * for changes
+  bool MayDropRows();  // with changes, asks 保存 / 不保存 / 取消; true when the rows may go
+  void RememberRecent(const QString& path, bool add);
+  void FillRecentMenu();
+  void OpenRecent(const QString& path);
+  void ShowAbout();
+
   OutputOpener openOutput_;
   tindral::Clock& clock_;
   std::unique_ptr<tindral::PlaySession> session_;
   FileChooser chooseFile_;
   ErrorBox errorBox_;
   QString lastConfirmedPath_;  // the open dialog's last confirmed full path, from any row
+
+  Question question_;
+  SongChooser chooseSong_;
+  ErrorBox noticeBox_;
+  QString songPath_;  // absolute; "" for none
+  // The song as opened: its title and the keys this program does not know, written back.
+  tindral::Song openedSong_;
+  tindral::Song savedSong_;  // the rows when the song was last opened, saved or started
 };

@@ -1,13 +1,16 @@
 #include <CLI/CLI.hpp>
 #include <QApplication>
+#include <QFile>
 #include <QIcon>
 #include <QStringList>
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "QtTranslation.h"
 #include "QuietAudioLibraries.h"
+#include "SongFile.h"
 #include "TindralVersion.h"
 #include "UntAbout.h"
 #include "UntMain.h"
@@ -26,7 +29,8 @@ int AnswerCommandLine(int argc, char** argv) {
   std::vector<std::string> files;
   line.add_option("FILE", files,
                   "one score file per row, in row order (row 10 is the percussion row); - leaves "
-                  "a row empty; at most 16 rows")
+                  "a row empty; at most 16 rows. Or one song file (NAME.tindral) alone: its rows "
+                  "with their instruments and volumes")
       ->type_name("");
   line.allow_extras();
   line.footer("Qt's own options, such as -platform NAME, are also understood.");
@@ -48,7 +52,8 @@ int AnswerCommandLine(int argc, char** argv) {
 // Start-up: the answers to --help and --version, else the application, the main window (its
 // creation builds the rows and opens the MIDI output) with the rows filled from the arguments,
 // the help window hidden, then the event loop until the main window closes. Arguments: score
-// files, one per row ("-" skips a row); the program reads no settings.
+// files, one per row ("-" skips a row), or one song file; nothing but the list of recent songs
+// is read from the settings.
 int main(int argc, char** argv) {
   if (const int status = AnswerCommandLine(argc, argv); status >= 0) return status;
   tindral::QuietAudioLibraries();  // sets the environment: before any thread starts
@@ -63,7 +68,17 @@ int main(int argc, char** argv) {
   // tindral FILE...: the rows in order, as the file manager or the command line gives them.
   QStringList files = QApplication::arguments();
   files.removeFirst();
-  if (const int leftOut = mainWindow.OpenFiles(files); leftOut > 0) {
+  const auto isSong = [](const QString& file) {
+    return tindral::IsSongFileName(QFile::encodeName(file).toStdString());
+  };
+  if (std::any_of(files.begin(), files.end(), isSong)) {
+    // tindral SONG.tindral: the song's rows, instruments and volumes.
+    if (files.size() != 1) {
+      std::fprintf(stderr, "tindral: a song file fills every row: give it as the only file\n");
+      return 2;
+    }
+    mainWindow.OpenSong(files.first());
+  } else if (const int leftOut = mainWindow.OpenFiles(files); leftOut > 0) {
     std::fprintf(stderr, "tindral: only 16 rows: the last %d file%s left out\n", leftOut,
                  leftOut == 1 ? " is" : "s are");
   }

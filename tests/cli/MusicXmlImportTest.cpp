@@ -15,6 +15,7 @@
 #include "MidiNotes.h"
 #include "MusicXmlCommands.h"
 #include "MusicXmlImport.h"
+#include "SongFile.h"
 #include "TMusicBook.h"
 
 using namespace clitest;
@@ -85,10 +86,11 @@ TEST_P(ImportTest, WritesRowsAndFindings) {
   const CommandResult r = RunCommand(tindral::ImportCommand, {"-o", dir.File("out"), score});
   unsetenv("LC_ALL");
   ASSERT_EQ(r.status, 0) << r.err;
-  std::vector<std::string> written;
+  std::vector<std::string> written;  // the rows; the song beside them is tested on its own
   for (const auto& e : std::filesystem::directory_iterator(dir.File("out")))
-    written.push_back(e.path().filename().string());
+    if (e.path().filename() != "score.tindral") written.push_back(e.path().filename().string());
   std::sort(written.begin(), written.end());
+  EXPECT_TRUE(std::filesystem::exists(dir.File("out/score.tindral")));
   std::vector<std::string> expected;
   for (const auto& [name, text] : c.files) {
     expected.push_back(name);
@@ -447,6 +449,37 @@ std::vector<std::string> PrintedRows(const std::string& out) {
   }
   if (inWord) words.push_back(word);
   return {words.begin() + 4, words.end()};  // after: tindral-cli wav -o FILE
+}
+
+// The song written beside the rows plays them with their instruments, as the printed command
+// line does, and carries the score's title.
+TEST(ImportCommandTest, WritesASongThatPlaysAsThePrintedRows) {
+  const struct {
+    const char* heading;  // what stands before <part-list>
+    const char* title;
+  } cases[] = {{"<work><work-title>小夜曲</work-title></work>", "小夜曲"},
+               {"<movement-title>Largo</movement-title>", "Largo"},
+               {"", ""}};
+  for (const auto& c : cases) {
+    ScratchDir dir;
+    std::string xml = Score(ScorePart("P1", "flute", 74) + ScorePart("P2", "cello", 43, 2),
+                            Part("P1", Measure(1, N("C", 5, 4) + N("E", 5, 4), kFirst)) +
+                                Part("P2", Measure(1, N("C", 3, 8), kFirst)));
+    xml.insert(xml.find("<part-list>"), c.heading);
+    const std::string score = dir.Write("tune.musicxml", xml);
+    const CommandResult r = RunCommand(tindral::ImportCommand, {"-o", dir.File("out"), score});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string song = dir.File("out/tune.tindral");
+    EXPECT_NE(r.out.find("  tindral " + song + "\n"), std::string::npos) << r.out;
+    const tindral::Song read = tindral::ReadSong(song).song;
+    EXPECT_EQ(read.title, c.title);
+    EXPECT_EQ(read.rows[0].instrument, 73);
+    EXPECT_EQ(read.rows[1].instrument, 42);
+
+    MidiOf({song}, dir.File("song.mid"));
+    MidiOf(PrintedRows(r.out), dir.File("rows.mid"));
+    EXPECT_EQ(ReadFile(dir.File("song.mid")), ReadFile(dir.File("rows.mid")));
+  }
 }
 
 // The largest error the findings report, in ms; 0 when none does.

@@ -61,16 +61,20 @@ wid=$(timeout 20 xdotool search --sync --onlyvisible --name '^Tindral$' | head -
 [ -n "$wid" ] || { echo "FAIL: the main window did not appear"; exit 1; }
 eval "$(xdotool getwindowgeometry --shell "$wid")"   # X, Y, WIDTH, HEIGHT of the client area
 echo "window at $X,$Y size ${WIDTH}x$HEIGHT"
-[ "$WIDTH" -eq 890 ] && [ "$HEIGHT" -eq 535 ] || { echo "FAIL: window is ${WIDTH}x$HEIGHT"; exit 1; }
+# The rows' 890 x 535 below the menu bar, which is about a line of text high.
+menu=$((HEIGHT - 535))
+[ "$WIDTH" -eq 890 ] && [ "$menu" -gt 10 ] && [ "$menu" -lt 60 ] ||
+  { echo "FAIL: window is ${WIDTH}x$HEIGHT"; exit 1; }
 sleep 0.5
 
-# Play (24, 494, 75 x 25); row 2 holds the score.
-xdotool mousemove $((X + 61)) $((Y + 506)) click 1
+# Play (24, 494, 75 x 25 below the menu bar); row 2 holds the score.
+xdotool mousemove $((X + 61)) $((Y + menu + 506)) click 1
 sleep 4
 import -window root "$out/main-window.png"
 
-# Row 2's label (24, 99, 41 x 13) opens the score view, which follows the music.
-xdotool mousemove $((X + 44)) $((Y + 105)) click 1
+# Row 2's label (24, 99, 41 x 13 below the menu bar) opens the score view, which follows the
+# music.
+xdotool mousemove $((X + 44)) $((Y + menu + 105)) click 1
 view=$(timeout 10 xdotool search --sync --onlyvisible --name '^乐谱$' | head -n 1)
 [ -n "$view" ] || { echo "FAIL: the score view did not open"; exit 1; }
 sleep 1

@@ -6,6 +6,7 @@
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QLabel>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
@@ -86,7 +87,9 @@ class MainWindowTest : public QObject {
 void MainWindowTest::window() {
   uitest::Harness h;
   QCOMPARE(h.window.windowTitle(), QStringLiteral("Tindral"));
-  QCOMPARE(h.window.size(), QSize(890, 535));
+  // The rows' 890 x 535, grown by the menu bar above them.
+  QVERIFY(h.window.MenuBar->height() > 0);
+  QCOMPARE(h.window.size(), QSize(890, 535 + h.window.MenuBar->height()));
   QCOMPARE(h.window.font().pixelSize(), 11);
   QCOMPARE(h.window.font().families().value(0), QStringLiteral("Tahoma"));
   QVERIFY(h.window.font().families().contains(QStringLiteral("Noto Sans CJK SC")));
@@ -129,7 +132,7 @@ void MainWindowTest::layout() {
   auto* control = h.window.findChild<QWidget*>(name);
   QVERIFY(control);
   QCOMPARE(control->parentWidget(), &h.window);
-  QCOMPARE(control->geometry(), geometry);
+  QCOMPARE(control->geometry(), geometry.translated(0, h.window.MenuBar->height()));
   QCOMPARE(control->property("text").toString(), text);
 }
 
@@ -154,7 +157,7 @@ void MainWindowTest::rowLayout() {
   QWidget* control = RowWidget(h.window, kind, row);
   QVERIFY(control);
   QCOMPARE(control->parentWidget(), &h.window);
-  QCOMPARE(control->geometry(), geometry);
+  QCOMPARE(control->geometry(), geometry.translated(0, h.window.MenuBar->height()));
 }
 
 void MainWindowTest::rowDefaults_data() {

@@ -4,13 +4,17 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <new>
+#include <optional>
 #include <string_view>
 
 #include "Export.h"
 #include "ExportError.h"
 #include "ExportOptions.h"
 #include "ScoreCheck.h"
+#include "ScoreFile.h"
+#include "SongFile.h"
 #include "WavExport.h"
 
 namespace tindral {
@@ -90,7 +94,10 @@ class ExportSubcommand : public Subcommand {
   }
 
   int Run(std::ostream&, std::ostream& err) override {
-    const ExportOptions options = ReadRowArguments(arguments_);
+    ExportOptions options = ReadRowArguments(arguments_);
+    options.warn = [this, &err](const std::string& warning) {
+      err << "tindral-cli " << Name() << ": " << warning << "\n";
+    };
     try {
       export_(LoadRows(options), options);
     } catch (const ExportError& e) {
@@ -117,13 +124,17 @@ class CheckSubcommand : public Subcommand {
                     "report what in score files is most likely a mistake",
                     kCheckDetails, kCheckClosing}) {}
   void Describe(CommandDescription& description) override {
-    description.Require(description.app.add_option("FILE", files_, "a score file to check"),
+    description.Require(description.app.add_option(
+                            "FILE", files_,
+                            "a score file to check; or one song file (NAME.tindral) alone, whose "
+                            "rows' files are checked in row order"),
                         "no score files given");
   }
 
   int Run(std::ostream& out, std::ostream& err) override {
     for (const std::string& file : files_)
       if (file.empty() || file == "-") throw UsageError("check needs file names");
+    if (const std::optional<int> failed = CheckSong(err)) return *failed;
     const CheckLanguage language = CheckLanguageFromEnvironment();
     const char* codeset = nl_langinfo(CODESET);
     bool found = false;
@@ -141,6 +152,29 @@ class CheckSubcommand : public Subcommand {
   }
 
  private:
+  // A song given alone stands for its rows' files, in row order. Returns the exit status when
+  // the song could not be read.
+  std::optional<int> CheckSong(std::ostream& err) {
+    const auto song = std::find_if(files_.begin(), files_.end(),
+                                   [](const std::string& f) { return IsSongFileName(f); });
+    if (song == files_.end()) return std::nullopt;
+    if (files_.size() != 1)
+      throw UsageError("the song " + *song + " names the rows itself: give it as the only FILE");
+    ExportOptions options;
+    options.song = *song;
+    options.warn = [&err](const std::string& w) { err << "tindral-cli check: " << w << "\n"; };
+    try {
+      options = ReadSongRows(options);
+    } catch (const ExportError& e) {
+      err << "tindral-cli check: " << e.what() << "\n";
+      return kExitFailed;
+    }
+    files_.clear();
+    for (const std::string& file : options.files)
+      if (!file.empty()) files_.push_back(file);
+    return std::nullopt;
+  }
+
   std::vector<std::string> files_;
 };
 

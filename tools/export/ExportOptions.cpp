@@ -5,6 +5,7 @@
 #include <CLI/CLI.hpp>
 #include <charconv>
 
+#include "SongFile.h"
 #include "Subcommand.h"
 
 namespace tindral {
@@ -40,20 +41,6 @@ RowSetting ParseRowSetting(const std::string& option, const std::string& text, i
           ParseNumber(whole.substr(eq + 1), 0, maxValue, "the " + value + " of " + option)};
 }
 
-// The output must not be one of the scores: the same file by device and inode, whatever names
-// and links lead to it. Standard output and outputs that do not exist yet are never an input.
-void RequireOutputIsNoInput(const ExportOptions& options) {
-  struct stat output {};
-  if (options.output == "-" || stat(options.output.c_str(), &output) != 0) return;
-  for (const std::string& file : options.files) {
-    struct stat input {};
-    if (!file.empty() && stat(file.c_str(), &input) == 0 && input.st_dev == output.st_dev &&
-        input.st_ino == output.st_ino)
-      throw UsageError("the output " + options.output + " is the score " + file +
-                       "; writing it would destroy the score");
-  }
-}
-
 }  // namespace
 
 void DescribeRowOptions(CommandDescription& description, RowArguments& into,
@@ -78,8 +65,25 @@ void DescribeRowOptions(CommandDescription& description, RowArguments& into,
   description.Require(
       app.add_option("FILE", into.files,
                      "one score file per row, in row order: the first is row 1, the tenth the "
-                     "percussion row; - leaves a row empty; at most 16 rows"),
+                     "percussion row; - leaves a row empty; at most 16 rows. Or one song file "
+                     "(NAME.tindral) alone, with its rows, instruments and volumes"),
       "no score files given");
+}
+
+// The output must not be one of the scores: the same file by device and inode, whatever names
+// and links lead to it. Standard output and outputs that do not exist yet are never an input.
+void RequireOutputIsNoInput(const ExportOptions& options) {
+  struct stat output {};
+  if (options.output == "-" || stat(options.output.c_str(), &output) != 0) return;
+  std::vector<std::string> inputs = options.files;
+  inputs.push_back(options.song);
+  for (const std::string& file : inputs) {
+    struct stat input {};
+    if (!file.empty() && stat(file.c_str(), &input) == 0 && input.st_dev == output.st_dev &&
+        input.st_ino == output.st_ino)
+      throw UsageError("the output " + options.output + " is the score " + file +
+                       "; writing it would destroy the score");
+  }
 }
 
 ExportOptions ReadRowArguments(const RowArguments& arguments) {
@@ -91,11 +95,19 @@ ExportOptions ReadRowArguments(const RowArguments& arguments) {
   for (const std::string& file : arguments.files) {
     if (file.empty()) throw UsageError("an empty file name; use - for an empty row");
     if (options.files.size() == kRowCount) throw UsageError("at most 16 rows can be given");
+    if (IsSongFileName(file)) {
+      if (arguments.files.size() != 1)
+        throw UsageError("the song " + file + " names the rows itself: give it as the only FILE");
+      options.song = file;
+      continue;
+    }
     options.files.push_back(file == "-" ? std::string() : file);
   }
-  if (options.files.empty()) throw UsageError("no score files given");
+  if (options.files.empty() && options.song.empty()) throw UsageError("no score files given");
 
+  // A song's rows are known once it is read: LoadRows checks them then.
   auto requireFile = [&](const RowSetting& s, const char* option) {
+    if (!options.song.empty()) return;
     if (static_cast<std::size_t>(s.row) >= options.files.size() || options.files[s.row].empty())
       throw UsageError(std::string(option) + " names row " + std::to_string(s.row + 1) +
                        ", which has no score file");
@@ -106,11 +118,13 @@ ExportOptions ReadRowArguments(const RowArguments& arguments) {
     if (s.row == kPercussionRow && s.value != 0)
       throw UsageError("row 10 is the percussion row; it always plays program 0");
     options.programs[s.row] = static_cast<std::uint8_t>(s.value);
+    options.programGiven[s.row] = true;
   }
   for (const std::string& text : arguments.volumes) {
     const RowSetting s = ParseRowSetting("--volume", text, kMaxVolume, "VOLUME");
     requireFile(s, "--volume");
     options.volumes[s.row] = static_cast<std::uint8_t>(s.value);
+    options.volumeGiven[s.row] = true;
   }
   RequireOutputIsNoInput(options);
   return options;

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,13 @@ struct ExportOptions {
   std::vector<std::string> files;  // index = row index 0-15; "" for an empty row
   std::array<std::uint8_t, kRowCount> programs{};  // General MIDI 0-127, default 0
   std::array<std::uint8_t, kRowCount> volumes{};   // slider position 0-kMaxVolume
+  // The one FILE when it is a song (NAME.tindral): LoadRows takes the rows from it, and the
+  // instruments and volumes except those that --instrument and --volume gave (marked here).
+  std::string song;
+  std::array<bool, kRowCount> programGiven{};
+  std::array<bool, kRowCount> volumeGiven{};
+  // Hears, one line each, what a song holds that this program does not know (kept unread).
+  std::function<void(const std::string&)> warn;
 
   ExportOptions() { volumes.fill(kMaxVolume); }
 };
@@ -35,6 +43,10 @@ struct RowArguments {
 // `outputName` stands for the output in the usage and the help, e.g. "OUT.mid".
 void DescribeRowOptions(CommandDescription& description, RowArguments& into,
                         const std::string& outputName);
+
+// The output must not be one of the inputs (the scores, the song): the same file by device and
+// inode, whatever names and links lead to it. Throws UsageError.
+void RequireOutputIsNoInput(const ExportOptions& options);
 
 // Checks the words and makes the options of them. Throws UsageError.
 ExportOptions ReadRowArguments(const RowArguments& arguments);

@@ -8,6 +8,7 @@
 
 #include "ExportError.h"
 #include "ReadScoreFile.h"
+#include "SongFile.h"
 
 namespace tindral {
 
@@ -25,7 +26,38 @@ std::string ReadScoreBytes(const std::string& path) {
   throw ExportError(path + ": not a regular file (a score is a text file)");
 }
 
+ExportOptions ReadSongRows(const ExportOptions& options) {
+  if (options.song.empty()) return options;
+  SongReading reading;
+  try {
+    reading = ReadSong(options.song);
+  } catch (const SongError& e) {
+    throw ExportError(e.what());
+  }
+  if (options.warn)
+    for (const std::string& warning : reading.warnings) options.warn(warning);
+
+  ExportOptions rows = options;
+  rows.song.clear();
+  rows.files.clear();
+  for (int i = 0; i < kRowCount; ++i) {
+    const SongRow& row = reading.song.rows[i];
+    rows.files.push_back(row.file);
+    if ((options.programGiven[i] || options.volumeGiven[i]) && row.file.empty())
+      throw UsageError(std::string(options.programGiven[i] ? "--instrument" : "--volume") +
+                       " names row " + std::to_string(i + 1) + ", which has no score file in " +
+                       options.song);
+    if (!options.programGiven[i]) rows.programs[i] = static_cast<std::uint8_t>(row.instrument);
+    if (!options.volumeGiven[i]) rows.volumes[i] = static_cast<std::uint8_t>(row.volume);
+  }
+  while (!rows.files.empty() && rows.files.back().empty()) rows.files.pop_back();
+  if (rows.files.empty()) throw ExportError(options.song + ": the song names no score file");
+  RequireOutputIsNoInput(rows);
+  return rows;
+}
+
 RowSet LoadRows(const ExportOptions& options) {
+  if (!options.song.empty()) return LoadRows(ReadSongRows(options));
   RowSet rows;
   for (int i = 0; i < kRowCount; ++i) {
     Row& row = rows[i] = Row(i);

@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 #include <cstdio>
+#include <filesystem>
 #include <string_view>
 
 #include "ExportError.h"
@@ -9,6 +10,8 @@
 #include "MusicXmlExport.h"
 #include "MusicXmlImport.h"
 #include "OutputFile.h"
+#include "ScoreFile.h"
+#include "SongFile.h"
 #include "ScoreCheck.h"
 
 namespace tindral {
@@ -44,11 +47,12 @@ Example:
 constexpr const char* kImportDetails =
     R"(Reads a MusicXML score (.musicxml or .xml, or compressed .mxl) as score editors write it and
 writes one numbered-notation score file per part into DIR (made when missing), UTF-8, named
-after the part, then prints the rows they go in, the tindral command line that opens them
-there and the tindral-cli command line that plays them with their instruments. The key line
-is the part's first key signature as a major key (a minor key is written from its relative
-major, as numbered notation does), the tempo line the first tempo. A percussion part goes to
-row 10.
+after the part, and beside them a song file NAME.tindral (NAME is SCORE's file name without
+its extension) that holds the rows with their instruments and the score's title. Then prints
+the rows they go in, the tindral command line that opens the song and the tindral-cli command
+line that plays the rows with their instruments. The key line is the part's first key
+signature as a major key (a minor key is written from its relative major, as numbered
+notation does), the tempo line the first tempo. A percussion part goes to row 10.
 
 What numbered notation cannot hold comes as near as it can and is reported, one line per
 finding, as SCORE: part "NAME", measure N: message (in Chinese when the locale is):
@@ -85,8 +89,10 @@ class MusicXmlSubcommand : public Subcommand {
 };
 
 int MusicXmlSubcommand::Run(std::ostream&, std::ostream& err) {
-  const ExportOptions options = ReadRowArguments(arguments_);
+  ExportOptions options = ReadRowArguments(arguments_);
+  options.warn = [&err](const std::string& w) { err << "tindral-cli musicxml: " << w << "\n"; };
   try {
+    options = ReadSongRows(options);  // a song's rows by name, for the notes below
     for (const MusicXmlRowNote& note : ExportMusicXml(options)) {
       const std::string row = "row " + std::to_string(note.row + 1) + " (" +
                               options.files[note.row] + ")";
@@ -118,6 +124,22 @@ std::string ShellWord(const std::string& word) {
   std::string quoted = "'";
   for (char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
   return quoted + "'";
+}
+
+// The song NAME.tindral that opens the imported rows with their instruments, NAME being the
+// score's file name without its extension; written with the rows, all or nothing.
+ImportedRow SongOfImport(const ImportPlan& plan, const XmlScore& xml, const std::string& score,
+                         const std::string& folder) {
+  Song song;
+  song.title = xml.title;
+  for (const ImportedRow& row : plan.rows) {
+    song.rows[row.row].file = folder + "/" + row.fileName;
+    song.rows[row.row].instrument = row.row == kPercussionRow ? 0 : row.program;
+  }
+  std::string name = std::filesystem::path(score).stem().string();
+  if (name.empty()) name = "song";
+  name = SafeFileName(name) + std::string(kSongExtension);
+  return {-1, name, SongText(song, folder + "/" + name), 0};
 }
 
 class ImportSubcommand : public Subcommand {
@@ -152,19 +174,24 @@ int ImportSubcommand::Run(std::ostream& out, std::ostream& err) {
   if (score.empty()) throw UsageError("no score given");
 
   const CheckLanguage language = CheckLanguageFromEnvironment();
+  std::string folder = dir;
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
   ImportPlan plan;
+  std::string songFile;
   try {
-    plan = PlanImport(ReadMusicXml(score), score, language);
+    const XmlScore xml = ReadMusicXml(score);
+    plan = PlanImport(xml, score, language);
     if (plan.rows.empty()) throw ExportError(score + ": the score has no notes to write");
-    WriteImport(plan, dir);
+    ImportPlan files = plan;  // WriteImport writes each entry's file: the song goes with them
+    files.rows.push_back(SongOfImport(plan, xml, score, folder));
+    songFile = folder + "/" + files.rows.back().fileName;
+    WriteImport(files, dir);
   } catch (const ExportError& e) {
     err << "tindral-cli import: " << e.what() << "\n";
     return kExitFailed;
   }
   for (const std::string& line : plan.findings) out << line << "\n";
   const bool zh = language == CheckLanguage::Chinese;
-  std::string folder = dir;
-  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
   std::vector<std::string> files(static_cast<std::size_t>(plan.rows.back().row + 1), "-");
   std::string instruments;
   for (const ImportedRow& row : plan.rows) {
@@ -177,11 +204,10 @@ int ImportSubcommand::Run(std::ostream& out, std::ostream& err) {
     if (row.program != 0)
       instruments += " --instrument " + std::to_string(row.row + 1) + "=" + std::to_string(row.program);
   }
-  out << (zh ? "用 tindral 窗口打开（再为各行选好音色）：\n"
-             : "Open them in the tindral window (then pick each row's instrument):\n");
-  out << "  tindral";
-  for (const std::string& file : files) out << ' ' << file;
-  out << "\n" << (zh ? "或者渲染成音频：\n" : "or render them with:\n");
+  out << (zh ? "用 tindral 窗口打开（各行的音色都在曲目文件里）：\n"
+             : "Open them in the tindral window (the song holds each row's instrument):\n");
+  out << "  tindral " << ShellWord(songFile) << "\n";
+  out << (zh ? "或者渲染成音频：\n" : "or render them with:\n");
   out << "  tindral-cli wav -o " << ShellWord(folder + ".wav") << instruments;
   for (const std::string& file : files) out << ' ' << file;
   out << "\n";

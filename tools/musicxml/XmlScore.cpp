@@ -315,6 +315,8 @@ XmlScore ParseMusicXml(const std::string& bytes, const std::string& name) {
   if (!Is(root, "score-partwise")) Fail(name, "not a MusicXML score (no <score-partwise>)");
 
   XmlScore score;
+  score.title = Text(Child(Child(root, "work"), "work-title"));
+  if (score.title.empty()) score.title = Text(Child(root, "movement-title"));
   std::map<std::string, std::map<std::string, int>> unpitched;
   ReadPartList(Child(root, "part-list"), score, unpitched);
   for (const xmlNode* p = root->children; p; p = p->next) {

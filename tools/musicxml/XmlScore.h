@@ -47,6 +47,7 @@ struct XmlPart {
 };
 
 struct XmlScore {
+  std::string title;  // the work's title, else the movement's; "" when it has neither
   std::vector<XmlPart> parts;
   std::vector<XmlTempo> tempi;  // every sound tempo, in document order
 };

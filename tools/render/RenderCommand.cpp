@@ -164,7 +164,8 @@ int RenderCommand(std::span<const std::string> args, std::ostream& out, std::ost
 std::string RenderHelp() { return SubcommandHelp(*MakeRenderCommand()); }
 
 int RenderSubcommand::Run(std::ostream&, std::ostream& err) {
-  const ExportOptions options = ReadRowArguments(arguments_);
+  ExportOptions options = ReadRowArguments(arguments_);
+  options.warn = [&err](const std::string& w) { err << "tindral-cli render: " << w << "\n"; };
   const std::optional<Format> format = FormatOf(options.output);
   if (!format)
     throw UsageError("the output's name must end in .svg, .png or .pdf (it chooses the format), "

@@ -1,0 +1,85 @@
+#pragma once
+
+#include <array>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "PlayRules.h"
+#include "Row.h"
+
+namespace tindral {
+
+// A song is one file (NAME.tindral): the sixteen rows of the main window, UTF-8 TOML that a
+// person can read and edit:
+//
+//   format = 1
+//   title = "小星星"
+//
+//   [[row]]
+//   row = 1                  # 1-16 as the window numbers them; 10 is the percussion row
+//   file = "melody.txt"      # relative to the song's folder when below it, else absolute
+//   instrument = 40          # General MIDI program 0-127 (row 10: always 0)
+//   volume = 7               # the volume slider's position 0-10
+//
+// Only what the user set is written: a row that has no file and the window's instrument and
+// volume at start is left out, as are the keys of a row that hold those. A file name whose bytes
+// are not valid UTF-8 is written as `file_escaped` instead of `file`: the name with every such
+// byte, and every '%', as %XX (two hexadecimal digits). Keys this program does not know are kept
+// and written back after the ones it knows.
+inline constexpr int kSongFormat = 1;
+inline constexpr std::string_view kSongExtension = ".tindral";
+
+// Whether a file name names a song (by its extension) rather than a score.
+bool IsSongFileName(std::string_view name);
+
+struct SongRow {
+  std::string file;  // the file system's bytes, "" for none: absolute, or as the song was named
+  int instrument = Row().Instrument();  // General MIDI program 0-127
+  int volume = Row().Volume();          // slider position 0-kMaxVolume
+  // The keys of this row that the program does not know, as TOML lines "key = value" (tables
+  // written inline), to be written back as they came.
+  std::string unknown;
+
+  // Nothing set: no file, the instrument and volume the window starts with, no unknown key.
+  bool IsEmpty() const;
+  bool operator==(const SongRow&) const = default;
+};
+
+struct Song {
+  std::string title;  // UTF-8; "" for none
+  std::array<SongRow, kRowCount> rows;  // index = row index 0-15
+  // The top-level keys and tables the program does not know, as TOML text written back as is.
+  std::string unknown;
+
+  bool operator==(const Song&) const = default;
+};
+
+// A song as read, and what was kept without being understood (unknown keys), one line each as
+// FILE:LINE:COLUMN: message, for the user to hear once.
+struct SongReading {
+  Song song;
+  std::vector<std::string> warnings;
+};
+
+// A song file that cannot be read, or holds what a song cannot: what() names the file and,
+// where there is one, the line and column (FILE:LINE:COLUMN: reason).
+class SongError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The file's text of `song`, to be written at `songPath` (which decides what is relative).
+std::string SongText(const Song& song, const std::filesystem::path& songPath);
+
+// Reads the text of the song file `songPath`; relative file names are taken from its folder.
+// Throws SongError for damaged TOML, an unknown format, values out of range and a row given
+// twice.
+SongReading ParseSong(std::string_view text, const std::filesystem::path& songPath);
+
+// Reads the song file (regular files only). Throws SongError naming the file and the reason.
+SongReading ReadSong(const std::filesystem::path& songPath);
+
+}  // namespace tindral

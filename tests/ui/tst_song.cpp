@@ -1,0 +1,377 @@
+// Songs in the window: opened into the rows and saved again unchanged, the title and its *,
+// the question on closing with changes, 新建曲目, 最近的曲目, a dropped song and the menu bar.
+
+#include <QComboBox>
+#include <QDropEvent>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <QtTest>
+#include <filesystem>
+#include <fstream>
+
+#include "SongFile.h"
+#include "TMyEdit.h"
+#include "TMyTrackBar.h"
+#include "UiTestSupport.h"
+
+namespace {
+
+const QByteArray kHead =
+    "# A Tindral song: its rows, each a score file with an instrument and a volume.\nformat = 1\n";
+const QByteArray kScore = "1=C\n120\n1 2 3\n";
+
+QByteArray ReadAll(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool WriteAll(const QString& path, const QByteArray& bytes) {
+  QFile file(path);
+  return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// The song's folder with `files` in it (names as bytes), and the song.
+QString MakeSong(const QTemporaryDir& dir, const QByteArray& text, const QList<QByteArray>& files) {
+  for (const QByteArray& name : files) {
+    const std::filesystem::path path = (dir.path().toLocal8Bit() + "/" + name).toStdString();
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << kScore.toStdString();
+  }
+  const QString song = dir.filePath(QStringLiteral("a.tindral"));
+  WriteAll(song, text);
+  return song;
+}
+
+QAction* MenuAction(QMenuBar* bar, const QString& menu, const QString& text) {
+  for (QAction* top : bar->actions())
+    if (top->text() == menu && top->menu())
+      for (QAction* a : top->menu()->actions())
+        if (a->text() == text) return a;
+  return nullptr;
+}
+
+}  // namespace
+
+class SongTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase();
+  void init();
+  void openAndSaveAgain_data();
+  void openAndSaveAgain();
+  void changesMarkTheTitle();
+  void closeWithChanges_data();
+  void closeWithChanges();
+  void saveAsksForANameTheFirstTime();
+  void failedSaveSaysWhy();
+  void damagedSongChangesNothing();
+  void newSongEmptiesTheRows();
+  void recentSongs();
+  void droppedSongOpens();
+  void menuBar_data();
+  void menuBar();
+  void menuActions();
+
+ private:
+  QTemporaryDir config_;
+};
+
+void SongTest::initTestCase() {
+  // The recent songs go to settings of the test's own.
+  qputenv("XDG_CONFIG_HOME", config_.path().toLocal8Bit());
+  QStandardPaths::setTestModeEnabled(true);
+}
+
+void SongTest::init() { QSettings(QStringLiteral("Tindral"), QStringLiteral("Tindral")).clear(); }
+
+void SongTest::openAndSaveAgain_data() {
+  QTest::addColumn<QByteArray>("text");  // as the window writes it; "@E" stands for elsewhere/
+  QTest::addColumn<QList<QByteArray>>("files");
+  QTest::addColumn<int>("missingRow");  // -1 for none
+
+  QTest::newRow("relative") << kHead + "\n[[row]]\nrow = 1\nfile = \"sub/m.txt\"\ninstrument = "
+                                       "40\nvolume = 7\n"
+                            << QList<QByteArray>{"sub/m.txt"} << -1;
+  QTest::newRow("absolute") << kHead + "\n[[row]]\nrow = 3\nfile = \"@Eb.txt\"\ninstrument = 32\n"
+                            << QList<QByteArray>{} << -1;
+  QTest::newRow("missing file") << kHead + "\n[[row]]\nrow = 2\nfile = \"gone.txt\"\nvolume = 3\n"
+                                << QList<QByteArray>{} << 1;
+  QTest::newRow("not UTF-8") << kHead + "\n[[row]]\nrow = 4\nfile_escaped = \"caf%E9.txt\"\n"
+                             << QList<QByteArray>{"caf\xE9.txt"} << -1;
+  QTest::newRow("Chinese") << kHead + "title = \"小星星\"\n\n[[row]]\nrow = 10\nfile = \"鼓.txt\"\n"
+                           << QList<QByteArray>{"鼓.txt"} << -1;
+  QTest::newRow("unknown keys")
+      << kHead + "mood = \"calm\"\n\n[[row]]\nrow = 1\nfile = \"m.txt\"\npan = -3\n"
+      << QList<QByteArray>{"m.txt"} << -1;
+  QByteArray sixteen = kHead;
+  QList<QByteArray> files;
+  for (int i = 1; i <= 16; ++i) {
+    const QByteArray n = QByteArray::number(i);
+    files << "r" + n + ".txt";
+    sixteen += "\n[[row]]\nrow = " + n + "\nfile = \"r" + n + ".txt\"\n";
+    if (i != 10) sixteen += "instrument = " + QByteArray::number(i * 7) + "\n";
+    sixteen += "volume = " + QByteArray::number(i % 10) + "\n";
+  }
+  QTest::newRow("16 rows") << sixteen << files << -1;
+}
+
+// The rows show what the song holds, and saving writes the same bytes back.
+void SongTest::openAndSaveAgain() {
+  QFETCH(QByteArray, text);
+  QFETCH(QList<QByteArray>, files);
+  QFETCH(int, missingRow);
+  QTemporaryDir dir, elsewhere;
+  WriteAll(elsewhere.filePath(QStringLiteral("b.txt")), kScore);
+  text.replace("@E", elsewhere.path().toLocal8Bit() + "/");
+  const QString song = MakeSong(dir, text, files);
+  const tindral::Song expected = tindral::ReadSong(song.toStdString()).song;
+
+  uitest::Harness h;
+  QStringList notices;
+  h.window.SetNoticeBox([&](const QString&, const QString& t) { notices << t; });
+  QVERIFY(h.window.OpenSong(song));
+  QVERIFY(h.errors.empty());
+  QCOMPARE(notices.size(), text.contains("mood") ? 1 : 0);  // unknown keys are said once
+  for (int i = 0; i < tindral::kRowCount; ++i) {
+    const tindral::Row& row = h.window.Session().GetRow(i);
+    QCOMPARE(row.FileName(), expected.rows[i].file);
+    QCOMPARE(row.Instrument(), expected.rows[i].instrument);
+    QCOMPARE(row.Volume(), expected.rows[i].volume);
+    if (i != tindral::kPercussionRow)
+      QCOMPARE(h.window.InstrumentBoxes[i]->currentIndex(), expected.rows[i].instrument);
+    QCOMPARE(h.window.VolumeBars[i]->value(), expected.rows[i].volume);
+    QCOMPARE(h.window.Edits[i]->toolTip(),
+             i == missingRow ? QStringLiteral("文件不存在") : QString());
+  }
+  QCOMPARE(h.window.windowTitle(), QStringLiteral("a[*] - Tindral"));
+  QVERIFY(!h.window.isWindowModified());
+
+  QVERIFY(WriteAll(song, "changed on disk"));
+  QVERIFY(h.window.SaveSong());
+  QCOMPARE(ReadAll(song), text);
+}
+
+void SongTest::changesMarkTheTitle() {
+  QTemporaryDir dir;
+  const QString song = MakeSong(dir, kHead + "\n[[row]]\nrow = 1\nfile = \"m.txt\"\n", {"m.txt"});
+  uitest::Harness h;
+  QVERIFY(h.window.OpenSong(song));
+  h.window.VolumeBars[0]->setValue(4);
+  QVERIFY(h.window.SongChanged());
+  QVERIFY(h.window.isWindowModified());
+  h.window.VolumeBars[0]->setValue(tindral::kMaxVolume);
+  QVERIFY(!h.window.isWindowModified());
+  h.window.Edits[5]->setText(dir.filePath(QStringLiteral("m.txt")));
+  QVERIFY(h.window.isWindowModified());
+}
+
+void SongTest::closeWithChanges_data() {
+  QTest::addColumn<bool>("change");
+  QTest::addColumn<int>("answer");
+  QTest::addColumn<bool>("closes");
+  QTest::addColumn<bool>("saved");
+  QTest::newRow("保存") << true << int(QMessageBox::Save) << true << true;
+  QTest::newRow("不保存") << true << int(QMessageBox::Discard) << true << false;
+  QTest::newRow("取消") << true << int(QMessageBox::Cancel) << false << false;
+  QTest::newRow("no change, no question") << false << int(QMessageBox::Cancel) << true << false;
+}
+
+void SongTest::closeWithChanges() {
+  QFETCH(bool, change);
+  QFETCH(int, answer);
+  QFETCH(bool, closes);
+  QFETCH(bool, saved);
+  QTemporaryDir dir;
+  const QByteArray text = kHead + "\n[[row]]\nrow = 1\nfile = \"m.txt\"\n";
+  const QString song = MakeSong(dir, text, {"m.txt"});
+  uitest::Harness h;
+  QStringList asked;
+  h.window.SetQuestion([&](const QString& question, QMessageBox::StandardButtons buttons) {
+    asked << question;
+    return buttons.testFlag(QMessageBox::StandardButton(answer))
+               ? QMessageBox::StandardButton(answer)
+               : QMessageBox::NoButton;
+  });
+  QVERIFY(h.window.OpenSong(song));
+  h.window.show();
+  if (change) h.window.InstrumentBoxes[0]->setCurrentIndex(40);
+  QCOMPARE(h.window.close(), closes);
+  QCOMPARE(asked.size(), change ? 1 : 0);
+  if (change) QVERIFY(asked.first().contains(QStringLiteral("曲目“a”")));
+  QCOMPARE(h.window.isVisible(), !closes);
+  QCOMPARE(ReadAll(song), saved ? QByteArray(text + "instrument = 40\n") : text);
+}
+
+void SongTest::saveAsksForANameTheFirstTime() {
+  QTemporaryDir dir;
+  uitest::Harness h;
+  int asked = 0;
+  h.window.SetSongChooser([&](bool forSaving) -> std::optional<QString> {
+    ++asked;
+    if (!forSaving) return std::nullopt;
+    return dir.filePath(QStringLiteral("新曲"));  // the extension is added
+  });
+  h.window.Edits[0]->setText(uitest::WriteScore(dir, QStringLiteral("m.txt"), kScore));
+  QVERIFY(h.window.SaveSong());
+  QCOMPARE(asked, 1);
+  const QString song = dir.filePath(QStringLiteral("新曲.tindral"));
+  QCOMPARE(ReadAll(song), kHead + "\n[[row]]\nrow = 1\nfile = \"m.txt\"\n");
+  QCOMPARE(h.window.SongPath(), song);
+  QCOMPARE(h.window.windowTitle(), QStringLiteral("新曲[*] - Tindral"));
+  QVERIFY(h.window.SaveSong());
+  QCOMPARE(asked, 1);  // it has a name now
+}
+
+void SongTest::failedSaveSaysWhy() {
+  QTemporaryDir dir;
+  uitest::Harness h;
+  h.window.SetSongChooser([&](bool) -> std::optional<QString> {
+    return dir.filePath(QStringLiteral("no/such/folder/a.tindral"));
+  });
+  QVERIFY(!h.window.SaveSong());
+  QCOMPARE(h.errors.size(), std::size_t{1});
+  QVERIFY(h.errors[0].text.startsWith(QStringLiteral("曲目没有保存")));
+  QVERIFY(h.errors[0].text.contains(QStringLiteral("no/such/folder")));
+  QVERIFY(h.window.SongPath().isEmpty());
+}
+
+void SongTest::damagedSongChangesNothing() {
+  QTemporaryDir dir;
+  const QString song = MakeSong(dir, "format = 1\n[[row]]\nrow = 1\nvolume = 99\n", {});
+  uitest::Harness h;
+  h.window.SetQuestion([](const QString&, QMessageBox::StandardButtons) {
+    return QMessageBox::Discard;  // the rows typed in are no song yet
+  });
+  const QString score = uitest::WriteScore(dir, QStringLiteral("m.txt"), kScore);
+  h.window.Edits[2]->setText(score);
+  QVERIFY(!h.window.OpenSong(song));
+  QCOMPARE(h.errors.size(), std::size_t{1});
+  QVERIFY(h.errors[0].text.contains(song + QStringLiteral(":4:10:")));
+  QCOMPARE(h.window.Edits[2]->text(), score);
+  QVERIFY(h.window.SongPath().isEmpty());
+}
+
+void SongTest::newSongEmptiesTheRows() {
+  QTemporaryDir dir;
+  const QString song = MakeSong(
+      dir, kHead + "\n[[row]]\nrow = 2\nfile = \"m.txt\"\ninstrument = 5\nvolume = 2\n", {"m.txt"});
+  uitest::Harness h;
+  int asked = 0;
+  h.window.SetQuestion([&](const QString&, QMessageBox::StandardButtons) {
+    ++asked;
+    return QMessageBox::Discard;
+  });
+  QVERIFY(h.window.OpenSong(song));
+  h.window.NewSong();
+  QCOMPARE(asked, 0);  // unchanged: nothing to ask
+  for (int i = 0; i < tindral::kRowCount; ++i) {
+    QVERIFY(h.window.Edits[i]->text().isEmpty());
+    QCOMPARE(h.window.InstrumentBoxes[i]->currentIndex(), 0);
+    QCOMPARE(h.window.VolumeBars[i]->value(), tindral::kMaxVolume);
+  }
+  QCOMPARE(h.window.windowTitle(), QStringLiteral("Tindral"));
+  QVERIFY(h.window.SongPath().isEmpty());
+
+  QVERIFY(h.window.OpenSong(song));
+  h.window.VolumeBars[1]->setValue(9);
+  h.window.NewSong();
+  QCOMPARE(asked, 1);
+  QCOMPARE(ReadAll(song).contains("volume = 2"), true);  // 不保存: the song stays as it was
+}
+
+void SongTest::recentSongs() {
+  QTemporaryDir dir;
+  uitest::Harness h;
+  QStringList notices;
+  h.window.SetNoticeBox([&](const QString&, const QString& t) { notices << t; });
+  QStringList songs;
+  for (int i = 0; i < 10; ++i) {
+    songs.prepend(dir.filePath(QStringLiteral("s%1.tindral").arg(i)));
+    QVERIFY(WriteAll(songs.first(), kHead));
+    QVERIFY(h.window.OpenSong(songs.first()));
+  }
+  QVERIFY(h.window.OpenSong(songs[3]));  // again: to the top, once
+  songs.move(3, 0);
+  QCOMPARE(h.window.RecentSongs(), songs.mid(0, 8));
+  QCOMPARE(h.window.RecentMenu->actions().size(), 8);
+
+  // A vanished file: removed from the list when chosen, and the user is told.
+  QVERIFY(QFile::remove(songs[1]));
+  h.window.RecentMenu->actions().at(1)->trigger();
+  QCOMPARE(notices.size(), 1);
+  QVERIFY(notices[0].contains(songs[1]));
+  QVERIFY(!h.window.RecentSongs().contains(songs[1]));
+  QCOMPARE(h.window.SongPath(), songs[0]);
+
+  h.window.RecentMenu->actions().at(1)->trigger();  // now the one after it
+  QCOMPARE(h.window.SongPath(), songs[2]);
+}
+
+void SongTest::droppedSongOpens() {
+  QTemporaryDir dir;
+  const QString song = MakeSong(dir, kHead + "\n[[row]]\nrow = 7\nfile = \"m.txt\"\n", {"m.txt"});
+  uitest::Harness h;
+  h.window.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&h.window));
+  for (QWidget* target : {static_cast<QWidget*>(&h.window), static_cast<QWidget*>(h.window.Edits[0])}) {
+    h.window.NewSong();
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(song)});
+    const QPoint at = target->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+    QCOMPARE(h.window.SongPath(), song);
+    QCOMPARE(h.window.Edits[6]->text(), dir.filePath(QStringLiteral("m.txt")));
+    QVERIFY(h.window.Edits[0]->text().isEmpty());  // not a row's file
+  }
+}
+
+void SongTest::menuBar_data() {
+  QTest::addColumn<QString>("menu");
+  QTest::addColumn<QStringList>("actions");
+  QTest::newRow("文件") << "文件"
+                      << QStringList{"新建曲目", "打开曲目…", "保存曲目", "另存为…", "最近的曲目",
+                                     "", "退出"};
+  QTest::newRow("播放") << "播放" << QStringList{"播放", "暂停/继续", "停止"};
+  QTest::newRow("查看") << "查看" << QStringList{"乐谱"};
+  QTest::newRow("帮助") << "帮助" << QStringList{"帮助", "关于 Tindral"};
+}
+
+void SongTest::menuBar() {
+  QFETCH(QString, menu);
+  QFETCH(QStringList, actions);
+  uitest::Harness h;
+  QStringList found;
+  for (QAction* top : h.window.MenuBar->actions())
+    if (top->text() == menu && top->menu())
+      for (QAction* a : top->menu()->actions()) found << a->text();
+  QCOMPARE(found, actions);
+}
+
+void SongTest::menuActions() {
+  uitest::Harness h;
+  QCOMPARE(MenuAction(h.window.MenuBar, "文件", "打开曲目…")->shortcut(), QKeySequence(QKeySequence::Open));
+  QCOMPARE(MenuAction(h.window.MenuBar, "文件", "保存曲目")->shortcut(), QKeySequence(QKeySequence::Save));
+
+  // 播放 does what the buttons do.
+  QTemporaryDir dir;
+  h.window.Edits[0]->setText(uitest::WriteScore(dir, QStringLiteral("m.txt"), kScore));
+  MenuAction(h.window.MenuBar, "播放", "播放")->trigger();
+  QVERIFY(h.window.Session().Player(0) != nullptr);
+  QVERIFY(!h.window.BtnPlay->isEnabled());
+  MenuAction(h.window.MenuBar, "播放", "暂停/继续")->trigger();
+  QVERIFY(h.window.Session().Paused());
+  MenuAction(h.window.MenuBar, "播放", "停止")->trigger();
+  QVERIFY(h.window.Session().Player(0) == nullptr);
+  QVERIFY(h.window.BtnPlay->isEnabled());
+}
+
+QTEST_MAIN(SongTest)
+#include "tst_song.moc"
