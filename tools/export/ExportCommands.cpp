@@ -182,6 +182,17 @@ std::string LoudnessNote(const std::string& output, double target, const Loudnes
          Decibels(target - *report.shortfallDb) + " LUFS";
 }
 
+// The usage error for an output whose extension names no audio format.
+std::string UnknownExtension(const std::string& output) {
+  const std::string name = output.substr(output.rfind('/') + 1);
+  const auto dot = name.rfind('.');
+  const std::string what = dot == std::string::npos || dot + 1 == name.size()
+                               ? "\"" + output + "\" has no extension"
+                               : "cannot write \"" + name.substr(dot) + "\" files";
+  return what + "; the output's name must end in .wav, .flac, .ogg, .opus or .mp3 (it chooses "
+                "the format)";
+}
+
 // `wav` (always a WAV file) and `audio` (the format named by the output's extension).
 class AudioSubcommand : public Subcommand {
  public:
@@ -199,9 +210,7 @@ class AudioSubcommand : public Subcommand {
     AudioSettings settings;
     if (formatByExtension_) {
       const std::optional<AudioFormat> format = AudioFormatOfPath(options.output);
-      if (!format)
-        throw UsageError("the output's name must end in .wav, .flac, .ogg, .opus or .mp3 (it "
-                         "chooses the format), not \"" + options.output + "\"");
+      if (!format) throw UsageError(UnknownExtension(options.output));
       settings.format = *format;
     }
     if (!loudness_.empty()) settings.loudnessLufs = ParseLoudness(loudness_);
