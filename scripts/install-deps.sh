@@ -21,6 +21,9 @@ packages=(
   # MusicXML: an XML parser, zip for .mxl, and MuseScore 3 as the score editor the tests ask
   libxml2-dev libzip-dev musescore3
   libcli11-dev  # command-line parsing for tindral-cli and tindral
+  libsndfile1-dev  # audio files of tindral-cli audio: WAV, FLAC, Ogg Vorbis, Opus, MP3
+  libebur128-dev  # loudness and true peak (EBU R128) for --loudness
+  libsamplerate0-dev  # resampling to Opus's 48 kHz
 )
 
 missing=()
