@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <condition_variable>
+#include <cstdio>
 #include <filesystem>
 #include <mutex>
 #include <thread>
@@ -42,7 +43,8 @@ tindral::ExportOptions ShortSong(const ScratchDir& dir) {
 std::vector<std::string> SongArguments(const tindral::ExportOptions& options,
                                        std::vector<std::string> first) {
   for (const auto& [row, program] : {std::pair{1, 19}, {2, 48}, {3, 52}})
-    first.insert(first.end(), {"--instrument", std::to_string(row) + "=" + std::to_string(program)});
+    first.insert(first.end(),
+                 {"--instrument", std::to_string(row) + "=" + std::to_string(program)});
   for (const std::string& file : options.files) first.push_back(file.empty() ? "-" : file);
   return first;
 }
@@ -174,7 +176,8 @@ TEST(AudioExport, EachFormatReadsBackAsTheWavFileSounds) {
 TEST(AudioExport, WavFileIsTheWavCommandsByteForByte) {
   ScratchDir dir;
   const tindral::ExportOptions options = ShortSong(dir);
-  const auto wav = RunCommand(tindral::WavCommand, SongArguments(options, {"-o", dir.File("a.wav")}));
+  const auto wav =
+      RunCommand(tindral::WavCommand, SongArguments(options, {"-o", dir.File("a.wav")}));
   const auto audio =
       RunCommand(tindral::AudioCommand, SongArguments(options, {"-o", dir.File("b.WAV")}));
   ASSERT_EQ(wav.status, 0) << wav.err;
@@ -182,6 +185,26 @@ TEST(AudioExport, WavFileIsTheWavCommandsByteForByte) {
   const std::string bytes = ReadFile(dir.File("a.wav"));
   EXPECT_EQ(bytes.substr(0, 4), "RIFF");
   EXPECT_EQ(ReadFile(dir.File("b.WAV")), bytes);
+}
+
+// Standard output of `tindral-cli ARGUMENTS`.
+std::string CliOutput(const std::string& arguments) {
+  std::string out;
+  FILE* pipe = popen((std::string(TINDRAL_CLI) + " " + arguments).c_str(), "r");
+  if (!pipe) return out;
+  char buffer[4096];
+  for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+  pclose(pipe);
+  return out;
+}
+
+// The program lists `audio` among its commands and runs it by that name.
+TEST(AudioExport, TheProgramHasTheCommand) {
+  EXPECT_NE(CliOutput("--help").find("audio -o OUT.flac"), std::string::npos);
+  const std::string help = tindral::AudioHelp();
+  EXPECT_NE(help.find("--loudness LUFS"), std::string::npos) << help;
+  EXPECT_EQ(CliOutput("help audio"), help);
+  EXPECT_EQ(CliOutput("audio --help"), help);
 }
 
 // An output whose extension names no format, and a loudness out of range or not a number:

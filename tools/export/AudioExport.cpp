@@ -28,6 +28,8 @@ constexpr int kOpusSampleRate = 48000;
 constexpr double kRenderShare = 0.8;
 // Frames handed on at once by the stages after rendering.
 constexpr std::int64_t kStepFrames = 8192;
+// LAME's variable bit rate quality, 0 (best) to 9.
+constexpr int kMp3Quality = 2;
 // Kept below the true-peak ceiling for the rounding of the samples to 16 bits.
 constexpr double kCeilingMarginDb = 0.01;
 
@@ -51,6 +53,9 @@ const FormatInfo& InfoOf(AudioFormat format) {
                        [format](const FormatInfo& f) { return f.format == format; });
 }
 
+// The whole export's share done when `part` (0 to 1) of the work after rendering is done.
+double AfterRendering(double part) { return kRenderShare + (1 - kRenderShare) * part; }
+
 double Db(double gain) { return 20 * std::log10(gain); }
 double Gain(double db) { return std::pow(10.0, db / 20); }
 
@@ -67,8 +72,8 @@ class SoundSink {
 // The WAV file, written as the sound comes: the `wav` command's format.
 class WavSink : public SoundSink {
  public:
+  // `frames` is checked (RequireWavLength) before: making it opens the output.
   WavSink(const std::string& output, std::int64_t frames) : out_(output) {
-    RequireWavLength(frames, output);
     out_.Write(WavHeader(frames));
   }
   void Write(const float* frames, std::int64_t count) override {
@@ -140,6 +145,16 @@ class SndfileSink : public SoundSink {
     info.format = format.sndfileFormat;
     sf_ = sf_open_virtual(&io_, SFM_WRITE, &info, &file_);
     if (!sf_) Fail();
+    if (format.format == AudioFormat::kMp3) {
+      // LAME's variable bit rate at quality 2 of 0-9 (about 190 kbit/s), where sound goes
+      // unheard; its own default is 128 kbit/s at a constant rate.
+      // The level first: libsndfile fails a change of mode while the level is unset.
+      double level = kMp3Quality / 10.0;
+      int mode = SF_BITRATE_MODE_VARIABLE;
+      if (!sf_command(sf_, SFC_SET_COMPRESSION_LEVEL, &level, sizeof level) ||
+          !sf_command(sf_, SFC_SET_BITRATE_MODE, &mode, sizeof mode))
+        Fail();
+    }
   }
   ~SndfileSink() override {
     if (sf_) sf_close(sf_);
@@ -251,8 +266,7 @@ class LoudnessStage : public SoundSink {
       step.assign(from, from + count * kWavChannels);
       for (float& x : step) x = static_cast<float>(x * gain);
       next_.Write(step.data(), count);
-      ReportProgress(progress_, kRenderShare + (1 - kRenderShare) * (0.5 + 0.5 * (at + count) /
-                                                                          double(frames)));
+      ReportProgress(progress_, AfterRendering(0.5 + 0.5 * double(at + count) / double(frames)));
     }
     next_.Finish();
   }
@@ -273,8 +287,7 @@ class LoudnessStage : public SoundSink {
       if (ebur128_add_frames_float(meter.get(), sound_.data() + at * kWavChannels,
                                    static_cast<std::size_t>(count)) != EBUR128_SUCCESS)
         throw std::bad_alloc();
-      ReportProgress(progress_,
-                     kRenderShare + (1 - kRenderShare) * 0.5 * (at + count) / double(frames));
+      ReportProgress(progress_, AfterRendering(0.5 * double(at + count) / double(frames)));
     }
     double lufs = 0, peak = 0;
     ebur128_loudness_global(meter.get(), &lufs);
@@ -332,6 +345,7 @@ LoudnessReport ExportAudio(const RowSet& rows, const ExportOptions& options,
   // The stages, from the file back to the synthesizers.
   std::unique_ptr<SoundSink> file;
   if (format.sndfileFormat == 0) {
+    RequireWavLength(frames, options.output);
     file = std::make_unique<WavSink>(options.output, frames);
   } else {
     file = std::make_unique<SndfileSink>(options.output, format);

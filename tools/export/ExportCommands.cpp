@@ -60,7 +60,7 @@ names (in any case):
   .flac  FLAC, lossless: the samples of the WAV file, in about half the size
   .ogg   Ogg Vorbis, 44.1 kHz
   .opus  Ogg Opus; Opus has no 44.1 kHz, so the sound is resampled to 48 kHz
-  .mp3   MP3 (MPEG-1 Layer III), 44.1 kHz
+  .mp3   MP3 (MPEG-1 Layer III), 44.1 kHz, variable bit rate of about 190 kbit/s
 Without --loudness the level is the player's, as in the window. With --loudness the whole
 sound is first rendered into memory (about 21 MB a minute), its integrated loudness measured
 as EBU R128 says, and the file scaled to the loudness given, such as -16 (podcasts and
