@@ -280,6 +280,24 @@ TEST(AudioExport, LoudnessIsMetAndTheTruePeakKept) {
   }
 }
 
+// Silence has no loudness: it is written silent, not scaled by an endless gain, and standard
+// error says so.
+TEST(AudioExport, SilenceStaysSilentAtALoudness) {
+  ScratchDir dir;
+  const std::string score = dir.Write("a.txt", "1=C\n120\n1 2 3\n");
+  for (const char* file : {"quiet.wav", "quiet.ogg"}) {
+    const CommandResult r = RunCommand(
+        tindral::AudioCommand,
+        {"-o", dir.File(file), "--volume", "1=0", "--loudness", "-16", score});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("silent"), std::string::npos) << r.err;
+    const Decoded d = Decode(dir.File(file));
+    EXPECT_GT(d.Frames(), 0);
+    EXPECT_TRUE(std::all_of(d.samples.begin(), d.samples.end(), [](float x) { return x == 0; }))
+        << file;
+  }
+}
+
 // Cancels the export from another thread once it has reported `at`, then lets it go on: the
 // export sees the cancel at its next step.
 class CancellingProgress : public tindral::ExportProgress {

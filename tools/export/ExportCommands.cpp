@@ -173,8 +173,8 @@ std::string Decibels(double db) {
 // What a loudness normalisation could not do, for standard error; empty when it did it all.
 std::string LoudnessNote(const std::string& output, double target, const LoudnessReport& report) {
   if (!report.measuredLufs)
-    return output + ": the rows are silent; there is no loudness to scale to " +
-           Decibels(target) + " LUFS";
+    return output + ": the rows are silent (below -70 LUFS): written as they are, not scaled "
+                    "to " + Decibels(target) + " LUFS";
   if (!report.shortfallDb) return "";
   return output + ": at " + Decibels(target) + " LUFS the true peak would reach " +
          Decibels(*report.truePeakDbtp + *report.shortfallDb) + " dBTP; the gain is lowered to " +
