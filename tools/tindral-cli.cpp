@@ -1,5 +1,5 @@
 // tindral-cli: the command-line companion of Tindral. Shows how the program reads a score,
-// exports scores as MIDI and WAV files, draws them, and checks them for likely mistakes.
+// exports scores as MIDI and audio files, draws them, and checks them for likely mistakes.
 //
 // Exit status: 0 done, 1 a file could not be used, 2 wrong usage.
 
@@ -72,10 +72,11 @@ class EventsSubcommand : public Subcommand {
 int Main(std::span<const std::string> arguments, std::ostream& out, std::ostream& err) {
   EventsSubcommand events;
   const std::unique_ptr<Subcommand> midi = MakeMidiCommand(), wav = MakeWavCommand(),
-                                    render = MakeRenderCommand(), check = MakeCheckCommand(),
-                                    musicxml = MakeMusicXmlCommand(), import = MakeImportCommand();
-  Subcommand* const commands[] = {&events,      midi.get(),     wav.get(),   render.get(),
-                                  check.get(), musicxml.get(), import.get()};
+                                    audio = MakeAudioCommand(), render = MakeRenderCommand(),
+                                    check = MakeCheckCommand(), musicxml = MakeMusicXmlCommand(),
+                                    import = MakeImportCommand();
+  Subcommand* const commands[] = {&events,      midi.get(),     wav.get(),    audio.get(),
+                                  render.get(), check.get(),    musicxml.get(), import.get()};
   return RunCommandLine(commands, arguments, out, err);
 }
 

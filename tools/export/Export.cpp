@@ -31,7 +31,8 @@ std::int64_t PieceLengthMs(const RowSet& rows) {
   return longest;
 }
 
-void ExportMidi(const RowSet& rows, const ExportOptions& options) {
+void ExportMidi(const RowSet& rows, const ExportOptions& options, ExportProgress* progress) {
+  ReportProgress(progress, 0);
   std::vector<MidiTrack> tracks;
   for (const Row& row : rows) {
     if (!row.Reading()) continue;
@@ -45,7 +46,9 @@ void ExportMidi(const RowSet& rows, const ExportOptions& options) {
   }
   OutputFile out(options.output);
   out.Write(bytes);
+  if (progress && progress->Cancelled()) throw ExportCancelled();
   out.Commit();
+  if (progress) progress->Report(1);
 }
 
 }  // namespace tindral

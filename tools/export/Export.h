@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ExportOptions.h"
+#include "ExportProgress.h"
 #include "PlaySchedule.h"
 #include "Row.h"
 #include "ScoreFile.h"
@@ -23,7 +24,9 @@ std::vector<TimedMessage> PieceSchedule(const RowSet& rows);
 std::int64_t PieceLengthMs(const RowSet& rows);
 
 // Writes options.output as a Standard MIDI File, one track per row that has a reading, in
-// full or not at all. Throws ExportError.
-void ExportMidi(const RowSet& rows, const ExportOptions& options);
+// full or not at all. Quick: reports 0 and 1 to `progress` (may be null), and throws
+// ExportCancelled if it is cancelled before the file is written. Throws ExportError.
+void ExportMidi(const RowSet& rows, const ExportOptions& options,
+                ExportProgress* progress = nullptr);
 
 }  // namespace tindral

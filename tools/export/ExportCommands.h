@@ -9,9 +9,10 @@
 
 namespace tindral {
 
-// The commands `midi`, `wav` and `check` of tindral-cli.
+// The commands `midi`, `wav`, `audio` and `check` of tindral-cli.
 std::unique_ptr<Subcommand> MakeMidiCommand();
 std::unique_ptr<Subcommand> MakeWavCommand();
+std::unique_ptr<Subcommand> MakeAudioCommand();
 std::unique_ptr<Subcommand> MakeCheckCommand();
 
 // Each run with the arguments after its name, as tindral-cli runs it; returns the exit status:
@@ -19,11 +20,13 @@ std::unique_ptr<Subcommand> MakeCheckCommand();
 // error, after printing the usage on `err`.
 int MidiCommand(std::span<const std::string> args, std::ostream& out, std::ostream& err);
 int WavCommand(std::span<const std::string> args, std::ostream& out, std::ostream& err);
+int AudioCommand(std::span<const std::string> args, std::ostream& out, std::ostream& err);
 int CheckCommand(std::span<const std::string> args, std::ostream& out, std::ostream& err);
 
 // The full help of each, as `tindral-cli help NAME` and `NAME --help` print it.
 std::string MidiHelp();
 std::string WavHelp();
+std::string AudioHelp();
 std::string CheckHelp();
 
 }  // namespace tindral

@@ -19,7 +19,6 @@
 #include "OutputError.h"
 #include "OutputFile.h"
 #include "PlayRules.h"
-#include "ProgressMeter.h"
 
 namespace tindral {
 
@@ -190,10 +189,10 @@ class Ensemble {
   std::int64_t Chunks() const { return chunks_; }
 
   // Waits until every synthesizer has rendered chunk `k` (in order, from 0), mixes them, runs
-  // the master stage on the mix, and appends what of it belongs in the file to `bytes` as
-  // 16-bit stereo frames: the stage is late by its latency, so its first frames are dropped
-  // (and as many more were rendered at the end) to keep every note at its time.
-  void MixChunk(std::int64_t k, std::string& bytes) {
+  // the master stage on the mix, and hands what of it belongs in the file to `sink`: the stage
+  // is late by its latency, so its first frames are dropped (and as many more were rendered at
+  // the end) to keep every note at its time.
+  void MixChunk(std::int64_t k, const RenderSink& sink) {
     {
       std::unique_lock lock(mutex_);
       changed_.wait(lock, [&] {
@@ -236,11 +235,8 @@ class Ensemble {
       stage_.Process(&mixLeft_[done], &mixRight_[done], static_cast<int>(stop - done));
       done = stop;
     }
-    for (std::int64_t f = std::max<std::int64_t>(0, stage_.LatencyFrames() - first); f < length;
-         ++f) {
-      PutLittleEndian(bytes, ToSample(mixLeft_[f]), kBytesPerSample);
-      PutLittleEndian(bytes, ToSample(mixRight_[f]), kBytesPerSample);
-    }
+    const std::int64_t from = std::clamp<std::int64_t>(stage_.LatencyFrames() - first, 0, length);
+    if (from < length) sink(&mixLeft_[from], &mixRight_[from], length - from);
   }
 
  private:
@@ -351,28 +347,58 @@ std::string WavHeader(std::int64_t frames) {
   return h;
 }
 
-void ExportWav(const RowSet& rows, const ExportOptions& options, int synths) {
-  const std::int64_t frames = WavFrameCount(PieceLengthMs(rows));
-  if (frames * kBytesPerFrame + kHeaderBytes > std::numeric_limits<std::uint32_t>::max())
-    throw ExportError(options.output + ": the piece is too long for a WAV file (over 6 hours)");
+void Interleave(const float* left, const float* right, std::int64_t frames,
+                std::vector<float>& into) {
+  into.resize(static_cast<std::size_t>(frames) * kWavChannels);
+  for (std::int64_t f = 0; f < frames; ++f) {
+    into[static_cast<std::size_t>(2 * f)] = left[f];
+    into[static_cast<std::size_t>(2 * f + 1)] = right[f];
+  }
+}
 
+void AppendWavSamples(std::string& bytes, const float* interleaved, std::int64_t frames) {
+  const std::int64_t samples = frames * kWavChannels;
+  bytes.reserve(bytes.size() + static_cast<std::size_t>(samples) * kBytesPerSample);
+  for (std::int64_t i = 0; i < samples; ++i)
+    PutLittleEndian(bytes, ToSample(interleaved[i]), kBytesPerSample);
+}
+
+std::int16_t ToWavSample(float x) { return static_cast<std::int16_t>(ToSample(x)); }
+
+void RenderRows(const RowSet& rows, int synths, const RenderSink& sink) {
+  const std::int64_t frames = WavFrameCount(PieceLengthMs(rows));
   const Piece piece = ReadPiece(rows);
   if (synths <= 0) synths = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   synths = std::clamp(synths, 1, std::max(1, static_cast<int>(piece.notes.size())));
   // The master stage's latency more, dropped from the start of the file.
   const std::int64_t rendered = frames + MasterStage(kWavSampleRate).LatencyFrames();
   Ensemble ensemble(piece, OpenRenderers(synths, rendered), rendered);
+  for (std::int64_t k = 0; k < ensemble.Chunks(); ++k) ensemble.MixChunk(k, sink);
+}
 
+void RequireWavLength(std::int64_t frames, const std::string& output) {
+  if (frames * kBytesPerFrame + kHeaderBytes > std::numeric_limits<std::uint32_t>::max())
+    throw ExportError(output + ": the piece is too long for a WAV file (over 6 hours)");
+}
+
+void ExportWav(const RowSet& rows, const ExportOptions& options, int synths,
+               ExportProgress* progress) {
+  const std::int64_t frames = WavFrameCount(PieceLengthMs(rows));
+  RequireWavLength(frames, options.output);
   OutputFile out(options.output);
   out.Write(WavHeader(frames));
-  ProgressMeter progress("rendering " + options.output, rendered);
+  std::vector<float> interleaved;
   std::string bytes;
-  for (std::int64_t k = 0; k < ensemble.Chunks(); ++k) {
+  std::int64_t written = 0;
+  ReportProgress(progress, 0);
+  RenderRows(rows, synths, [&](const float* left, const float* right, std::int64_t count) {
+    Interleave(left, right, count, interleaved);
     bytes.clear();
-    ensemble.MixChunk(k, bytes);
+    AppendWavSamples(bytes, interleaved.data(), count);
     out.Write(bytes);
-    progress.Update(std::min((k + 1) * kChunkFrames, rendered));
-  }
+    written += count;
+    ReportProgress(progress, static_cast<double>(written) / static_cast<double>(frames));
+  });
   out.Commit();
 }
 
