@@ -1,7 +1,11 @@
 #include "UntMain.h"
 
 #include <QCloseEvent>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QDoubleSpinBox>
 #include <QDropEvent>
 #include <QFile>
 #include <QFileDialog>
@@ -27,8 +31,9 @@
 #include <filesystem>
 #include <string>
 
-#include "InstrumentNames.h"
+#include "AudioExport.h"
 #include "ExportError.h"
+#include "InstrumentNames.h"
 #include "KeyboardPicture.h"
 #include "OpenMidiOutput.h"
 #include "OutputFile.h"
@@ -633,6 +638,8 @@ void TFmMain::AddMenuBar() {
   RecentMenu = file->addMenu(QStringLiteral("最近的曲目"));
   FillRecentMenu();
   file->addSeparator();
+  AddExportMenu(file);
+  file->addSeparator();
   file->addAction(QStringLiteral("退出"), this, &QWidget::close);
 
   QMenu* play = MenuBar->addMenu(QStringLiteral("播放"));
@@ -659,6 +666,100 @@ void TFmMain::AddMenuBar() {
   layout->addStretch();
 
   savedSong_ = CurrentSong();
+}
+
+// ---- Exports ---------------------------------------------------------------------------------
+
+namespace {
+
+// How loud an audio file is to be: the player's level, or a loudness (EBU R128).
+std::optional<std::optional<double>> AskLoudness(QWidget* parent) {
+  QDialog dialog(parent);
+  dialog.setWindowTitle(QStringLiteral("音频"));
+  auto* normalise = new QCheckBox(QStringLiteral("统一响度 (EBU R128)"), &dialog);
+  auto* lufs = new QDoubleSpinBox(&dialog);
+  lufs->setRange(tindral::kMinLoudnessLufs, tindral::kMaxLoudnessLufs);
+  lufs->setDecimals(1);
+  lufs->setValue(-16);
+  lufs->setSuffix(QStringLiteral(" LUFS"));
+  lufs->setEnabled(false);
+  QObject::connect(normalise, &QCheckBox::toggled, lufs, &QWidget::setEnabled);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+  QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+  QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+  auto* layout = new QVBoxLayout(&dialog);
+  layout->addWidget(normalise);
+  layout->addWidget(lufs);
+  layout->addWidget(buttons);
+  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  return normalise->isChecked() ? std::optional<double>(lufs->value()) : std::nullopt;
+}
+
+}  // namespace
+
+void TFmMain::AddExportMenu(QMenu* file) {
+  chooseExport_ = [this](ExportKind kind, const QString& suggested) -> std::optional<QString> {
+    QString filter;
+    QString name = QFileDialog::getSaveFileName(this, QStringLiteral("导出"), suggested,
+                                                ExportFilters(kind), &filter);
+    if (name.isEmpty()) return std::nullopt;
+    if (QFileInfo(name).suffix().isEmpty()) name += QLatin1Char('.') + ExportExtension(kind, filter);
+    return name;
+  };
+  chooseLoudness_ = [this] { return AskLoudness(this); };
+  Exports = new ExportRunner(this);
+  connect(Exports, &ExportRunner::finished, this, &TFmMain::ExportFinished);
+
+  QMenu* menu = file->addMenu(QStringLiteral("导出"));
+  const std::pair<const char16_t*, ExportKind> kinds[] = {
+      {u"MIDI…", ExportKind::Midi}, {u"音频…", ExportKind::Audio},       {u"PDF…", ExportKind::Pdf},
+      {u"SVG…", ExportKind::Svg},   {u"PNG…", ExportKind::Png}, {u"MusicXML…", ExportKind::MusicXml}};
+  for (const auto& [text, kind] : kinds)
+    menu->addAction(QString::fromUtf16(text), this, [this, kind = kind] { ExportAs(kind); });
+}
+
+bool TFmMain::ExportAs(ExportKind kind) {
+  if (Exports->Running()) {
+    noticeBox_(kTitle, QStringLiteral("正在导出，请等它写完或取消。"));
+    return false;
+  }
+  session_->Read();  // what plays: the files as they are now, an editor's text instead
+  const tindral::RowSet rows = session_->Rows();
+  const auto read = std::find_if(rows.begin(), rows.end(), [](const tindral::Row& r) { return r.Reading() != nullptr; });
+  if (read == rows.end()) {
+    noticeBox_(kTitle, QStringLiteral("没有可导出的乐谱：请先为一行选择乐谱文件。"));
+    return false;
+  }
+  // Named after the song, else the first score, in its folder.
+  const QFileInfo base(songPath_.isEmpty() ? QFile::decodeName(read->FileName().c_str()) : songPath_);
+  const QString suggested = base.absolutePath() + QLatin1Char('/') + base.completeBaseName() +
+                            QLatin1Char('.') + ExportExtension(kind, ExportFilters(kind));
+  const std::optional<QString> name = chooseExport_(kind, suggested);
+  if (!name) return false;
+  const std::filesystem::path target(QFile::encodeName(*name).toStdString());
+  for (const tindral::Row& row : rows) {
+    std::error_code error;
+    if (!row.FileName().empty() && std::filesystem::equivalent(target, row.FileName(), error)) {
+      errorBox_(kTitle, QStringLiteral("不能导出到乐谱文件本身：%1").arg(*name));
+      return false;
+    }
+  }
+  std::optional<double> loudness;
+  if (kind == ExportKind::Audio) {
+    const std::optional<std::optional<double>> chosen = chooseLoudness_();
+    if (!chosen) return false;
+    loudness = *chosen;
+  }
+  exportPath_ = *name;
+  return Exports->Start(QStringLiteral("导出 %1").arg(QFileInfo(*name).fileName()),
+                        [kind, rows, path = target.string(), loudness](tindral::ExportProgress& progress) {
+                          ExportRowsAs(kind, rows, path, loudness, progress);
+                        });
+}
+
+void TFmMain::ExportFinished(bool, bool, const QString& error) {
+  if (!error.isEmpty())
+    errorBox_(kTitle, QStringLiteral("无法导出 %1：%2").arg(QFileInfo(exportPath_).fileName(), error));
 }
 
 void TFmMain::ShowAbout() {

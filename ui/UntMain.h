@@ -18,6 +18,7 @@
 #include "TBrowseBtn.h"
 #include "TMyEdit.h"
 #include "TMyTrackBar.h"
+#include "WindowExport.h"
 
 class QComboBox;
 class SessionSignals;
@@ -130,6 +131,21 @@ class TFmMain : public QWidget {
   // The songs opened or saved last, newest first (at most 8), as 最近的曲目 lists them.
   QStringList RecentSongs() const;
 
+  // ---- Exports: 文件 ▸ 导出 ▸ MIDI…, 音频…, PDF…, SVG…, PNG…, MusicXML… ----
+  // Asks for the name of the file to export `kind` to (`suggested` to begin with); none when
+  // cancelled. By default a save dialog with the kind's formats.
+  using ExportChooser = std::function<std::optional<QString>(ExportKind kind, const QString& suggested)>;
+  // Asks how loud an audio file is to be: a loudness in LUFS, none for the player's level; no
+  // answer at all when cancelled. By default a small dialog.
+  using LoudnessChooser = std::function<std::optional<std::optional<double>>()>;
+  void SetExportChooser(ExportChooser chooser) { chooseExport_ = std::move(chooser); }
+  void SetLoudnessChooser(LoudnessChooser chooser) { chooseLoudness_ = std::move(chooser); }
+  // Exports the rows as the session holds them (read again, an editor's text included) on a
+  // thread of its own; returns once it started (false when it did not: nothing to export, no
+  // name chosen, an export already running). What came of it: ExportRunner::finished.
+  bool ExportAs(ExportKind kind);
+  ExportRunner* Exports = nullptr;
+
   QMenuBar* MenuBar = nullptr;  // 文件, 播放, 查看, 帮助, above the rows
   QMenu* RecentMenu = nullptr;  // 最近的曲目
 
@@ -178,6 +194,8 @@ class TFmMain : public QWidget {
   void FillRecentMenu();
   void OpenRecent(const QString& path);
   void ShowAbout();
+  void AddExportMenu(QMenu* file);
+  void ExportFinished(bool written, bool cancelled, const QString& error);
 
   OutputOpener openOutput_;
   tindral::Clock& clock_;
@@ -189,6 +207,9 @@ class TFmMain : public QWidget {
   Question question_;
   SongChooser chooseSong_;
   ErrorBox noticeBox_;
+  ExportChooser chooseExport_;
+  LoudnessChooser chooseLoudness_;
+  QString exportPath_;  // the file being written, for what the window says of it
   QString songPath_;  // absolute; "" for none
   // The song as opened: its title and the keys this program does not know, written back.
   tindral::Song openedSong_;

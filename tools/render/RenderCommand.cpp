@@ -155,6 +155,51 @@ class RenderSubcommand : public Subcommand {
 
 }  // namespace
 
+bool DrawsTo(const std::string& path) { return FormatOf(path).has_value(); }
+
+void DrawRows(const RowSet& rows, const std::string& output, ExportProgress* progress) {
+  const std::optional<Format> format = FormatOf(output);
+  if (!format) throw ExportError(output + ": the name must end in .svg, .png or .pdf");
+  ReportProgress(progress, 0);
+  std::vector<EngravingRow> parts;
+  for (const Row& row : rows) {
+    if (!row.Reading()) continue;
+    const WrittenScore* score = nullptr;
+    try {
+      score = &row.Reading()->Written();
+    } catch (const std::bad_alloc&) {
+      throw ExportError(row.FileName() + ": not enough memory to read this score");
+    }
+    parts.push_back({score, row.Index(), QString::fromUtf8(row.InstrumentName()),
+                     QString::fromStdString(row.ShortName())});
+  }
+  EngravingStyle style;
+  if (parts.size() == 1) style.title = parts[0].fileName;
+  if (*format == Format::Pdf) {
+    style.width = QPageSize(QPageSize::A4).size(QPageSize::Point).width();
+    style.margin = kPdfMargin;
+    style.digitSize = kPdfDigit;
+  } else {
+    style.width = kScreenWidth;
+    style.digitSize = kScreenDigit;
+  }
+  QByteArray bytes;
+  try {
+    const Engraving engraving = Engrave(parts, style);
+    ReportProgress(progress, 0.5);
+    bytes = *format == Format::Pdf ? PaintPdf(engraving, style.title)
+                                   : PaintPicture(engraving, *format, style.title);
+  } catch (const std::bad_alloc&) {
+    throw ExportError(output + ": not enough memory to draw these scores" +
+                      (*format == Format::Png ? " as one picture; try .pdf or .svg" : ""));
+  }
+  ReportProgress(progress, 0.9);
+  OutputFile file(output);
+  file.Write(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+  file.Commit();
+  if (progress) progress->Report(1);
+}
+
 std::unique_ptr<Subcommand> MakeRenderCommand() { return std::make_unique<RenderSubcommand>(); }
 
 int RenderCommand(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
@@ -181,41 +226,7 @@ int RenderSubcommand::Run(std::ostream&, std::ostream& err) {
   }
 
   try {
-    const RowSet rows = LoadRows(options);
-    std::vector<EngravingRow> parts;
-    for (const Row& row : rows) {
-      if (!row.Reading()) continue;
-      const WrittenScore* score = nullptr;
-      try {
-        score = &row.Reading()->Written();
-      } catch (const std::bad_alloc&) {
-        throw ExportError(row.FileName() + ": not enough memory to read this score");
-      }
-      parts.push_back({score, row.Index(), QString::fromUtf8(row.InstrumentName()),
-                       QString::fromStdString(row.ShortName())});
-    }
-    EngravingStyle style;
-    if (parts.size() == 1) style.title = parts[0].fileName;
-    if (*format == Format::Pdf) {
-      style.width = QPageSize(QPageSize::A4).size(QPageSize::Point).width();
-      style.margin = kPdfMargin;
-      style.digitSize = kPdfDigit;
-    } else {
-      style.width = kScreenWidth;
-      style.digitSize = kScreenDigit;
-    }
-    QByteArray bytes;
-    try {
-      const Engraving engraving = Engrave(parts, style);
-      bytes = *format == Format::Pdf ? PaintPdf(engraving, style.title)
-                                     : PaintPicture(engraving, *format, style.title);
-    } catch (const std::bad_alloc&) {
-      throw ExportError(options.output + ": not enough memory to draw these scores" +
-                        (*format == Format::Png ? " as one picture; try .pdf or .svg" : ""));
-    }
-    OutputFile file(options.output);
-    file.Write(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
-    file.Commit();
+    DrawRows(LoadRows(options), options.output);
   } catch (const ExportError& e) {
     err << "tindral-cli render: " << e.what() << "\n";
     return kExitFailed;

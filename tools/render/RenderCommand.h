@@ -5,6 +5,8 @@
 #include <span>
 #include <string>
 
+#include "ExportProgress.h"
+#include "Row.h"
 #include "Subcommand.h"
 
 namespace tindral {
@@ -14,6 +16,14 @@ namespace tindral {
 // not be used (nothing is left behind), 2 wrong usage. Makes a QGuiApplication on Qt's
 // offscreen platform when there is none; call it from the main thread.
 std::unique_ptr<Subcommand> MakeRenderCommand();
+
+// Whether `path`'s extension names a format DrawRows writes.
+bool DrawsTo(const std::string& path);
+
+// Draws the rows that have a reading to `output`, SVG, PNG or PDF by its extension, in full or
+// not at all. Needs a QGuiApplication; any thread may call it. Throws ExportError, and
+// ExportCancelled (nothing written) once `progress` is cancelled.
+void DrawRows(const RowSet& rows, const std::string& output, ExportProgress* progress = nullptr);
 int RenderCommand(std::span<const std::string> args, std::ostream& out, std::ostream& err);
 std::string RenderHelp();
 

@@ -1,0 +1,168 @@
+// 文件 ▸ 导出 from the window: each kind of file written by the command line's own exports from the
+// rows as the session holds them (an editor's unsaved text included), on a thread of its own
+// with a progress dialog and 取消 for long work, and the refusals; offscreen.
+#include <QDir>
+#include <QFile>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include "TFmScore.h"
+#include "UiTestSupport.h"
+#include "WindowExport.h"
+
+namespace {
+
+const QByteArray kTune = "1=C\n120\n1 2 3 4 | 5 6 7 1^ |\n";
+
+QByteArray ReadAll(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A score long enough that its sound takes minutes to render.
+QByteArray LongTune() {
+  QByteArray text = "1=C\n120\n";
+  for (int bar = 0; bar < 3000; ++bar) text += "1v 2v 3 4^ 5. 6- |\n";
+  return text;
+}
+
+}  // namespace
+
+class WindowExportTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void eachKindIsWrittenFromTheRowsAsTheyAre_data();
+  void eachKindIsWrittenFromTheRowsAsTheyAre();
+  void longWorkShowsProgressAndCancelLeavesNothing();
+  void refusalsChangeNothing();
+
+ private:
+  // Runs one export to `name` and waits for its end; the finished signal's arguments.
+  QList<QVariant> Export(uitest::Harness& h, ExportKind kind, const QString& name,
+                         std::optional<double> loudness = std::nullopt) {
+    h.window.SetExportChooser([name](ExportKind, const QString&) { return std::optional<QString>(name); });
+    h.window.SetLoudnessChooser([loudness] { return std::optional<std::optional<double>>(loudness); });
+    QSignalSpy finished(h.window.Exports, &ExportRunner::finished);
+    if (!h.window.ExportAs(kind)) return {};
+    if (!finished.wait(60000)) return {};
+    return finished.takeFirst();
+  }
+};
+
+void WindowExportTest::eachKindIsWrittenFromTheRowsAsTheyAre_data() {
+  QTest::addColumn<int>("kind");
+  QTest::addColumn<QString>("name");
+  QTest::addColumn<QByteArray>("begins");
+  QTest::addColumn<QByteArray>("holds");  // what only the editor's text puts there
+  QTest::newRow("MIDI") << int(ExportKind::Midi) << "x.mid" << QByteArray("MThd") << QByteArray();
+  QTest::newRow("FLAC") << int(ExportKind::Audio) << "x.flac" << QByteArray("fLaC") << QByteArray();
+  QTest::newRow("PDF") << int(ExportKind::Pdf) << "x.pdf" << QByteArray("%PDF") << QByteArray();
+  QTest::newRow("SVG") << int(ExportKind::Svg) << "x.svg" << QByteArray("<?xml") << QByteArray("<svg");
+  QTest::newRow("PNG") << int(ExportKind::Png) << "x.png" << QByteArray("\x89PNG") << QByteArray();
+  QTest::newRow("MusicXML") << int(ExportKind::MusicXml) << "x.musicxml" << QByteArray("<?xml")
+                            << QByteArray("<fifths>2</fifths>");  // the editor's key D
+}
+
+void WindowExportTest::eachKindIsWrittenFromTheRowsAsTheyAre() {
+  QFETCH(int, kind);
+  QFETCH(QString, name);
+  QFETCH(QByteArray, begins);
+  QFETCH(QByteArray, holds);
+  QTemporaryDir dir;  // of its own: the export and the score alone
+  uitest::Harness h;
+  h.window.Edits[0]->setText(uitest::WriteScore(dir, "a.txt", kTune));
+  h.window.show();
+  // The menu has the entry; the editor's text, not saved, is what is exported.
+  bool listed = false;
+  for (QMenu* menu : h.window.MenuBar->findChildren<QMenu*>())
+    listed = listed || menu->title() == QStringLiteral("导出");
+  QVERIFY(listed);
+  h.window.ShowScore();
+  h.window.FmScore->BtnEdit->click();
+  // The session holds the editor's text from here on.
+  emit h.window.FmScore->textEdited(0, "1=D\n120\n1 2 3 4 | 5 6 7 1^ |\n");
+
+  const QString path = dir.filePath(name);
+  const QList<QVariant> result = Export(h, ExportKind(kind), path);
+  QCOMPARE(result.size(), 3);
+  QCOMPARE(result[0].toBool(), true);  // written
+  QCOMPARE(result[2].toString(), QString());
+  const QByteArray bytes = ReadAll(path);
+  QVERIFY2(bytes.startsWith(begins), bytes.left(16).toHex().constData());
+  if (!holds.isEmpty()) QVERIFY(bytes.contains(holds));
+  QVERIFY(h.errors.empty());
+  QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), (QStringList{"a.txt", name}));
+}
+
+// Rendering a long score's sound takes long: the progress dialog shows after half a second,
+// the window answers meanwhile, and 取消 leaves no file and no temporary.
+void WindowExportTest::longWorkShowsProgressAndCancelLeavesNothing() {
+  QTemporaryDir dir;
+  uitest::Harness h;
+  h.window.Edits[0]->setText(uitest::WriteScore(dir, "long.txt", LongTune()));
+  h.window.show();
+  const QString path = dir.filePath("long.flac");
+  h.window.SetExportChooser([path](ExportKind, const QString&) { return std::optional<QString>(path); });
+  h.window.SetLoudnessChooser([] { return std::make_optional(std::optional<double>()); });  // the player's level
+  QSignalSpy finished(h.window.Exports, &ExportRunner::finished);
+  int ticks = 0;
+  QTimer ticker;
+  connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
+  ticker.start(10);
+  int notices = 0;
+  h.window.SetNoticeBox([&notices](const QString&, const QString&) { ++notices; });
+  QVERIFY(h.window.ExportAs(ExportKind::Audio));
+  QVERIFY(!h.window.ExportAs(ExportKind::Audio));  // one at a time, and the window says so
+  QCOMPARE(notices, 1);
+  QTRY_VERIFY_WITH_TIMEOUT(h.window.Exports->Dialog() && h.window.Exports->Dialog()->isVisible(), 20000);
+  QVERIFY(finished.isEmpty());
+  QVERIFY(ticks > 5);  // the window went on answering
+  QPushButton* cancel = nullptr;
+  for (QPushButton* button : h.window.Exports->Dialog()->findChildren<QPushButton*>())
+    if (button->text() == QStringLiteral("取消")) cancel = button;
+  QVERIFY(cancel);
+  cancel->click();
+  QVERIFY(finished.wait(60000));
+  const QList<QVariant> result = finished.takeFirst();
+  QCOMPARE(result[0].toBool(), false);
+  QCOMPARE(result[1].toBool(), true);  // cancelled
+  QVERIFY(!h.window.Exports->Dialog()->isVisible());
+  QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"long.txt"});
+}
+
+void WindowExportTest::refusalsChangeNothing() {
+  QTemporaryDir dir;
+  uitest::Harness h;
+  std::vector<QString> notices;
+  h.window.SetNoticeBox([&notices](const QString&, const QString& text) { notices.push_back(text); });
+  h.window.show();
+  // No row has a score.
+  QVERIFY(!h.window.ExportAs(ExportKind::Midi));
+  QCOMPARE(notices.size(), std::size_t{1});
+
+  const QString score = uitest::WriteScore(dir, "a.txt", kTune);
+  h.window.Edits[0]->setText(score);
+  // The score's own file.
+  h.window.SetExportChooser([score](ExportKind, const QString&) { return std::optional<QString>(score); });
+  QVERIFY(!h.window.ExportAs(ExportKind::Midi));
+  QCOMPARE(h.errors.size(), std::size_t{1});
+  QCOMPARE(ReadAll(score), kTune);
+  // The loudness question cancelled.
+  h.window.SetExportChooser([&dir](ExportKind, const QString&) { return std::optional<QString>(dir.filePath("x.wav")); });
+  h.window.SetLoudnessChooser([] { return std::optional<std::optional<double>>(); });
+  QVERIFY(!h.window.ExportAs(ExportKind::Audio));
+  // A folder that is not there: the export's reason, in the window's words.
+  const QList<QVariant> result = Export(h, ExportKind::Midi, dir.filePath("none/x.mid"));
+  QCOMPARE(result.value(0).toBool(), false);
+  QCOMPARE(h.errors.size(), std::size_t{2});
+  QVERIFY(h.errors.back().text.startsWith(QStringLiteral("无法导出 x.mid：")));
+  QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"a.txt"});
+}
+
+QTEST_MAIN(WindowExportTest)
+#include "tst_window_export.moc"
