@@ -1,7 +1,7 @@
 # Installing Tindral as a Debian program: the manual pages, bash completion, the software
 # centre's entry (AppStream metainfo), /usr/share/doc/tindral, and the Debian package itself
-# (CPack's DEB generator: `make deb`, or `cpack -G DEB` in the build folder). Included last
-# from the top CMakeLists.txt, once the programs are defined.
+# (CPack's DEB generator: `make deb`, or `cpack -G DEB` in the build folder). Included from the
+# top CMakeLists.txt once the programs are defined, before the tests, which check all this.
 #
 # Everything carries the one version of project(VERSION): the package, the manual pages and the
 # metainfo's newest release, whose notes come from CHANGELOG.md.
@@ -101,7 +101,12 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT ${TINDRAL_MAINTAINER})
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
-set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)  # tindral_VERSION_ARCH.deb
+find_program(TINDRAL_DPKG dpkg)
+if(TINDRAL_DPKG)
+  execute_process(COMMAND ${TINDRAL_DPKG} --print-architecture
+    OUTPUT_VARIABLE CPACK_DEBIAN_PACKAGE_ARCHITECTURE OUTPUT_STRIP_TRAILING_WHITESPACE)
+endif()
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
     "timgm6mb-soundfont | fluid-soundfont-gm, qt6-qpa-plugins, fonts-noto-cjk | fonts-wqy-microhei")

@@ -21,6 +21,9 @@ packages=(
   # MusicXML: an XML parser, zip for .mxl, and MuseScore 3 as the score editor the tests ask
   libxml2-dev libzip-dev musescore3
   libcli11-dev  # command-line parsing for tindral-cli and tindral
+  # The Debian package (make deb) and its tests: library dependencies (dpkg-shlibdeps), manual
+  # pages, the package's and the metainfo's checkers, and bash completion's helpers.
+  dpkg-dev scdoc lintian appstream bash-completion man-db
 )
 
 missing=()
