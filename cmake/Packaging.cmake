@@ -86,6 +86,7 @@ if(TARGET tindral)
 
   # File types of our own (shared-mime-info), whichever XML files resources/desktop/ holds.
   file(GLOB tindral_mime_packages CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/resources/desktop/*.xml)
+  list(FILTER tindral_mime_packages EXCLUDE REGEX "\\.metainfo\\.xml$")
   if(tindral_mime_packages)
     install(FILES ${tindral_mime_packages} DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages)
   endif()

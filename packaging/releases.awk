@@ -7,12 +7,17 @@
 # Its paragraphs and "- " items are its notes (a line indented under an item continues it).
 # Other sections ("## Unreleased") and the text before the first one are left out.
 
+# Markdown's code marks dropped: both forms are plain text.
+function plain(s) {
+  gsub(/`/, "", s)
+  return s
+}
+
 function escape(s) {
   gsub(/&/, "\\&amp;", s)
   gsub(/</, "\\&lt;", s)
   gsub(/>/, "\\&gt;", s)
-  gsub(/`/, "", s)
-  return s
+  return plain(s)
 }
 
 # "Tue, 15 Dec 2026 00:00:00 +0000" for "2026-12-15" (Zeller's congruence for the weekday).
@@ -56,7 +61,7 @@ function startRelease(version, date) {
 function flush() {
   if (text == "") return
   if (debian) {
-    debianEntry(text)
+    debianEntry(plain(text))
   } else if (isItem) {
     if (!inList) print "        <ul>"
     inList = 1
