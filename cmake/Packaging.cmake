@@ -83,13 +83,6 @@ if(TARGET tindral)
     ${tindral_pkg_out}/${TINDRAL_APP_ID}.metainfo.xml @ONLY)
   install(FILES ${tindral_pkg_out}/${TINDRAL_APP_ID}.metainfo.xml
     DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
-
-  # File types of our own (shared-mime-info), whichever XML files resources/desktop/ holds.
-  file(GLOB tindral_mime_packages CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/resources/desktop/*.xml)
-  list(FILTER tindral_mime_packages EXCLUDE REGEX "\\.metainfo\\.xml$")
-  if(tindral_mime_packages)
-    install(FILES ${tindral_mime_packages} DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages)
-  endif()
 endif()
 
 # The Debian package: tindral_VERSION_ARCH.deb, installing under /usr. Its library

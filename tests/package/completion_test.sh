@@ -7,6 +7,9 @@
 set -o pipefail
 cli=$1 window=$2 completions=$3
 export LC_ALL=C  # one sort order for what is offered and what is expected
+# The programs under test are the ones Tab runs for their help.
+PATH=$(dirname "$cli"):$PATH
+[ -n "$window" ] && PATH=$(dirname "$window"):$PATH
 source "$(dirname "$0")/help_words.sh"
 
 helpers=/usr/share/bash-completion/bash_completion
@@ -17,7 +20,8 @@ source "$completions/tindral-cli"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-cd "$work"
+mkdir "$work/fake" "$work/files"
+cd "$work/files"
 mkdir rows
 touch tune.txt song.tindral score.musicxml score.xml score.mxl out.mid out.wav out.svg out.png \
   out.pdf notes.md -- -lead.txt
@@ -32,7 +36,8 @@ offered() {
   local COMPREPLY=()
   local function=_tindral_cli
   [ "$1" = tindral ] && function=_tindral
-  "$function" 2>/dev/null
+  # As bash calls it: the command, the word being completed, the word before it.
+  "$function" "$1" "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD - 1]}" 2>/dev/null
   printf '%s\n' "${COMPREPLY[@]}" | sort | paste -sd ' '
 }
 sorted() { printf '%s\n' "$@" | sort | paste -sd ' '; }
@@ -74,6 +79,25 @@ expect "$(sorted 1= 1{0..6}=)" tindral-cli midi --instrument 1
 # A file whose name starts with - is offered only after --, where it cannot pass for an option.
 expect "-lead.txt rows song.tindral tune.txt" tindral-cli midi -- ''
 expect "-lead.txt" tindral-cli midi -- -
+# A command that Tab knows only from the help: its options, nothing after one that takes a
+# value, and files of any kind for its output.
+fake=$work/fake/tindral-cli
+cat >"$fake" <<'HELP'
+#!/bin/sh
+if [ "$1" = help ]; then
+  printf 'Usage: tindral-cli play -o OUT [--level DB] FILE...\n\nOptions:\n'
+  printf '  -o, --output OUT  the file\n  --level DB        the level\n  -h, --help        help\n'
+else
+  printf 'Usage: tindral-cli COMMAND\n\nCommands:\n  play -o OUT FILE...\n      plays\n'
+  printf '\nOptions:\n  -h, --help   show this text\n'
+fi
+HELP
+chmod +x "$fake"
+expect "play" "$fake" ''
+expect "--help --level --output -h -o" "$fake" play -
+expect "" "$fake" play --level ''
+expect "$(sorted *)" "$fake" play -o ''
+
 if [ -n "$window" ]; then
   expect "$(help_options "$window" --help | paste -sd ' ')" tindral -
   expect "$scores" tindral ''
