@@ -1,9 +1,10 @@
 # Thin wrapper over CMake. `make run` installs, builds and starts Tindral; `make test` installs,
 # builds and runs every test (also under the sanitizers, the fuzzer and for real under Xvfb).
+# `make deb` builds the Debian package tindral_VERSION_ARCH.deb in the build folder.
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: deps build run test bench clean
+.PHONY: deps build run test bench deb clean
 
 deps:
 	bash scripts/install-deps.sh
@@ -17,6 +18,9 @@ run: build
 
 test: deps
 	bash scripts/run-tests.sh
+
+deb: build
+	cd $(BUILD) && cpack -G DEB
 
 bench: build
 	bash scripts/run-benchmarks.sh $(BUILD)

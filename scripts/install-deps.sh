@@ -25,6 +25,9 @@ packages=(
   libsndfile1-dev  # audio files of tindral-cli audio: WAV, FLAC, Ogg Vorbis, Opus, MP3
   libebur128-dev  # loudness and true peak (EBU R128) for --loudness
   libsamplerate0-dev  # resampling to Opus's 48 kHz
+  # The Debian package (make deb) and its tests: library dependencies (dpkg-shlibdeps), manual
+  # pages, the package's and the metainfo's checkers, and bash completion's helpers.
+  dpkg-dev scdoc lintian appstream bash-completion man-db
 )
 
 missing=()

@@ -3,7 +3,10 @@
 #   1. the whole suite under AddressSanitizer + UndefinedBehaviorSanitizer,
 #   2. every test that runs threads of ours (label: threads) under ThreadSanitizer,
 #   3. the score reader's fuzzer for a bounded time (clang, libFuzzer),
-#   4. the whole suite in a Release build, the real window under Xvfb included.
+#   4. the whole suite in a Release build, the real window under Xvfb included, and the Debian
+#      package built from it; run as root (as CI runs on a fresh machine), or with
+#      TINDRAL_INSTALL_TEST=ON, the package is also installed into this system and purged
+#      (package.InstallAndPurge, label: install).
 # Build folders: build-asan, build-tsan, build-fuzz, build (override with BUILD=...).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -44,6 +47,7 @@ build-fuzz/tests/score/fuzz_reader -max_total_time="$fuzz_seconds" -timeout=10 -
   -print_final_stats=1 build-fuzz/corpus tests/score/corpus 2>&1 | tail -n 12
 
 step "Release build: every test, the real window included"
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+install_test=${TINDRAL_INSTALL_TEST:-$([ "$(id -u)" -eq 0 ] && echo ON || echo OFF)}
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DTINDRAL_INSTALL_TEST="$install_test" >/dev/null
 cmake --build "$build" -j "$jobs"
 ctest --test-dir "$build" --no-tests=error -j "$jobs"

@@ -13,6 +13,8 @@
 #include <QTextEdit>
 #include <cmath>
 
+#include "TindralVersion.h"
+
 TFmAbout* FmAbout = nullptr;
 
 namespace tindral {
@@ -106,6 +108,10 @@ TFmAbout::TFmAbout(QWidget* mainWindow)
   Label1 = FixedLabel(Panel1, QStringLiteral("此程序用来帮你把简谱播放出来。"),
                       DesignFont(QStringLiteral("黑体"), 19), {24, 16, 300, 19});
   Label2 = FixedLabel(Panel1, QStringLiteral("用法用量："), Tahoma(13), {24, 47, 161, 16});
+  // The version, as --version prints it, at the right end of Label1's line.
+  LabelVersion = FixedLabel(Panel1, QStringLiteral("Tindral %1").arg(QLatin1String(kVersion)),
+                            Tahoma(11), {380, 16, 165, 19});
+  LabelVersion->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   Memo1 = Memo(Panel1, ResourceText(QStringLiteral(":/text/usage.txt")), Tahoma(13),
                {24, 88, 537, 217});
   Memo1->setReadOnly(true);

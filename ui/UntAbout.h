@@ -22,6 +22,7 @@ class TFmAbout : public QWidget {
   QFrame* Panel1;         // the usage text
   QLabel* Label1;
   QLabel* Label2;
+  QLabel* LabelVersion;   // "Tindral 0.1.0": the program's version
   QTextEdit* Memo1;
   QFrame* Panel2;         // the example, over Panel1; hidden at first
   QLabel* Image1;         // the example printed in numbered notation, 211 x 322

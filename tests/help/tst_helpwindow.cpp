@@ -9,6 +9,7 @@
 #include <QtTest>
 
 #include "KeyboardPicture.h"
+#include "TindralVersion.h"
 #include "UntAbout.h"
 
 namespace {
@@ -150,6 +151,17 @@ class TstHelpWindow : public QObject {
     QVERIFY(!help_->Memo2->isReadOnly());
     QCOMPARE(help_->Memo1->frameShape(), QFrame::NoFrame);
     QCOMPARE(help_->Memo1->palette().color(QPalette::Base), help_->palette().color(QPalette::Window));
+  }
+
+  // The usage panel names the program and its version, the one --version prints.
+  void version() {
+    const QString expected = QStringLiteral("Tindral %1").arg(QLatin1String(tindral::kVersion));
+    QStringList texts;
+    for (const QLabel* label : help_->Panel1->findChildren<QLabel*>()) {
+      texts << label->text();
+      if (label->text() == expected) QVERIFY(label->isVisibleTo(help_));
+    }
+    QVERIFY2(texts.contains(expected), qPrintable(texts.join(u'|')));
   }
 
   // Open, maybe look at the example, close one of the two ways, open again.

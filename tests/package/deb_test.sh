@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# Builds the Debian package from the build folder, as `make deb` does, into OUT_DIR, and checks
+# what it holds: its name and version, dependencies computed from the programs' libraries with
+# the SoundFont among them, and every file in its standard place under /usr.
+#   deb_test.sh CPACK BUILD_DIR OUT_DIR VERSION SOURCE_DIR
+set -euo pipefail
+cpack=$1 build=$2 out=$3 version=$4 source=$5
+
+rm -rf "$out"
+mkdir -p "$out"
+if ! "$cpack" --config "$build/CPackConfig.cmake" -G DEB -B "$out" >"$out/cpack.log" 2>&1; then
+  cat "$out/cpack.log"
+  echo "FAIL: cpack could not build the package"
+  exit 1
+fi
+deb=$out/tindral_${version}_$(dpkg --print-architecture).deb
+[ -f "$deb" ] || { ls "$out"; echo "FAIL: no $deb"; exit 1; }
+
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+[ "$(dpkg-deb -f "$deb" Package)" = tindral ] || fail "the package is not named tindral"
+[ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "the package's version is not $version"
+depends=$(dpkg-deb -f "$deb" Depends)
+echo "Depends: $depends"
+for needed in libc6 libfluidsynth3 libqt6widgets6 soundfont; do
+  [[ $depends == *"$needed"* ]] || fail "Depends lacks $needed"
+done
+
+files=$(dpkg-deb -c "$deb" | awk '{ print substr($6, 2) }')
+expected=(
+  /usr/bin/tindral /usr/bin/tindral-cli
+  /usr/share/applications/io.github.tindral.Tindral.desktop
+  /usr/share/icons/hicolor/48x48/apps/io.github.tindral.Tindral.png
+  /usr/share/metainfo/io.github.tindral.Tindral.metainfo.xml
+  /usr/share/man/man1/tindral.1.gz /usr/share/man/man1/tindral-cli.1.gz
+  /usr/share/man/man5/tindral.5.gz
+  /usr/share/bash-completion/completions/tindral /usr/share/bash-completion/completions/tindral-cli
+  /usr/share/doc/tindral/copyright /usr/share/doc/tindral/changelog.gz
+)
+for mime in "$source"/resources/desktop/*.xml; do
+  [ -e "$mime" ] && expected+=("/usr/share/mime/packages/$(basename "$mime")")
+done
+for file in "${expected[@]}"; do
+  grep -qx -- "$file" <<<"$files" || fail "the package lacks $file"
+done
+outside=$(grep -v '^/usr/\(bin\|share\)/' <<<"$files" | grep -vx '/\|/usr/\|/usr/share/' || true)
+[ -z "$outside" ] || fail "files outside /usr/bin and /usr/share: $outside"
+
+[ "$failures" -eq 0 ] && echo "PASS: $deb holds the programs and their files in their places"
+exit "$((failures > 0))"
