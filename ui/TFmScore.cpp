@@ -171,8 +171,10 @@ void TFmScore::Lay() {
   std::vector<tindral::EngravingRow> rows;
   for (const Part& part : parts_) {
     const tindral::Row& row = session_.GetRow(part.row);
+    // A transposed row shows the key it sounds in; the percussion row is never moved.
+    const int transpose = part.row == tindral::kPercussionRow ? 0 : session_.GetPractice().transpose;
     rows.push_back({&part.score, part.row, QString::fromStdString(row.InstrumentName()),
-                    QFile::decodeName(row.ShortName().c_str())});
+                    QFile::decodeName(row.ShortName().c_str()), transpose});
   }
   tindral::EngravingStyle style;
   style.width = std::max(300, ScrollArea->viewport()->width());
@@ -186,7 +188,8 @@ void TFmScore::Lay() {
               engraver_->Style().title == style.title && engraver_->Parts().size() == rows.size();
   for (std::size_t p = 0; kept && p < rows.size(); ++p) {
     const tindral::EngravingRow& was = engraver_->Parts()[p];
-    kept = was.row == rows[p].row && was.instrument == rows[p].instrument && was.fileName == rows[p].fileName;
+    kept = was.row == rows[p].row && was.instrument == rows[p].instrument &&
+           was.fileName == rows[p].fileName && was.transpose == rows[p].transpose;
   }
   for (std::size_t p = 0; kept && p < rows.size(); ++p)
     if (engraver_->Parts()[p].score != rows[p].score) kept = engraver_->Replace(p, rows[p]);

@@ -1,6 +1,7 @@
 #include "UntMain.h"
 
 #include <QCloseEvent>
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
@@ -23,6 +24,7 @@
 #include <QScreen>
 #include <QSettings>
 #include <QSlider>
+#include <QSpinBox>
 #include <QTextBlock>
 #include <QTimer>
 #include <QUrl>
@@ -105,6 +107,7 @@ TFmMain::TFmMain(OutputOpener openOutput, tindral::Clock& clock, QWidget* parent
   errorBox_ = [this](const QString& caption, const QString& text) { ShowErrorBox(caption, text); };
   CreateControls();
   FormCreate();
+  AddPracticeControls();
   AddStatusLine();
   AddMenuBar();
   setAcceptDrops(true);
@@ -481,6 +484,66 @@ void TFmMain::BtnPauseClick() {
   }
 }
 
+// A row below Play: 速度 (a slider with 100 % marked) and 移调, the whole window 32 pixels taller.
+void TFmMain::AddPracticeControls() {
+  constexpr int kTop = 530;
+  MakeLabel(this, "LblSpeed", QStringLiteral("速度"), {24, kTop + 4, 30, 13});
+  SpeedBar = new QSlider(Qt::Horizontal, this);
+  SpeedBar->setObjectName(QStringLiteral("SpeedBar"));
+  SpeedBar->setGeometry(60, kTop, 200, 24);
+  SpeedBar->setRange(tindral::kMinSpeedPercent, tindral::kMaxSpeedPercent);
+  SpeedBar->setSingleStep(5);
+  SpeedBar->setPageStep(25);
+  SpeedBar->setValue(100);
+  SpeedBar->setTickPosition(QSlider::TicksBelow);
+  SpeedBar->setTickInterval(100 - tindral::kMinSpeedPercent);  // a tick at 100 %
+  SpeedBar->setToolTip(QStringLiteral("速度：Ctrl+[ 放慢，Ctrl+] 加快，Ctrl+0 原速"));
+  SpeedText = MakeLabel(this, "SpeedText", QStringLiteral("100%"), {266, kTop + 4, 40, 13});
+  connect(SpeedBar, &QSlider::valueChanged, this, [this](int percent) {
+    session_->SetSpeed(percent);
+    SpeedText->setText(QStringLiteral("%1%").arg(session_->GetPractice().speedPercent));
+  });
+
+  MakeLabel(this, "LblTranspose", QStringLiteral("移调"), {324, kTop + 4, 30, 13});
+  TransposeBox = new QSpinBox(this);
+  TransposeBox->setObjectName(QStringLiteral("TransposeBox"));
+  TransposeBox->setGeometry(360, kTop, 70, 22);
+  TransposeBox->setRange(-tindral::kMaxTranspose, tindral::kMaxTranspose);
+  TransposeBox->setSuffix(QStringLiteral(" 半音"));
+  TransposeBox->setToolTip(QStringLiteral("移调：Ctrl+↑ 升高半音，Ctrl+↓ 降低半音（打击乐器不变）"));
+  connect(TransposeBox, &QSpinBox::valueChanged, this, [this](int semitones) {
+    session_->SetTranspose(semitones);
+    if (FmScore) FmScore->Reload();  // the key it sounds in
+  });
+  resize(width(), height() + 32);
+
+  // The keys are the window's, and the 播放 menu lists them.
+  const auto key = [this](const QString& text, QKeySequence keys, auto action) {
+    auto* a = new QAction(text, this);
+    a->setShortcut(keys);
+    connect(a, &QAction::triggered, this, action);
+    addAction(a);
+    practiceActions_.push_back(a);
+  };
+  // A text field keeps its space: it takes the key before the shortcut does.
+  key(QStringLiteral("播放/暂停"), QKeySequence(Qt::Key_Space), &TFmMain::PlayOrPause);
+  key(QStringLiteral("放慢"), QKeySequence(Qt::CTRL | Qt::Key_BracketLeft),
+      [this] { SpeedBar->setValue(SpeedBar->value() - 5); });
+  key(QStringLiteral("加快"), QKeySequence(Qt::CTRL | Qt::Key_BracketRight),
+      [this] { SpeedBar->setValue(SpeedBar->value() + 5); });
+  key(QStringLiteral("原速"), QKeySequence(Qt::CTRL | Qt::Key_0), [this] { SpeedBar->setValue(100); });
+  key(QStringLiteral("升高半音"), QKeySequence(Qt::CTRL | Qt::Key_Up), [this] { TransposeBox->stepUp(); });
+  key(QStringLiteral("降低半音"), QKeySequence(Qt::CTRL | Qt::Key_Down), [this] { TransposeBox->stepDown(); });
+}
+
+void TFmMain::PlayOrPause() {
+  if (BtnPlay->isEnabled()) {
+    BtnPlay->click();
+  } else {
+    BtnPause->click();
+  }
+}
+
 void TFmMain::ShowPauseState() {
   BtnPause->setText(session_->Paused() ? kContinueCaption : kPauseCaption);
 }
@@ -646,6 +709,8 @@ void TFmMain::AddMenuBar() {
   play->addAction(QStringLiteral("播放"), BtnPlay, &QPushButton::click);
   play->addAction(QStringLiteral("暂停/继续"), BtnPause, &QPushButton::click);
   play->addAction(QStringLiteral("停止"), this, &TFmMain::StopAll);
+  play->addSeparator();
+  for (QAction* action : practiceActions_) play->addAction(action);
 
   QMenu* view = MenuBar->addMenu(QStringLiteral("查看"));
   view->addAction(QStringLiteral("乐谱"), this, [this] { ShowScore(); });

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "Clock.h"
 #include "MidiOutput.h"
@@ -22,6 +23,9 @@
 
 class QComboBox;
 class SessionSignals;
+class QAction;
+class QLabel;
+class QSpinBox;
 class TFmScore;
 class QDragEnterEvent;
 class QDropEvent;
@@ -76,6 +80,11 @@ class TFmMain : public QWidget {
   QPushButton* BtnPlay;
   QPushButton* BtnPause;  // "暂停", or "继续" while the session is paused
   QSlider* TrackBar1;     // progress 0-100
+  // Practice, in a row below: every row's speed (25-200 %, 100 marked) and the pitched rows'
+  // transposition (semitones), with the keys their tooltips give.
+  QSlider* SpeedBar = nullptr;
+  QLabel* SpeedText = nullptr;  // "100%"
+  QSpinBox* TransposeBox = nullptr;
   QTimer* Timer1;         // 1000 ms, off at start
   QFileDialog* OpenDialog1 = nullptr;  // made at the first browse
   // Under the controls while there is no sound output: what is missing and what to do. The
@@ -174,6 +183,8 @@ class TFmMain : public QWidget {
   void CreateControls();
   void ListenToSession();
   void AddStatusLine();
+  void AddPracticeControls();
+  void PlayOrPause();  // Space: Play when nothing plays, else pause or go on
   void ShowOutputState();
   void SwitchTimerOn();
   void PlayRows(std::int64_t fromMs);
@@ -207,6 +218,7 @@ class TFmMain : public QWidget {
   Question question_;
   SongChooser chooseSong_;
   ErrorBox noticeBox_;
+  std::vector<QAction*> practiceActions_;  // Space, speed and transposition keys
   ExportChooser chooseExport_;
   LoudnessChooser chooseLoudness_;
   QString exportPath_;  // the file being written, for what the window says of it

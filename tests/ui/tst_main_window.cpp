@@ -87,9 +87,9 @@ class MainWindowTest : public QObject {
 void MainWindowTest::window() {
   uitest::Harness h;
   QCOMPARE(h.window.windowTitle(), QStringLiteral("Tindral"));
-  // The rows' 890 x 535, grown by the menu bar above them.
+  // The rows' 890 x 535, grown by the menu bar above them and the practice row below.
   QVERIFY(h.window.MenuBar->height() > 0);
-  QCOMPARE(h.window.size(), QSize(890, 535 + h.window.MenuBar->height()));
+  QCOMPARE(h.window.size(), QSize(890, 535 + h.window.MenuBar->height() + 32));
   QCOMPARE(h.window.font().pixelSize(), 11);
   QCOMPARE(h.window.font().families().value(0), QStringLiteral("Tahoma"));
   QVERIFY(h.window.font().families().contains(QStringLiteral("Noto Sans CJK SC")));

@@ -2,14 +2,17 @@
 // progress slider, the error box, and closing the window; on a manual clock with a recording
 // output. The rules behind them are tested without a window in tests/session.
 #include <QComboBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QSlider>
+#include <QSpinBox>
 #include <QTimer>
 #include <QtTest>
 #include <chrono>
 #include <set>
 
 #include "MidiMessage.h"
+#include "TFmScore.h"
 #include "UiTestSupport.h"
 
 using namespace std::chrono_literals;
@@ -51,6 +54,7 @@ class PlaybackControlTest : public QObject {
   void escapeStopsEveryRow();
   void closeLeavesNoNoteSounding_data();
   void closeLeavesNoNoteSounding();
+  void practiceControlsAndKeys();
 
  private:
   QTemporaryDir dir_;
@@ -251,6 +255,51 @@ void PlaybackControlTest::closeLeavesNoNoteSounding() {
   QCOMPARE(h.output.SoundingNotes(), 0);
   QVERIFY(!w.Session().Output());
   QVERIFY(!w.Timer1->isActive());
+}
+
+// 速度 and 移调: the controls set the session's practice, the keys step them, the score view
+// shows the key the rows sound in, Space plays and pauses but leaves a text field its space.
+void PlaybackControlTest::practiceControlsAndKeys() {
+  uitest::Harness h;
+  TFmMain& w = h.window;
+  w.Edits[0]->setText(uitest::WriteScore(dir_, "a.txt", kThreeNotes));
+  w.show();
+  w.activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(&w));
+  w.BtnPlay->setFocus();
+
+  QCOMPARE(w.SpeedBar->value(), 100);
+  QTest::keyClick(&w, Qt::Key_BracketRight, Qt::ControlModifier);
+  QCOMPARE(w.SpeedBar->value(), 105);
+  w.SpeedBar->setValue(50);
+  QCOMPARE(w.SpeedText->text(), QStringLiteral("50%"));
+  QCOMPARE(w.Session().GetPractice().speedPercent, 50);
+  QTest::keyClick(&w, Qt::Key_0, Qt::ControlModifier);
+  QCOMPARE(w.Session().GetPractice().speedPercent, 100);
+
+  w.ShowScore();
+  QTest::keyClick(&w, Qt::Key_Up, Qt::ControlModifier);
+  QTest::keyClick(&w, Qt::Key_Up, Qt::ControlModifier);
+  QCOMPARE(w.TransposeBox->value(), 2);
+  QCOMPARE(w.Session().GetPractice().transpose, 2);
+  bool moved = false;  // 1=C written, 1=D heard
+  for (const tindral::Glyph& g : w.FmScore->Layout().headerGlyphs) moved = moved || g.text == QStringLiteral("D");
+  QVERIFY(moved);
+
+  // Space: Play, then pause; in a file box it is a space.
+  w.activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(&w));
+  w.BtnPlay->setFocus();
+  QTest::keyClick(&w, Qt::Key_Space);
+  QVERIFY(!w.BtnPlay->isEnabled());
+  h.clock.Advance(100ms);
+  QTest::keyClick(&w, Qt::Key_Space);
+  QVERIFY(w.Session().Paused());
+  w.Edits[1]->setFocus();
+  QTest::keyClick(w.Edits[1], Qt::Key_Space);
+  QCOMPARE(w.Edits[1]->text(), QStringLiteral(" "));
+  QVERIFY(w.Session().Paused());
+  w.StopAll();
 }
 
 QTEST_MAIN(PlaybackControlTest)

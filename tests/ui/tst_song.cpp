@@ -339,7 +339,9 @@ void SongTest::menuBar_data() {
   QTest::newRow("文件") << "文件"
                       << QStringList{"新建曲目", "打开曲目…", "保存曲目", "另存为…", "最近的曲目",
                                      "", "导出", "", "退出"};
-  QTest::newRow("播放") << "播放" << QStringList{"播放", "暂停/继续", "停止"};
+  QTest::newRow("播放") << "播放"
+                      << QStringList{"播放", "暂停/继续", "停止", "", "播放/暂停", "放慢", "加快",
+                                     "原速", "升高半音", "降低半音"};
   QTest::newRow("查看") << "查看" << QStringList{"乐谱"};
   QTest::newRow("帮助") << "帮助" << QStringList{"帮助", "关于 Tindral"};
 }
