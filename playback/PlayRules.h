@@ -54,6 +54,7 @@ inline constexpr int kMaxTranspose = 12;
 struct Practice {
   int speedPercent = 100;
   int transpose = 0;  // semitones
+  bool AsWritten() const { return speedPercent == 100 && transpose == 0; }
 };
 
 // A moment `ms` into the score as it passes at `speedPercent`, to the nearest ms.

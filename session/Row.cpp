@@ -16,6 +16,22 @@ const WrittenScore& RowReading::Written() const {
   return *written_;
 }
 
+std::shared_ptr<const RowReading> RowReading::Practised(int row, const Practice& practice) const {
+  TMusicBook book = book_;
+  std::int64_t start = 0;  // in the score's own milliseconds
+  for (TNote& note : book.Melody) {
+    const std::int64_t end = start + EventLengthMs(note);
+    note = Transposed(note, row, practice.transpose);
+    note.dur = static_cast<std::int32_t>(AtSpeedMs(end, practice.speedPercent) -
+                                         AtSpeedMs(start, practice.speedPercent));
+    start = end;
+  }
+  book.beatMs = static_cast<std::int32_t>(AtSpeedMs(book.beatMs, practice.speedPercent));
+  book.beat = book.beat * practice.speedPercent / 100;
+  if (row != kPercussionRow) book.midTune = static_cast<std::uint8_t>(book.midTune + practice.transpose);
+  return std::shared_ptr<const RowReading>(new RowReading(text_, std::move(book)));
+}
+
 std::string Row::InstrumentName() const { return RowInstrumentName(index_, instrument_); }
 
 void Row::SetFileName(std::string name) {

@@ -27,7 +27,15 @@ class RowReading {
   // text at the first call; the player never needs it. User-interface thread only.
   const WrittenScore& Written() const;
 
+  // The same text as it plays at `practice`'s speed and transposition on row `row`: every
+  // event moved (PlayRules' Transposed) and its length such that each starts where the exact
+  // schedule at that speed has it (AtSpeedMs of its start), the tempo and key with them. For
+  // the exports; what is written (Written) stays as it is.
+  std::shared_ptr<const RowReading> Practised(int row, const Practice& practice) const;
+
  private:
+  RowReading(std::string text, TMusicBook book) : text_(std::move(text)), book_(std::move(book)) {}
+
   std::string text_;
   TMusicBook book_;
   mutable std::unique_ptr<const WrittenScore> written_;
@@ -67,6 +75,10 @@ class Row {
 
   // Takes score text that did not come from the named file (a command's, a test's).
   void SetText(std::string text) { reading_ = std::make_shared<const RowReading>(std::move(text)); }
+  // The reading as it plays at `practice` (RowReading::Practised), for an export.
+  void Practise(const Practice& practice) {
+    if (reading_ && !practice.AsWritten()) reading_ = reading_->Practised(index_, practice);
+  }
 
   // An editor holds the row's text (UTF-8, "\n" line ends), saved or not: the row reads that text
   // and not its file. ReleaseText gives the row back to its file, whose next Read reads it.

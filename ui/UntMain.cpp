@@ -817,8 +817,9 @@ bool TFmMain::ExportAs(ExportKind kind) {
   }
   exportPath_ = *name;
   return Exports->Start(QStringLiteral("导出 %1").arg(QFileInfo(*name).fileName()),
-                        [kind, rows, path = target.string(), loudness](tindral::ExportProgress& progress) {
-                          ExportRowsAs(kind, rows, path, loudness, progress);
+                        [kind, rows, path = target.string(), practice = session_->GetPractice(),
+                         loudness](tindral::ExportProgress& progress) {
+                          ExportRowsAs(kind, rows, path, practice, loudness, progress);
                         });
 }
 

@@ -40,10 +40,12 @@ QString ExportExtension(ExportKind kind, const QString& filter) {
   return kind == ExportKind::Audio ? QStringLiteral("wav") : ExportExtension(kind, ExportFilters(kind));
 }
 
-void ExportRowsAs(ExportKind kind, const tindral::RowSet& rows, const std::string& path,
-                  std::optional<double> loudness, tindral::ExportProgress& progress) {
+void ExportRowsAs(ExportKind kind, tindral::RowSet rows, const std::string& path,
+                  const tindral::Practice& practice, std::optional<double> loudness,
+                  tindral::ExportProgress& progress) {
   tindral::ExportOptions options;
   options.output = path;
+  for (tindral::Row& row : rows) row.Practise(practice);
   switch (kind) {
     case ExportKind::Midi: tindral::ExportMidi(rows, options, &progress); return;
     case ExportKind::Audio: {
@@ -57,7 +59,7 @@ void ExportRowsAs(ExportKind kind, const tindral::RowSet& rows, const std::strin
     }
     case ExportKind::Pdf:
     case ExportKind::Svg:
-    case ExportKind::Png: tindral::DrawRows(rows, path, &progress); return;
+    case ExportKind::Png: tindral::DrawRows(rows, path, &progress, practice.transpose); return;
     case ExportKind::MusicXml: {
       tindral::ReportProgress(&progress, 0);
       const tindral::MusicXmlDocument document = tindral::EngraveMusicXml(rows);

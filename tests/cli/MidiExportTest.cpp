@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <sstream>
 
 #include "CliTestSupport.h"
 #include "ExportCommands.h"
+#include "MidiNotes.h"
 #include "SmfReader.h"
 
 using namespace clitest;
@@ -278,6 +280,66 @@ TEST(MidiExport, EachTrackEndsWhereItsRowEnds) {
   ASSERT_EQ(smf.tracks.size(), std::size(rows) + 1);  // the tempo track comes first
   for (std::size_t i = 0; i < std::size(rows); ++i)
     EXPECT_EQ(smf.tracks[i + 1].endMs, rows[i].endMs) << rows[i].score;
+}
+
+}  // namespace
+
+namespace {
+
+struct PracticeCase {
+  std::vector<std::string> options;
+  std::vector<clitest::SoundedNote> notes;  // rows 1 and 10 of kPracticeRows
+};
+
+// Row 1 a melody, row 10 the drums: 500 ms a beat.
+const std::string kPracticeMelody = "1=C\n120\n1 2- 3-\n";  // 60 500 ms, 62 and 64 250 ms
+const std::string kPracticeDrums = "1=C\n120\n1vv 2vv\n";   // keys 36, 38
+
+class MidiPracticeTest : public ::testing::TestWithParam<PracticeCase> {};
+
+// --speed scales every moment from the score's own (no rounding adds up); --transpose moves
+// every row but the percussion row; the file is what the window plays at those settings.
+TEST_P(MidiPracticeTest, PlaysAtTheSpeedAndInTheKeyGiven) {
+  ScratchDir dir;
+  std::vector<std::string> args = {"-o", dir.File("out.mid")};
+  args.insert(args.end(), GetParam().options.begin(), GetParam().options.end());
+  args.push_back(dir.Write("melody.txt", kPracticeMelody));
+  for (int row = 2; row <= 9; ++row) args.push_back("-");
+  args.push_back(dir.Write("drums.txt", kPracticeDrums));
+  const CommandResult r = RunCommand(tindral::MidiCommand, args);
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::vector<clitest::SoundedNote> notes = clitest::NotesOf(ReadSmf(dir.File("out.mid")));
+  for (auto& n : notes) n.program = n.velocity = 0;
+  EXPECT_EQ(notes, GetParam().notes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, MidiPracticeTest,
+    ::testing::Values(
+        PracticeCase{{}, {{0, 60, 0, 500, 0, 0}, {9, 36, 0, 500, 0, 0}, {0, 62, 500, 750, 0, 0},
+                          {9, 38, 500, 1000, 0, 0}, {0, 64, 750, 1000, 0, 0}}},
+        PracticeCase{{"--speed", "50", "--transpose", "+2"},
+                     {{0, 62, 0, 1000, 0, 0}, {9, 36, 0, 1000, 0, 0}, {0, 64, 1000, 1500, 0, 0},
+                      {9, 38, 1000, 2000, 0, 0}, {0, 66, 1500, 2000, 0, 0}}},
+        PracticeCase{{"--speed=150", "--transpose=-12"},
+                     {{0, 48, 0, 333, 0, 0}, {9, 36, 0, 333, 0, 0}, {0, 50, 333, 500, 0, 0},
+                      {9, 38, 333, 667, 0, 0}, {0, 52, 500, 667, 0, 0}}}),
+    [](const auto& info) { return "case" + std::to_string(info.index); });
+
+TEST(MidiPractice, ValuesOutOfRangeAreUsageErrors) {
+  ScratchDir dir;
+  const std::string score = dir.Write("a.txt", kPracticeMelody);
+  for (const std::vector<std::string> options :
+       {std::vector<std::string>{"--speed", "20"}, {"--speed", "201"}, {"--speed", "fast"},
+        {"--transpose", "13"}, {"--transpose", "-13"}, {"--transpose", "1.5"}}) {
+    std::vector<std::string> args = {"-o", dir.File("out.mid")};
+    args.insert(args.end(), options.begin(), options.end());
+    args.push_back(score);
+    const CommandResult r = RunCommand(tindral::MidiCommand, args);
+    EXPECT_EQ(r.status, 2) << options[0] << " " << options[1];
+    EXPECT_NE(r.err.find(options[0]), std::string::npos) << r.err;
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir.File("out.mid")));
 }
 
 }  // namespace

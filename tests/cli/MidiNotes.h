@@ -25,6 +25,7 @@ struct SoundedNote {
   std::int64_t off;  // ms
   int program;       // the channel's program when the note starts
   int velocity;
+  bool operator==(const SoundedNote&) const = default;
 };
 
 inline std::ostream& operator<<(std::ostream& os, const SoundedNote& n) {

@@ -134,6 +134,15 @@ TEST(RenderTest, SvgNamesEachRow) {
   for (const QString& t : svg.texts) all += t;
   EXPECT_TRUE(all.contains(QStringLiteral("1  小提琴  melody.txt  1=♭E  2/4  ♩=120"))) << all.toStdString();
   EXPECT_TRUE(all.contains(QStringLiteral("10  打击乐器  drums.txt  1=C  4/4  ♩=120"))) << all.toStdString();
+
+  // Transposed, each row names the key it sounds in; the percussion row's stays.
+  const RenderRun moved = RenderWith(dir, {"-o", dir.File("moved.svg"), "--transpose", "3", melody,
+                                           "-", "-", "-", "-", "-", "-", "-", "-", drums});
+  ASSERT_EQ(moved.status, 0) << moved.err;
+  QString movedText;
+  for (const QString& t : ParseSvg(ReadFile(dir.File("moved.svg"))).texts) movedText += t;
+  EXPECT_TRUE(movedText.contains(QStringLiteral("melody.txt  1=♯F"))) << movedText.toStdString();
+  EXPECT_TRUE(movedText.contains(QStringLiteral("drums.txt  1=C"))) << movedText.toStdString();
 }
 
 TEST(RenderTest, PngHasThePageSizeAndInk) {

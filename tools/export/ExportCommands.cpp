@@ -149,6 +149,7 @@ class ExportSubcommand : public Subcommand {
       : Subcommand(texts), outputName_(outputName), export_(exportRows) {}
   void Describe(CommandDescription& description) override {
     DescribeRowOptions(description, arguments_, outputName_);
+    DescribePracticeOptions(description, arguments_, true);
   }
 
   int Run(std::ostream&, std::ostream& err) override {
@@ -211,6 +212,7 @@ class AudioSubcommand : public Subcommand {
       : Subcommand(texts), outputName_(outputName), formatByExtension_(formatByExtension) {}
   void Describe(CommandDescription& description) override {
     DescribeRowOptions(description, arguments_, outputName_);
+    DescribePracticeOptions(description, arguments_, true);
     description.app.add_option("--loudness", loudness_, kLoudnessHelp)
         ->type_name("LUFS")
         ->allow_extra_args(false);

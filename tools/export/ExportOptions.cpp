@@ -70,6 +70,37 @@ void DescribeRowOptions(CommandDescription& description, RowArguments& into,
       "no score files given");
 }
 
+void DescribePracticeOptions(CommandDescription& description, RowArguments& into, bool speed) {
+  CLI::App& app = description.app;
+  if (speed) {
+    app.add_option("--speed", into.speed,
+                   "every row at this percentage of its tempo, 25-200 (default 100)")
+        ->type_name("PERCENT")
+        ->allow_extra_args(false);
+  }
+  app.add_option("--transpose", into.transpose,
+                 "every row but the percussion row moved this many semitones, -12 to 12 "
+                 "(default 0)")
+      ->type_name("SEMITONES")
+      ->allow_extra_args(false);
+}
+
+namespace {
+
+// A whole number from `least` to `most` given to `option`. Throws UsageError.
+int ParseWholeNumber(const char* option, const std::string& text, int least, int most) {
+  int value = 0;
+  const char* end = text.data() + text.size();
+  const char* begin = text.data() + (!text.empty() && text[0] == '+');
+  const auto [stop, ec] = std::from_chars(begin, end, value);
+  if (text.empty() || ec != std::errc() || stop != end || value < least || value > most)
+    throw UsageError(std::string(option) + " must be a whole number from " + std::to_string(least) +
+                     " to " + std::to_string(most) + ", not \"" + text + "\"");
+  return value;
+}
+
+}  // namespace
+
 // The output must not be one of the scores: the same file by device and inode, whatever names
 // and links lead to it. Standard output and outputs that do not exist yet are never an input.
 void RequireOutputIsNoInput(const ExportOptions& options) {
@@ -126,6 +157,12 @@ ExportOptions ReadRowArguments(const RowArguments& arguments) {
     options.volumes[s.row] = static_cast<std::uint8_t>(s.value);
     options.volumeGiven[s.row] = true;
   }
+  if (!arguments.speed.empty())
+    options.practice.speedPercent =
+        ParseWholeNumber("--speed", arguments.speed, kMinSpeedPercent, kMaxSpeedPercent);
+  if (!arguments.transpose.empty())
+    options.practice.transpose =
+        ParseWholeNumber("--transpose", arguments.transpose, -kMaxTranspose, kMaxTranspose);
   RequireOutputIsNoInput(options);
   return options;
 }

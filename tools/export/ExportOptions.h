@@ -27,6 +27,8 @@ struct ExportOptions {
   std::array<bool, kRowCount> volumeGiven{};
   // Hears, one line each, what a song holds that this program does not know (kept unread).
   std::function<void(const std::string&)> warn;
+  // --speed and --transpose: the rows play (and are exported) at this speed and transposition.
+  Practice practice;
 
   ExportOptions() { volumes.fill(kMaxVolume); }
 };
@@ -37,12 +39,16 @@ struct RowArguments {
   std::vector<std::string> instruments;  // ROW=PROGRAM
   std::vector<std::string> volumes;      // ROW=VOLUME
   std::vector<std::string> files;        // "-" for an empty row
+  std::string speed, transpose;          // --speed PERCENT, --transpose SEMITONES
 };
 
 // Describes -o/--output, --instrument, --volume and FILE... on a command, into `into`.
 // `outputName` stands for the output in the usage and the help, e.g. "OUT.mid".
 void DescribeRowOptions(CommandDescription& description, RowArguments& into,
                         const std::string& outputName);
+
+// Describes --transpose, and with `speed` --speed, on a command that plays the rows.
+void DescribePracticeOptions(CommandDescription& description, RowArguments& into, bool speed);
 
 // The output must not be one of the inputs (the scores, the song): the same file by device and
 // inode, whatever names and links lead to it. Throws UsageError.

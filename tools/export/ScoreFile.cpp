@@ -71,6 +71,7 @@ RowSet LoadRows(const ExportOptions& options) {
     } catch (const std::bad_alloc&) {  // more events than memory holds
       throw ExportError(file + ": " + std::strerror(ENOMEM));
     }
+    row.Practise(options.practice);
   }
   return rows;
 }

@@ -146,6 +146,7 @@ class RenderSubcommand : public Subcommand {
                     kRenderDetails, kRenderClosing}) {}
   void Describe(CommandDescription& description) override {
     DescribeRowOptions(description, arguments_, "OUT.svg|.png|.pdf");
+    DescribePracticeOptions(description, arguments_, false);
   }
   int Run(std::ostream& out, std::ostream& err) override;
 
@@ -157,7 +158,8 @@ class RenderSubcommand : public Subcommand {
 
 bool DrawsTo(const std::string& path) { return FormatOf(path).has_value(); }
 
-void DrawRows(const RowSet& rows, const std::string& output, ExportProgress* progress) {
+void DrawRows(const RowSet& rows, const std::string& output, ExportProgress* progress,
+              int transpose) {
   const std::optional<Format> format = FormatOf(output);
   if (!format) throw ExportError(output + ": the name must end in .svg, .png or .pdf");
   ReportProgress(progress, 0);
@@ -171,7 +173,8 @@ void DrawRows(const RowSet& rows, const std::string& output, ExportProgress* pro
       throw ExportError(row.FileName() + ": not enough memory to read this score");
     }
     parts.push_back({score, row.Index(), QString::fromUtf8(row.InstrumentName()),
-                     QString::fromStdString(row.ShortName())});
+                     QString::fromStdString(row.ShortName()),
+                     row.Index() == kPercussionRow ? 0 : transpose});
   }
   EngravingStyle style;
   if (parts.size() == 1) style.title = parts[0].fileName;
@@ -226,7 +229,7 @@ int RenderSubcommand::Run(std::ostream&, std::ostream& err) {
   }
 
   try {
-    DrawRows(LoadRows(options), options.output);
+    DrawRows(LoadRows(options), options.output, nullptr, options.practice.transpose);
   } catch (const ExportError& e) {
     err << "tindral-cli render: " << e.what() << "\n";
     return kExitFailed;

@@ -21,9 +21,11 @@ std::unique_ptr<Subcommand> MakeRenderCommand();
 bool DrawsTo(const std::string& path);
 
 // Draws the rows that have a reading to `output`, SVG, PNG or PDF by its extension, in full or
-// not at all. Needs a QGuiApplication; any thread may call it. Throws ExportError, and
-// ExportCancelled (nothing written) once `progress` is cancelled.
-void DrawRows(const RowSet& rows, const std::string& output, ExportProgress* progress = nullptr);
+// not at all; the key of every row but the percussion row `transpose` semitones moved. Needs a
+// QGuiApplication; any thread may call it. Throws ExportError, and ExportCancelled (nothing
+// written) once `progress` is cancelled.
+void DrawRows(const RowSet& rows, const std::string& output, ExportProgress* progress = nullptr,
+              int transpose = 0);
 int RenderCommand(std::span<const std::string> args, std::ostream& out, std::ostream& err);
 std::string RenderHelp();
 
