@@ -11,6 +11,7 @@
 #include <regex>
 
 #include "CliTestSupport.h"
+#include "ImportTestSupport.h"
 #include "ExportCommands.h"
 #include "MidiNotes.h"
 #include "MusicXmlCommands.h"
@@ -221,6 +222,15 @@ INSTANTIATE_TEST_SUITE_P(
                                            kFirst))),
                    {{"Drums.txt", "1=C\n120\n1vv 4vv#\n"}},
                    {}},
+        ImportCase{"a transposing part sounds its pitches in the sounding key; a doubling is said",
+                   Score(ScorePart("P1", "Clarinet in Bb"),
+                         Part("P1", Measure(1, N("E", 5, 4) + N("F", 5, 4, "", 1),
+                                            "<attributes><divisions>2</divisions><key><fifths>2"
+                                            "</fifths></key><transpose><diatonic>-1</diatonic>"
+                                            "<chromatic>-2</chromatic><double/></transpose>"
+                                            "</attributes>"))),
+                   {{"Clarinet in Bb.txt", "1=C\n120\n2^+ 3^+\n"}},
+                   {"measure 1: the octave doubling of a transposing part is not played"}},
         ImportCase{"more than sixteen rows: the first sixteen",
                    ManyParts(16), ManyFiles(15),
                    {"part \"p16\", measure 1: voice 1 left out: Tindral has 16 rows"}},
@@ -412,42 +422,6 @@ struct Row {
   std::string name;
   std::string score;
 };
-
-// Writes the rows, runs `midi` on them into `out`.
-void MidiOf(const std::vector<std::string>& rowArgs, const std::string& out) {
-  std::vector<std::string> args = {"-o", out};
-  args.insert(args.end(), rowArgs.begin(), rowArgs.end());
-  const CommandResult r = RunCommand(tindral::MidiCommand, args);
-  ASSERT_EQ(r.status, 0) << r.err;
-}
-
-// The rows of `tindral-cli wav ...` as the import prints it, as midi arguments: the words
-// after the output file, read as a POSIX shell reads single-quoted words.
-std::vector<std::string> PrintedRows(const std::string& out) {
-  const auto at = out.find("tindral-cli wav -o ");
-  const std::string line = out.substr(at, out.find('\n', at) - at);
-  std::vector<std::string> words;
-  std::string word;
-  bool inWord = false, quoted = false;
-  for (char c : line) {
-    if (quoted) {
-      if (c == '\'') quoted = false; else word += c;
-    } else if (c == '\'') {
-      quoted = inWord = true;
-    } else if (c == '\\') {
-      inWord = true;  // only ever before a quote: '\''
-    } else if (c == ' ') {
-      if (inWord) words.push_back(word);
-      word.clear();
-      inWord = false;
-    } else {
-      word += c;
-      inWord = true;
-    }
-  }
-  if (inWord) words.push_back(word);
-  return {words.begin() + 4, words.end()};  // after: tindral-cli wav -o FILE
-}
 
 // The largest error the findings report, in ms; 0 when none does.
 double ReportedErrorMs(const std::string& out) {

@@ -57,6 +57,34 @@ void ReportTempoChanges(const XmlScore& score, const TempoMap& tempo, Findings& 
   }
 }
 
+void ReportUnplayed(std::size_t part, std::size_t measure, XmlUnplayed kind, Findings& findings) {
+  switch (kind) {
+    case XmlUnplayed::Glissando:
+      return findings.Add(part, measure, "glissandos and slides played as their two notes",
+                          "滑音只奏出首尾两个音");
+    case XmlUnplayed::Arpeggio:
+      return findings.Add(part, measure, "arpeggios played as plain chords",
+                          "琶音按普通和弦奏出");
+    case XmlUnplayed::Fermata:
+      return findings.Add(part, measure, "fermatas held no longer than written",
+                          "延长记号不延长时值");
+    case XmlUnplayed::Microtone:
+      return findings.Add(part, measure,
+                          "microtones played as the semitone of their accidental without the "
+                          "quarter tone",
+                          "微分音按去掉四分之一音后的半音奏出");
+    case XmlUnplayed::Doubling:
+      return findings.Add(part, measure,
+                          "the octave doubling of a transposing part is not played",
+                          "移调乐器的八度重叠未奏出");
+    case XmlUnplayed::DrumByStaffPosition:
+      return findings.Add(part, measure,
+                          "drums without MIDI keys: each is played as the General MIDI drum of "
+                          "its staff position (F4 bass drum, C5 snare, G5 hi-hat ...)",
+                          "未给出 MIDI 键的鼓：按谱表位置奏出通用 MIDI 鼓（F4 大鼓、C5 军鼓、G5 踩镲 ……）");
+  }
+}
+
 void ReportKeyChangesAndGraceNotes(const XmlScore& score, Findings& findings) {
   for (std::size_t p = 0; p < score.parts.size(); ++p) {
     const XmlPart& part = score.parts[p];
@@ -68,6 +96,7 @@ void ReportKeyChangesAndGraceNotes(const XmlScore& score, Findings& findings) {
     }
     for (std::size_t m : part.graceMeasures)
       findings.Add(p, m, "grace notes left out (they take no time)", "装饰音被省略（不占时值）");
+    for (const auto& [m, kind] : part.unplayed) ReportUnplayed(p, m, kind, findings);
   }
 }
 

@@ -1,0 +1,145 @@
+// tindral-cli import judged by MuseScore 3: small scores of what editors write (transposing
+// parts, metronome marks, repeats and jumps, ornaments, drums), each imported and played
+// through `tindral-cli midi`, note by note against MuseScore's MIDI of the same file; what
+// numbered notation cannot hold is told by a finding instead.
+
+#include <gtest/gtest.h>
+
+#include <iostream>
+
+#include "CliTestSupport.h"
+#include "ImportTestSupport.h"
+#include "MidiNotes.h"
+#include "MusicXmlCommands.h"
+
+using namespace clitest;
+
+namespace {
+
+constexpr std::int64_t kOnsetMs = 5;
+
+const char* TypeOf(int sixteenths) {
+  switch (sixteenths) {
+    case 1: return "16th";
+    case 2: case 3: return "eighth";
+    case 4: case 6: return "quarter";
+    case 8: case 12: return "half";
+    default: return "whole";
+  }
+}
+
+// A note of `sixteenths` (divisions 4); `inner` goes after its type, `before` before its pitch.
+std::string Note(const char* step, int octave, int sixteenths, const std::string& inner = "",
+                 const std::string& before = "", const std::string& alter = "") {
+  return "<note>" + before + "<pitch><step>" + step + "</step>" +
+         (alter.empty() ? "" : "<alter>" + alter + "</alter>") + "<octave>" +
+         std::to_string(octave) + "</octave></pitch><duration>" + std::to_string(sixteenths) +
+         "</duration><type>" + TypeOf(sixteenths) + "</type>" +
+         (sixteenths % 3 == 0 ? "<dot/>" : "") + inner + "</note>";
+}
+
+std::string Ornament(const std::string& inner) {
+  return "<notations><ornaments>" + inner + "</ornaments></notations>";
+}
+
+std::string Measure(int number, const std::string& body, const std::string& left = "",
+                    const std::string& right = "") {
+  return "<measure number=\"" + std::to_string(number) + "\">" + left + body + right +
+         "</measure>";
+}
+
+// Divisions 4, 4/4, C major, treble clef, then `more` inside <attributes>.
+std::string First(const std::string& more = "", int fifths = 0) {
+  return "<attributes><divisions>4</divisions><key><fifths>" + std::to_string(fifths) +
+         "</fifths></key><time><beats>4</beats><beat-type>4</beat-type></time>"
+         "<clef><sign>G</sign><line>2</line></clef>" + more + "</attributes>";
+}
+
+const std::string kTempo120 = "<direction><sound tempo=\"120\"/></direction>";
+
+std::string Instrument(const std::string& id, int program, int channel,
+                       const std::string& more = "") {
+  return "<score-instrument id=\"" + id + "-I1\"><instrument-name>i</instrument-name>"
+         "</score-instrument><midi-instrument id=\"" + id + "-I1\"><midi-channel>" +
+         std::to_string(channel) + "</midi-channel>" +
+         (program > 0 ? "<midi-program>" + std::to_string(program) + "</midi-program>" : "") +
+         more + "</midi-instrument>";
+}
+
+// A score of one part per entry of `parts`: a part name and its measures.
+std::string Score(const std::vector<std::pair<std::string, std::string>>& parts,
+                  const std::string& instrument = "") {
+  std::string list, body;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    const std::string id = "P" + std::to_string(i + 1);
+    list += "<score-part id=\"" + id + "\"><part-name>" + parts[i].first + "</part-name>" +
+            (instrument.empty() ? Instrument(id, 1, static_cast<int>(i) + 1) : instrument) +
+            "</score-part>";
+    body += "<part id=\"" + id + "\">" + parts[i].second + "</part>";
+  }
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<score-partwise version=\"3.1\">"
+         "<part-list>" + list + "</part-list>" + body + "</score-partwise>\n";
+}
+
+struct FidelityCase {
+  const char* title;
+  std::string xml;
+  std::vector<std::string> findings;  // every finding line, by a piece of each, in order
+  bool judged = true;  // MuseScore's notes are ours; else the findings say why they are not
+};
+
+void PrintTo(const FidelityCase& c, std::ostream* os) { *os << c.title; }
+
+class ImportFidelityTest : public ::testing::TestWithParam<FidelityCase> {};
+
+TEST_P(ImportFidelityTest, PlaysWhatMuseScorePlaysOrSaysWhy) {
+  const FidelityCase& c = GetParam();
+  ScratchDir dir;
+  const std::string score = dir.Write("score.musicxml", c.xml);
+  const CommandResult r = RunCommand(tindral::ImportCommand, {"-o", dir.File("rows"), score});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::vector<std::string> lines;
+  std::istringstream out(r.out);
+  for (std::string line; std::getline(out, line);)
+    if (line.rfind(score, 0) == 0) lines.push_back(line);
+  ASSERT_EQ(lines.size(), c.findings.size()) << r.out;
+  for (std::size_t i = 0; i < lines.size(); ++i)
+    EXPECT_NE(lines[i].find(c.findings[i]), std::string::npos) << lines[i];
+
+  if (std::string(MSCORE).empty()) GTEST_SKIP() << "mscore3 is not installed";
+  ASSERT_TRUE(MuseScoreConvert(MSCORE, score, dir.File("mscore.mid")));
+  MidiOf(PrintedRows(r.out), dir.File("import.mid"));
+  const std::vector<SoundedNote> theirs =
+      MelodicChannelsAsOne(NotesOf(ReadSmf(dir.File("mscore.mid"))));
+  const NoteComparison cmp = CompareNotes(
+      theirs, MelodicChannelsAsOne(NotesOf(ReadSmf(dir.File("import.mid")))), kOnsetMs,
+      kOnsetMs + 2, false);
+  std::size_t missed = 0;
+  for (const std::string& f : cmp.failures) missed += f.rfind("extra", 0) != 0;
+  std::cout << "[ fidelity ] " << c.title << ": " << theirs.size() - missed << " of "
+            << theirs.size() << " notes as MuseScore plays them\n";
+  if (!c.judged) return;
+  for (const std::string& f : cmp.failures) ADD_FAILURE() << f << "\n" << r.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scores, ImportFidelityTest,
+    ::testing::Values(
+        FidelityCase{
+            "transposing parts sound where they are meant to",
+            Score({{"Trumpet in Bb",
+                    Measure(1, kTempo120 + Note("D", 5, 4) + Note("E", 5, 4) +
+                                   Note("F", 5, 4, "", "", "1") + Note("G", 5, 4),
+                            First("<transpose><diatonic>-1</diatonic><chromatic>-2</chromatic>"
+                                  "</transpose>", 2))},
+                   {"Horn in Eb",
+                    Measure(1, Note("C", 5, 8) + Note("G", 4, 8),
+                            First("<transpose><diatonic>-5</diatonic><chromatic>-9</chromatic>"
+                                  "</transpose>"))},
+                   {"Bass Clarinet",
+                    Measure(1, Note("D", 5, 8) + Note("E", 5, 8),
+                            First("<transpose><diatonic>-1</diatonic><chromatic>-2</chromatic>"
+                                  "<octave-change>-1</octave-change></transpose>"))}}),
+            {}}));
+
+}  // namespace

@@ -1,0 +1,198 @@
+#include "XmlPartReader.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <optional>
+
+#include "XmlNodes.h"
+
+namespace tindral::xmlread {
+
+namespace {
+
+constexpr int kStepPitch[] = {0, 2, 4, 5, 7, 9, 11};
+// Durations and divisions beyond these are not music any score editor writes.
+constexpr double kMaxDivisions = 1e7;
+constexpr double kMaxQuarters = 1e7;
+
+// The letter C=0 ... B=6 of a step's text, -1 when it is none.
+int StepOf(const std::string& text) {
+  const char* steps = "CDEFGAB";
+  const char* at = text.size() == 1 ? std::strchr(steps, text[0]) : nullptr;
+  return at && *at ? static_cast<int>(at - steps) : -1;
+}
+
+// How a transposing instrument sounds against what is written (<transpose>).
+struct Transpose {
+  int chromatic = 0;  // semitones, the octave change included
+  int diatonic = 0;   // letters, the octave change included
+
+  // The key signature that sounds when `fifths` is written: the tonic moves by the semitones,
+  // kept within seven sharps or flats.
+  int SoundingFifths(int fifths) const {
+    int shift = ((7 * chromatic) % 12 + 12) % 12;  // 7 * 7 = 49 = 1 (mod 12)
+    if (shift > 5) shift -= 12;
+    int sounding = fifths + shift;
+    if (sounding > 7) sounding -= 12;
+    if (sounding < -7) sounding += 12;
+    return sounding;
+  }
+};
+
+class PartReader {
+ public:
+  PartReader(XmlPart& part, std::size_t partIndex, XmlScore& score,
+             const std::map<std::string, int>& unpitched, const std::string& name)
+      : part_(part), partIndex_(partIndex), score_(score), unpitched_(unpitched), name_(name) {}
+
+  void Read(const xmlNode* partNode) {
+    for (const xmlNode* m = partNode->children; m; m = m->next) {
+      if (!Is(m, "measure")) continue;
+      measure_ = part_.measures.size();
+      part_.measures.push_back(Attribute(m, "number"));
+      part_.measureStarts.push_back(measureStart_);
+      pos_ = furthest_ = lastStart_ = measureStart_;
+      for (const xmlNode* e = m->children; e; e = e->next) Element(e);
+      measureStart_ = furthest_;
+      if (measureStart_ > kMaxQuarters) Fail(name_, "a score of impossible length");
+    }
+    part_.end = measureStart_;
+  }
+
+ private:
+  void Element(const xmlNode* e) {
+    if (Is(e, "attributes")) {
+      Attributes(e);
+    } else if (Is(e, "sound")) {
+      Sound(e);
+    } else if (Is(e, "direction")) {
+      for (const xmlNode* s = e->children; s; s = s->next)
+        if (Is(s, "sound")) Sound(s);
+    } else if (Is(e, "backup") || Is(e, "forward")) {
+      const double q = Number(Text(Child(e, "duration")), 0) / divisions_;
+      pos_ += Is(e, "backup") ? -q : q;
+      if (pos_ < measureStart_) pos_ = measureStart_;
+      furthest_ = std::max(furthest_, pos_);
+    } else if (Is(e, "note")) {
+      Note(e);
+    }
+  }
+
+  void Attributes(const xmlNode* e) {
+    const double d = Number(Text(Child(e, "divisions")), divisions_);
+    if (d > 0 && d <= kMaxDivisions) divisions_ = d;
+    bool keyChanged = false;
+    if (const xmlNode* t = Child(e, "transpose")) {
+      const int octaves = static_cast<int>(std::clamp(Number(Text(Child(t, "octave-change")), 0), -10.0, 10.0));
+      transpose_.chromatic =
+          static_cast<int>(std::clamp(Number(Text(Child(t, "chromatic")), 0), -127.0, 127.0)) +
+          12 * octaves;
+      transpose_.diatonic =
+          static_cast<int>(std::clamp(Number(Text(Child(t, "diatonic")), 0), -70.0, 70.0)) +
+          7 * octaves;
+      keyChanged = writtenFifths_.has_value();
+      if (Child(t, "double")) Unplayed(XmlUnplayed::Doubling);
+    }
+    if (const xmlNode* key = Child(e, "key"); key && Child(key, "fifths")) {
+      writtenFifths_ = static_cast<int>(std::clamp(Number(Text(Child(key, "fifths")), 0), -7.0, 7.0));
+      minor_ = Text(Child(key, "mode")) == "minor";
+      keyChanged = true;
+    }
+    if (keyChanged)
+      part_.keys.push_back({transpose_.SoundingFifths(*writtenFifths_), minor_, measure_});
+  }
+
+  void Sound(const xmlNode* sound) {
+    const double bpm = Number(Attribute(sound, "tempo"), 0);
+    if (bpm > 0) score_.tempi.push_back({pos_, bpm, partIndex_, measure_});
+  }
+
+  void Note(const xmlNode* e) {
+    if (Child(e, "cue")) return;
+    if (Child(e, "grace")) {
+      if (part_.graceMeasures.empty() || part_.graceMeasures.back() != measure_)
+        part_.graceMeasures.push_back(measure_);
+      return;
+    }
+    XmlNote note;
+    note.chord = Child(e, "chord") != nullptr;
+    note.length = Number(Text(Child(e, "duration")), 0) / divisions_;
+    if (note.length < 0 || note.length > kMaxQuarters) Fail(name_, "a note of impossible length");
+    note.start = note.chord ? lastStart_ : pos_;
+    note.voice = Text(Child(e, "voice"));
+    if (note.voice.empty()) note.voice.assign(1, '1');
+    note.measure = measure_;
+    note.tuplet = Child(e, "time-modification") != nullptr;
+    for (const xmlNode* t = e->children; t; t = t->next)
+      if (Is(t, "tie") && Attribute(t, "type") == "start") note.tieStart = true;
+    if (const xmlNode* pitch = Child(e, "pitch")) {
+      Pitch(pitch, note);
+    } else if (const xmlNode* u = Child(e, "unpitched")) {
+      Unpitched(e, u, note);
+    }
+    if (!note.chord) {
+      lastStart_ = pos_;
+      pos_ += note.length;
+    }
+    furthest_ = std::max(furthest_, note.start + note.length);
+    part_.notes.push_back(note);
+  }
+
+  // Said once per measure and kind.
+  void Unplayed(XmlUnplayed kind) {
+    const std::pair<std::size_t, XmlUnplayed> mark{measure_, kind};
+    if (std::find(part_.unplayed.begin(), part_.unplayed.end(), mark) == part_.unplayed.end())
+      part_.unplayed.push_back(mark);
+  }
+
+  // The sounding pitch of a written one.
+  void Pitch(const xmlNode* pitch, XmlNote& note) {
+    const int written = StepOf(Text(Child(pitch, "step")));
+    if (written < 0) Fail(name_, "a pitch without a step C to B");
+    note.step = ((written + transpose_.diatonic) % 7 + 7) % 7;
+    const double alter = Number(Text(Child(pitch, "alter")), 0);
+    const double octave = std::clamp(Number(Text(Child(pitch, "octave")), 4), -20.0, 20.0);
+    const long key = std::lround((octave + 1) * 12 + kStepPitch[written] + alter) +
+                     transpose_.chromatic;
+    note.key = key >= 1 && key <= 127 ? static_cast<int>(key) : 0;
+  }
+
+  void Unpitched(const xmlNode* e, const xmlNode* u, XmlNote& note) {
+    const xmlNode* instrument = Child(e, "instrument");
+    const auto found = instrument ? unpitched_.find(Attribute(instrument, "id")) : unpitched_.end();
+    if (found != unpitched_.end()) {
+      note.key = found->second;
+    } else {
+      const int step = StepOf(Text(Child(u, "display-step")));
+      const double octave = std::clamp(Number(Text(Child(u, "display-octave")), 4), -20.0, 20.0);
+      note.key = step >= 0 ? static_cast<int>((octave + 1) * 12) + kStepPitch[step] : 0;
+    }
+    if (note.key < 1 || note.key > 127) note.key = 0;
+  }
+
+  XmlPart& part_;
+  std::size_t partIndex_;
+  XmlScore& score_;
+  const std::map<std::string, int>& unpitched_;
+  const std::string& name_;
+
+  double divisions_ = 1;
+  double measureStart_ = 0;
+  std::size_t measure_ = 0;
+  double pos_ = 0;        // quarters: where the next note starts
+  double furthest_ = 0;   // the furthest any note of the measure reaches
+  double lastStart_ = 0;  // where the last note that was no chord note started
+  Transpose transpose_;
+  std::optional<int> writtenFifths_;
+  bool minor_ = false;
+};
+
+}  // namespace
+
+void ReadPart(const xmlNode* partNode, XmlPart& part, std::size_t partIndex, XmlScore& score,
+              const std::map<std::string, int>& unpitched, const std::string& name) {
+  PartReader(part, partIndex, score, unpitched, name).Read(partNode);
+}
+
+}  // namespace tindral::xmlread
