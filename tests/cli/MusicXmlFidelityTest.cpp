@@ -55,6 +55,14 @@ std::string First(const std::string& more = "", int fifths = 0) {
          "<clef><sign>G</sign><line>2</line></clef>" + more + "</attributes>";
 }
 
+// A metronome mark "unit = perMinute", and `sound` in the same direction.
+std::string Metronome(const std::string& unit, const std::string& dot,
+                      const std::string& perMinute, const std::string& sound = "") {
+  return "<direction><direction-type><metronome><beat-unit>" + unit + "</beat-unit>" + dot +
+         "<per-minute>" + perMinute + "</per-minute></metronome></direction-type>" + sound +
+         "</direction>";
+}
+
 const std::string kTempo120 = "<direction><sound tempo=\"120\"/></direction>";
 
 std::string Instrument(const std::string& id, int program, int channel,
@@ -140,6 +148,18 @@ INSTANTIATE_TEST_SUITE_P(
                     Measure(1, Note("D", 5, 8) + Note("E", 5, 8),
                             First("<transpose><diatonic>-1</diatonic><chromatic>-2</chromatic>"
                                   "<octave-change>-1</octave-change></transpose>"))}}),
-            {}}));
+            {}},
+        FidelityCase{
+            "a tempo written only as a metronome mark, a dotted one and another beat unit",
+            Score({{"a", Measure(1, Metronome("quarter", "<beat-unit-dot/>", "40") +
+                                        Note("C", 5, 4) + Note("D", 5, 4) + Note("E", 5, 8),
+                                 First()) +
+                             Measure(2, Metronome("half", "", "60") + Note("C", 5, 4) +
+                                            Note("D", 5, 12)) +
+                             Measure(3, Metronome("eighth", "", "150", "<sound tempo=\"60\"/>") +
+                                            Note("E", 5, 16))}}),
+            {"measure 2: tempo change to 120.00", "measure 3: tempo change to 60.00",
+             "measure 3: the metronome mark says 75.00 quarters a minute, the playback tempo "
+             "60.00: the playback tempo is played"}}));
 
 }  // namespace

@@ -85,6 +85,20 @@ void ReportUnplayed(std::size_t part, std::size_t measure, XmlUnplayed kind, Fin
   }
 }
 
+// A metronome mark that says another tempo than the sound beside it: the sound is played, as
+// score editors play it.
+void ReportMetronomeMarks(const XmlScore& score, Findings& findings) {
+  for (const XmlTempo& t : score.tempi) {
+    if (t.markBpm <= 0) continue;
+    findings.Add(t.part, t.measure,
+                 "the metronome mark says " + Format(t.markBpm, 2) +
+                     " quarters a minute, the playback tempo " + Format(t.bpm, 2) +
+                     ": the playback tempo is played",
+                 "节拍器标记为每分钟 " + Format(t.markBpm, 2) + " 个四分音符，回放速度为 " +
+                     Format(t.bpm, 2) + "：按回放速度演奏");
+  }
+}
+
 void ReportKeyChangesAndGraceNotes(const XmlScore& score, Findings& findings) {
   for (std::size_t p = 0; p < score.parts.size(); ++p) {
     const XmlPart& part = score.parts[p];
@@ -156,6 +170,7 @@ ImportPlan PlanImport(const XmlScore& score, const std::string& source, CheckLan
   const LengthSigns signs(tempoLine);
   ReportTempoLine(score, tempo, tempoLine, signs, findings);
   ReportTempoChanges(score, tempo, findings);
+  ReportMetronomeMarks(score, findings);
   ReportKeyChangesAndGraceNotes(score, findings);
 
   const std::vector<Voice> voices = VoicesOf(score, findings);

@@ -67,8 +67,7 @@ class PartReader {
     } else if (Is(e, "sound")) {
       Sound(e);
     } else if (Is(e, "direction")) {
-      for (const xmlNode* s = e->children; s; s = s->next)
-        if (Is(s, "sound")) Sound(s);
+      Direction(e);
     } else if (Is(e, "backup") || Is(e, "forward")) {
       const double q = Number(Text(Child(e, "duration")), 0) / divisions_;
       pos_ += Is(e, "backup") ? -q : q;
@@ -103,9 +102,49 @@ class PartReader {
       part_.keys.push_back({transpose_.SoundingFifths(*writtenFifths_), minor_, measure_});
   }
 
-  void Sound(const xmlNode* sound) {
+  // A tempo: the sound's, as score editors play it; else the metronome mark's.
+  void Direction(const xmlNode* e) {
+    double mark = 0;
+    for (const xmlNode* type = e->children; type; type = type->next)
+      if (Is(type, "direction-type") && mark <= 0) mark = MetronomeBpm(Child(type, "metronome"));
+    bool sounded = false;
+    for (const xmlNode* s = e->children; s; s = s->next)
+      if (Is(s, "sound")) sounded = Sound(s, mark) || sounded;
+    if (!sounded && mark > 0) {
+      XmlTempo tempo{pos_, mark, partIndex_, measure_};
+      tempo.fromMark = true;
+      score_.tempi.push_back(tempo);
+    }
+  }
+
+  // Quarters per minute of a mark "beat-unit = per-minute"; 0 when it is none.
+  static double MetronomeBpm(const xmlNode* metronome) {
+    static const std::map<std::string, double> kUnits = {
+        {"breve", 8}, {"whole", 4}, {"half", 2}, {"quarter", 1}, {"eighth", 0.5},
+        {"16th", 0.25}, {"32nd", 0.125}};
+    const auto unit = kUnits.find(Text(Child(metronome, "beat-unit")));
+    if (!metronome || unit == kUnits.end()) return 0;
+    double quarters = unit->second, dot = unit->second;
+    for (const xmlNode* c = metronome->children; c; c = c->next) {
+      if (Is(c, "beat-unit-dot")) quarters += dot /= 2;
+    }
+    // A number only, as MuseScore reads it: "c. 100" or "100-120" are words to the player.
+    const double perMinute = Number(Text(Child(metronome, "per-minute")), 0);
+    return perMinute > 0 ? perMinute * quarters : 0;
+  }
+
+  // Whether the sound gives a tempo; a mark of another tempo beside it is kept to be said.
+  bool Sound(const xmlNode* sound, double mark = 0) {
     const double bpm = Number(Attribute(sound, "tempo"), 0);
-    if (bpm > 0) score_.tempi.push_back({pos_, bpm, partIndex_, measure_});
+    if (bpm <= 0) return false;
+    // A mark on its own at this moment yields to the sound.
+    std::erase_if(score_.tempi, [&](const XmlTempo& t) {
+      return t.fromMark && t.part == partIndex_ && t.measure == measure_ && t.at == pos_;
+    });
+    XmlTempo tempo{pos_, bpm, partIndex_, measure_};
+    if (mark > 0 && std::abs(mark - bpm) > 0.5) tempo.markBpm = mark;
+    score_.tempi.push_back(tempo);
+    return true;
   }
 
   void Note(const xmlNode* e) {

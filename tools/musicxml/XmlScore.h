@@ -27,6 +27,7 @@ struct XmlTempo {
   std::size_t part = 0;
   std::size_t measure = 0;
   double markBpm = 0;  // the metronome mark beside a <sound tempo> that says otherwise; 0 none
+  bool fromMark = false;  // only a metronome mark gives it
 };
 
 struct XmlKey {
