@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <iostream>
 
 #include "CliTestSupport.h"
@@ -63,6 +64,34 @@ std::string Metronome(const std::string& unit, const std::string& dot,
          "</direction>";
 }
 
+const std::string kForward = "<barline location=\"left\"><repeat direction=\"forward\"/></barline>";
+
+std::string Backward(const std::string& times = "") {
+  return "<barline location=\"right\"><repeat direction=\"backward\"" +
+         (times.empty() ? "" : " times=\"" + times + "\"") + "/></barline>";
+}
+
+std::string EndingStart(const std::string& numbers) {
+  return "<barline location=\"left\"><ending number=\"" + numbers + "\" type=\"start\"/></barline>";
+}
+
+// The end of an ending: "stop" with a repeat back when `back` (played `times`), else
+// "discontinue".
+std::string EndingEnd(const std::string& numbers, bool back, const std::string& times = "2") {
+  return "<barline location=\"right\"><ending number=\"" + numbers + "\" type=\"" +
+         (back ? "stop\"/><repeat direction=\"backward\" times=\"" + times + "\"/>"
+               : "discontinue\"/>") +
+         "</barline>";
+}
+
+// Words with the sound that plays them, e.g. Jump("D.C. al Fine", "dacapo=\"yes\"").
+std::string Jump(const std::string& words, const std::string& sound) {
+  return "<direction><direction-type><words>" + words + "</words></direction-type><sound " +
+         sound + "/></direction>";
+}
+
+std::string Whole(const char* step) { return Note(step, 5, 16); }
+
 const std::string kTempo120 = "<direction><sound tempo=\"120\"/></direction>";
 
 std::string Instrument(const std::string& id, int program, int channel,
@@ -104,6 +133,7 @@ TEST_P(ImportFidelityTest, PlaysWhatMuseScorePlaysOrSaysWhy) {
   const FidelityCase& c = GetParam();
   ScratchDir dir;
   const std::string score = dir.Write("score.musicxml", c.xml);
+  if (getenv("MXL_DUMP")) std::ofstream(getenv("MXL_DUMP")) << c.xml;
   const CommandResult r = RunCommand(tindral::ImportCommand, {"-o", dir.File("rows"), score});
   ASSERT_EQ(r.status, 0) << r.err;
   std::vector<std::string> lines;
@@ -160,6 +190,34 @@ INSTANTIATE_TEST_SUITE_P(
                                             Note("E", 5, 16))}}),
             {"measure 2: tempo change to 120.00", "measure 3: tempo change to 60.00",
              "measure 3: the metronome mark says 75.00 quarters a minute, the playback tempo "
-             "60.00: the playback tempo is played"}}));
+             "60.00: the playback tempo is played"}},
+        FidelityCase{
+            "repeats three times, endings of several numbers, a second repeat to the same start",
+            Score({{"a", Measure(1, kTempo120 + Whole("C"), First() + kForward) +
+                             Measure(2, Whole("D"), EndingStart("1, 2"), EndingEnd("1, 2", true, "3")) +
+                             Measure(3, Whole("E"), EndingStart("3"), EndingEnd("3", false)) +
+                             Measure(4, Whole("F"), kForward, Backward("3")) +
+                             Measure(5, Whole("G"), "", Backward())}}),
+            {"measure 1: repeats and jumps played out: measures 1-2, 1-2, 1, 3-4, 4, 4-5, 4-5 "
+             "(12 played)"}},
+        FidelityCase{
+            "D.C. al Fine after a repeat with first and second endings",
+            Score({{"a", Measure(1, kTempo120 + Whole("C"), First() + kForward) +
+                             Measure(2, Whole("D"), EndingStart("1"), EndingEnd("1", true)) +
+                             Measure(3, Whole("E"), EndingStart("2"), EndingEnd("2", false)) +
+                             Measure(4, Whole("F") + Jump("Fine", "fine=\"yes\"")) +
+                             Measure(5, Whole("G") + Jump("D.C. al Fine", "dacapo=\"yes\""))}}),
+            {"measure 1: repeats and jumps played out: measures 1-2, 1, 3-5, 1, 3-4 (9 played)"}},
+        FidelityCase{
+            "D.S. al Coda",
+            Score({{"a", Measure(1, kTempo120 + Whole("C"), First()) +
+                             Measure(2, "<direction><direction-type><segno/></direction-type>"
+                                        "<sound segno=\"s\"/></direction>" + Whole("D")) +
+                             Measure(3, Whole("E") + Jump("To Coda", "tocoda=\"c\"")) +
+                             Measure(4, Whole("F") + Jump("D.S. al Coda", "dalsegno=\"s\"")) +
+                             Measure(5, "<direction><direction-type><coda/></direction-type>"
+                                        "<sound coda=\"c\"/></direction>" + Whole("G")) +
+                             Measure(6, Whole("A"))}}),
+            {"measure 2: repeats and jumps played out: measures 1-4, 2-3, 5-6 (8 played)"}}));
 
 }  // namespace

@@ -231,6 +231,19 @@ INSTANTIATE_TEST_SUITE_P(
                                             "</attributes>"))),
                    {{"Clarinet in Bb.txt", "1=C\n120\n2^+ 3^+\n"}},
                    {"measure 1: the octave doubling of a transposing part is not played"}},
+        ImportCase{"a repeat written in the top part only is played by every part",
+                   Score(ScorePart("P1", "a") + ScorePart("P2", "b", 1, 2),
+                         Part("P1", Measure(1, N("C", 4, 8) +
+                                                   "<barline location=\"right\"><repeat "
+                                                   "direction=\"backward\"/></barline>",
+                                            kFirst) +
+                                        Measure(2, N("D", 4, 8))) +
+                             Part("P2", Measure(1, N("E", 4, 8), kFirst) +
+                                            Measure(2, N("F", 4, 8)))),
+                   {{"a.txt", "1=C\n120\n1+++ | 1+++ | 2+++\n"},
+                    {"b.txt", "1=C\n120\n3+++ | 3+++ | 4+++\n"}},
+                   {"part \"a\", measure 1: repeats and jumps played out: measures 1, 1-2 (3 played)",
+                    "part \"b\", measure 1: repeats and jumps played out: measures 1, 1-2 (3 played)"}},
         ImportCase{"more than sixteen rows: the first sixteen",
                    ManyParts(16), ManyFiles(15),
                    {"part \"p16\", measure 1: voice 1 left out: Tindral has 16 rows"}},

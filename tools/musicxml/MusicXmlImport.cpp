@@ -163,8 +163,14 @@ std::string SafeFileName(const std::string& name) {
   return safe.empty() ? "part" : safe;
 }
 
-ImportPlan PlanImport(const XmlScore& score, const std::string& source, CheckLanguage language) {
+ImportPlan PlanImport(const XmlScore& written, const std::string& source,
+                      CheckLanguage language) {
+  const PlayOrder order = PlayOrderOf(written);
+  XmlScore playedOut;
+  if (!order.measures.empty()) playedOut = PlayedOut(written, order);
+  const XmlScore& score = order.measures.empty() ? written : playedOut;
   Findings findings(score, source, language);
+  ReportPlayOrder(written, order, findings);
   const TempoMap tempo(score.tempi);
   const std::string tempoLine = TempoLine(tempo.first());
   const LengthSigns signs(tempoLine);

@@ -106,6 +106,25 @@ class Findings {
   std::vector<Finding> list_;
 };
 
+// ---- Repeats and jumps (ImportRepeats.cpp) ----------------------------------------------
+
+// The measures in the order they are played (indexes), when that is not straight through.
+struct PlayOrder {
+  std::vector<std::size_t> measures;  // empty: straight through
+  bool cut = false;                   // stopped at the most measures played
+  std::size_t firstMark = 0;          // where the first repeat sign or jump is played
+};
+
+// Repeat signs (times), endings, D.C., D.S., Fine and coda, as score editors play them:
+// repeats are not taken again after a jump, and the last ending is played then.
+PlayOrder PlayOrderOf(const XmlScore& score);
+
+// The score with its measures, notes, keys, tempi and marks where `order` plays them.
+XmlScore PlayedOut(const XmlScore& score, const PlayOrder& order);
+
+// Once per part, on the played score's findings.
+void ReportPlayOrder(const XmlScore& written, const PlayOrder& order, Findings& findings);
+
 // ---- Voices, chords and rows (ImportVoices.cpp) ------------------------------------------
 
 struct Group {  // notes of one voice that start together

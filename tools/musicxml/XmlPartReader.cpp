@@ -52,6 +52,8 @@ class PartReader {
       measure_ = part_.measures.size();
       part_.measures.push_back(Attribute(m, "number"));
       part_.measureStarts.push_back(measureStart_);
+      part_.flow.emplace_back();
+      part_.flow.back().ending = openEnding_;
       pos_ = furthest_ = lastStart_ = measureStart_;
       for (const xmlNode* e = m->children; e; e = e->next) Element(e);
       measureStart_ = furthest_;
@@ -68,6 +70,8 @@ class PartReader {
       Sound(e);
     } else if (Is(e, "direction")) {
       Direction(e);
+    } else if (Is(e, "barline")) {
+      Barline(e);
     } else if (Is(e, "backup") || Is(e, "forward")) {
       const double q = Number(Text(Child(e, "duration")), 0) / divisions_;
       pos_ += Is(e, "backup") ? -q : q;
@@ -105,8 +109,11 @@ class PartReader {
   // A tempo: the sound's, as score editors play it; else the metronome mark's.
   void Direction(const xmlNode* e) {
     double mark = 0;
-    for (const xmlNode* type = e->children; type; type = type->next)
-      if (Is(type, "direction-type") && mark <= 0) mark = MetronomeBpm(Child(type, "metronome"));
+    for (const xmlNode* type = e->children; type; type = type->next) {
+      if (!Is(type, "direction-type")) continue;
+      if (mark <= 0) mark = MetronomeBpm(Child(type, "metronome"));
+      if (Child(type, "segno") && part_.flow.back().segno.empty()) part_.flow.back().segno = "segno";
+    }
     bool sounded = false;
     for (const xmlNode* s = e->children; s; s = s->next)
       if (Is(s, "sound")) sounded = Sound(s, mark) || sounded;
@@ -133,8 +140,56 @@ class PartReader {
     return perMinute > 0 ? perMinute * quarters : 0;
   }
 
+  // Repeat signs and endings.
+  void Barline(const xmlNode* e) {
+    XmlFlow& flow = part_.flow.back();
+    if (const xmlNode* repeat = Child(e, "repeat")) {
+      if (Attribute(repeat, "direction") == "forward") {
+        flow.forward = true;
+      } else {
+        flow.backward = static_cast<int>(std::clamp(Number(Attribute(repeat, "times"), 2), 1.0, 16.0));
+      }
+    }
+    if (const xmlNode* ending = Child(e, "ending")) {
+      const std::string type = Attribute(ending, "type");
+      if (type == "start") {
+        std::vector<int> numbers;
+        const std::string text = Attribute(ending, "number");  // "1", "1, 2", "1 2"
+        const char* digits = "0123456789";
+        for (std::size_t at = 0; (at = text.find_first_of(digits, at)) != std::string::npos;) {
+          const std::size_t end = text.find_first_not_of(digits, at);
+          numbers.push_back(std::stoi(text.substr(at, std::min<std::size_t>(end - at, 2))));
+          at = end;
+        }
+        if (numbers.empty()) numbers.push_back(1);
+        openEnding_ = flow.ending = numbers;
+      } else if (type == "stop" || type == "discontinue") {
+        flow.endingEnds = true;
+        openEnding_.clear();
+      }
+    }
+    if (Child(e, "segno") && flow.segno.empty()) flow.segno = "segno";
+  }
+
+  // Jumps and the places they go to, by the names the score gives them.
+  void Jumps(const xmlNode* sound) {
+    XmlFlow& flow = part_.flow.back();
+    auto named = [&](const char* attribute, const char* fallback, std::string& into) {
+      if (!xmlHasProp(sound, reinterpret_cast<const xmlChar*>(attribute))) return;
+      into = Attribute(sound, attribute);
+      if (into.empty()) into = fallback;
+    };
+    named("segno", "segno", flow.segno);
+    named("coda", "coda", flow.coda);
+    named("tocoda", "coda", flow.toCoda);
+    named("dalsegno", "segno", flow.dalSegno);
+    if (Attribute(sound, "dacapo") == "yes") flow.daCapo = true;
+    if (xmlHasProp(sound, reinterpret_cast<const xmlChar*>("fine"))) flow.fine = true;
+  }
+
   // Whether the sound gives a tempo; a mark of another tempo beside it is kept to be said.
   bool Sound(const xmlNode* sound, double mark = 0) {
+    Jumps(sound);
     const double bpm = Number(Attribute(sound, "tempo"), 0);
     if (bpm <= 0) return false;
     // A mark on its own at this moment yields to the sound.
@@ -224,6 +279,7 @@ class PartReader {
   double lastStart_ = 0;  // where the last note that was no chord note started
   Transpose transpose_;
   std::optional<int> writtenFifths_;
+  std::vector<int> openEnding_;  // the numbers of the ending the measures belong to
   bool minor_ = false;
 };
 
