@@ -92,7 +92,21 @@ std::string Jump(const std::string& words, const std::string& sound) {
 
 std::string Whole(const char* step) { return Note(step, 5, 16); }
 
+std::string Tremolo(const std::string& type, int strokes) {
+  return "<tremolo type=\"" + type + "\">" + std::to_string(strokes) + "</tremolo>";
+}
+
+// A half note in the time of a quarter, as each note of a two-note tremolo is written.
+std::string TremoloHalf(const char* step, const std::string& type) {
+  return std::string("<note><pitch><step>") + step + "</step><octave>5</octave></pitch>"
+         "<duration>4</duration><type>half</type><time-modification><actual-notes>2"
+         "</actual-notes><normal-notes>1</normal-notes></time-modification>" +
+         Ornament(Tremolo(type, 2)) + "</note>";
+}
+
 const std::string kTempo120 = "<direction><sound tempo=\"120\"/></direction>";
+// A 32nd lasts 125 ms: whole milliseconds, which the reader's lengths are.
+const std::string kTempo60 = "<direction><sound tempo=\"60\"/></direction>";
 
 std::string Instrument(const std::string& id, int program, int channel,
                        const std::string& more = "") {
@@ -156,7 +170,10 @@ TEST_P(ImportFidelityTest, PlaysWhatMuseScorePlaysOrSaysWhy) {
   for (const std::string& f : cmp.failures) missed += f.rfind("extra", 0) != 0;
   std::cout << "[ fidelity ] " << c.title << ": " << theirs.size() - missed << " of "
             << theirs.size() << " notes as MuseScore plays them\n";
-  if (!c.judged) return;
+  if (!c.judged) {
+    for (const std::string& f : cmp.failures) std::cout << "  " << f << "\n";
+    return;
+  }
   for (const std::string& f : cmp.failures) ADD_FAILURE() << f << "\n" << r.out;
 }
 
@@ -218,6 +235,55 @@ INSTANTIATE_TEST_SUITE_P(
                              Measure(5, "<direction><direction-type><coda/></direction-type>"
                                         "<sound coda=\"c\"/></direction>" + Whole("G")) +
                              Measure(6, Whole("A"))}}),
-            {"measure 2: repeats and jumps played out: measures 1-4, 2-3, 5-6 (8 played)"}}));
+            {"measure 2: repeats and jumps played out: measures 1-4, 2-3, 5-6 (8 played)"}},
+        FidelityCase{
+            "trills as 32nds with the note above in the key",
+            Score({{"a", Measure(1, kTempo60 + Note("E", 5, 4, Ornament("<trill-mark/>")) +
+                                        Note("B", 4, 8, Ornament("<trill-mark/>")) +
+                                        Note("D", 5, 4),
+                                 First("", 2))}}),
+            {}},
+        FidelityCase{
+            "tremolos of one, two and three strokes, and between two notes",
+            Score({{"a", Measure(1, kTempo60 + Note("C", 5, 4, Ornament(Tremolo("single", 1))) +
+                                        Note("E", 5, 4, Ornament(Tremolo("single", 2))) +
+                                        Note("G", 5, 4, Ornament(Tremolo("single", 3))) +
+                                        Note("A", 5, 4),
+                                 First()) +
+                             Measure(2, TremoloHalf("C", "start") + TremoloHalf("E", "stop") +
+                                            Note("G", 5, 8))}}),
+            {}},
+        FidelityCase{
+            "turns, inverted turns and a mordent",
+            Score({{"a", Measure(1, kTempo60 + Note("E", 5, 4, Ornament("<turn/>")) +
+                                        Note("G", 5, 4, Ornament("<inverted-turn/>")) +
+                                        Note("F", 5, 4, Ornament("<delayed-turn/>")) +
+                                        Note("C", 5, 4, Ornament("<mordent/>")),
+                                 First(), "")}}),
+            {}},
+        FidelityCase{
+            "an inverted mordent",
+            Score({{"a", Measure(1, kTempo60 + Note("D", 5, 8) +
+                                        Note("A", 4, 8, Ornament("<inverted-mordent/>")),
+                                 First())}}),
+            {}},
+        FidelityCase{
+            "glissandos, slides, rolled chords, fermatas and quarter tones are said",
+            Score({{"a", Measure(1, kTempo120 +
+                                        Note("C", 5, 8, "<notations><glissando type=\"start\"/></notations>") +
+                                        Note("C", 6, 8, "<notations><glissando type=\"stop\"/></notations>"),
+                                 First()) +
+                             Measure(2, Note("C", 5, 8, "<notations><slide type=\"start\"/></notations>") +
+                                            Note("G", 5, 8, "<notations><slide type=\"stop\"/></notations>")) +
+                             Measure(3, Note("C", 5, 8, "<notations><arpeggiate/></notations>") +
+                                            Note("E", 5, 8, "<notations><arpeggiate/></notations>", "<chord/>") +
+                                            Note("C", 5, 8, "<notations><fermata/></notations>")) +
+                             Measure(4, Note("C", 5, 8, "", "", "0.5") + Note("D", 5, 8, "", "", "-1.5"))}}),
+            {"measure 1: glissandos and slides played as their two notes",
+             "measure 2: glissandos and slides played as their two notes",
+             "measure 3: arpeggios played as plain chords",
+             "measure 3: fermatas held no longer than written", "measure 3: chords:",
+             "measure 4: microtones played as the semitone"},
+            false}));
 
 }  // namespace

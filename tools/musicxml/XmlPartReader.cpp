@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "XmlNodes.h"
+#include "XmlOrnaments.h"
 
 namespace tindral::xmlread {
 
@@ -56,6 +57,7 @@ class PartReader {
       part_.flow.back().ending = openEnding_;
       pos_ = furthest_ = lastStart_ = measureStart_;
       for (const xmlNode* e = m->children; e; e = e->next) Element(e);
+      FlushTremolo();
       measureStart_ = furthest_;
       if (measureStart_ > kMaxQuarters) Fail(name_, "a score of impossible length");
     }
@@ -209,6 +211,8 @@ class PartReader {
         part_.graceMeasures.push_back(measure_);
       return;
     }
+    upperMark_.reset();
+    lowerMark_.reset();
     XmlNote note;
     note.chord = Child(e, "chord") != nullptr;
     note.length = Number(Text(Child(e, "duration")), 0) / divisions_;
@@ -220,24 +224,104 @@ class PartReader {
     note.tuplet = Child(e, "time-modification") != nullptr;
     for (const xmlNode* t = e->children; t; t = t->next)
       if (Is(t, "tie") && Attribute(t, "type") == "start") note.tieStart = true;
-    if (const xmlNode* pitch = Child(e, "pitch")) {
+    const xmlNode* pitch = Child(e, "pitch");
+    if (pitch) {
       Pitch(pitch, note);
     } else if (const xmlNode* u = Child(e, "unpitched")) {
       Unpitched(e, u, note);
     }
+    Ornament ornament;
+    std::string tremolo;  // "start" or "stop" of a two-note tremolo
+    for (const xmlNode* n = e->children; n; n = n->next)
+      if (Is(n, "notations")) Notations(n, ornament, tremolo);
+    if (pitch && ornament.kind != Ornament::Kind::None) Neighbours(ornament);
     if (!note.chord) {
       lastStart_ = pos_;
       pos_ += note.length;
     }
     furthest_ = std::max(furthest_, note.start + note.length);
-    part_.notes.push_back(note);
+    Emit(note, ornament, tremolo);
+  }
+
+  void Notations(const xmlNode* notations, Ornament& ornament, std::string& tremolo) {
+    using Kind = Ornament::Kind;
+    static const std::map<std::string, Kind> kKinds = {
+        {"trill-mark", Kind::Trill},     {"mordent", Kind::Mordent},
+        {"inverted-mordent", Kind::InvertedMordent}, {"turn", Kind::Turn},
+        {"delayed-turn", Kind::Turn},    {"inverted-turn", Kind::InvertedTurn},
+        {"delayed-inverted-turn", Kind::InvertedTurn}};
+    for (const xmlNode* c = notations->children; c; c = c->next) {
+      if ((Is(c, "glissando") || Is(c, "slide")) && Attribute(c, "type") == "start")
+        Unplayed(XmlUnplayed::Glissando);
+      if (Is(c, "arpeggiate")) Unplayed(XmlUnplayed::Arpeggio);
+      if (Is(c, "fermata")) Unplayed(XmlUnplayed::Fermata);
+      if (!Is(c, "ornaments")) continue;
+      for (const xmlNode* o = c->children; o; o = o->next) {
+        if (o->type != XML_ELEMENT_NODE) continue;
+        const auto kind = kKinds.find(reinterpret_cast<const char*>(o->name));
+        if (kind != kKinds.end()) ornament.kind = kind->second;
+        if (Is(o, "accidental-mark")) AccidentalMark(o);
+        if (!Is(o, "tremolo")) continue;
+        const std::string type = Attribute(o, "type");
+        const int strokes = static_cast<int>(std::clamp(Number(Text(o), 3), 1.0, 8.0));
+        if (type.empty() || type == "single") ornament.strokes = strokes;
+        if (type == "start" || type == "stop") tremolo = type, tremoloStrokes_ = strokes;
+      }
+    }
+  }
+
+  // An accidental over (or under) an ornament alters its upper (or lower) note.
+  void AccidentalMark(const xmlNode* mark) {
+    static const std::map<std::string, int> kAlters = {
+        {"sharp", 1}, {"natural", 0}, {"flat", -1}, {"double-sharp", 2}, {"flat-flat", -2}};
+    const auto alter = kAlters.find(Text(mark));
+    if (alter == kAlters.end()) return;
+    (Attribute(mark, "placement") == "below" ? lowerMark_ : upperMark_) = alter->second;
+  }
+
+  // The notes a step above and below the last written pitch, in the key, as they sound.
+  void Neighbours(Ornament& ornament) {
+    auto neighbour = [&](int by, std::optional<int> mark, int& key, int& step) {
+      const int letter = ((written_.step + by) % 7 + 7) % 7;
+      const int octave = written_.octave + (written_.step + by > 6) - (written_.step + by < 0);
+      const int alter = mark ? *mark : KeySignatureAlter(writtenFifths_.value_or(0), letter);
+      const int k = (octave + 1) * 12 + kStepPitch[letter] + alter + transpose_.chromatic;
+      key = k >= 1 && k <= 127 ? k : 0;
+      step = ((letter + transpose_.diatonic) % 7 + 7) % 7;
+    };
+    neighbour(1, upperMark_, ornament.upperKey, ornament.upperStep);
+    neighbour(-1, lowerMark_, ornament.lowerKey, ornament.lowerStep);
+    upperMark_.reset();
+    lowerMark_.reset();
+  }
+
+  // The notes that play `note`: a two-note tremolo waits for its second note.
+  void Emit(const XmlNote& note, const Ornament& ornament, const std::string& tremolo) {
+    if (tremolo == "stop" && tremoloStart_ && tremoloStart_->voice == note.voice) {
+      for (const XmlNote& n : Alternate(*tremoloStart_, note, tremoloStrokes_))
+        part_.notes.push_back(n);
+      tremoloStart_.reset();
+      return;
+    }
+    FlushTremolo();
+    if (tremolo == "start" && note.key != 0) {
+      tremoloStart_ = note;
+      return;
+    }
+    for (const XmlNote& n : Realise(note, ornament)) part_.notes.push_back(n);
+  }
+
+  // A tremolo's first note without a second plays as written.
+  void FlushTremolo() {
+    if (tremoloStart_) part_.notes.push_back(*tremoloStart_);
+    tremoloStart_.reset();
   }
 
   // Said once per measure and kind.
   void Unplayed(XmlUnplayed kind) {
-    const std::pair<std::size_t, XmlUnplayed> mark{measure_, kind};
-    if (std::find(part_.unplayed.begin(), part_.unplayed.end(), mark) == part_.unplayed.end())
-      part_.unplayed.push_back(mark);
+    for (auto at = part_.unplayed.rbegin(); at != part_.unplayed.rend() && at->first == measure_; ++at)
+      if (at->second == kind) return;
+    part_.unplayed.push_back({measure_, kind});
   }
 
   // The sounding pitch of a written one.
@@ -245,8 +329,13 @@ class PartReader {
     const int written = StepOf(Text(Child(pitch, "step")));
     if (written < 0) Fail(name_, "a pitch without a step C to B");
     note.step = ((written + transpose_.diatonic) % 7 + 7) % 7;
-    const double alter = Number(Text(Child(pitch, "alter")), 0);
-    const double octave = std::clamp(Number(Text(Child(pitch, "octave")), 4), -20.0, 20.0);
+    double alter = std::clamp(Number(Text(Child(pitch, "alter")), 0), -12.0, 12.0);
+    if (alter != std::trunc(alter)) {
+      Unplayed(XmlUnplayed::Microtone);
+      alter = std::trunc(alter);  // as MuseScore plays a quarter tone: without it
+    }
+    const double octave = std::trunc(std::clamp(Number(Text(Child(pitch, "octave")), 4), -20.0, 20.0));
+    written_ = {written, static_cast<int>(octave)};
     const long key = std::lround((octave + 1) * 12 + kStepPitch[written] + alter) +
                      transpose_.chromatic;
     note.key = key >= 1 && key <= 127 ? static_cast<int>(key) : 0;
@@ -280,6 +369,13 @@ class PartReader {
   Transpose transpose_;
   std::optional<int> writtenFifths_;
   std::vector<int> openEnding_;  // the numbers of the ending the measures belong to
+  struct {
+    int step = 0;  // C=0 ... B=6
+    int octave = 4;
+  } written_;      // the last written pitch
+  std::optional<int> upperMark_, lowerMark_;  // accidentals of the ornament being read
+  std::optional<XmlNote> tremoloStart_;       // the first note of a two-note tremolo
+  int tremoloStrokes_ = 3;
   bool minor_ = false;
 };
 
