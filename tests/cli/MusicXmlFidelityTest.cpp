@@ -104,6 +104,12 @@ std::string TremoloHalf(const char* step, const std::string& type) {
          Ornament(Tremolo(type, 2)) + "</note>";
 }
 
+std::string Drum(const char* step, int octave) {
+  return std::string("<note><unpitched><display-step>") + step + "</display-step><display-octave>" +
+         std::to_string(octave) + "</display-octave></unpitched><duration>4</duration>"
+         "<type>quarter</type></note>";
+}
+
 const std::string kTempo120 = "<direction><sound tempo=\"120\"/></direction>";
 // A 32nd lasts 125 ms: whole milliseconds, which the reader's lengths are.
 const std::string kTempo60 = "<direction><sound tempo=\"60\"/></direction>";
@@ -284,6 +290,17 @@ INSTANTIATE_TEST_SUITE_P(
              "measure 3: arpeggios played as plain chords",
              "measure 3: fermatas held no longer than written", "measure 3: chords:",
              "measure 4: microtones played as the semitone"},
+            false},
+        FidelityCase{
+            "drums without MIDI keys: the drum of each staff position, on row 10",
+            Score({{"Drums", Measure(1, kTempo120 + Drum("F", 4) + Drum("G", 5) + Drum("C", 5) +
+                                            Drum("G", 5),
+                                     "<attributes><divisions>4</divisions><time><beats>4</beats>"
+                                     "<beat-type>4</beat-type></time><clef><sign>percussion"
+                                     "</sign></clef></attributes>")}},
+                  Instrument("P1", 0, 10)),
+            {"measure 1: drums without MIDI keys: each is played as the General MIDI drum of its "
+             "staff position"},
             false}));
 
 }  // namespace

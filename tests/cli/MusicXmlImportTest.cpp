@@ -118,8 +118,26 @@ std::string ManyParts(int count) {
   return Score(list, parts);
 }
 
-std::vector<std::pair<std::string, std::string>> ManyFiles(int count) {
-  std::vector<std::pair<std::string, std::string>> files;
+// ManyParts, then a drum part of a percussion clef with no MIDI keys: bass drum, snare,
+// closed hi-hat and pedal hi-hat by their staff positions.
+std::string DrumsAfter(int count) {
+  std::string xml = ManyParts(count);
+  const auto unpitched = [](const char* step, int octave) {
+    return std::string("<note><unpitched><display-step>") + step +
+           "</display-step><display-octave>" + std::to_string(octave) +
+           "</display-octave></unpitched><duration>2</duration></note>";
+  };
+  xml.insert(xml.find("</part-list>"), "<score-part id=\"D\"><part-name>Drums</part-name></score-part>");
+  xml.insert(xml.find("</score-partwise>"),
+             Part("D", Measure(1, unpitched("F", 4) + unpitched("C", 5) + unpitched("G", 5) +
+                                      unpitched("D", 4),
+                               "<attributes><divisions>2</divisions><clef><sign>percussion"
+                               "</sign></clef></attributes>")));
+  return xml;
+}
+
+std::vector<std::pair<std::string, std::string>> ManyFiles(
+    int count, std::vector<std::pair<std::string, std::string>> files = {}) {
   for (int i = 1; i <= count; ++i)
     files.push_back({std::string(1, 'p').append(std::to_string(i)).append(".txt"), "1=C\n120\n1+++\n"});
   return files;
@@ -244,6 +262,17 @@ INSTANTIATE_TEST_SUITE_P(
                     {"b.txt", "1=C\n120\n3+++ | 3+++ | 4+++\n"}},
                    {"part \"a\", measure 1: repeats and jumps played out: measures 1, 1-2 (3 played)",
                     "part \"b\", measure 1: repeats and jumps played out: measures 1, 1-2 (3 played)"}},
+        ImportCase{"drums without MIDI keys go to row 10 after sixteen pitched parts",
+                   DrumsAfter(16), ManyFiles(15, {{"Drums.txt", "1=C\n120\n1vv 2vv 4vv# 5vv#\n"}}),
+                   {"part \"p16\", measure 1: voice 1 left out: Tindral has 16 rows",
+                    "part \"Drums\", measure 1: drums without MIDI keys: each is played as the "
+                    "General MIDI drum of its staff position"}},
+        ImportCase{"a part of rests only is said",
+                   Score(ScorePart("P1", "a") + ScorePart("P2", "b", 1, 2),
+                         Part("P1", Measure(1, N("C", 4, 8), kFirst)) +
+                             Part("P2", Measure(1, R(8), kFirst))),
+                   {{"a.txt", "1=C\n120\n1+++\n"}},
+                   {"part \"b\", measure 1: no notes, only rests: no row written"}},
         ImportCase{"more than sixteen rows: the first sixteen",
                    ManyParts(16), ManyFiles(15),
                    {"part \"p16\", measure 1: voice 1 left out: Tindral has 16 rows"}},

@@ -180,6 +180,7 @@ ImportPlan PlanImport(const XmlScore& written, const std::string& source,
   ReportKeyChangesAndGraceNotes(score, findings);
 
   const std::vector<Voice> voices = VoicesOf(score, findings);
+  ReportPartsOfRests(score, voices, findings);
   ImportPlan result;
   std::set<std::string> usedNames;
   for (const Plan& plan : AssignRows(score, voices, findings)) {

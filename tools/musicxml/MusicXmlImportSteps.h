@@ -138,7 +138,7 @@ struct Voice {
   std::size_t part;
   std::string name;
   std::vector<Group> groups;
-  std::size_t depth = 1;  // most notes in one group
+  std::size_t depth = 0;  // most notes in one group; 0 a voice of rests only
 };
 
 struct RowEvent {
@@ -167,10 +167,14 @@ std::vector<RowEvent> RowOf(const Voice& voice, std::size_t level);
 // Whether `voices[v]` is the first voice of its part.
 bool FirstVoiceOfPart(const std::vector<Voice>& voices, std::size_t v);
 
-// Rows: row 10 for the first percussion voice; the others in order, first every voice's top
+// Rows: row 10 for the first percussion voice (whatever the order of the parts); the others in order, first every voice's top
 // notes, then the lower notes of chords while rows are free. In row order.
 std::vector<Plan> AssignRows(const XmlScore& score, const std::vector<Voice>& voices,
                              Findings& findings);
+
+// Parts with no note at all: they have no row, and are said.
+void ReportPartsOfRests(const XmlScore& score, const std::vector<Voice>& voices,
+                        Findings& findings);
 
 // ---- One row's text (ImportRowText.cpp) --------------------------------------------------
 

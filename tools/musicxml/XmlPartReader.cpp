@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <optional>
 
 #include "XmlNodes.h"
@@ -85,6 +86,11 @@ class PartReader {
   }
 
   void Attributes(const xmlNode* e) {
+    for (const xmlNode* c = e->children; c; c = c->next) {
+      if (!Is(c, "clef")) continue;
+      percussionClef_ = Text(Child(c, "sign")) == "percussion";
+      part_.percussion = part_.percussion || percussionClef_;
+    }
     const double d = Number(Text(Child(e, "divisions")), divisions_);
     if (d > 0 && d <= kMaxDivisions) divisions_ = d;
     bool keyChanged = false;
@@ -336,22 +342,44 @@ class PartReader {
     }
     const double octave = std::trunc(std::clamp(Number(Text(Child(pitch, "octave")), 4), -20.0, 20.0));
     written_ = {written, static_cast<int>(octave)};
+    if (percussionClef_ && unpitched_.empty()) {  // drums written as pitches on their positions
+      note.key = DrumAt(written, octave);
+      note.step = -1;
+      if (!drumByPositionSaid_) Unplayed(XmlUnplayed::DrumByStaffPosition);
+      drumByPositionSaid_ = true;
+      return;
+    }
     const long key = std::lround((octave + 1) * 12 + kStepPitch[written] + alter) +
                      transpose_.chromatic;
     note.key = key >= 1 && key <= 127 ? static_cast<int>(key) : 0;
   }
 
+  // The key of the part's instrument; without one, the drum of the staff position.
   void Unpitched(const xmlNode* e, const xmlNode* u, XmlNote& note) {
+    part_.percussion = true;
     const xmlNode* instrument = Child(e, "instrument");
     const auto found = instrument ? unpitched_.find(Attribute(instrument, "id")) : unpitched_.end();
     if (found != unpitched_.end()) {
       note.key = found->second;
     } else {
-      const int step = StepOf(Text(Child(u, "display-step")));
-      const double octave = std::clamp(Number(Text(Child(u, "display-octave")), 4), -20.0, 20.0);
-      note.key = step >= 0 ? static_cast<int>((octave + 1) * 12) + kStepPitch[step] : 0;
+      note.key = DrumAt(StepOf(Text(Child(u, "display-step"))),
+                        Number(Text(Child(u, "display-octave")), 4));
+      if (!drumByPositionSaid_) Unplayed(XmlUnplayed::DrumByStaffPosition);
+      drumByPositionSaid_ = true;
     }
     if (note.key < 1 || note.key > 127) note.key = 0;
+  }
+
+  // The General MIDI drum that drum notation writes at a staff position (five lines, treble
+  // positions): D4 pedal hi-hat ... F4 bass drum, C5 snare, G5 closed hi-hat, A5 crash; below
+  // and above, the nearest.
+  static int DrumAt(int step, double octave) {
+    constexpr int kFirst = 4 * 7 + 1;  // D4
+    constexpr int kDrums[] = {44, 35, 36, 41, 43, 45, 38, 47, 48, 51, 42, 49, 57};
+    constexpr int kCount = static_cast<int>(std::size(kDrums));
+    if (step < 0) return 0;
+    const double position = std::clamp(octave, -1.0, 10.0) * 7 + step - kFirst;
+    return kDrums[static_cast<int>(std::clamp(position, 0.0, kCount - 1.0))];
   }
 
   XmlPart& part_;
@@ -376,6 +404,8 @@ class PartReader {
   std::optional<int> upperMark_, lowerMark_;  // accidentals of the ornament being read
   std::optional<XmlNote> tremoloStart_;       // the first note of a two-note tremolo
   int tremoloStrokes_ = 3;
+  bool drumByPositionSaid_ = false;
+  bool percussionClef_ = false;
   bool minor_ = false;
 };
 
