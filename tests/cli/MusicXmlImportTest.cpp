@@ -273,6 +273,29 @@ INSTANTIATE_TEST_SUITE_P(
                              Part("P2", Measure(1, R(8), kFirst))),
                    {{"a.txt", "1=C\n120\n1+++\n"}},
                    {"part \"b\", measure 1: no notes, only rests: no row written"}},
+        ImportCase{"a tempo change to a tiny value is held to the slowest tempo",
+                   Score(ScorePart("P1", "a"),
+                         Part("P1", Measure(1, N("C", 4, 8), kFirst) +
+                                        Measure(2, "<direction><sound tempo=\"0.000000001\"/>"
+                                                   "</direction>" + N("D", 4, 2)))),
+                   {{"a.txt", "1=C\n120\n1+++ | 2" + std::string(23, '+') + "\n"}},
+                   {"measure 2: tempo 1e-09 held to 5: Tindral plays tempi from 5 to 1000",
+                    "measure 2: tempo change to 5.00"}},
+        ImportCase{"a first tempo beyond the fastest is held to it",
+                   Score(ScorePart("P1", "a"),
+                         Part("P1", Measure(1, "<direction><sound tempo=\"1e9\"/></direction>" +
+                                                   N("C", 4, 8),
+                                            "<attributes><divisions>2</divisions></attributes>"))),
+                   {{"a.txt", "1=C\n999\n1+++\n"}},
+                   {"measure 1: tempo 1e+09 held to 1000",
+                    "measure 1: tempo 1000.00 written as 999, the tempo whose beat lasts the "
+                    "score's 60 ms"}},
+        ImportCase{"a note longer than the most beats the signs of one note hold",
+                   Score(ScorePart("P1", "a"),
+                         Part("P1", Measure(1, N("C", 4, 8400), kFirst))),
+                   {{"a.txt", "1=C\n120\n1+...." + std::string(4096, '+') + "\n"}},
+                   {"measure 1: no signs write these lengths exactly: the nearest put notes up to "
+                    "46938.0 ms off"}},
         ImportCase{"more than sixteen rows: the first sixteen",
                    ManyParts(16), ManyFiles(15),
                    {"part \"p16\", measure 1: voice 1 left out: Tindral has 16 rows"}},

@@ -166,11 +166,10 @@ std::string SafeFileName(const std::string& name) {
 ImportPlan PlanImport(const XmlScore& written, const std::string& source,
                       CheckLanguage language) {
   const PlayOrder order = PlayOrderOf(written);
-  XmlScore playedOut;
-  if (!order.measures.empty()) playedOut = PlayedOut(written, order);
-  const XmlScore& score = order.measures.empty() ? written : playedOut;
+  XmlScore score = order.measures.empty() ? written : PlayedOut(written, order);
   Findings findings(score, source, language);
   ReportPlayOrder(written, order, findings);
+  HoldTempi(score.tempi, findings);
   const TempoMap tempo(score.tempi);
   const std::string tempoLine = TempoLine(tempo.first());
   const LengthSigns signs(tempoLine);

@@ -19,6 +19,10 @@ namespace tindral::xmlimport {
 
 inline constexpr double kEpsilon = 1e-9;  // quarters: positions that are one and the same
 inline constexpr double kDefaultTempo = 120;
+// Tempi are held to this range, in quarters a minute: beyond it no music is written, and the
+// lengths of a tempo change could not be written in signs of sane size.
+inline constexpr double kMinTempo = 5;
+inline constexpr double kMaxTempo = 1000;
 
 // `value` with `decimals` digits after the point.
 std::string Format(double value, int decimals);
@@ -45,6 +49,7 @@ class LengthSigns {
 
  private:
   static constexpr std::size_t kDepth = 5;
+  static constexpr std::int64_t kMaxAddedBeats = 4096;  // "+" signs of one event at most
   static constexpr std::size_t kIrregularCost = 100;
   static constexpr double kRoundingMs = 1.5;  // the reader rounds each length by less
   static constexpr double kDriftMs = 5.0;
@@ -105,6 +110,9 @@ class Findings {
   bool zh_;
   std::vector<Finding> list_;
 };
+
+// (ImportTempoMap.cpp) Every tempo held to kMinTempo ... kMaxTempo, each one held said.
+void HoldTempi(std::vector<XmlTempo>& tempi, Findings& findings);
 
 // ---- Repeats and jumps (ImportRepeats.cpp) ----------------------------------------------
 
