@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <iostream>
 
 #include "CliTestSupport.h"
@@ -153,7 +152,6 @@ TEST_P(ImportFidelityTest, PlaysWhatMuseScorePlaysOrSaysWhy) {
   const FidelityCase& c = GetParam();
   ScratchDir dir;
   const std::string score = dir.Write("score.musicxml", c.xml);
-  if (getenv("MXL_DUMP")) std::ofstream(getenv("MXL_DUMP")) << c.xml;
   const CommandResult r = RunCommand(tindral::ImportCommand, {"-o", dir.File("rows"), score});
   ASSERT_EQ(r.status, 0) << r.err;
   std::vector<std::string> lines;
