@@ -472,6 +472,63 @@ TEST(ImportCommandTest, OutputThatIsNoFolderWritesNothing) {
   EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"s.musicxml", "taken"}));
 }
 
+// ---- Importing into a folder that holds files ---------------------------------------------
+
+struct FolderCase {
+  const char* title;
+  std::vector<std::pair<std::string, std::string>> before;  // files in the folder: name, text
+  bool force;
+  int status;
+  std::vector<std::pair<std::string, std::string>> after;  // every file afterwards
+  const char* says;  // a piece of what the command prints (out, else err)
+};
+
+void PrintTo(const FolderCase& c, std::ostream* os) { *os << c.title; }
+
+class ImportFolderTest : public ::testing::TestWithParam<FolderCase> {};
+
+TEST_P(ImportFolderTest, ReplacesOnlyWithForceAndKeepsTheUsersFiles) {
+  const FolderCase& c = GetParam();
+  ScratchDir dir;
+  const std::string score = dir.Write("song.musicxml", Score(ScorePart("P1", "a"),
+                                                             Part("P1", Measure(1, N("C", 4, 2), kFirst))));
+  std::filesystem::create_directory(dir.File("out"));
+  for (const auto& [name, text] : c.before) dir.Write("out/" + name, text);
+  std::vector<std::string> args = {"-o", dir.File("out") + "/", score};
+  if (c.force) args.insert(args.begin(), "--force");
+  const CommandResult r = RunCommand(tindral::ImportCommand, args);
+  EXPECT_EQ(r.status, c.status) << r.err;
+  EXPECT_NE((r.status == 0 ? r.out : r.err).find(c.says), std::string::npos) << r.out << r.err;
+  std::vector<std::pair<std::string, std::string>> after;
+  for (const auto& e : std::filesystem::directory_iterator(dir.File("out")))
+    after.push_back({e.path().filename().string(), ReadFile(e.path().string())});
+  std::sort(after.begin(), after.end());
+  EXPECT_EQ(after, c.after);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Folders, ImportFolderTest,
+    ::testing::Values(
+        FolderCase{"an earlier import's rows: refused",
+                   {{"a.txt", "1=D\n60\n5"}, {"old.txt", "1=C\n120\n3"}},
+                   false, 1,
+                   {{"a.txt", "1=D\n60\n5"}, {"old.txt", "1=C\n120\n3"}},
+                   "out/: holds score files (a.txt, old.txt); import into a new or empty folder, "
+                   "or give --force"},
+        FolderCase{"a song file counts as an earlier import's",
+                   {{"song.tindral", "rows"}}, false, 1, {{"song.tindral", "rows"}},
+                   "holds score files (song.tindral)"},
+        FolderCase{"--force replaces the rows of the same names and keeps the others",
+                   {{"a.txt", "1=D\n60\n5"}, {"old.txt", "1=C\n120\n3"}, {"notes.pdf", "%PDF"}},
+                   true, 0,
+                   {{"a.txt", "1=C\n120\n1\n"}, {"notes.pdf", "%PDF"}, {"old.txt", "1=C\n120\n3"}},
+                   "/out/old.txt: kept as it was (not written by this import)"},
+        FolderCase{"other files are no score files: written beside them, the audio named after "
+                   "the score",
+                   {{"notes.pdf", "%PDF"}}, false, 0,
+                   {{"a.txt", "1=C\n120\n1\n"}, {"notes.pdf", "%PDF"}},
+                   "/out/song.wav"}));
+
 TEST(ImportCommandTest, UsageErrors) {
   for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
            {"x.musicxml"}, {"-o", "d"}, {"-o", "d", "a", "b"}, {"--bad"}}) {

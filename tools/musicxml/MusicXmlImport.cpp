@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <set>
 
@@ -145,6 +146,28 @@ std::string RowFileName(const XmlScore& score, const std::vector<Voice>& voices,
 }
 
 }  // namespace
+
+std::vector<std::string> ScoreFilesIn(const std::string& dir) {
+  std::vector<std::string> names;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(dir, error)) {
+    const std::string name = entry.path().filename().string();
+    if (name.ends_with(".txt") || name.ends_with(".tindral")) names.push_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string ImportName(const std::string& scorePath) {
+  std::string name = std::filesystem::path(scorePath).filename().string();
+  for (const char* extension : {".musicxml", ".xml", ".mxl", ".MUSICXML", ".XML", ".MXL"})
+    if (name.size() > std::strlen(extension) && name.ends_with(extension)) {
+      name.resize(name.size() - std::strlen(extension));
+      break;
+    }
+  const std::string safe = SafeFileName(name);
+  return safe == "part" && name != "part" ? "score" : safe;
+}
 
 std::string SafeFileName(const std::string& name) {
   std::string safe;
