@@ -127,7 +127,8 @@ std::string DrumsAfter(int count) {
            "</display-step><display-octave>" + std::to_string(octave) +
            "</display-octave></unpitched><duration>2</duration></note>";
   };
-  xml.insert(xml.find("</part-list>"), "<score-part id=\"D\"><part-name>Drums</part-name></score-part>");
+  xml.insert(xml.find("</part-list>"),
+             "<score-part id=\"D\"><part-name>Drums</part-name></score-part>");
   xml.insert(xml.find("</score-partwise>"),
              Part("D", Measure(1, unpitched("F", 4) + unpitched("C", 5) + unpitched("G", 5) +
                                       unpitched("D", 4),
@@ -260,8 +261,10 @@ INSTANTIATE_TEST_SUITE_P(
                                             Measure(2, N("F", 4, 8)))),
                    {{"a.txt", "1=C\n120\n1+++ | 1+++ | 2+++\n"},
                     {"b.txt", "1=C\n120\n3+++ | 3+++ | 4+++\n"}},
-                   {"part \"a\", measure 1: repeats and jumps played out: measures 1, 1-2 (3 played)",
-                    "part \"b\", measure 1: repeats and jumps played out: measures 1, 1-2 (3 played)"}},
+                   {"part \"a\", measure 1: repeats and jumps played out: measures 1, 1-2 (3 "
+                    "played)",
+                    "part \"b\", measure 1: repeats and jumps played out: measures 1, 1-2 (3 "
+                    "played)"}},
         ImportCase{"drums without MIDI keys go to row 10 after sixteen pitched parts",
                    DrumsAfter(16), ManyFiles(15, {{"Drums.txt", "1=C\n120\n1vv 2vv 4vv# 5vv#\n"}}),
                    {"part \"p16\", measure 1: voice 1 left out: Tindral has 16 rows",
@@ -490,8 +493,8 @@ class ImportFolderTest : public ::testing::TestWithParam<FolderCase> {};
 TEST_P(ImportFolderTest, ReplacesOnlyWithForceAndKeepsTheUsersFiles) {
   const FolderCase& c = GetParam();
   ScratchDir dir;
-  const std::string score = dir.Write("song.musicxml", Score(ScorePart("P1", "a"),
-                                                             Part("P1", Measure(1, N("C", 4, 2), kFirst))));
+  const std::string score = dir.Write(
+      "song.musicxml", Score(ScorePart("P1", "a"), Part("P1", Measure(1, N("C", 4, 2), kFirst))));
   std::filesystem::create_directory(dir.File("out"));
   for (const auto& [name, text] : c.before) dir.Write("out/" + name, text);
   std::vector<std::string> args = {"-o", dir.File("out") + "/", score};

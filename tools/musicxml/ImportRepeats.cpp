@@ -23,8 +23,10 @@ std::vector<XmlFlow> FlowOf(const XmlScore& score) {
       all.backward = std::max(all.backward, f.backward);
       if (all.ending.empty()) all.ending = f.ending;
       all.endingEnds = all.endingEnds || f.endingEnds;
-      for (auto [from, into] : {std::pair{&f.segno, &all.segno}, {&f.coda, &all.coda},
-                                {&f.toCoda, &all.toCoda}, {&f.dalSegno, &all.dalSegno}})
+      for (auto [from, into] : {std::pair{&f.segno, &all.segno},
+                                {&f.coda, &all.coda},
+                                {&f.toCoda, &all.toCoda},
+                                {&f.dalSegno, &all.dalSegno}})
         if (into->empty()) *into = *from;
       all.daCapo = all.daCapo || f.daCapo;
       all.fine = all.fine || f.fine;
@@ -47,8 +49,7 @@ std::size_t Find(const std::vector<XmlFlow>& flow, std::string XmlFlow::*field,
 
 // The last measure of the ending that `m` belongs to.
 std::size_t EndingEnd(const std::vector<XmlFlow>& flow, std::size_t m) {
-  while (!flow[m].endingEnds && m + 1 < flow.size() && flow[m + 1].ending == flow[m].ending)
-    ++m;
+  while (!flow[m].endingEnds && m + 1 < flow.size() && flow[m + 1].ending == flow[m].ending) ++m;
   return m;
 }
 
@@ -57,8 +58,7 @@ std::size_t EndingEnd(const std::vector<XmlFlow>& flow, std::size_t m) {
 // without the repeats.
 class Player {
  public:
-  explicit Player(std::vector<XmlFlow> flow)
-      : flow_(std::move(flow)), taken_(flow_.size(), 0) {}
+  explicit Player(std::vector<XmlFlow> flow) : flow_(std::move(flow)), taken_(flow_.size(), 0) {}
 
   std::vector<std::size_t> Play() {
     std::size_t m = 0;
@@ -146,8 +146,8 @@ XmlPart PartPlayed(const XmlScore& score, std::size_t p, const std::vector<std::
     const std::size_t m = order[i];
     if (m >= written.measures.size()) continue;
     const double start = written.measureStarts[m];
-    const double end = m + 1 < written.measureStarts.size() ? written.measureStarts[m + 1]
-                                                            : written.end;
+    const double end =
+        m + 1 < written.measureStarts.size() ? written.measureStarts[m + 1] : written.end;
     const double shift = at - start;
     const std::size_t measure = part.measures.size();
     part.measures.push_back(written.measures[m]);
@@ -177,7 +177,7 @@ std::string Ranges(const XmlPart& part, const std::vector<std::size_t>& order) {
   constexpr std::size_t kMaxRanges = 12;
   auto name = [&](std::size_t m) {
     return m < part.measures.size() && !part.measures[m].empty() ? part.measures[m]
-                                                                   : std::to_string(m + 1);
+                                                                 : std::to_string(m + 1);
   };
   std::string text;
   std::size_t ranges = 0;
@@ -205,9 +205,8 @@ PlayOrder PlayOrderOf(const XmlScore& score) {
   if (straight) return {};
   const auto at = std::find(order.measures.begin(), order.measures.end(),
                             static_cast<std::size_t>(first - flow.begin()));
-  order.firstMark = at == order.measures.end()
-                        ? 0
-                        : static_cast<std::size_t>(at - order.measures.begin());
+  order.firstMark =
+      at == order.measures.end() ? 0 : static_cast<std::size_t>(at - order.measures.begin());
   return order;
 }
 

@@ -48,7 +48,7 @@ writes one numbered-notation score file per part into DIR (made when missing), U
 after the part, then prints the rows they go in, the tindral command line that opens them
 there and the tindral-cli command line that plays them with their instruments into an audio
 file named after the score. A folder that already holds score files (*.txt, *.tindral) is
-refused: give --force to replace those of the same names (the others are kept, and said). The key line
+refused: --force replaces those of the same names (the others are kept, and said). The key line
 is the part's first key signature as a major key (a minor key is written from its relative
 major, as numbered notation does), the tempo line the first tempo. A percussion part goes to
 row 10.

@@ -175,8 +175,9 @@ std::vector<RowEvent> RowOf(const Voice& voice, std::size_t level);
 // Whether `voices[v]` is the first voice of its part.
 bool FirstVoiceOfPart(const std::vector<Voice>& voices, std::size_t v);
 
-// Rows: row 10 for the first percussion voice (whatever the order of the parts); the others in order, first every voice's top
-// notes, then the lower notes of chords while rows are free. In row order.
+// Rows: row 10 for the first percussion voice, wherever its part is; the others in order,
+// first every voice's top notes, then the lower notes of chords while rows are free. Voices
+// of rests only have none. In row order.
 std::vector<Plan> AssignRows(const XmlScore& score, const std::vector<Voice>& voices,
                              Findings& findings);
 

@@ -63,11 +63,16 @@ std::vector<XmlNote> Realise(const XmlNote& note, const Ornament& o) {
       if (count < 2 || count > kMaxNotes) return {note};
       return Notes(note, {main, upper}, kOrnamentNote, count);
     }
-    case Kind::Mordent: return Figure(note, {main, lower});
-    case Kind::InvertedMordent: return Figure(note, {main, upper});
-    case Kind::Turn: return Figure(note, {upper, main, lower});
-    case Kind::InvertedTurn: return Figure(note, {lower, main, upper});
-    case Kind::None: break;
+    case Kind::Mordent:
+      return Figure(note, {main, lower});
+    case Kind::InvertedMordent:
+      return Figure(note, {main, upper});
+    case Kind::Turn:
+      return Figure(note, {upper, main, lower});
+    case Kind::InvertedTurn:
+      return Figure(note, {lower, main, upper});
+    case Kind::None:
+      break;
   }
   return {note};
 }

@@ -12,9 +12,9 @@ namespace tindral::xmlread {
 struct Ornament {
   enum class Kind { None, Trill, Mordent, InvertedMordent, Turn, InvertedTurn };
   Kind kind = Kind::None;
-  int upperKey = 0, lowerKey = 0;    // MIDI keys of the neighbouring notes in the key
+  int upperKey = 0, lowerKey = 0;  // MIDI keys of the neighbouring notes in the key
   int upperStep = -1, lowerStep = -1;
-  int strokes = 0;                   // a single-note tremolo: notes of 1/2^strokes quarters
+  int strokes = 0;  // a single-note tremolo: notes of 1/2^strokes quarters
 };
 
 // Quarters of each note of a trill, mordent or turn: a 32nd.

@@ -95,7 +95,8 @@ class PartReader {
     if (d > 0 && d <= kMaxDivisions) divisions_ = d;
     bool keyChanged = false;
     if (const xmlNode* t = Child(e, "transpose")) {
-      const int octaves = static_cast<int>(std::clamp(Number(Text(Child(t, "octave-change")), 0), -10.0, 10.0));
+      const int octaves =
+          static_cast<int>(std::clamp(Number(Text(Child(t, "octave-change")), 0), -10.0, 10.0));
       transpose_.chromatic =
           static_cast<int>(std::clamp(Number(Text(Child(t, "chromatic")), 0), -127.0, 127.0)) +
           12 * octaves;
@@ -106,7 +107,8 @@ class PartReader {
       if (Child(t, "double")) Unplayed(XmlUnplayed::Doubling);
     }
     if (const xmlNode* key = Child(e, "key"); key && Child(key, "fifths")) {
-      writtenFifths_ = static_cast<int>(std::clamp(Number(Text(Child(key, "fifths")), 0), -7.0, 7.0));
+      writtenFifths_ =
+          static_cast<int>(std::clamp(Number(Text(Child(key, "fifths")), 0), -7.0, 7.0));
       minor_ = Text(Child(key, "mode")) == "minor";
       keyChanged = true;
     }
@@ -120,7 +122,8 @@ class PartReader {
     for (const xmlNode* type = e->children; type; type = type->next) {
       if (!Is(type, "direction-type")) continue;
       if (mark <= 0) mark = MetronomeBpm(Child(type, "metronome"));
-      if (Child(type, "segno") && part_.flow.back().segno.empty()) part_.flow.back().segno = "segno";
+      if (Child(type, "segno") && part_.flow.back().segno.empty())
+        part_.flow.back().segno = "segno";
     }
     bool sounded = false;
     for (const xmlNode* s = e->children; s; s = s->next)
@@ -135,8 +138,8 @@ class PartReader {
   // Quarters per minute of a mark "beat-unit = per-minute"; 0 when it is none.
   static double MetronomeBpm(const xmlNode* metronome) {
     static const std::map<std::string, double> kUnits = {
-        {"breve", 8}, {"whole", 4}, {"half", 2}, {"quarter", 1}, {"eighth", 0.5},
-        {"16th", 0.25}, {"32nd", 0.125}};
+        {"breve", 8},    {"whole", 4},   {"half", 2},    {"quarter", 1},
+        {"eighth", 0.5}, {"16th", 0.25}, {"32nd", 0.125}};
     const auto unit = kUnits.find(Text(Child(metronome, "beat-unit")));
     if (!metronome || unit == kUnits.end()) return 0;
     double quarters = unit->second, dot = unit->second;
@@ -155,7 +158,8 @@ class PartReader {
       if (Attribute(repeat, "direction") == "forward") {
         flow.forward = true;
       } else {
-        flow.backward = static_cast<int>(std::clamp(Number(Attribute(repeat, "times"), 2), 1.0, 16.0));
+        flow.backward =
+            static_cast<int>(std::clamp(Number(Attribute(repeat, "times"), 2), 1.0, 16.0));
       }
     }
     if (const xmlNode* ending = Child(e, "ending")) {
@@ -252,9 +256,12 @@ class PartReader {
   void Notations(const xmlNode* notations, Ornament& ornament, std::string& tremolo) {
     using Kind = Ornament::Kind;
     static const std::map<std::string, Kind> kKinds = {
-        {"trill-mark", Kind::Trill},     {"mordent", Kind::Mordent},
-        {"inverted-mordent", Kind::InvertedMordent}, {"turn", Kind::Turn},
-        {"delayed-turn", Kind::Turn},    {"inverted-turn", Kind::InvertedTurn},
+        {"trill-mark", Kind::Trill},
+        {"mordent", Kind::Mordent},
+        {"inverted-mordent", Kind::InvertedMordent},
+        {"turn", Kind::Turn},
+        {"delayed-turn", Kind::Turn},
+        {"inverted-turn", Kind::InvertedTurn},
         {"delayed-inverted-turn", Kind::InvertedTurn}};
     for (const xmlNode* c = notations->children; c; c = c->next) {
       if ((Is(c, "glissando") || Is(c, "slide")) && Attribute(c, "type") == "start")
@@ -325,7 +332,8 @@ class PartReader {
 
   // Said once per measure and kind.
   void Unplayed(XmlUnplayed kind) {
-    for (auto at = part_.unplayed.rbegin(); at != part_.unplayed.rend() && at->first == measure_; ++at)
+    for (auto at = part_.unplayed.rbegin(); at != part_.unplayed.rend() && at->first == measure_;
+         ++at)
       if (at->second == kind) return;
     part_.unplayed.push_back({measure_, kind});
   }
@@ -340,7 +348,8 @@ class PartReader {
       Unplayed(XmlUnplayed::Microtone);
       alter = std::trunc(alter);  // as MuseScore plays a quarter tone: without it
     }
-    const double octave = std::trunc(std::clamp(Number(Text(Child(pitch, "octave")), 4), -20.0, 20.0));
+    const double octave =
+        std::trunc(std::clamp(Number(Text(Child(pitch, "octave")), 4), -20.0, 20.0));
     written_ = {written, static_cast<int>(octave)};
     if (percussionClef_ && unpitched_.empty()) {  // drums written as pitches on their positions
       note.key = DrumAt(written, octave);
@@ -349,8 +358,8 @@ class PartReader {
       drumByPositionSaid_ = true;
       return;
     }
-    const long key = std::lround((octave + 1) * 12 + kStepPitch[written] + alter) +
-                     transpose_.chromatic;
+    const long key =
+        std::lround((octave + 1) * 12 + kStepPitch[written] + alter) + transpose_.chromatic;
     note.key = key >= 1 && key <= 127 ? static_cast<int>(key) : 0;
   }
 
@@ -400,7 +409,7 @@ class PartReader {
   struct {
     int step = 0;  // C=0 ... B=6
     int octave = 4;
-  } written_;      // the last written pitch
+  } written_;                                 // the last written pitch
   std::optional<int> upperMark_, lowerMark_;  // accidentals of the ornament being read
   std::optional<XmlNote> tremoloStart_;       // the first note of a two-note tremolo
   int tremoloStrokes_ = 3;
