@@ -134,16 +134,41 @@ class Player {
 
 // The part played in `order`: its measures, notes, keys, tempi and marks moved to where they
 // are played.
+// What part `p` writes in each of its measures, to be moved where the measure is played.
+struct ByMeasure {
+  std::vector<std::vector<const XmlNote*>> notes;
+  std::vector<std::vector<XmlKey>> keys;
+  std::vector<std::vector<XmlUnplayed>> unplayed;
+  std::vector<std::vector<XmlTempo>> tempi;
+  std::vector<bool> grace;
+
+  ByMeasure(const XmlScore& score, std::size_t p) {
+    const XmlPart& part = score.parts[p];
+    const std::size_t count = part.measures.size();
+    notes.resize(count), keys.resize(count), unplayed.resize(count), tempi.resize(count);
+    grace.resize(count);
+    for (const XmlNote& n : part.notes)
+      if (n.measure < count) notes[n.measure].push_back(&n);
+    for (const XmlKey& k : part.keys)
+      if (k.measure < count) keys[k.measure].push_back(k);
+    for (const auto& [m, kind] : part.unplayed)
+      if (m < count) unplayed[m].push_back(kind);
+    for (const XmlTempo& t : score.tempi)
+      if (t.part == p && t.measure < count) tempi[t.measure].push_back(t);
+    for (std::size_t m : part.graceMeasures)
+      if (m < count) grace[m] = true;
+  }
+};
+
+// The part played in `order`: its measures, notes, keys, tempi and marks moved to where they
+// are played.
 XmlPart PartPlayed(const XmlScore& score, std::size_t p, const std::vector<std::size_t>& order,
                    std::vector<XmlTempo>& tempi) {
   const XmlPart& written = score.parts[p];
+  const ByMeasure of(score, p);
   XmlPart part{written.id, written.name, written.program, written.channel, written.percussion};
-  std::vector<std::vector<const XmlNote*>> notesOf(written.measures.size());
-  for (const XmlNote& n : written.notes)
-    if (n.measure < notesOf.size()) notesOf[n.measure].push_back(&n);
   double at = 0;
-  for (std::size_t i = 0; i < order.size(); ++i) {
-    const std::size_t m = order[i];
+  for (const std::size_t m : order) {
     if (m >= written.measures.size()) continue;
     const double start = written.measureStarts[m];
     const double end =
@@ -153,19 +178,15 @@ XmlPart PartPlayed(const XmlScore& score, std::size_t p, const std::vector<std::
     part.measures.push_back(written.measures[m]);
     part.measureStarts.push_back(at);
     part.flow.emplace_back();
-    for (const XmlNote* n : notesOf[m]) {
+    for (const XmlNote* n : of.notes[m]) {
       part.notes.push_back(*n);
       part.notes.back().start += shift;
       part.notes.back().measure = measure;
     }
-    for (XmlKey k : written.keys)
-      if (k.measure == m) k.measure = measure, part.keys.push_back(k);
-    for (std::size_t g : written.graceMeasures)
-      if (g == m) part.graceMeasures.push_back(measure);
-    for (const auto& [u, kind] : written.unplayed)
-      if (u == m) part.unplayed.push_back({measure, kind});
-    for (XmlTempo t : score.tempi)
-      if (t.part == p && t.measure == m) t.at += shift, t.measure = measure, tempi.push_back(t);
+    for (XmlKey k : of.keys[m]) k.measure = measure, part.keys.push_back(k);
+    for (XmlUnplayed kind : of.unplayed[m]) part.unplayed.push_back({measure, kind});
+    for (XmlTempo t : of.tempi[m]) t.at += shift, t.measure = measure, tempi.push_back(t);
+    if (of.grace[m]) part.graceMeasures.push_back(measure);
     at += end - start;
   }
   part.end = at;

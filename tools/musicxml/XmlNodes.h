@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string>
 
-#include "OutputFile.h"
+#include "ExportError.h"
 
 namespace tindral::xmlread {
 

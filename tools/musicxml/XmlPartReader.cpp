@@ -205,9 +205,9 @@ class PartReader {
     const double bpm = Number(Attribute(sound, "tempo"), 0);
     if (bpm <= 0) return false;
     // A mark on its own at this moment yields to the sound.
-    std::erase_if(score_.tempi, [&](const XmlTempo& t) {
-      return t.fromMark && t.part == partIndex_ && t.measure == measure_ && t.at == pos_;
-    });
+    while (!score_.tempi.empty() && score_.tempi.back().fromMark &&
+           score_.tempi.back().part == partIndex_ && score_.tempi.back().at == pos_)
+      score_.tempi.pop_back();
     XmlTempo tempo{pos_, bpm, partIndex_, measure_};
     if (mark > 0 && std::abs(mark - bpm) > 0.5) tempo.markBpm = mark;
     score_.tempi.push_back(tempo);
