@@ -299,6 +299,14 @@ INSTANTIATE_TEST_SUITE_P(
                    {{"a.txt", "1=C\n120\n1+...." + std::string(4096, '+') + "\n"}},
                    {"measure 1: no signs write these lengths exactly: the nearest put notes up to "
                     "46938.0 ms off"}},
+        ImportCase{"MIDI numbers beyond any channel, program or key are not used",
+                   Score("<score-part id=\"P1\"><part-name>a</part-name><midi-instrument "
+                         "id=\"I\"><midi-channel>1e10</midi-channel><midi-program>-1e10"
+                         "</midi-program><midi-unpitched>1e10</midi-unpitched></midi-instrument>"
+                         "</score-part>",
+                         Part("P1", Measure(1, N("C", 4, 2), kFirst))),
+                   {{"a.txt", "1=C\n120\n1\n"}},
+                   {}},
         ImportCase{"more than sixteen rows: the first sixteen",
                    ManyParts(16), ManyFiles(15),
                    {"part \"p16\", measure 1: voice 1 left out: Tindral has 16 rows"}},

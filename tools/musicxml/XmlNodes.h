@@ -54,4 +54,10 @@ inline double Number(const std::string& text, double fallback) {
   return end && *end == '\0' && std::isfinite(value) ? value : fallback;
 }
 
+// A whole number of the document held to +-1e9 (an int), or `fallback` when the text is none.
+inline int WholeNumber(const std::string& text, int fallback) {
+  const double value = Number(text, fallback);
+  return static_cast<int>(value < -1e9 ? -1e9 : value > 1e9 ? 1e9 : value);
+}
+
 }  // namespace tindral::xmlread

@@ -155,9 +155,9 @@ void ReadPartList(const xmlNode* partList, XmlScore& score,
     bool programSet = false;
     for (const xmlNode* mi = sp->children; mi; mi = mi->next) {
       if (!Is(mi, "midi-instrument")) continue;
-      const int channel = static_cast<int>(Number(Text(Child(mi, "midi-channel")), 0));
-      const int program = static_cast<int>(Number(Text(Child(mi, "midi-program")), 0));
-      const int key = static_cast<int>(Number(Text(Child(mi, "midi-unpitched")), 0));
+      const int channel = WholeNumber(Text(Child(mi, "midi-channel")), 0);
+      const int program = WholeNumber(Text(Child(mi, "midi-program")), 0);
+      const int key = WholeNumber(Text(Child(mi, "midi-unpitched")), 0);
       if (channel == 10 || key > 0) part.percussion = true;
       if (key >= 1 && key <= 128) unpitched[part.id][Attribute(mi, "id")] = key - 1;
       if (part.channel < 0 && channel >= 1 && channel <= 16) part.channel = channel - 1;
