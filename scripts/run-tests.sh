@@ -2,7 +2,8 @@
 # Builds and runs every test:
 #   1. the whole suite under AddressSanitizer + UndefinedBehaviorSanitizer,
 #   2. every test that runs threads of ours (label: threads) under ThreadSanitizer,
-#   3. the score reader's fuzzer for a bounded time (clang, libFuzzer),
+#   3. the score reader's and the MusicXML import's fuzzers for a bounded time (clang,
+#      libFuzzer),
 #   4. the whole suite in a Release build, the real window under Xvfb included, and the Debian
 #      package built from it; run as root (as CI runs on a fresh machine), or with
 #      TINDRAL_INSTALL_TEST=ON, the package is also installed into this system and purged
@@ -14,6 +15,7 @@ cd "$(dirname "$0")/.."
 jobs=$(nproc)
 build=${BUILD:-build}
 fuzz_seconds=${FUZZ_SECONDS:-60}
+musicxml_fuzz_seconds=${MUSICXML_FUZZ_SECONDS:-30}
 export CTEST_OUTPUT_ON_FAILURE=1
 # Qt warns when it has no runtime directory of its own (we often run as root).
 export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-/tmp/runtime-$(id -u)}
@@ -45,6 +47,13 @@ cmake --build build-fuzz -j "$jobs" --target fuzz_reader
 mkdir -p build-fuzz/corpus
 build-fuzz/tests/score/fuzz_reader -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=2048 \
   -print_final_stats=1 build-fuzz/corpus tests/score/corpus 2>&1 | tail -n 12
+
+step "Fuzzing the MusicXML import for ${musicxml_fuzz_seconds} s"
+cmake --build build-fuzz -j "$jobs" --target fuzz_musicxml
+mkdir -p build-fuzz/corpus-musicxml
+build-fuzz/tests/cli/fuzz_musicxml -max_total_time="$musicxml_fuzz_seconds" -timeout=10 \
+  -rss_limit_mb=2048 -dict=tests/cli/musicxml.dict -print_final_stats=1 \
+  build-fuzz/corpus-musicxml tests/cli/musicxml-corpus 2>&1 | tail -n 12
 
 step "Release build: every test, the real window included"
 install_test=${TINDRAL_INSTALL_TEST:-$([ "$(id -u)" -eq 0 ] && echo ON || echo OFF)}

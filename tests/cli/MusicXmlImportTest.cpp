@@ -11,6 +11,7 @@
 #include <regex>
 
 #include "CliTestSupport.h"
+#include "ImportTestSupport.h"
 #include "ExportCommands.h"
 #include "MidiNotes.h"
 #include "MusicXmlCommands.h"
@@ -119,8 +120,27 @@ std::string ManyParts(int count) {
   return Score(list, parts);
 }
 
-std::vector<std::pair<std::string, std::string>> ManyFiles(int count) {
-  std::vector<std::pair<std::string, std::string>> files;
+// ManyParts, then a drum part of a percussion clef with no MIDI keys: bass drum, snare,
+// closed hi-hat and pedal hi-hat by their staff positions.
+std::string DrumsAfter(int count) {
+  std::string xml = ManyParts(count);
+  const auto unpitched = [](const char* step, int octave) {
+    return std::string("<note><unpitched><display-step>") + step +
+           "</display-step><display-octave>" + std::to_string(octave) +
+           "</display-octave></unpitched><duration>2</duration></note>";
+  };
+  xml.insert(xml.find("</part-list>"),
+             "<score-part id=\"D\"><part-name>Drums</part-name></score-part>");
+  xml.insert(xml.find("</score-partwise>"),
+             Part("D", Measure(1, unpitched("F", 4) + unpitched("C", 5) + unpitched("G", 5) +
+                                      unpitched("D", 4),
+                               "<attributes><divisions>2</divisions><clef><sign>percussion"
+                               "</sign></clef></attributes>")));
+  return xml;
+}
+
+std::vector<std::pair<std::string, std::string>> ManyFiles(
+    int count, std::vector<std::pair<std::string, std::string>> files = {}) {
   for (int i = 1; i <= count; ++i)
     files.push_back({std::string(1, 'p').append(std::to_string(i)).append(".txt"), "1=C\n120\n1+++\n"});
   return files;
@@ -222,6 +242,72 @@ INSTANTIATE_TEST_SUITE_P(
                                            "<duration>2</duration><instrument id=\"D-H\"/></note>",
                                            kFirst))),
                    {{"Drums.txt", "1=C\n120\n1vv 4vv#\n"}},
+                   {}},
+        ImportCase{"a transposing part sounds its pitches in the sounding key; a doubling is said",
+                   Score(ScorePart("P1", "Clarinet in Bb"),
+                         Part("P1", Measure(1, N("E", 5, 4) + N("F", 5, 4, "", 1),
+                                            "<attributes><divisions>2</divisions><key><fifths>2"
+                                            "</fifths></key><transpose><diatonic>-1</diatonic>"
+                                            "<chromatic>-2</chromatic><double/></transpose>"
+                                            "</attributes>"))),
+                   {{"Clarinet in Bb.txt", "1=C\n120\n2^+ 3^+\n"}},
+                   {"measure 1: the octave doubling of a transposing part is not played"}},
+        ImportCase{"a repeat written in the top part only is played by every part",
+                   Score(ScorePart("P1", "a") + ScorePart("P2", "b", 1, 2),
+                         Part("P1", Measure(1, N("C", 4, 8) +
+                                                   "<barline location=\"right\"><repeat "
+                                                   "direction=\"backward\"/></barline>",
+                                            kFirst) +
+                                        Measure(2, N("D", 4, 8))) +
+                             Part("P2", Measure(1, N("E", 4, 8), kFirst) +
+                                            Measure(2, N("F", 4, 8)))),
+                   {{"a.txt", "1=C\n120\n1+++ | 1+++ | 2+++\n"},
+                    {"b.txt", "1=C\n120\n3+++ | 3+++ | 4+++\n"}},
+                   {"part \"a\", measure 1: repeats and jumps played out: measures 1, 1-2 (3 "
+                    "played)",
+                    "part \"b\", measure 1: repeats and jumps played out: measures 1, 1-2 (3 "
+                    "played)"}},
+        ImportCase{"drums without MIDI keys go to row 10 after sixteen pitched parts",
+                   DrumsAfter(16), ManyFiles(15, {{"Drums.txt", "1=C\n120\n1vv 2vv 4vv# 5vv#\n"}}),
+                   {"part \"p16\", measure 1: voice 1 left out: Tindral has 16 rows",
+                    "part \"Drums\", measure 1: drums without MIDI keys: each is played as the "
+                    "General MIDI drum of its staff position"}},
+        ImportCase{"a part of rests only is said",
+                   Score(ScorePart("P1", "a") + ScorePart("P2", "b", 1, 2),
+                         Part("P1", Measure(1, N("C", 4, 8), kFirst)) +
+                             Part("P2", Measure(1, R(8), kFirst))),
+                   {{"a.txt", "1=C\n120\n1+++\n"}},
+                   {"part \"b\", measure 1: no notes, only rests: no row written"}},
+        ImportCase{"a tempo change to a tiny value is held to the slowest tempo",
+                   Score(ScorePart("P1", "a"),
+                         Part("P1", Measure(1, N("C", 4, 8), kFirst) +
+                                        Measure(2, "<direction><sound tempo=\"0.000000001\"/>"
+                                                   "</direction>" + N("D", 4, 2)))),
+                   {{"a.txt", "1=C\n120\n1+++ | 2" + std::string(23, '+') + "\n"}},
+                   {"measure 2: tempo 1e-09 held to 5: Tindral plays tempi from 5 to 1000",
+                    "measure 2: tempo change to 5.00"}},
+        ImportCase{"a first tempo beyond the fastest is held to it",
+                   Score(ScorePart("P1", "a"),
+                         Part("P1", Measure(1, "<direction><sound tempo=\"1e9\"/></direction>" +
+                                                   N("C", 4, 8),
+                                            "<attributes><divisions>2</divisions></attributes>"))),
+                   {{"a.txt", "1=C\n999\n1+++\n"}},
+                   {"measure 1: tempo 1e+09 held to 1000",
+                    "measure 1: tempo 1000.00 written as 999, the tempo whose beat lasts the "
+                    "score's 60 ms"}},
+        ImportCase{"a note longer than the most beats the signs of one note hold",
+                   Score(ScorePart("P1", "a"),
+                         Part("P1", Measure(1, N("C", 4, 8400), kFirst))),
+                   {{"a.txt", "1=C\n120\n1+...." + std::string(4096, '+') + "\n"}},
+                   {"measure 1: no signs write these lengths exactly: the nearest put notes up to "
+                    "46938.0 ms off"}},
+        ImportCase{"MIDI numbers beyond any channel, program or key are not used",
+                   Score("<score-part id=\"P1\"><part-name>a</part-name><midi-instrument "
+                         "id=\"I\"><midi-channel>1e10</midi-channel><midi-program>-1e10"
+                         "</midi-program><midi-unpitched>1e10</midi-unpitched></midi-instrument>"
+                         "</score-part>",
+                         Part("P1", Measure(1, N("C", 4, 2), kFirst))),
+                   {{"a.txt", "1=C\n120\n1\n"}},
                    {}},
         ImportCase{"more than sixteen rows: the first sixteen",
                    ManyParts(16), ManyFiles(15),
@@ -399,6 +485,63 @@ TEST(ImportCommandTest, OutputThatIsNoFolderWritesNothing) {
   EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"s.musicxml", "taken"}));
 }
 
+// ---- Importing into a folder that holds files ---------------------------------------------
+
+struct FolderCase {
+  const char* title;
+  std::vector<std::pair<std::string, std::string>> before;  // files in the folder: name, text
+  bool force;
+  int status;
+  std::vector<std::pair<std::string, std::string>> after;  // every file afterwards
+  const char* says;  // a piece of what the command prints (out, else err)
+};
+
+void PrintTo(const FolderCase& c, std::ostream* os) { *os << c.title; }
+
+class ImportFolderTest : public ::testing::TestWithParam<FolderCase> {};
+
+TEST_P(ImportFolderTest, ReplacesOnlyWithForceAndKeepsTheUsersFiles) {
+  const FolderCase& c = GetParam();
+  ScratchDir dir;
+  const std::string score = dir.Write(
+      "song.musicxml", Score(ScorePart("P1", "a"), Part("P1", Measure(1, N("C", 4, 2), kFirst))));
+  std::filesystem::create_directory(dir.File("out"));
+  for (const auto& [name, text] : c.before) dir.Write("out/" + name, text);
+  std::vector<std::string> args = {"-o", dir.File("out") + "/", score};
+  if (c.force) args.insert(args.begin(), "--force");
+  const CommandResult r = RunCommand(tindral::ImportCommand, args);
+  EXPECT_EQ(r.status, c.status) << r.err;
+  EXPECT_NE((r.status == 0 ? r.out : r.err).find(c.says), std::string::npos) << r.out << r.err;
+  std::vector<std::pair<std::string, std::string>> after;
+  for (const auto& e : std::filesystem::directory_iterator(dir.File("out")))
+    after.push_back({e.path().filename().string(), ReadFile(e.path().string())});
+  std::sort(after.begin(), after.end());
+  EXPECT_EQ(after, c.after);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Folders, ImportFolderTest,
+    ::testing::Values(
+        FolderCase{"an earlier import's rows: refused",
+                   {{"a.txt", "1=D\n60\n5"}, {"old.txt", "1=C\n120\n3"}},
+                   false, 1,
+                   {{"a.txt", "1=D\n60\n5"}, {"old.txt", "1=C\n120\n3"}},
+                   "out/: holds score files (a.txt, old.txt); import into a new or empty folder, "
+                   "or give --force"},
+        FolderCase{"a song file counts as an earlier import's",
+                   {{"song.tindral", "rows"}}, false, 1, {{"song.tindral", "rows"}},
+                   "holds score files (song.tindral)"},
+        FolderCase{"--force replaces the rows of the same names and keeps the others",
+                   {{"a.txt", "1=D\n60\n5"}, {"old.txt", "1=C\n120\n3"}, {"notes.pdf", "%PDF"}},
+                   true, 0,
+                   {{"a.txt", "1=C\n120\n1\n"}, {"notes.pdf", "%PDF"}, {"old.txt", "1=C\n120\n3"}},
+                   "/out/old.txt: kept as it was (not written by this import)"},
+        FolderCase{"other files are no score files: written beside them, the audio named after "
+                   "the score",
+                   {{"notes.pdf", "%PDF"}}, false, 0,
+                   {{"a.txt", "1=C\n120\n1\n"}, {"notes.pdf", "%PDF"}},
+                   "/out/song.wav"}));
+
 TEST(ImportCommandTest, UsageErrors) {
   for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
            {"x.musicxml"}, {"-o", "d"}, {"-o", "d", "a", "b"}, {"--bad"}}) {
@@ -414,42 +557,6 @@ struct Row {
   std::string name;
   std::string score;
 };
-
-// Writes the rows, runs `midi` on them into `out`.
-void MidiOf(const std::vector<std::string>& rowArgs, const std::string& out) {
-  std::vector<std::string> args = {"-o", out};
-  args.insert(args.end(), rowArgs.begin(), rowArgs.end());
-  const CommandResult r = RunCommand(tindral::MidiCommand, args);
-  ASSERT_EQ(r.status, 0) << r.err;
-}
-
-// The rows of `tindral-cli wav ...` as the import prints it, as midi arguments: the words
-// after the output file, read as a POSIX shell reads single-quoted words.
-std::vector<std::string> PrintedRows(const std::string& out) {
-  const auto at = out.find("tindral-cli wav -o ");
-  const std::string line = out.substr(at, out.find('\n', at) - at);
-  std::vector<std::string> words;
-  std::string word;
-  bool inWord = false, quoted = false;
-  for (char c : line) {
-    if (quoted) {
-      if (c == '\'') quoted = false; else word += c;
-    } else if (c == '\'') {
-      quoted = inWord = true;
-    } else if (c == '\\') {
-      inWord = true;  // only ever before a quote: '\''
-    } else if (c == ' ') {
-      if (inWord) words.push_back(word);
-      word.clear();
-      inWord = false;
-    } else {
-      word += c;
-      inWord = true;
-    }
-  }
-  if (inWord) words.push_back(word);
-  return {words.begin() + 4, words.end()};  // after: tindral-cli wav -o FILE
-}
 
 // The song written beside the rows plays them with their instruments, as the printed command
 // line does, and carries the score's title.

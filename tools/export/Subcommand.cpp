@@ -62,7 +62,8 @@ std::string OptionName(const CLI::Option& option) {
   std::string name;
   for (const std::string& s : option.get_snames()) name += (name.empty() ? "-" : ", -") + s;
   for (const std::string& l : option.get_lnames()) name += (name.empty() ? "--" : ", --") + l;
-  if (option.get_type_size_max() > 0) name += ' ' + option.get_type_name();
+  if (option.get_expected_max() > 0 && option.get_type_size_max() > 0)
+    name += ' ' + option.get_type_name();
   return name;
 }
 
@@ -75,11 +76,15 @@ std::vector<const CLI::Option*> HelpOrder(const CLI::App& app) {
   return options;
 }
 
-// "-o OUT.mid [--instrument ROW=PROGRAM]... FILE..."
+// "-o OUT.mid [--instrument ROW=PROGRAM]... FILE...", then flags: "[--force]".
 std::string UsageArguments(const CLI::App& app) {
-  std::string usage;
+  std::string usage, flags;
   for (const CLI::Option* option : HelpOrder(app)) {
     if (option == app.get_help_ptr()) continue;
+    if (!option->get_positional() && option->get_expected_max() == 0) {
+      flags += " [" + OptionName(*option) + "]";
+      continue;
+    }
     std::string word;
     if (option->get_positional()) {
       word = OptionName(*option);
@@ -91,7 +96,7 @@ std::string UsageArguments(const CLI::App& app) {
     if (!option->get_required()) word = '[' + word + ']' + (IsMany(*option) ? "..." : "");
     usage += (usage.empty() ? "" : " ") + word;
   }
-  return usage;
+  return usage + flags;
 }
 
 std::string UsageLine(const CLI::App& app) {

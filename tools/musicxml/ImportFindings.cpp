@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <set>
 #include <tuple>
 
 #include "MusicXmlImportSteps.h"
@@ -18,6 +19,7 @@ std::vector<std::string> Findings::Lines() {
     return std::tie(a.part, a.measure, a.order) < std::tie(b.part, b.measure, b.order);
   });
   std::vector<std::string> lines;
+  std::set<std::string> said;
   for (const Finding& f : list_) {
     const XmlPart& part = score_.parts[f.part];
     const std::string measure =
@@ -25,10 +27,12 @@ std::vector<std::string> Findings::Lines() {
             ? part.measures[f.measure]
             : std::to_string(f.measure + 1);
     const std::string name = part.name.empty() ? part.id : part.name;
-    lines.push_back(source_ + ": " +
-                    (zh_ ? "分谱“" + name + "”第 " + measure + " 小节: "
-                         : "part \"" + name + "\", measure " + measure + ": ") +
-                    f.message);
+    std::string line = source_ + ": " +
+                       (zh_ ? "分谱“" + name + "”第 " + measure + " 小节: "
+                            : "part \"" + name + "\", measure " + measure + ": ") +
+                       f.message;
+    // A measure played again says what it said the first time once.
+    if (said.insert(line).second) lines.push_back(std::move(line));
   }
   return lines;
 }

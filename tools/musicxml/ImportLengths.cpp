@@ -35,7 +35,8 @@ std::pair<std::string, std::int64_t> LengthSigns::Nearest(double ms, double clos
   std::size_t bestSize = 0;
   for (const auto& [signs, value] : bases_) {
     std::int64_t beats = 0;
-    if (beatMs_ > 0 && ms > value) beats = std::llround((ms - value) / beatMs_);
+    if (beatMs_ > 0 && ms > value)
+      beats = std::llround(std::min((ms - value) / beatMs_, static_cast<double>(kMaxAddedBeats)));
     const std::int64_t length = value + beats * beatMs_;
     const double error = std::max(std::abs(static_cast<double>(length) - ms), closeMs);
     // Plain writing first: halvings, then dots, then added beats ("--." "-.+").

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "MusicXmlImportSteps.h"
 
@@ -10,6 +11,22 @@ std::vector<XmlTempo> TempiInTimeOrder(const std::vector<XmlTempo>& tempi) {
   std::stable_sort(sorted.begin(), sorted.end(),
                    [](const XmlTempo& a, const XmlTempo& b) { return a.at < b.at - kEpsilon; });
   return sorted;
+}
+
+void HoldTempi(std::vector<XmlTempo>& tempi, Findings& findings) {
+  for (XmlTempo& t : tempi) {
+    const double held = std::clamp(t.bpm, kMinTempo, kMaxTempo);
+    if (held == t.bpm) continue;
+    char given[32];
+    std::snprintf(given, sizeof given, "%g", t.bpm);
+    const std::string to = Format(held, 0);
+    findings.Add(t.part, t.measure,
+                 std::string("tempo ") + given + " held to " + to + ": Tindral plays tempi from " +
+                     Format(kMinTempo, 0) + " to " + Format(kMaxTempo, 0),
+                 std::string("速度 ") + given + " 改为 " + to + "：Tindral 的速度范围为 " +
+                     Format(kMinTempo, 0) + " 到 " + Format(kMaxTempo, 0));
+    t.bpm = held;
+  }
 }
 
 TempoMap::TempoMap(const std::vector<XmlTempo>& tempi) {

@@ -32,7 +32,7 @@ void AddVoicesOfPart(const XmlScore& score, std::size_t p, Findings& findings,
     if (note.length <= kEpsilon) continue;
     if (!byName.contains(note.voice)) {
       order.push_back(note.voice);
-      byName[note.voice] = {p, note.voice, {}, 1};
+      byName[note.voice] = {p, note.voice, {}, 0};
     }
     Voice& v = byName[note.voice];
     if ((note.chord || part.percussion) && !v.groups.empty() &&
@@ -199,6 +199,16 @@ std::vector<RowEvent> RowOf(const Voice& voice, std::size_t level) {
 bool FirstVoiceOfPart(const std::vector<Voice>& voices, std::size_t v) {
   return std::none_of(voices.begin(), voices.begin() + static_cast<std::ptrdiff_t>(v),
                       [&](const Voice& o) { return o.part == voices[v].part; });
+}
+
+void ReportPartsOfRests(const XmlScore& score, const std::vector<Voice>& voices,
+                        Findings& findings) {
+  for (std::size_t p = 0; p < score.parts.size(); ++p) {
+    if (std::any_of(voices.begin(), voices.end(),
+                    [&](const Voice& v) { return v.part == p && v.depth > 0; }))
+      continue;
+    findings.Add(p, 0, "no notes, only rests: no row written", "没有音符，只有休止符：不写入任何行");
+  }
 }
 
 std::vector<Plan> AssignRows(const XmlScore& score, const std::vector<Voice>& voices,

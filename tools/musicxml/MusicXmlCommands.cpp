@@ -1,6 +1,7 @@
 #include "MusicXmlCommands.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string_view>
@@ -50,7 +51,9 @@ writes one numbered-notation score file per part into DIR (made when missing), U
 after the part, and beside them a song file NAME.tindral (NAME is SCORE's file name without
 its extension) that holds the rows with their instruments and the score's title. Then prints
 the rows they go in, the tindral command line that opens the song and the tindral-cli command
-line that plays the rows with their instruments. The key line is the part's first key
+line that plays the rows with their instruments into an audio file named after the score. A
+folder that already holds score files (*.txt, *.tindral) is refused: --force replaces those of
+the same names (the others are kept, and said). The key line is the part's first key
 signature as a major key (a minor key is written from its relative major, as numbered
 notation does), the tempo line the first tempo. A percussion part goes to row 10.
 
@@ -159,13 +162,43 @@ class ImportSubcommand : public Subcommand {
         "no folder given (-o DIR)");
     description.Require(app.add_option("SCORE.musicxml", score_, "the MusicXML score to read"),
                         "no score given");
+    app.add_flag("--force", force_,
+                 "write into a folder that holds score files (*.txt, *.tindral): replace those "
+                 "of the same names, keep the others");
   }
   int Run(std::ostream& out, std::ostream& err) override;
 
  private:
   std::string dir_;
   std::string score_;
+  bool force_ = false;
 };
+
+// A folder that holds score or song files is written into only with --force: else the rows
+// of an earlier import would be replaced one by one and its other rows left behind, and the
+// folder would disagree with the command lines printed.
+void RefuseFolderOfScores(const std::string& dir) {
+  const std::vector<std::string> found = ScoreFilesIn(dir);
+  if (found.empty()) return;
+  std::string names;
+  for (std::size_t i = 0; i < found.size() && i < 3; ++i) names += (i ? ", " : "") + found[i];
+  if (found.size() > 3) names += ", ...";
+  throw ExportError(dir + ": holds score files (" + names +
+                    "); import into a new or empty folder, or give --force to replace those of "
+                    "the same names and keep the others");
+}
+
+// With --force, the score files that were there and are not the import's stay; say which.
+void SayKeptFiles(std::ostream& out, const std::string& folder,
+                  const std::vector<std::string>& before, const ImportPlan& written, bool zh) {
+  for (const std::string& name : before) {
+    if (std::any_of(written.rows.begin(), written.rows.end(),
+                    [&](const ImportedRow& row) { return row.fileName == name; }))
+      continue;
+    out << folder << "/" << name
+        << (zh ? "：保留原样（不是这次导入写的）\n" : ": kept as it was (not written by this import)\n");
+  }
+}
 
 int ImportSubcommand::Run(std::ostream& out, std::ostream& err) {
   const std::string& dir = dir_;
@@ -178,11 +211,14 @@ int ImportSubcommand::Run(std::ostream& out, std::ostream& err) {
   while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
   ImportPlan plan;
   std::string songFile;
+  const std::vector<std::string> before = ScoreFilesIn(dir);
+  ImportPlan files;  // the rows and the song
   try {
     const XmlScore xml = ReadMusicXml(score);
     plan = PlanImport(xml, score, language);
     if (plan.rows.empty()) throw ExportError(score + ": the score has no notes to write");
-    ImportPlan files = plan;  // WriteImport writes each entry's file: the song goes with them
+    if (!force_) RefuseFolderOfScores(dir);
+    files = plan;  // WriteImport writes each entry's file: the song goes with them
     files.rows.push_back(SongOfImport(plan, xml, score, folder));
     songFile = folder + "/" + files.rows.back().fileName;
     WriteImport(files, dir);
@@ -192,6 +228,7 @@ int ImportSubcommand::Run(std::ostream& out, std::ostream& err) {
   }
   for (const std::string& line : plan.findings) out << line << "\n";
   const bool zh = language == CheckLanguage::Chinese;
+  SayKeptFiles(out, folder, before, files, zh);
   std::vector<std::string> files(static_cast<std::size_t>(plan.rows.back().row + 1), "-");
   std::string instruments;
   for (const ImportedRow& row : plan.rows) {
@@ -208,7 +245,8 @@ int ImportSubcommand::Run(std::ostream& out, std::ostream& err) {
              : "Open them in the tindral window (the song holds each row's instrument):\n");
   out << "  tindral " << ShellWord(songFile) << "\n";
   out << (zh ? "或者渲染成音频：\n" : "or render them with:\n");
-  out << "  tindral-cli wav -o " << ShellWord(folder + ".wav") << instruments;
+  out << "  tindral-cli wav -o " << ShellWord(folder + "/" + ImportName(score) + ".wav")
+      << instruments;
   for (const std::string& file : files) out << ' ' << file;
   out << "\n";
   return kExitOk;

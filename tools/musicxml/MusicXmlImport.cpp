@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <set>
 
@@ -57,6 +58,48 @@ void ReportTempoChanges(const XmlScore& score, const TempoMap& tempo, Findings& 
   }
 }
 
+void ReportUnplayed(std::size_t part, std::size_t measure, XmlUnplayed kind, Findings& findings) {
+  switch (kind) {
+    case XmlUnplayed::Glissando:
+      return findings.Add(part, measure, "glissandos and slides played as their two notes",
+                          "滑音只奏出首尾两个音");
+    case XmlUnplayed::Arpeggio:
+      return findings.Add(part, measure, "arpeggios played as plain chords",
+                          "琶音按普通和弦奏出");
+    case XmlUnplayed::Fermata:
+      return findings.Add(part, measure, "fermatas held no longer than written",
+                          "延长记号不延长时值");
+    case XmlUnplayed::Microtone:
+      return findings.Add(part, measure,
+                          "microtones played as the semitone of their accidental without the "
+                          "quarter tone",
+                          "微分音按去掉四分之一音后的半音奏出");
+    case XmlUnplayed::Doubling:
+      return findings.Add(part, measure,
+                          "the octave doubling of a transposing part is not played",
+                          "移调乐器的八度重叠未奏出");
+    case XmlUnplayed::DrumByStaffPosition:
+      return findings.Add(part, measure,
+                          "drums without MIDI keys: each is played as the General MIDI drum of "
+                          "its staff position (F4 bass drum, C5 snare, G5 hi-hat ...)",
+                          "未给出 MIDI 键的鼓：按谱表位置奏出通用 MIDI 鼓（F4 大鼓、C5 军鼓、G5 踩镲 ……）");
+  }
+}
+
+// A metronome mark that says another tempo than the sound beside it: the sound is played, as
+// score editors play it.
+void ReportMetronomeMarks(const XmlScore& score, Findings& findings) {
+  for (const XmlTempo& t : score.tempi) {
+    if (t.markBpm <= 0) continue;
+    findings.Add(t.part, t.measure,
+                 "the metronome mark says " + Format(t.markBpm, 2) +
+                     " quarters a minute, the playback tempo " + Format(t.bpm, 2) +
+                     ": the playback tempo is played",
+                 "节拍器标记为每分钟 " + Format(t.markBpm, 2) + " 个四分音符，回放速度为 " +
+                     Format(t.bpm, 2) + "：按回放速度演奏");
+  }
+}
+
 void ReportKeyChangesAndGraceNotes(const XmlScore& score, Findings& findings) {
   for (std::size_t p = 0; p < score.parts.size(); ++p) {
     const XmlPart& part = score.parts[p];
@@ -68,6 +111,7 @@ void ReportKeyChangesAndGraceNotes(const XmlScore& score, Findings& findings) {
     }
     for (std::size_t m : part.graceMeasures)
       findings.Add(p, m, "grace notes left out (they take no time)", "装饰音被省略（不占时值）");
+    for (const auto& [m, kind] : part.unplayed) ReportUnplayed(p, m, kind, findings);
   }
 }
 
@@ -103,6 +147,28 @@ std::string RowFileName(const XmlScore& score, const std::vector<Voice>& voices,
 
 }  // namespace
 
+std::vector<std::string> ScoreFilesIn(const std::string& dir) {
+  std::vector<std::string> names;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(dir, error)) {
+    const std::string name = entry.path().filename().string();
+    if (name.ends_with(".txt") || name.ends_with(".tindral")) names.push_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string ImportName(const std::string& scorePath) {
+  std::string name = std::filesystem::path(scorePath).filename().string();
+  for (const char* extension : {".musicxml", ".xml", ".mxl", ".MUSICXML", ".XML", ".MXL"})
+    if (name.size() > std::strlen(extension) && name.ends_with(extension)) {
+      name.resize(name.size() - std::strlen(extension));
+      break;
+    }
+  const std::string safe = SafeFileName(name);
+  return safe == "part" && name != "part" ? "score" : safe;
+}
+
 std::string SafeFileName(const std::string& name) {
   std::string safe;
   for (char c : name) {
@@ -120,16 +186,23 @@ std::string SafeFileName(const std::string& name) {
   return safe.empty() ? "part" : safe;
 }
 
-ImportPlan PlanImport(const XmlScore& score, const std::string& source, CheckLanguage language) {
+ImportPlan PlanImport(const XmlScore& written, const std::string& source,
+                      CheckLanguage language) {
+  const PlayOrder order = PlayOrderOf(written);
+  XmlScore score = order.measures.empty() ? written : PlayedOut(written, order);
   Findings findings(score, source, language);
+  ReportPlayOrder(written, order, findings);
+  HoldTempi(score.tempi, findings);
   const TempoMap tempo(score.tempi);
   const std::string tempoLine = TempoLine(tempo.first());
   const LengthSigns signs(tempoLine);
   ReportTempoLine(score, tempo, tempoLine, signs, findings);
   ReportTempoChanges(score, tempo, findings);
+  ReportMetronomeMarks(score, findings);
   ReportKeyChangesAndGraceNotes(score, findings);
 
   const std::vector<Voice> voices = VoicesOf(score, findings);
+  ReportPartsOfRests(score, voices, findings);
   ImportPlan result;
   std::set<std::string> usedNames;
   for (const Plan& plan : AssignRows(score, voices, findings)) {

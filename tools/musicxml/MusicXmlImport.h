@@ -30,6 +30,14 @@ ImportPlan PlanImport(const XmlScore& score, const std::string& source, CheckLan
 // Writes every row's file into `dir` (made when missing), all or nothing. Throws ExportError.
 void WriteImport(const ImportPlan& plan, const std::string& dir);
 
+// The score files (*.txt) and song files (*.tindral) in `dir`, sorted by name: what an earlier
+// import wrote there, or the user's own scores. None when `dir` does not exist.
+std::vector<std::string> ScoreFilesIn(const std::string& dir);
+
+// The name of the import's outputs besides the rows (the song, the suggested audio file): the
+// score's file name without its folder and extension, safe as a file name.
+std::string ImportName(const std::string& scorePath);
+
 // A part's name made safe as the name of a file inside a folder.
 std::string SafeFileName(const std::string& name);
 

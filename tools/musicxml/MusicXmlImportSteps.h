@@ -19,6 +19,10 @@ namespace tindral::xmlimport {
 
 inline constexpr double kEpsilon = 1e-9;  // quarters: positions that are one and the same
 inline constexpr double kDefaultTempo = 120;
+// Tempi are held to this range, in quarters a minute: beyond it no music is written, and the
+// lengths of a tempo change could not be written in signs of sane size.
+inline constexpr double kMinTempo = 5;
+inline constexpr double kMaxTempo = 1000;
 
 // `value` with `decimals` digits after the point.
 std::string Format(double value, int decimals);
@@ -45,6 +49,7 @@ class LengthSigns {
 
  private:
   static constexpr std::size_t kDepth = 5;
+  static constexpr std::int64_t kMaxAddedBeats = 4096;  // "+" signs of one event at most
   static constexpr std::size_t kIrregularCost = 100;
   static constexpr double kRoundingMs = 1.5;  // the reader rounds each length by less
   static constexpr double kDriftMs = 5.0;
@@ -106,6 +111,28 @@ class Findings {
   std::vector<Finding> list_;
 };
 
+// (ImportTempoMap.cpp) Every tempo held to kMinTempo ... kMaxTempo, each one held said.
+void HoldTempi(std::vector<XmlTempo>& tempi, Findings& findings);
+
+// ---- Repeats and jumps (ImportRepeats.cpp) ----------------------------------------------
+
+// The measures in the order they are played (indexes), when that is not straight through.
+struct PlayOrder {
+  std::vector<std::size_t> measures;  // empty: straight through
+  bool cut = false;                   // stopped at the most measures played
+  std::size_t firstMark = 0;          // where the first repeat sign or jump is played
+};
+
+// Repeat signs (times), endings, D.C., D.S., Fine and coda, as score editors play them:
+// repeats are not taken again after a jump, and the last ending is played then.
+PlayOrder PlayOrderOf(const XmlScore& score);
+
+// The score with its measures, notes, keys, tempi and marks where `order` plays them.
+XmlScore PlayedOut(const XmlScore& score, const PlayOrder& order);
+
+// Once per part, on the played score's findings.
+void ReportPlayOrder(const XmlScore& written, const PlayOrder& order, Findings& findings);
+
 // ---- Voices, chords and rows (ImportVoices.cpp) ------------------------------------------
 
 struct Group {  // notes of one voice that start together
@@ -119,7 +146,7 @@ struct Voice {
   std::size_t part;
   std::string name;
   std::vector<Group> groups;
-  std::size_t depth = 1;  // most notes in one group
+  std::size_t depth = 0;  // most notes in one group; 0 a voice of rests only
 };
 
 struct RowEvent {
@@ -148,10 +175,15 @@ std::vector<RowEvent> RowOf(const Voice& voice, std::size_t level);
 // Whether `voices[v]` is the first voice of its part.
 bool FirstVoiceOfPart(const std::vector<Voice>& voices, std::size_t v);
 
-// Rows: row 10 for the first percussion voice; the others in order, first every voice's top
-// notes, then the lower notes of chords while rows are free. In row order.
+// Rows: row 10 for the first percussion voice, wherever its part is; the others in order,
+// first every voice's top notes, then the lower notes of chords while rows are free. Voices
+// of rests only have none. In row order.
 std::vector<Plan> AssignRows(const XmlScore& score, const std::vector<Voice>& voices,
                              Findings& findings);
+
+// Parts with no note at all: they have no row, and are said.
+void ReportPartsOfRests(const XmlScore& score, const std::vector<Voice>& voices,
+                        Findings& findings);
 
 // ---- One row's text (ImportRowText.cpp) --------------------------------------------------
 

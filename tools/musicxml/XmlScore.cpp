@@ -15,19 +15,14 @@
 #include <memory>
 
 #include "OutputFile.h"
+#include "XmlNodes.h"
+#include "XmlPartReader.h"
 
 namespace tindral {
 
 namespace {
 
-constexpr int kStepPitch[] = {0, 2, 4, 5, 7, 9, 11};
-// Durations and divisions beyond these are not music any score editor writes.
-constexpr double kMaxDivisions = 1e7;
-constexpr double kMaxQuarters = 1e7;
-
-[[noreturn]] void Fail(const std::string& name, const std::string& why) {
-  throw ExportError(name + ": " + why);
-}
+using namespace xmlread;
 
 std::string ReadWholeFile(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -143,42 +138,6 @@ Doc ParseXml(const std::string& bytes, const std::string& name) {
   return doc;
 }
 
-bool Is(const xmlNode* node, const char* name) {
-  return node && node->type == XML_ELEMENT_NODE &&
-         std::strcmp(reinterpret_cast<const char*>(node->name), name) == 0;
-}
-
-const xmlNode* Child(const xmlNode* node, const char* name) {
-  for (const xmlNode* c = node ? node->children : nullptr; c; c = c->next)
-    if (Is(c, name)) return c;
-  return nullptr;
-}
-
-std::string Text(const xmlNode* node) {
-  if (!node) return {};
-  xmlChar* content = xmlNodeGetContent(node);
-  std::string text = content ? reinterpret_cast<const char*>(content) : "";
-  xmlFree(content);
-  const auto first = text.find_first_not_of(" \t\r\n");
-  if (first == std::string::npos) return {};
-  return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
-}
-
-std::string Attribute(const xmlNode* node, const char* name) {
-  xmlChar* value = xmlGetProp(node, reinterpret_cast<const xmlChar*>(name));
-  std::string text = value ? reinterpret_cast<const char*>(value) : "";
-  xmlFree(value);
-  return text;
-}
-
-// A number of the document, or `fallback` when the text is none.
-double Number(const std::string& text, double fallback) {
-  if (text.empty()) return fallback;
-  char* end = nullptr;
-  const double value = std::strtod(text.c_str(), &end);
-  return end && *end == '\0' && std::isfinite(value) ? value : fallback;
-}
-
 std::string RootFileOf(const std::string& container, const std::string& name) {
   const Doc doc = ParseXml(container, name + " (META-INF/container.xml)");
   const xmlNode* rootfiles = Child(xmlDocGetRootElement(doc.get()), "rootfiles");
@@ -196,9 +155,9 @@ void ReadPartList(const xmlNode* partList, XmlScore& score,
     bool programSet = false;
     for (const xmlNode* mi = sp->children; mi; mi = mi->next) {
       if (!Is(mi, "midi-instrument")) continue;
-      const int channel = static_cast<int>(Number(Text(Child(mi, "midi-channel")), 0));
-      const int program = static_cast<int>(Number(Text(Child(mi, "midi-program")), 0));
-      const int key = static_cast<int>(Number(Text(Child(mi, "midi-unpitched")), 0));
+      const int channel = WholeNumber(Text(Child(mi, "midi-channel")), 0);
+      const int program = WholeNumber(Text(Child(mi, "midi-program")), 0);
+      const int key = WholeNumber(Text(Child(mi, "midi-unpitched")), 0);
       if (channel == 10 || key > 0) part.percussion = true;
       if (key >= 1 && key <= 128) unpitched[part.id][Attribute(mi, "id")] = key - 1;
       if (part.channel < 0 && channel >= 1 && channel <= 16) part.channel = channel - 1;
@@ -208,98 +167,6 @@ void ReadPartList(const xmlNode* partList, XmlScore& score,
       }
     }
     score.parts.push_back(std::move(part));
-  }
-}
-
-void ReadPart(const xmlNode* partNode, XmlPart& part, std::size_t partIndex, XmlScore& score,
-              const std::map<std::string, int>& unpitched, const std::string& name) {
-  double divisions = 1;
-  double measureStart = 0;
-  for (const xmlNode* m = partNode->children; m; m = m->next) {
-    if (!Is(m, "measure")) continue;
-    const std::size_t measure = part.measures.size();
-    part.measures.push_back(Attribute(m, "number"));
-    part.measureStarts.push_back(measureStart);
-    double pos = measureStart;
-    double furthest = measureStart;
-    double lastStart = measureStart;
-    auto tempoOf = [&](const xmlNode* sound) {
-      const std::string tempo = Attribute(sound, "tempo");
-      const double bpm = Number(tempo, 0);
-      if (bpm > 0) score.tempi.push_back({pos, bpm, partIndex, measure});
-    };
-    for (const xmlNode* e = m->children; e; e = e->next) {
-      if (Is(e, "attributes")) {
-        const double d = Number(Text(Child(e, "divisions")), divisions);
-        if (d > 0 && d <= kMaxDivisions) divisions = d;
-        if (const xmlNode* key = Child(e, "key"); key && Child(key, "fifths")) {
-          part.keys.push_back({static_cast<int>(Number(Text(Child(key, "fifths")), 0)),
-                               Text(Child(key, "mode")) == "minor", measure});
-        }
-      } else if (Is(e, "sound")) {
-        tempoOf(e);
-      } else if (Is(e, "direction")) {
-        for (const xmlNode* s = e->children; s; s = s->next)
-          if (Is(s, "sound")) tempoOf(s);
-      } else if (Is(e, "backup") || Is(e, "forward")) {
-        const double q = Number(Text(Child(e, "duration")), 0) / divisions;
-        pos += Is(e, "backup") ? -q : q;
-        if (pos < measureStart) pos = measureStart;
-        furthest = std::max(furthest, pos);
-      } else if (Is(e, "note")) {
-        if (Child(e, "cue")) continue;
-        if (Child(e, "grace")) {
-          if (part.graceMeasures.empty() || part.graceMeasures.back() != measure)
-            part.graceMeasures.push_back(measure);
-          continue;
-        }
-        XmlNote note;
-        note.chord = Child(e, "chord") != nullptr;
-        note.length = Number(Text(Child(e, "duration")), 0) / divisions;
-        if (note.length < 0 || note.length > kMaxQuarters) Fail(name, "a note of impossible length");
-        note.start = note.chord ? lastStart : pos;
-        note.voice = Text(Child(e, "voice"));
-        if (note.voice.empty()) note.voice.assign(1, '1');
-        note.measure = measure;
-        note.tuplet = Child(e, "time-modification") != nullptr;
-        for (const xmlNode* t = e->children; t; t = t->next)
-          if (Is(t, "tie") && Attribute(t, "type") == "start") note.tieStart = true;
-        if (const xmlNode* pitch = Child(e, "pitch")) {
-          const std::string step = Text(Child(pitch, "step"));
-          const char* steps = "CDEFGAB";
-          const char* at = step.size() == 1 ? std::strchr(steps, step[0]) : nullptr;
-          if (!at || !*at) Fail(name, "a pitch without a step C to B");
-          note.step = static_cast<int>(at - steps);
-          const double alter = Number(Text(Child(pitch, "alter")), 0);
-          const double octave = Number(Text(Child(pitch, "octave")), 4);
-          const long key = std::lround((octave + 1) * 12 + kStepPitch[note.step] + alter);
-          note.key = key >= 1 && key <= 127 ? static_cast<int>(key) : 0;
-        } else if (const xmlNode* u = Child(e, "unpitched")) {
-          const xmlNode* instrument = Child(e, "instrument");
-          const auto found = instrument ? unpitched.find(Attribute(instrument, "id"))
-                                        : unpitched.end();
-          if (found != unpitched.end()) {
-            note.key = found->second;
-          } else {
-            const std::string step = Text(Child(u, "display-step"));
-            const char* steps = "CDEFGAB";
-            const char* at = step.size() == 1 ? std::strchr(steps, step[0]) : nullptr;
-            const double octave = Number(Text(Child(u, "display-octave")), 4);
-            note.key = at && *at ? static_cast<int>((octave + 1) * 12) + kStepPitch[at - steps]
-                                 : 0;
-          }
-          if (note.key < 1 || note.key > 127) note.key = 0;
-        }
-        if (!note.chord) {
-          lastStart = pos;
-          pos += note.length;
-        }
-        furthest = std::max(furthest, note.start + note.length);
-        part.notes.push_back(note);
-      }
-    }
-    measureStart = furthest;
-    if (measureStart > kMaxQuarters) Fail(name, "a score of impossible length");
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tindral {
@@ -25,12 +26,41 @@ struct XmlTempo {
   double bpm = 120;
   std::size_t part = 0;
   std::size_t measure = 0;
+  double markBpm = 0;  // the metronome mark beside a <sound tempo> that says otherwise; 0 none
+  bool fromMark = false;  // only a metronome mark gives it
 };
 
 struct XmlKey {
   int fifths = 0;
   bool minor = false;
   std::size_t measure = 0;
+};
+
+// What a measure says about the order it is played in: repeat signs, endings and jumps.
+struct XmlFlow {
+  bool forward = false;           // |: at its start
+  int backward = 0;               // :| at its end: how many times the section is played; 0 none
+  std::vector<int> ending;        // the numbers of the ending it belongs to; empty none
+  bool endingEnds = false;        // its ending stops after it
+  std::string segno, coda;        // a segno or coda sign at its start, by name
+  std::string toCoda, dalSegno;   // jumps at its end after a D.C. or D.S., by name
+  bool daCapo = false;            // D.C. at its end
+  bool fine = false;              // the end after a jump
+
+  bool Any() const {
+    return forward || backward > 0 || !ending.empty() || !segno.empty() || !coda.empty() ||
+           !toCoda.empty() || !dalSegno.empty() || daCapo || fine;
+  }
+};
+
+// What a part writes that its rows do not play as written, by kind; reported per measure.
+enum class XmlUnplayed {
+  Glissando,  // and slides
+  Arpeggio,
+  Fermata,
+  Microtone,
+  Doubling,   // <double/>: an octave doubling
+  DrumByStaffPosition,
 };
 
 struct XmlPart {
@@ -44,12 +74,15 @@ struct XmlPart {
   std::vector<double> measureStarts;       // quarters
   std::vector<XmlKey> keys;                // every key signature, in order
   std::vector<std::size_t> graceMeasures;  // measures with grace notes (left out)
+  std::vector<XmlFlow> flow;               // by measure
+  std::vector<std::pair<std::size_t, XmlUnplayed>> unplayed;  // by measure, in order
+  double end = 0;                          // quarters: where its last measure ends
 };
 
 struct XmlScore {
   std::string title;  // the work's title, else the movement's; "" when it has neither
   std::vector<XmlPart> parts;
-  std::vector<XmlTempo> tempi;  // every sound tempo, in document order
+  std::vector<XmlTempo> tempi;  // every tempo (sound, else metronome mark), in document order
 };
 
 // Largest file read, and largest document inside a compressed (.mxl) file.
