@@ -516,6 +516,15 @@ TEST_P(ImportFolderTest, ReplacesOnlyWithForceAndKeepsTheUsersFiles) {
   for (const auto& e : std::filesystem::directory_iterator(dir.File("out")))
     after.push_back({e.path().filename().string(), ReadFile(e.path().string())});
   std::sort(after.begin(), after.end());
+  // A written import holds its song too (its text is another test's).
+  const auto song = std::find_if(after.begin(), after.end(), [](const auto& f) { return f.first == "song.tindral"; });
+  const bool songWas = std::any_of(c.before.begin(), c.before.end(), [](const auto& f) { return f.first == "song.tindral"; });
+  if (r.status == 0) {
+    ASSERT_NE(song, after.end());
+    after.erase(song);
+  } else {
+    EXPECT_EQ(song != after.end(), songWas);
+  }
   EXPECT_EQ(after, c.after);
 }
 

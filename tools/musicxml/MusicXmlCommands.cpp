@@ -212,23 +212,23 @@ int ImportSubcommand::Run(std::ostream& out, std::ostream& err) {
   ImportPlan plan;
   std::string songFile;
   const std::vector<std::string> before = ScoreFilesIn(dir);
-  ImportPlan files;  // the rows and the song
+  ImportPlan written;  // the rows and the song
   try {
     const XmlScore xml = ReadMusicXml(score);
     plan = PlanImport(xml, score, language);
     if (plan.rows.empty()) throw ExportError(score + ": the score has no notes to write");
     if (!force_) RefuseFolderOfScores(dir);
-    files = plan;  // WriteImport writes each entry's file: the song goes with them
-    files.rows.push_back(SongOfImport(plan, xml, score, folder));
-    songFile = folder + "/" + files.rows.back().fileName;
-    WriteImport(files, dir);
+    written = plan;  // WriteImport writes each entry's file: the song goes with them
+    written.rows.push_back(SongOfImport(plan, xml, score, folder));
+    songFile = folder + "/" + written.rows.back().fileName;
+    WriteImport(written, dir);
   } catch (const ExportError& e) {
     err << "tindral-cli import: " << e.what() << "\n";
     return kExitFailed;
   }
   for (const std::string& line : plan.findings) out << line << "\n";
   const bool zh = language == CheckLanguage::Chinese;
-  SayKeptFiles(out, folder, before, files, zh);
+  SayKeptFiles(out, folder, before, written, zh);
   std::vector<std::string> files(static_cast<std::size_t>(plan.rows.back().row + 1), "-");
   std::string instruments;
   for (const ImportedRow& row : plan.rows) {
