@@ -168,11 +168,9 @@ void PlaySession::Stop() {
 bool PlaySession::Pause() {
   bool halted = false;
   for (Playing& playing : playing_) {
-    TPlayMIDI* player = playing.player.get();
-    if (player && !player->Finished() && !player->Suspended()) {
-      player->Suspend();
-      halted = true;
-    }
+    // Suspend itself says whether it halted the player: a player that finishes while Pause
+    // runs is not counted as halted, so Continue and the progress agree with it.
+    if (TPlayMIDI* player = playing.player.get(); player && player->Suspend()) halted = true;
   }
   paused_ = true;
   if (listener_) listener_->StateChanged();
