@@ -129,6 +129,8 @@ PlaySession::PlayResult PlaySession::Play(std::int64_t fromMs) {
     } catch (const ScoreReadError& e) {
       EndPlayer(playing);
       result.error = e.what();
+      result.errorFile = e.fileName();
+      result.errorNumber = e.errorNumber();
       break;
     }
     if (read) {

@@ -70,6 +70,8 @@ class PlaySession {
   struct PlayResult {
     std::vector<int> started;          // the rows whose players started, in order
     std::optional<std::string> error;  // the read error that stopped Play, naming the file
+    std::string errorFile;             // with an error: its file, and the errno of the failure
+    int errorNumber = 0;
   };
 
   // Plays every row whose name names a regular file, in row order: the row's old player ends,

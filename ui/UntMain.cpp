@@ -414,7 +414,8 @@ void TFmMain::PlayRows(std::int64_t fromMs) {
   DisablePlay();
   const tindral::PlaySession::PlayResult result = session_->Play(fromMs);
   if (result.error) {
-    errorBox_(kTitle, QString::fromLocal8Bit(tindral::ErrorBoxText(*result.error)));
+    errorBox_(kTitle, QString::fromUtf8(
+                          tindral::ReadErrorBoxText(result.errorFile, result.errorNumber)));
   }
   // Played from a note, the progress starts where it is.
   if (fromMs > 0) UpdateProgress();

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <chrono>
 #include <filesystem>
 #include <atomic>
@@ -388,6 +390,8 @@ TEST_F(Session, AReadErrorStopsPlayThereAndTheRowsBeforePlay) {
 
   ASSERT_TRUE(result.error);
   EXPECT_NE(result.error->find("/proc/self/mem"), std::string::npos) << *result.error;
+  EXPECT_EQ(result.errorFile, "/proc/self/mem");
+  EXPECT_EQ(result.errorNumber, EIO);
   EXPECT_EQ(result.started, std::vector<int>{0});
   EXPECT_TRUE(session.Player(0) && !session.Player(0)->Finished());
   EXPECT_TRUE(!session.GetRow(1).Reading() && !session.Player(1));
@@ -744,6 +748,33 @@ TEST(ErrorBoxText, AddsAFullStopAfterLettersDigitsAndBeyondAscii) {
       {"", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(tindral::ErrorBoxText(c.message), c.shown) << c.message;
+}
+
+// The read error's box speaks Chinese for the common reasons, names the file, and keeps the
+// system's own words only for a reason it has no Chinese for.
+TEST(ReadErrorBoxText, NamesTheFileAndTheCommonReasonsInChinese) {
+  const struct {
+    int errorNumber;
+    const char* reason;  // what the box must say; null: the system's own words
+  } cases[] = {
+      {ENOENT, "文件不存在"}, {EACCES, "权限"},   {EPERM, "权限"},
+      {EISDIR, "文件夹"},     {EIO, "输入/输出错误"}, {ENOMEM, "内存不足"},
+      {EMFILE, nullptr},
+  };
+  const std::string file = "/home/me/曲 1.txt";
+  for (const auto& c : cases) {
+    const std::string text = tindral::ReadErrorBoxText(file, c.errorNumber);
+    const std::string system = std::strerror(c.errorNumber);
+    EXPECT_NE(text.find("“" + file + "”"), std::string::npos) << text;
+    EXPECT_NE(text.find("无法读取"), std::string::npos) << text;
+    if (c.reason) {
+      EXPECT_NE(text.find(c.reason), std::string::npos) << text;
+      EXPECT_EQ(text.find(system), std::string::npos) << text;
+    } else {
+      EXPECT_NE(text.find(system), std::string::npos) << text;
+    }
+    EXPECT_EQ(text, tindral::ErrorBoxText(text)) << "the box's full stop: " << text;
+  }
 }
 
 }  // namespace

@@ -190,6 +190,9 @@ void PlaybackControlTest::readErrorShowsBoxAndLetsPlayComeBack() {
   QCOMPARE(h.errors[0].caption, QStringLiteral("Tindral"));
   QVERIFY2(h.errors[0].text.contains(QStringLiteral("/proc/self/mem")), qPrintable(h.errors[0].text));
   QVERIFY(h.errors[0].text.endsWith(QLatin1Char('.')));
+  // In Chinese, as the rest of the window: the reason too, not the system's English.
+  QVERIFY2(h.errors[0].text.contains(QStringLiteral("输入/输出错误")), qPrintable(h.errors[0].text));
+  QVERIFY2(!h.errors[0].text.contains(QLatin1String("cannot read")), qPrintable(h.errors[0].text));
   QCOMPARE(h.errors[0].playersRunning, std::size_t{1});  // row 1 plays while the box shows
   QVERIFY(!w.BtnPlay->isEnabled());
   QVERIFY(w.Timer1->isActive());
