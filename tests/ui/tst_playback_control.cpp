@@ -7,6 +7,8 @@
 #include <QTimer>
 #include <QtTest>
 #include <chrono>
+#include <future>
+#include <memory>
 #include <set>
 
 #include "MidiMessage.h"
@@ -51,6 +53,7 @@ class PlaybackControlTest : public QObject {
   void escapeStopsEveryRow();
   void closeLeavesNoNoteSounding_data();
   void closeLeavesNoNoteSounding();
+  void playAndCloseWhileTheOutputOpens();
 
  private:
   QTemporaryDir dir_;
@@ -254,6 +257,42 @@ void PlaybackControlTest::closeLeavesNoNoteSounding() {
   QCOMPARE(h.output.SoundingNotes(), 0);
   QVERIFY(!w.Session().Output());
   QVERIFY(!w.Timer1->isActive());
+}
+
+// In the first moments the output is still opening (the synthesizer loads its SoundFont):
+// Play and closing the window never wait for it. The rows start once it has opened, without
+// a click; a window closed before then plays nothing. (Waiting would hang here.)
+void PlaybackControlTest::playAndCloseWhileTheOutputOpens() {
+  for (const bool closeFirst : {false, true}) {
+    tindral::ManualClock clock;
+    tindral::RecordingOutput output(clock);
+    std::promise<void> mayOpen;
+    std::shared_future<void> opening = mayOpen.get_future().share();
+    {
+      TFmMain w([&output, opening] {
+        opening.wait();
+        return std::make_unique<tindral::ForwardingOutput>(output);
+      }, clock);
+      QVERIFY(w.Session().OutputOpening());
+      w.Edits[0]->setText(uitest::WriteScore(dir_, "a.txt", kLong));
+      w.BtnPlay->click();
+      QVERIFY(!w.BtnPlay->isEnabled());
+      QVERIFY(w.Timer1->isActive());
+      QVERIFY(w.Session().Player(0));
+      if (closeFirst) {
+        QVERIFY(w.close());
+        mayOpen.set_value();
+      } else {
+        mayOpen.set_value();
+        QTRY_VERIFY(!output.Messages().empty());  // the status poll starts the rows
+        clock.Advance(100ms);
+        QCOMPARE(output.SoundingNotes(), 1);
+        QVERIFY(w.close());
+      }
+    }
+    QCOMPARE(output.SoundingNotes(), 0);
+    QCOMPARE(output.Messages().empty(), closeFirst);
+  }
 }
 
 QTEST_MAIN(PlaybackControlTest)
