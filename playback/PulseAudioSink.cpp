@@ -93,6 +93,9 @@ PulseAudioSink::~PulseAudioSink() {
 }
 
 std::chrono::microseconds PulseAudioSink::StreamLatency() const {
+  // Idle: a note sent now wakes the stream and is heard after what the corked stream still
+  // holds, as much as when it was corked.
+  if (corked_.load()) return std::chrono::microseconds(corkedLatencyUs_.load(std::memory_order_relaxed));
   return std::chrono::microseconds(std::max<std::int64_t>(0, heardAtUs_.load(std::memory_order_relaxed) - NowUs()));
 }
 
@@ -111,9 +114,8 @@ void PulseAudioSink::Wake() {
   corked_.store(false);
   silentFrames_ = 0;
   if (stream_ != nullptr) pa_operation_unref(pa_stream_cork(stream_, 0, nullptr, nullptr));
-  // Until the server's next figure: the buffer it refills first.
-  heardAtUs_.store(NowUs() + std::int64_t{bufferFrames_} * kMicrosecondsPerSecond / sampleRate_,
-                   std::memory_order_relaxed);
+  // Until the server's next figure: what the stream held as it was corked plays first.
+  heardAtUs_.store(NowUs() + corkedLatencyUs_.load(std::memory_order_relaxed), std::memory_order_relaxed);
 }
 
 bool PulseAudioSink::CorkWhenIdle(bool silent, std::uint64_t wakes) {
@@ -130,6 +132,8 @@ bool PulseAudioSink::CorkWhenIdle(bool silent, std::uint64_t wakes) {
     silentFrames_ = 0;
     return false;
   }
+  corkedLatencyUs_.store(std::max<std::int64_t>(0, heardAtUs_.load(std::memory_order_relaxed) - NowUs()),
+                         std::memory_order_relaxed);
   pa_operation_unref(pa_stream_cork(stream_, 1, nullptr, nullptr));
   return true;
 }

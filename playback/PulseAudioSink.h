@@ -63,7 +63,8 @@ class PulseAudioSink {
   // How long from now until what is rendered next is heard: the end of the last written block
   // as the server placed it, less the time since (the server takes blocks in bursts, so just
   // after a write is the longest wait, not a typical one). Before the first answer, the
-  // requested buffer. From any thread.
+  // requested buffer; while idle, the wait as it was when the stream was corked (what it still
+  // holds plays first when it wakes). From any thread.
   std::chrono::microseconds StreamLatency() const;
 
   // From any thread.
@@ -127,6 +128,7 @@ class PulseAudioSink {
   // since it counted: a note started as the sink corks is never left unheard.
   std::atomic<std::uint64_t> wakes_{0};
   std::atomic<bool> corked_{false};  // changed under the loop's lock
+  std::atomic<std::int64_t> corkedLatencyUs_{0};  // the wait left as it was corked
 
   std::atomic<std::int64_t> heardAtUs_;  // steady clock: when the last written frame is heard
   std::atomic<State> state_{State::kConnecting};
