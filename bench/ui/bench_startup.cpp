@@ -82,8 +82,9 @@ int main(int argc, char** argv) {
     helloStart.push_back(b.fromStart);
     ratios.push_back(a.fromStart / b.fromStart);
     std::printf("run %2d: tindral %6.1f ms from process start (%6.1f from main), "
-                "hello-world %6.1f ms, ratio %.2f\n",
-                i + 1, a.fromStart * 1e3, a.fromMain * 1e3, b.fromStart * 1e3, ratios.back());
+                "hello-world %6.1f ms (%6.1f), ratio %.2f\n",
+                i + 1, a.fromStart * 1e3, a.fromMain * 1e3, b.fromStart * 1e3, b.fromMain * 1e3,
+                ratios.back());
   }
   std::printf("median: tindral %.1f ms from process start (%.1f ms from main), hello-world "
               "%.1f ms; ratio of the pairs %.2f (min %.2f, max %.2f; goal <= 1.3)\n",
