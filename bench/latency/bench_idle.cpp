@@ -17,11 +17,11 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "../ProcStat.h"
 #include "BuiltInSynth.h"
 #include "OutputError.h"
 #include "PrivatePulseServer.h"
@@ -41,17 +41,9 @@ double CpuSeconds(pid_t pid = 0) {
     return usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec +
            usage.ru_stime.tv_usec / 1e6;
   }
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  std::getline(stat, line);
-  const std::size_t nameEnd = line.rfind(')');
-  if (nameEnd == std::string::npos) return 0;
-  std::istringstream rest(line.substr(nameEnd + 1));
-  std::string field;
-  for (int i = 3; i < 14; ++i) rest >> field;  // fields 14 and 15: utime, stime
-  unsigned long long user = 0, system = 0;
-  rest >> user >> system;
-  return double(user + system) / double(sysconf(_SC_CLK_TCK));
+  const std::vector<std::string> fields = tindral::bench::ProcStatFields(std::to_string(pid));
+  return double(tindral::bench::ProcStatNumber(fields, 14) + tindral::bench::ProcStatNumber(fields, 15)) /
+         double(sysconf(_SC_CLK_TCK));  // utime and stime
 }
 
 // Percent of one core that `pid` (0: this process) used over `span`.

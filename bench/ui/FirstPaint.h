@@ -10,10 +10,9 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
-#include <fstream>
-#include <sstream>
-#include <string>
 #include <unistd.h>
+
+#include "../ProcStat.h"
 
 namespace tindral::bench {
 
@@ -22,17 +21,7 @@ using StartClock = std::chrono::steady_clock;
 // Seconds from this process's start to now, on the boot-time clock that /proc counts from
 // (the start is known to 10 ms).
 inline double SecondsSinceProcessStart() {
-  std::ifstream stat("/proc/self/stat");
-  std::string line;
-  std::getline(stat, line);
-  // Fields after the command name (which may hold spaces) start at the last ')'.
-  const std::size_t nameEnd = line.rfind(')');
-  if (nameEnd == std::string::npos) return 0;
-  std::istringstream rest(line.substr(nameEnd + 1));
-  std::string field;
-  for (int i = 3; i < 22; ++i) rest >> field;  // field 22 is the start time
-  unsigned long long startTicks = 0;
-  rest >> startTicks;
+  const unsigned long long startTicks = ProcStatNumber(ProcStatFields(), 22);  // the start time
   timespec now{};
   clock_gettime(CLOCK_BOOTTIME, &now);
   return now.tv_sec + now.tv_nsec / 1e9 - double(startTicks) / double(sysconf(_SC_CLK_TCK));
