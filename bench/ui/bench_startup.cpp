@@ -64,9 +64,10 @@ int main(int argc, char** argv) {
   // The shell that popen starts would see itself in /proc/self/exe: resolve it here.
   char self[4096] = {};
   if (readlink("/proc/self/exe", self, sizeof self - 1) <= 0) return 1;
-  const std::string folder = std::string(self).substr(0, std::string(self).rfind('/') + 1);
-  const std::string program = "'" + std::string(self) + "' --once";
-  const std::string hello = "'" + folder + "bench_hello_window'";
+  const std::string path(self);
+  std::string program = "'", hello = "'";
+  program.append(path).append("' --once");
+  hello.append(path, 0, path.rfind('/') + 1).append("bench_hello_window'");
   std::printf("start to first paint, platform %s, %d runs each, tindral and a hello-world window "
               "in turn\n",
               std::getenv("QT_QPA_PLATFORM") ? std::getenv("QT_QPA_PLATFORM") : "xcb", runs);
