@@ -189,6 +189,8 @@ void BuiltInSynth::Send(std::uint32_t message) {
     case midi::kNoteOnStatus:  // velocity 0 is a note off, as FluidSynth treats it
       stage_.NoteStarted(channel, data2);
       fluid_synth_noteon(synth_, channel, data1, data2);
+      // An idle stream plays again; after the note is on, so that its first block has it.
+      if (pulse_ != nullptr && data2 > 0) pulse_->Wake();
       break;
     case midi::kNoteOffStatus:  // FluidSynth has no use for the release velocity
       fluid_synth_noteoff(synth_, channel, data1);
@@ -279,6 +281,8 @@ OutputStatus BuiltInSynth::Status() const {
   }
   return OutputStatus::kServerLost;
 }
+
+bool BuiltInSynth::Idle() const { return pulse_ != nullptr && pulse_->Idle(); }
 
 void BuiltInSynth::Reconnect() {
   if (pulse_ != nullptr) pulse_->RetryNow();

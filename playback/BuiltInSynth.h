@@ -61,7 +61,8 @@ class BuiltInSynth : public MidiOutput {
   BuiltInSynth& operator=(const BuiltInSynth&) = delete;
 
   // Note on, note off and program change; other messages are ignored. Thread-safe (FluidSynth
-  // serialises its calls), each message whole.
+  // serialises its calls), each message whole. On the sound server, a note on wakes a stream
+  // that went idle after a few seconds of silence (PulseAudioSink).
   void Send(std::uint32_t message) override;
   std::string Name() const override;
 
@@ -69,6 +70,9 @@ class BuiltInSynth : public MidiOutput {
   // answered (the stream reconnects by itself). With FluidSynth's drivers, kSounding.
   OutputStatus Status() const override;
   void Reconnect() override;
+  // On the sound server: whether the stream is corked after a few seconds of silence (the next
+  // note on wakes it). False with FluidSynth's drivers and offline.
+  bool Idle() const;
 
   // A program change on `channel`, made on a thread of the synthesizer's own: FluidSynth loads
   // a program's samples when a channel first selects it, which would otherwise delay the

@@ -7,6 +7,7 @@
 #include <pulse/timeval.h>
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include "OutputError.h"
@@ -92,6 +93,9 @@ PulseAudioSink::~PulseAudioSink() {
 }
 
 std::chrono::microseconds PulseAudioSink::StreamLatency() const {
+  // Idle: a note sent now wakes the stream and is heard after what the corked stream still
+  // holds, as much as when it was corked.
+  if (corked_.load()) return std::chrono::microseconds(corkedLatencyUs_.load(std::memory_order_relaxed));
   return std::chrono::microseconds(std::max<std::int64_t>(0, heardAtUs_.load(std::memory_order_relaxed) - NowUs()));
 }
 
@@ -100,6 +104,38 @@ void PulseAudioSink::RetryNow() {
   if (closing_ || context_ != nullptr) return;  // connected, or an attempt is under way
   CancelRetry();
   Connect(false);
+}
+
+void PulseAudioSink::Wake() {
+  wakes_.fetch_add(1);
+  if (!corked_.load()) return;
+  const LoopLock lock(loop_);
+  if (!corked_.load()) return;
+  corked_.store(false);
+  silentFrames_ = 0;
+  if (stream_ != nullptr) pa_operation_unref(pa_stream_cork(stream_, 0, nullptr, nullptr));
+  // Until the server's next figure: what the stream held as it was corked plays first.
+  heardAtUs_.store(NowUs() + corkedLatencyUs_.load(std::memory_order_relaxed), std::memory_order_relaxed);
+}
+
+bool PulseAudioSink::CorkWhenIdle(bool silent, std::uint64_t wakes) {
+  if (!silent || wakes != wakesSeen_) {
+    silentFrames_ = 0;
+    wakesSeen_ = wakes;
+    return false;
+  }
+  silentFrames_ += blockFrames_;
+  if (silentFrames_ < static_cast<std::int64_t>(kIdleSeconds * sampleRate_)) return false;
+  corked_.store(true);
+  if (wakes_.load() != wakes) {  // a note came as the silence ran out
+    corked_.store(false);
+    silentFrames_ = 0;
+    return false;
+  }
+  corkedLatencyUs_.store(std::max<std::int64_t>(0, heardAtUs_.load(std::memory_order_relaxed) - NowUs()),
+                         std::memory_order_relaxed);
+  pa_operation_unref(pa_stream_cork(stream_, 1, nullptr, nullptr));
+  return true;
 }
 
 void PulseAudioSink::Connect(bool mayStartServer) {
@@ -213,6 +249,9 @@ void PulseAudioSink::Drop() {
   }
   // A block cut short is not finished on the next stream: it starts with a new block.
   blockWritten_ = block_.size() * sizeof(float);
+  // A new stream starts playing.
+  corked_.store(false);
+  silentFrames_ = 0;
 }
 
 void PulseAudioSink::ScheduleRetry() {
@@ -245,11 +284,15 @@ void PulseAudioSink::CancelRetry() {
 void PulseAudioSink::Write() {
   const std::size_t blockBytes = block_.size() * sizeof(float);
   for (;;) {
+    if (corked_.load()) return;  // idle: nothing is rendered until Wake
     const std::size_t writable = pa_stream_writable_size(stream_);
     if (writable == 0 || writable == static_cast<std::size_t>(-1)) return;
     if (blockWritten_ == blockBytes) {
-      RenderBlock();
+      const std::uint64_t wakes = wakes_.load();
+      const bool silent = !RenderBlock();
       blockWritten_ = 0;
+      // The silent block that ends the idle time is still written; nothing after it.
+      CorkWhenIdle(silent, wakes);
     }
     const std::size_t bytes = std::min(writable, blockBytes - blockWritten_);
     const char* from = reinterpret_cast<const char*>(block_.data()) + blockWritten_;
@@ -266,14 +309,17 @@ void PulseAudioSink::Write() {
   }
 }
 
-void PulseAudioSink::RenderBlock() {
+bool PulseAudioSink::RenderBlock() {
   std::fill(left_.begin(), left_.end(), 0.0f);
   std::fill(right_.begin(), right_.end(), 0.0f);
   render_(left_.data(), right_.data(), blockFrames_);
+  float peak = 0;
   for (int i = 0; i < blockFrames_; ++i) {
     block_[kChannels * i] = left_[i];
     block_[kChannels * i + 1] = right_[i];
+    peak = std::max({peak, std::abs(left_[i]), std::abs(right_[i])});
   }
+  return peak >= kSilenceLevel;
 }
 
 }  // namespace tindral

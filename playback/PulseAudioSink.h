@@ -22,6 +22,12 @@ namespace tindral {
 // end of that block will be heard (what is queued in the stream plus the sink's own latency)
 // and keeps the moment it will be heard, for StreamLatency().
 //
+// After kIdleSeconds of silence (every sample of every block rendered below kSilenceLevel, and
+// no Wake), the sink corks its stream: the server stops asking for sound and the sink's thread
+// stops rendering, so an idle program costs next to nothing. Wake uncorks it at once; a note
+// sent then is heard as late as one sent while the stream played (the server refills the
+// same buffer first).
+//
 // When the server goes away (it stopped, or crashed), the sink notices, stops rendering and
 // tries again on its own thread, half a second later, then every second, until a server
 // answers; the stream then plays on from where `render` is. No method waits for the server:
@@ -57,7 +63,8 @@ class PulseAudioSink {
   // How long from now until what is rendered next is heard: the end of the last written block
   // as the server placed it, less the time since (the server takes blocks in bursts, so just
   // after a write is the longest wait, not a typical one). Before the first answer, the
-  // requested buffer. From any thread.
+  // requested buffer; while idle, the wait as it was when the stream was corked (what it still
+  // holds plays first when it wakes). From any thread.
   std::chrono::microseconds StreamLatency() const;
 
   // From any thread.
@@ -68,6 +75,16 @@ class PulseAudioSink {
   // at once; from any thread.
   void RetryNow();
 
+  // Sound is coming (a note starts): an idle, corked stream plays again, and the silence
+  // counts from 0. Cheap while the stream plays (no lock); from any thread, but not from
+  // inside `render`.
+  void Wake();
+  // Whether the stream is corked for silence now. From any thread.
+  bool Idle() const { return corked_.load(); }
+
+  static constexpr double kIdleSeconds = 3;
+  static constexpr float kSilenceLevel = 1e-4f;  // -80 dB full scale
+
  private:
   // All of these run on the sink's thread, or with its lock held.
   void Connect(bool mayStartServer);
@@ -77,7 +94,11 @@ class PulseAudioSink {
   void ScheduleRetry();
   void CancelRetry();
   void Write();
-  void RenderBlock();
+  // Renders the next block; false when it was silent.
+  bool RenderBlock();
+  // After a block: counts the silence, and corks the stream once it has lasted kIdleSeconds
+  // with no Wake since `wakes`. True when it corked.
+  bool CorkWhenIdle(bool silent, std::uint64_t wakes);
   void Settle();
   static void ContextChanged(pa_context* context, void* self);
   static void StreamChanged(pa_stream* stream, void* self);
@@ -100,6 +121,14 @@ class PulseAudioSink {
   std::string firstError_;   // why the first connection failed
   std::vector<float> left_, right_, block_;  // block_: one block, interleaved
   std::size_t blockWritten_ = 0;             // bytes of block_ already written
+  std::int64_t silentFrames_ = 0;            // rendered in a row below kSilenceLevel
+  std::uint64_t wakesSeen_ = 0;              // wakes_ as the silence was last counted
+
+  // Wake counts itself before it looks at corked_, and the sink corks only when no Wake came
+  // since it counted: a note started as the sink corks is never left unheard.
+  std::atomic<std::uint64_t> wakes_{0};
+  std::atomic<bool> corked_{false};  // changed under the loop's lock
+  std::atomic<std::int64_t> corkedLatencyUs_{0};  // the wait left as it was corked
 
   std::atomic<std::int64_t> heardAtUs_;  // steady clock: when the last written frame is heard
   std::atomic<State> state_{State::kConnecting};

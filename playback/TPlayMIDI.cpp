@@ -51,12 +51,13 @@ void TPlayMIDI::WaitFor() {
   if (thread_.joinable()) thread_.join();
 }
 
-void TPlayMIDI::Suspend() {
+bool TPlayMIDI::Suspend() {
   std::lock_guard lock(mutex_);
-  if (suspended_ || finished_) return;
+  if (suspended_ || finished_) return false;
   suspended_ = true;
   suspendedAt_ = clock_.Now();
   // No wake-up: the player notices at the end of its wait under way and holds there.
+  return true;
 }
 
 void TPlayMIDI::Resume() {
@@ -165,6 +166,10 @@ void TPlayMIDI::Execute() {
     if (!goOn) break;
   }
 
-  std::lock_guard lock(mutex_);
+  // A pause that came after the last wait (while the last note off went out) was granted: the
+  // player holds at the end until Resume, so that pausing and finishing agree. A stop request
+  // ends it at once.
+  std::unique_lock lock(mutex_);
+  while (suspended_ && !stopRequested_) clock_.WaitUntil(lock, wake_, tindral::Clock::TimePoint::max());
   finished_ = true;
 }

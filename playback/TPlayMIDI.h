@@ -44,8 +44,10 @@ class TPlayMIDI {
   void WaitFor();
 
   // Halts the player where it is (a sounding note keeps sounding); the rest of the wait under
-  // way is kept and finishes after Resume: time paused does not count.
-  void Suspend();
+  // way is kept and finishes after Resume: time paused does not count. A player halted after
+  // its last event stays unfinished (and Suspended) until Resume. True when this call halted
+  // it; false when it was halted already or has finished.
+  bool Suspend();
   void Resume();
 
   // Plays on at `speed` times the written tempo (1: as written), from `at` on: the score's

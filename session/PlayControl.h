@@ -18,4 +18,10 @@ int ProgressPosition(double played, double total, int minimum, int maximum);
 // "." in character order (UTF-8: every non-ASCII character does).
 std::string ErrorBoxText(std::string message);
 
+// The error box's text for a score file that cannot be read (UTF-8): the file's name and the
+// reason, in Chinese for the common ones (no such file, no permission, a folder, an
+// input/output error, out of memory), in the system's words (strerror) for any other, with
+// the error box's full stop. `errorNumber` is the errno of the failed call.
+std::string ReadErrorBoxText(const std::string& fileName, int errorNumber);
+
 }  // namespace tindral

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <utility>
 
 #include "PlayControl.h"
 #include "PlaySchedule.h"
@@ -21,30 +22,58 @@ RowSet NumberedRows() {
 }  // namespace
 
 PlaySession::PlaySession(OutputOpener openOutput, Clock& clock)
-    : rows_(NumberedRows()),
-      openingOutput_(std::async(std::launch::async, std::move(openOutput))),
-      clock_(clock) {
+    : rows_(NumberedRows()), openOutput_(std::move(openOutput)), clock_(clock) {
   for (int i = 0; i < kRowCount; ++i) {
     settings_[i].instrument.store(ProgramForRow(i, rows_[i].Instrument()));
     settings_[i].velocity.store(VelocityForVolume(rows_[i].Volume()));
   }
 }
 
-PlaySession::~PlaySession() { Close(); }
+PlaySession::~PlaySession() {
+  Close();
+  if (openingOutput_.valid()) openingOutput_.get();  // and closes what it opened
+}
+
+void PlaySession::OutputSlot::Send(std::uint32_t message) {
+  if (MidiOutput* output = target.load(std::memory_order_acquire)) output->Send(message);
+}
+
+void PlaySession::OpenOutput() {
+  if (closed_ || !openOutput_) return;
+  openingOutput_ = std::async(std::launch::async, std::exchange(openOutput_, nullptr));
+}
+
+bool PlaySession::OutputOpening() { return !closed_ && openingOutput_.valid() && !OpenedOutput(); }
 
 MidiOutput* PlaySession::Output() {
+  if (closed_) return output_.get();
+  OpenOutput();
   if (openingOutput_.valid()) openingOutput_.wait();
   return OpenedOutput();
 }
 
 MidiOutput* PlaySession::OpenedOutput() {
   using namespace std::chrono_literals;
-  if (openingOutput_.valid() && openingOutput_.wait_for(0s) == std::future_status::ready) {
-    output_ = openingOutput_.get();
-    // What was chosen while it opened.
-    for (int i = 0; i < kRowCount; ++i) output_->Preload(i, settings_[i].instrument.load());
+  if (closed_ || !openingOutput_.valid() ||
+      openingOutput_.wait_for(0s) != std::future_status::ready)
+    return output_.get();
+  output_ = openingOutput_.get();
+  slot_.target.store(output_.get(), std::memory_order_release);
+  // What was chosen while it opened.
+  for (int i = 0; i < kRowCount; ++i) output_->Preload(i, settings_[i].instrument.load());
+  if (!waitingForOutput_.empty()) {
+    // A Play made while it opened goes now, from this moment.
+    StartPlayers(std::exchange(waitingForOutput_, {}), waitingFromMs_);
   }
   return output_.get();
+}
+
+void PlaySession::StartPlayers(const std::vector<TPlayMIDI*>& players, std::int64_t fromMs) {
+  const Clock::TimePoint startMoment = clock_.Now();
+  for (TPlayMIDI* player : players) {
+    player->SetSpeed(practice_.speedPercent / 100.0, startMoment);
+    player->Start(startMoment, fromMs);
+  }
 }
 
 OutputStatus PlaySession::OutputState() {
@@ -115,7 +144,16 @@ std::optional<std::string> PlaySession::Read() {
 PlaySession::PlayResult PlaySession::Play(std::int64_t fromMs) {
   PlayResult result;
   if (closed_) return result;
-  Output()->Reconnect();
+  // The window has the output opening from its start; a session that never asked opens it now.
+  MidiOutput* output = openOutput_ ? Output() : OpenedOutput();
+  if (output) output->Reconnect();
+  // The players of a Play that still waits for the output give way to this one.
+  for (Playing& playing : playing_) {
+    if (std::find(waitingForOutput_.begin(), waitingForOutput_.end(), playing.player.get()) !=
+        waitingForOutput_.end())
+      EndPlayer(playing);
+  }
+  waitingForOutput_.clear();
   totalTime_ = 0;
   double x = 0;
   std::vector<TPlayMIDI*> toStart;
@@ -129,13 +167,15 @@ PlaySession::PlayResult PlaySession::Play(std::int64_t fromMs) {
     } catch (const ScoreReadError& e) {
       EndPlayer(playing);
       result.error = e.what();
+      result.errorFile = e.fileName();
+      result.errorNumber = e.errorNumber();
       break;
     }
     if (read) {
       EndPlayer(playing);
       playing.reading = rows_[i].Reading();
-      playing.player = std::make_unique<TPlayMIDI>(playing.reading->Book(), settings_[i],
-                                                   *Output(), clock_);
+      playing.player =
+          std::make_unique<TPlayMIDI>(playing.reading->Book(), settings_[i], slot_, clock_);
       playing.player->player = static_cast<std::uint8_t>(i);
       toStart.push_back(playing.player.get());
       result.started.push_back(i);
@@ -143,10 +183,11 @@ PlaySession::PlayResult PlaySession::Play(std::int64_t fromMs) {
     }
     if (x > totalTime_) totalTime_ = x;
   }
-  const Clock::TimePoint startMoment = clock_.Now();
-  for (TPlayMIDI* player : toStart) {
-    player->SetSpeed(practice_.speedPercent / 100.0, startMoment);
-    player->Start(startMoment, fromMs);
+  if (output) {
+    StartPlayers(toStart, fromMs);
+  } else {
+    waitingForOutput_ = std::move(toStart);
+    waitingFromMs_ = fromMs;
   }
   playedTime_ = std::min(
       std::round(static_cast<double>(std::max<std::int64_t>(fromMs, 0)) / 1000.0), totalTime_);
@@ -159,6 +200,7 @@ PlaySession::PlayResult PlaySession::Play(std::int64_t fromMs) {
 }
 
 void PlaySession::Stop() {
+  waitingForOutput_.clear();
   for (Playing& playing : playing_) EndPlayer(playing);
   playedTime_ = 0;
   paused_ = false;
@@ -168,11 +210,9 @@ void PlaySession::Stop() {
 bool PlaySession::Pause() {
   bool halted = false;
   for (Playing& playing : playing_) {
-    TPlayMIDI* player = playing.player.get();
-    if (player && !player->Finished() && !player->Suspended()) {
-      player->Suspend();
-      halted = true;
-    }
+    // Suspend itself says whether it halted the player: a player that finishes while Pause
+    // runs is not counted as halted, so Continue and the progress agree with it.
+    if (TPlayMIDI* player = playing.player.get(); player && player->Suspend()) halted = true;
   }
   paused_ = true;
   if (listener_) listener_->StateChanged();
@@ -235,10 +275,12 @@ std::optional<std::size_t> PlaySession::HeardEvent(int row, std::int64_t lookAhe
 
 void PlaySession::Close() {
   if (closed_) return;
+  waitingForOutput_.clear();
+  OpenedOutput();  // taken, if it has opened, so that it closes here
   closed_ = true;
   for (Playing& playing : playing_) EndPlayer(playing);
   for (Row& row : rows_) row = Row(row.Index());  // the readings go with them
-  Output();
+  slot_.target.store(nullptr, std::memory_order_release);
   output_.reset();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <future>
@@ -29,13 +30,14 @@ namespace tindral {
 // their own and read only their reading, their row's settings and the output.
 class PlaySession {
  public:
-  // Opens the MIDI output; never returns null. The session starts it on a thread of its own
-  // as it is made, since opening takes a while, and waits for it at the first Play or Close.
+  // Opens the MIDI output; never returns null. It runs on a thread of its own (opening takes
+  // a while: the synthesizer loads its SoundFont and connects to the sound server), from
+  // OpenOutput on; nothing the user does waits for it (see Play and Close).
   using OutputOpener = std::function<std::unique_ptr<MidiOutput>()>;
 
-  // `clock` must outlive the session.
+  // `clock` must outlive the session. The output is not opened yet.
   PlaySession(OutputOpener openOutput, Clock& clock);
-  ~PlaySession();  // Close
+  ~PlaySession();  // Close, then waits for an opening still under way to end
   PlaySession(const PlaySession&) = delete;
   PlaySession& operator=(const PlaySession&) = delete;
 
@@ -70,6 +72,8 @@ class PlaySession {
   struct PlayResult {
     std::vector<int> started;          // the rows whose players started, in order
     std::optional<std::string> error;  // the read error that stopped Play, naming the file
+    std::string errorFile;             // with an error: its file, and the errno of the failure
+    int errorNumber = 0;
   };
 
   // Plays every row whose name names a regular file, in row order: the row's old player ends,
@@ -78,7 +82,10 @@ class PlaySession {
   // start together at one moment, once every file has been read. TotalTime becomes the longest
   // row's playing time, PlayedTime 0. With `fromMs`, every row plays from that moment of its
   // score on (the event sounding then plays what is left of it) and PlayedTime starts there, to
-  // the nearest second.
+  // the nearest second. While the output is still opening the players are made (and may be
+  // paused, stopped or closed) but start only once it has opened, at the first call on the
+  // session after that (the window's CheckOutput); Play never waits for it. A session whose
+  // output was never asked to open opens it here and waits for it (commands and tests).
   PlayResult Play(std::int64_t fromMs = 0);
 
   // Ends every row at once, no note left sounding; PlayedTime goes back to 0 and the session is
@@ -120,9 +127,16 @@ class PlaySession {
   std::optional<std::size_t> HeardEvent(int row, std::int64_t lookAheadMs = 0) const;
 
   // Ends every player (no note is left sounding), releases the readings and closes the output.
+  // Never waits for an opening under way: the destructor does.
   void Close();
 
-  // The output, once opened (waits for it the first time); null after Close.
+  // Starts opening the output on a thread of its own; once only, and never after Close. The
+  // window calls it as the last step of its creation.
+  void OpenOutput();
+  // True from OpenOutput until the output has opened and the session has taken it.
+  bool OutputOpening();
+
+  // The output, once opened (opens it, or waits for the opening under way); null after Close.
   MidiOutput* Output();
 
   // Whether the output makes sound and, when it does not, why. kSounding while it is still
@@ -139,12 +153,24 @@ class PlaySession {
     std::unique_ptr<TPlayMIDI> player;
   };
   static void EndPlayer(Playing& playing);
-  // The output if it has opened (taking it from the opening thread then), else null.
+  // The output if it has opened (taking it from the opening thread then, and starting the
+  // players that waited for it), else null.
   MidiOutput* OpenedOutput();
+  // Starts `players` at one moment, `fromMs` into their scores, at the session's speed.
+  void StartPlayers(const std::vector<TPlayMIDI*>& players, std::int64_t fromMs);
 
   RowSet rows_;
   // Read by each row's player; kept current by SetInstrument and SetVolume.
   std::array<RowSettings, kRowCount> settings_;
+  // What the players send to: output_ once it has opened (players made before that start
+  // only then). Made before the players, so that they end first.
+  class OutputSlot : public MidiOutput {
+   public:
+    void Send(std::uint32_t message) override;
+    std::string Name() const override { return "session"; }
+    std::atomic<MidiOutput*> target{nullptr};
+  };
+  OutputSlot slot_;
   // After what the players use, so the players end first.
   std::array<Playing, kRowCount> playing_;
   double totalTime_ = 0;
@@ -153,8 +179,12 @@ class PlaySession {
   Practice practice_;
 
   SessionListener* listener_ = nullptr;
+  OutputOpener openOutput_;  // emptied once the opening has started
   std::future<std::unique_ptr<MidiOutput>> openingOutput_;
   std::unique_ptr<MidiOutput> output_;
+  // Made by a Play while the output was opening; they start when it has opened.
+  std::vector<TPlayMIDI*> waitingForOutput_;
+  std::int64_t waitingFromMs_ = 0;
   OutputStatus reportedOutput_ = OutputStatus::kSounding;  // what the listener was last told
   Clock& clock_;
   bool closed_ = false;

@@ -2,100 +2,77 @@
 // exports scores as MIDI and audio files, draws them, and checks them for likely mistakes.
 //
 // Exit status: 0 done, 1 a file could not be used, 2 wrong usage.
+//
+// The commands that draw (render) and sound (wav, audio) run in tindral-cli-media, which this
+// program becomes (exec, same process) for them and for their help: it loads Qt, the
+// synthesizer and the audio file libraries, which take several times longer to load than the
+// other commands take to run. This program links none of them, so events, check, midi,
+// musicxml, import and --help start at once. The program's help covers every command: it is
+// tindral-cli-media's own, taken when the programs are built.
+#include <unistd.h>
 
-#include <CLI/CLI.hpp>
 #include <cerrno>
-#include <clocale>
+#include <cstdio>
 #include <cstring>
-#include <iostream>
 #include <memory>
-#include <ostream>
-#include <span>
 #include <string>
-#include <vector>
+#include <string_view>
 
+#include "CliProgram.h"
+#include "CliProgramHelp.h"
+#include "EventsCommand.h"
 #include "ExportCommands.h"
 #include "MusicXmlCommands.h"
-#include "OutputFile.h"
-#include "RenderCommand.h"
-#include "TMusicBook.h"
 
-namespace tindral {
 namespace {
 
-constexpr const char* kEventsDetails =
-    R"(Prints how the player reads the score FILE: first
-  midTune=KEY beat=TEMPO beatMs=MS ptr=COUNT
-(the MIDI key of degree 1, the tempo in beats per minute, one beat in milliseconds, the
-number of events), then one line per event in playing order: its MIDI key (0 for a rest) and
-its length in milliseconds.
-)";
+constexpr std::string_view kMediaCommands[] = {"wav", "audio", "render"};
 
-constexpr const char* kEventsClosing =
-    "Exit status: 0 read; 1 no such score file, or it cannot be read; 2 wrong usage.\n";
+bool IsMediaCommand(std::string_view word) {
+  for (std::string_view command : kMediaCommands)
+    if (word == command) return true;
+  return false;
+}
 
-// tindral-cli events FILE
-//   midTune=<midTune> beat=<beat> beatMs=<beatMs> ptr=<ptr>
-//   <tune> <dur>          one line per event, in order
-class EventsSubcommand : public Subcommand {
- public:
-  EventsSubcommand()
-      : Subcommand({"events",
-                    "print the key, the tempo and every event (key, milliseconds) read from FILE",
-                    kEventsDetails, kEventsClosing}) {}
-  void Describe(CommandDescription& description) override {
-    description.Require(description.app.add_option("FILE", fileName_, "the score file to read"),
-                        "events takes exactly one FILE");
+// Whether the command line names a command of tindral-cli-media, or asks for its help: the
+// command is the first word that is not an option (the program's own options take no value),
+// `help COMMAND` names it second.
+bool ForMediaProgram(int argc, char** argv) {
+  std::string_view words[2];
+  int found = 0;
+  for (int i = 1; i < argc && found < 2; ++i)
+    if (argv[i][0] != '-') words[found++] = argv[i];
+  return found > 0 && (IsMediaCommand(words[0]) || (words[0] == "help" && found > 1 && IsMediaCommand(words[1])));
+}
+
+// Becomes tindral-cli-media with the same arguments: beside this program (the build), or where
+// it is installed relative to it.
+[[noreturn]] void RunMediaProgram(char** argv) {
+  char self[4096] = {};
+  const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+  const std::string folder =
+      length > 0 ? std::string(self, static_cast<std::size_t>(length)).substr(0, std::string(self).rfind('/') + 1)
+                 : std::string();
+  int why = ENOENT;
+  for (const std::string& program :
+       {folder + "tindral-cli-media", folder + TINDRAL_CLI_MEDIA_FROM_BINDIR}) {
+    execv(program.c_str(), argv);
+    if (errno != ENOENT) why = errno;
   }
-
-  int Run(std::ostream& out, std::ostream& err) override {
-    TMusicBook book;
-    try {
-      if (!book.LoadMelody(fileName_)) {
-        err << "tindral-cli: no such file: " << fileName_ << '\n';
-        return kExitFailed;
-      }
-    } catch (const ScoreReadError& error) {
-      err << "tindral-cli: " << error.what() << '\n';
-      return kExitFailed;
-    }
-    out << "midTune=" << int{book.midTune} << " beat=" << book.beat << " beatMs=" << book.beatMs
-        << " ptr=" << book.ptr << '\n';
-    for (const TNote& note : book.Melody) out << int{note.tune} << ' ' << note.dur << '\n';
-    return kExitOk;
-  }
-
- private:
-  std::string fileName_;
-};
-
-int Main(std::span<const std::string> arguments, std::ostream& out, std::ostream& err) {
-  EventsSubcommand events;
-  const std::unique_ptr<Subcommand> midi = MakeMidiCommand(), wav = MakeWavCommand(),
-                                    audio = MakeAudioCommand(), render = MakeRenderCommand(),
-                                    check = MakeCheckCommand(), musicxml = MakeMusicXmlCommand(),
-                                    import = MakeImportCommand();
-  Subcommand* const commands[] = {&events,      midi.get(),     wav.get(),    audio.get(),
-                                  render.get(), check.get(),    musicxml.get(), import.get()};
-  return RunCommandLine(commands, arguments, out, err);
+  std::fprintf(stderr, "tindral-cli: cannot run tindral-cli-media (beside tindral-cli or in %s): %s\n",
+               TINDRAL_CLI_MEDIA_FROM_BINDIR, std::strerror(why));
+  _exit(tindral::kExitFailed);
 }
 
 }  // namespace
-}  // namespace tindral
 
 int main(int argc, char** argv) {
-  // The terminal's character set, for messages that quote a score's text.
-  std::setlocale(LC_CTYPE, "");
-  tindral::RemoveTemporaryFilesOnSignals();
-  std::ios::sync_with_stdio(false);
-  const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
-  errno = 0;
-  int status = tindral::Main(arguments, std::cout, std::cerr);
-  // A full disk or a closed pipe behind standard output must not pass for success.
-  if (!std::cout.flush()) {
-    std::cerr << "tindral-cli: cannot write the output"
-              << (errno != 0 ? std::string(": ") + std::strerror(errno) : std::string()) << '\n';
-    if (status == tindral::kExitOk) status = tindral::kExitFailed;
-  }
-  return status;
+  using namespace tindral;
+  if (ForMediaProgram(argc, argv)) RunMediaProgram(argv);
+  const std::unique_ptr<Subcommand> events = MakeEventsCommand(), midi = MakeMidiCommand(),
+                                    check = MakeCheckCommand(), musicxml = MakeMusicXmlCommand(),
+                                    import = MakeImportCommand();
+  Subcommand* const commands[] = {events.get(), midi.get(), check.get(), musicxml.get(),
+                                  import.get()};
+  return RunCliProgram(argc, argv, commands, kCliProgramHelp);
 }

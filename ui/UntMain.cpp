@@ -112,6 +112,10 @@ TFmMain::TFmMain(OutputOpener openOutput, tindral::Clock& clock, QWidget* parent
   AddMenuBar();
   setAcceptDrops(true);
   BtnPlay->setFocus();
+  // Last, once the rows are built: the MIDI output opens on a thread of its own (the
+  // synthesizer loads its SoundFont and connects to the sound server) beside the first paint.
+  // Nothing waits for it; a Play meanwhile starts when it has opened (the status poll).
+  session_->OpenOutput();
 }
 
 TFmMain::~TFmMain() = default;
@@ -192,8 +196,7 @@ void TFmMain::FormCreate() {
   auto* listStyle = new ListPopupStyle;
   listStyle->setParent(this);
 
-  // Opening takes a while (the synthesizer loads its SoundFont and connects to the sound
-  // server): it goes on beside the window's first paint, and Play waits for it.
+  // The output opens as the last step of the window's creation (see the constructor).
   session_ = std::make_unique<tindral::PlaySession>(openOutput_, clock_);
   ListenToSession();
 
@@ -288,6 +291,8 @@ void TFmMain::ListenToSession() {
 namespace {
 
 constexpr int kStatusLineHeight = 24;
+constexpr int kOutputPollMs = 500;
+constexpr int kOpeningPollMs = 5;
 
 // What the status line says for each way of having no sound; empty while there is sound.
 QString OutputStatusText(tindral::OutputStatus status) {
@@ -326,10 +331,16 @@ void TFmMain::AddStatusLine() {
   StatusLine->setPalette(palette);
   StatusLine->hide();
   connect(SessionEvents, &SessionSignals::outputChanged, this, &TFmMain::ShowOutputState);
+  // While the output opens, the poll comes often, so that a Play pressed meanwhile starts
+  // within a few milliseconds of the opening.
   auto* poll = new QTimer(this);
   poll->setObjectName(QStringLiteral("OutputPoll"));
-  poll->setInterval(500);
-  connect(poll, &QTimer::timeout, this, [this] { session_->CheckOutput(); });
+  poll->setInterval(kOpeningPollMs);
+  connect(poll, &QTimer::timeout, this, [this, poll] {
+    session_->CheckOutput();
+    if (poll->interval() == kOpeningPollMs && !session_->OutputOpening())
+      poll->setInterval(kOutputPollMs);
+  });
   poll->start();
 }
 
@@ -422,7 +433,8 @@ void TFmMain::PlayRows(std::int64_t fromMs) {
   DisablePlay();
   const tindral::PlaySession::PlayResult result = session_->Play(fromMs);
   if (result.error) {
-    errorBox_(kTitle, QString::fromLocal8Bit(tindral::ErrorBoxText(*result.error)));
+    errorBox_(kTitle, QString::fromUtf8(
+                          tindral::ReadErrorBoxText(result.errorFile, result.errorNumber)));
   }
   // Played from a note, the progress starts where it is.
   if (fromMs > 0) UpdateProgress();

@@ -97,7 +97,7 @@ class TFmMain : public QWidget {
   std::array<QComboBox*, tindral::kRowCount> InstrumentBoxes{};
   std::array<TMyTrackBar*, tindral::kRowCount> VolumeBars{};
 
-  // The rows and their playback; FormCreate starts opening its output.
+  // The rows and their playback; the window's creation ends by opening its output.
   tindral::PlaySession& Session() { return *session_; }
   // Says what changes in the session, as signals.
   SessionSignals* SessionEvents = nullptr;

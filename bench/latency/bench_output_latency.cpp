@@ -26,6 +26,8 @@
 //    longest gap: if the monitor came in large chunks, the two would part by a chunk.
 //  - The threshold is crossed a little after the note starts: that attack is measured offline
 //    on the same note through the master stage and printed, and taken off in one row.
+// Last, the same with each note sent after idle silence (the stream corked): how much later
+// than the floor above the first note after idle is heard.
 // Recording makes the sink run at a smaller latency than it would unrecorded, so the figures
 // of Latency() in this section are not those of the first; the comparison holds because
 // Latency() follows what the server measures either way.
@@ -117,6 +119,11 @@ constexpr std::uint8_t kWoodblock = 115;  // General MIDI program: short, and lo
 constexpr std::uint8_t kKey = 84;         // MIDI key
 constexpr int kNotes = 20;
 constexpr auto kNoteSpacing = 300ms;
+// After idle silence: notes far enough apart that the note's reverb has died away and the
+// stream has gone idle before the next.
+constexpr int kIdleNotes = 6;
+constexpr auto kIdleSpacing = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+    std::chrono::duration<double>(tindral::PulseAudioSink::kIdleSeconds + 3));
 constexpr auto kNoteLength = 50ms;
 // Full scale 1.0. A note peaks at about 0.5 within a few ms; FluidSynth's reverb leaves a tail
 // of 0.03 falling to 0.005 until the next note, so the level is never silent between notes.
@@ -311,12 +318,16 @@ std::string SpreadText(const std::vector<double>& values) {
 }
 
 // Sends kNotes short loud notes kNoteSpacing apart and finds each in the monitor's recording.
-void MeasureHeard(const char* label, const char* latencyMsec, double attackMs) {
+// `afterIdle`: kIdleNotes notes instead, each once the stream has gone idle after the silence
+// that follows the one before (the first note after idle, against the floor of the others).
+void MeasureHeard(const char* label, const char* latencyMsec, double attackMs, bool afterIdle = false) {
+  const int noteCount = afterIdle ? kIdleNotes : kNotes;
+  const auto spacing = afterIdle ? kIdleSpacing : Clock::duration(kNoteSpacing);
   // The record stream must not get PULSE_LATENCY_MSEC (libpulse would make its fragments as
   // long), the synthesizer's stream must. libpulse reads it only while it makes a stream; the
   // record stream's libpulse thread, the only one running here, makes none.
   unsetenv("PULSE_LATENCY_MSEC");
-  const auto playing = std::chrono::duration_cast<std::chrono::seconds>(kNotes * kNoteSpacing);
+  const auto playing = std::chrono::duration_cast<std::chrono::seconds>(noteCount * spacing);
   MonitorRecorder recorder(static_cast<int>(playing.count()) + 5);
   if (latencyMsec != nullptr) setenv("PULSE_LATENCY_MSEC", latencyMsec, 1);
   BuiltInSynth synth(BuiltInSynth::FindSoundFont(), BuiltInSynth::Audio::kDevice);
@@ -336,8 +347,10 @@ void MeasureHeard(const char* label, const char* latencyMsec, double attackMs) {
 
   std::vector<Note> notes;
   const Clock::time_point first = Clock::now();
-  for (int n = 0; n < kNotes; ++n) {
-    std::this_thread::sleep_until(first + n * kNoteSpacing);
+  int idleBefore = 0;
+  for (int n = 0; n < noteCount; ++n) {
+    std::this_thread::sleep_until(first + n * spacing);
+    if (afterIdle && synth.Idle()) ++idleBefore;
     const double reported = Ms(synth.Latency());
     const Clock::time_point sent = Clock::now();
     synth.Send(tindral::midi::NoteOn(0, kKey, tindral::midi::kMaxDataByte));
@@ -358,7 +371,7 @@ void MeasureHeard(const char* label, const char* latencyMsec, double attackMs) {
   for (const Note& note : notes) {
     // Not before the send less a margin for the placement's error, and clear of the note before.
     Clock::time_point from = note.sent - 20ms;
-    if (lastOnset) from = std::max(from, *lastOnset + kNoteSpacing / 2);
+    if (lastOnset) from = std::max(from, *lastOnset + spacing / 2);
     const std::optional<std::size_t> onset = FindOnset(levels, line, from);
     if (!onset || line.placed[*onset] > note.sent + 2s) continue;
     lastOnset = line.placed[*onset];
@@ -385,7 +398,8 @@ void MeasureHeard(const char* label, const char* latencyMsec, double attackMs) {
   const double gap99 = sortedGaps.empty() ? 0 : sortedGaps[sortedGaps.size() * 99 / 100];
 
   std::printf("\nheard, %s: %zu of %d notes found in the monitor (ms)   median      min      max\n", label,
-              heard.size(), kNotes);
+              heard.size(), noteCount);
+  if (afterIdle) std::printf("  (%d of them sent while the stream was idle)\n", idleBefore);
   std::printf("  heard delay (onset - send)                          %s\n", SpreadText(heard).c_str());
   std::printf("  Latency() just before the send                      %s\n", SpreadText(reported).c_str());
   std::printf("  heard - Latency()                                   %s\n", SpreadText(difference).c_str());
@@ -445,6 +459,7 @@ int main(int argc, char** argv) {
       MeasureHeard("default", nullptr, attack);
       MeasureHeard("PULSE_LATENCY_MSEC=60", "60", attack);
       MeasureHeard("PULSE_LATENCY_MSEC=300", "300", attack);
+      MeasureHeard("default, each note after idle silence", nullptr, attack, true);
     }
   } catch (const tindral::OutputError& e) {
     std::printf("no output: %s\n", e.what());

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <sys/stat.h>
 #include <sys/wait.h>
 
@@ -227,6 +229,32 @@ TEST(TindralCli, RunsEachCommandWithItsExitStatus) {
   EXPECT_EQ(ReadFile(dir.File("a.wav")).substr(0, 4), "RIFF");
   EXPECT_FALSE(std::filesystem::exists(dir.File("b.wav")));
   EXPECT_EQ(ReadFile(dir.File("rows/a.txt")).substr(0, 4), "1=C\n");
+}
+
+// The libraries that `program` loads as it starts, as the dynamic loader lists them.
+std::string LoadedLibraries(const std::string& program) {
+  std::string listed;
+  if (FILE* pipe = popen(("LD_TRACE_LOADED_OBJECTS=1 '" + program + "'").c_str(), "r")) {
+    char buffer[4096];
+    while (const std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) listed.append(buffer, n);
+    pclose(pipe);
+  }
+  return listed;
+}
+
+// events, check, midi, musicxml, import and --help start without Qt, the synthesizer, the
+// sound libraries and the audio file libraries, which took most of every run's start;
+// tindral-cli-media, which tindral-cli becomes for render, wav and audio, loads them.
+TEST(TindralCli, QuickCommandsLoadNeitherQtNorTheSynthesizer) {
+  const std::string cli = TINDRAL_CLI;
+  const std::string quick = LoadedLibraries(cli);
+  const std::string media = LoadedLibraries(cli.substr(0, cli.rfind('/') + 1) + "tindral-cli-media");
+  ASSERT_NE(quick.find("libc.so"), std::string::npos) << quick;
+  for (const char* library : {"libQt6Core", "libQt6Gui", "libQt6Svg", "libfluidsynth", "libsndfile",
+                              "libpulse", "libjack", "libasound", "librtmidi", "libebur128"})
+    EXPECT_EQ(quick.find(library), std::string::npos) << library << " in\n" << quick;
+  for (const char* library : {"libQt6Gui", "libfluidsynth", "libsndfile"})
+    EXPECT_NE(media.find(library), std::string::npos) << library << " in\n" << media;
 }
 
 // Both programs answer --version and --help before anything else, the window without a display:

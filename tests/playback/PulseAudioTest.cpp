@@ -207,14 +207,16 @@ INSTANTIATE_TEST_SUITE_P(Buffers, PulseAudioSynthLatency,
 // A sink whose render counts its blocks and plays a quiet 440 Hz tone.
 struct CountingTone {
   std::atomic<std::int64_t> blocks{0};
+  std::atomic<bool> mute{false};  // silence instead of the tone
   std::int64_t frame = 0;  // audio thread only
 
   PulseAudioSink::Render Render() {
     return [this](float* left, float* right, int frames) {
+      blocks.fetch_add(1);
+      if (mute.load()) return;
       for (int i = 0; i < frames; ++i, ++frame) {
         left[i] = right[i] = 0.1f * static_cast<float>(std::sin(2 * M_PI * 440.0 * frame / kRate));
       }
-      blocks.fetch_add(1);
     };
   }
 };
@@ -318,6 +320,44 @@ bool HeardOnTheMonitor(Heard heard) {
     }
   }
   return false;
+}
+
+// Sound keeps the stream playing; after kIdleSeconds of silence the sink corks it and renders
+// nothing more, until Wake: then it renders again at once and is heard.
+TEST_F(PulseAudioSinkThread, GoesIdleInSilenceAndWakesAtOnce) {
+  CountingTone tone;
+  auto sink = std::make_unique<PulseAudioSink>(kRate, 64, 1024, tone.Render());
+  std::this_thread::sleep_for(std::chrono::duration<double>(PulseAudioSink::kIdleSeconds + 0.5));
+  EXPECT_FALSE(sink->Idle()) << "a tone is no silence";
+
+  tone.mute = true;
+  ReturnsWithinGenerousWait("going idle", [&] {
+    while (!sink->Idle()) std::this_thread::sleep_for(50ms);
+  });
+  const std::int64_t blocksIdle = tone.blocks.load();
+  std::this_thread::sleep_for(300ms);
+  EXPECT_EQ(tone.blocks.load(), blocksIdle) << "nothing is rendered while idle";
+
+  tone.mute = false;
+  sink->Wake();
+  EXPECT_FALSE(sink->Idle());
+  EXPECT_TRUE(HeardOnTheMonitor([](double rms) { return rms > 1e-3; }));
+  EXPECT_GT(tone.blocks.load(), blocksIdle);
+  EXPECT_FALSE(sink->Idle());
+}
+
+// The synthesizer's stream goes idle when nothing sounds, and its next note wakes it.
+TEST_F(PulseAudioSynth, ANoteAfterIdleSilenceIsHeard) {
+  BuiltInSynth synth(font_, BuiltInSynth::Audio::kDevice);
+  ASSERT_EQ(synth.AudioDriver(), "pulseaudio");
+  ReturnsWithinGenerousWait("going idle", [&] {
+    while (!synth.Idle()) std::this_thread::sleep_for(50ms);
+  });
+  synth.Send(tindral::midi::ChangeProgram(0, 0));
+  synth.Send(tindral::midi::NoteOn(0, 60, 100));
+  EXPECT_FALSE(synth.Idle());
+  EXPECT_TRUE(HeardOnTheMonitor([](double rms) { return rms > 1e-3; }));
+  synth.Send(tindral::midi::NoteOff(0, 60, 100));
 }
 
 struct ServerBackCase {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <tuple>
@@ -248,8 +249,49 @@ TEST(Player, ReportsPauseAndEnd) {
   EXPECT_FALSE(player.Suspended());
   clock.Advance(milliseconds(100));
   EXPECT_TRUE(player.Finished());
-  player.Suspend();  // an ended player cannot be halted
+  EXPECT_FALSE(player.Suspend());  // an ended player cannot be halted
   EXPECT_FALSE(player.Suspended());
+}
+
+// An output that calls `onSend` on the player's thread after recording each message: a test's
+// way to land a call exactly between two steps of the player.
+class HookedOutput : public RecordingOutput {
+ public:
+  using RecordingOutput::RecordingOutput;
+  std::function<void(std::uint32_t)> onSend;
+  void Send(std::uint32_t message) override {
+    RecordingOutput::Send(message);
+    if (onSend) onSend(message);
+  }
+};
+
+// A Pause that lands after the last event's wait, before the player has marked itself finished
+// (here: while its last note off goes out), must agree with the finish: when it halted the
+// player, the player stays halted until Resume and only then finishes, so Continue finds it
+// halted and the window's progress goes on to the end.
+TEST(Player, PauseAsTheLastNoteEndsHoldsUntilResume) {
+  ManualClock clock;
+  HookedOutput out(clock);
+  RowSettings settings;
+  const TMusicBook book = Book({{60, 100}});
+  TPlayMIDI player(book, settings, out, clock);
+  bool halted = false;
+  // A Pause on the player's thread as the note off leaves.
+  out.onSend = [&](std::uint32_t message) {
+    if (message == tindral::midi::NoteOff(0, 60, 127)) halted = player.Suspend();
+  };
+  player.Start();
+  clock.Advance(milliseconds(100));
+  clock.Advance(milliseconds(500));
+  ASSERT_TRUE(halted);
+  EXPECT_TRUE(player.Suspended());
+  EXPECT_FALSE(player.Finished());
+  EXPECT_EQ(player.PositionMs(), 100);
+  player.Resume();
+  clock.Settle();
+  EXPECT_TRUE(player.Finished());
+  EXPECT_FALSE(player.Suspended());
+  EXPECT_EQ(out.SoundingNotes(), 0);
 }
 
 // Close while a row is halted in the middle of a note: the note still gets its note off.

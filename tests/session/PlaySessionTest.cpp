@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <chrono>
 #include <filesystem>
 #include <atomic>
@@ -388,6 +390,8 @@ TEST_F(Session, AReadErrorStopsPlayThereAndTheRowsBeforePlay) {
 
   ASSERT_TRUE(result.error);
   EXPECT_NE(result.error->find("/proc/self/mem"), std::string::npos) << *result.error;
+  EXPECT_EQ(result.errorFile, "/proc/self/mem");
+  EXPECT_EQ(result.errorNumber, EIO);
   EXPECT_EQ(result.started, std::vector<int>{0});
   EXPECT_TRUE(session.Player(0) && !session.Player(0)->Finished());
   EXPECT_TRUE(!session.GetRow(1).Reading() && !session.Player(1));
@@ -744,6 +748,115 @@ TEST(ErrorBoxText, AddsAFullStopAfterLettersDigitsAndBeyondAscii) {
       {"", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(tindral::ErrorBoxText(c.message), c.shown) << c.message;
+}
+
+// The read error's box speaks Chinese for the common reasons, names the file, and keeps the
+// system's own words only for a reason it has no Chinese for.
+TEST(ReadErrorBoxText, NamesTheFileAndTheCommonReasonsInChinese) {
+  const struct {
+    int errorNumber;
+    const char* reason;  // what the box must say; null: the system's own words
+  } cases[] = {
+      {ENOENT, "文件不存在"}, {EACCES, "权限"},   {EPERM, "权限"},
+      {EISDIR, "文件夹"},     {EIO, "输入/输出错误"}, {ENOMEM, "内存不足"},
+      {EMFILE, nullptr},
+  };
+  const std::string file = "/home/me/曲 1.txt";
+  for (const auto& c : cases) {
+    const std::string text = tindral::ReadErrorBoxText(file, c.errorNumber);
+    const std::string system = std::strerror(c.errorNumber);
+    EXPECT_NE(text.find("“" + file + "”"), std::string::npos) << text;
+    EXPECT_NE(text.find("无法读取"), std::string::npos) << text;
+    if (c.reason) {
+      EXPECT_NE(text.find(c.reason), std::string::npos) << text;
+      EXPECT_EQ(text.find(system), std::string::npos) << text;
+    } else {
+      EXPECT_NE(text.find(system), std::string::npos) << text;
+    }
+    EXPECT_EQ(text, tindral::ErrorBoxText(text)) << "the box's full stop: " << text;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// An opener that waits until the test lets it finish, and counts its calls.
+struct HeldOpener {
+  explicit HeldOpener(tindral::RecordingOutput& out) : output(out) {}
+  tindral::RecordingOutput& output;
+  std::promise<void> mayOpen;
+  std::shared_future<void> opening = mayOpen.get_future().share();
+  std::atomic<int> calls{0};
+
+  PlaySession::OutputOpener Opener() {
+    return [this] {
+      ++calls;
+      opening.wait();
+      return std::make_unique<tindral::ForwardingOutput>(output);
+    };
+  }
+};
+
+// The output opens only when the session is asked to (the window asks last, once its rows are
+// built), on a thread of its own. A Play or a Pause meanwhile never waits for it: the rows
+// start once it has opened, from that moment, and keep the pause. (Waiting would hang here.)
+TEST_F(Session, PlayWhileTheOutputOpensStartsTheRowsOnceItHasOpened) {
+  HeldOpener held(output);
+  PlaySession early(held.Opener(), clock);
+  EXPECT_FALSE(early.OutputOpening());
+  Row(0, kThreeNotes);  // 60 0-500, 62 500-1000, rest, 64 1500-2000
+  Row(1, kShort);
+  early.SetFileName(0, files[0]);
+  early.SetFileName(1, files[1]);
+  early.OpenOutput();
+  ASSERT_TRUE(early.OutputOpening());
+
+  EXPECT_EQ(early.Play().started, (std::vector<int>{0, 1}));
+  ASSERT_TRUE(early.Player(0) && !early.Player(0)->Finished());
+  EXPECT_TRUE(early.Pause()) << "rows that wait for the output can be paused";
+  EXPECT_TRUE(early.Continue());
+  clock.Advance(300ms);  // the opening takes a while
+  EXPECT_TRUE(output.Messages().empty());
+
+  const auto opened = clock.Now();
+  held.mayOpen.set_value();
+  while (early.OutputOpening()) std::this_thread::yield();  // takes it, and starts the rows
+  clock.Advance(10s);
+  ASSERT_TRUE(early.Player(0)->Finished() && early.Player(1)->Finished());
+  std::vector<std::pair<long long, std::uint32_t>> noteOns;
+  for (const auto& e : output.Messages())
+    if ((midi::Status(e.message) & midi::kStatusMask) == midi::kNoteOnStatus)
+      noteOns.emplace_back(std::chrono::duration_cast<std::chrono::milliseconds>(e.time - opened).count(),
+                           e.message);
+  std::sort(noteOns.begin(), noteOns.end());
+  EXPECT_EQ(noteOns, (std::vector<std::pair<long long, std::uint32_t>>{
+                         {0, midi::NoteOn(0, 60, 127)},
+                         {0, midi::NoteOn(1, 67, 127)},
+                         {500, midi::NoteOn(0, 62, 127)},
+                         {1500, midi::NoteOn(0, 64, 127)}}));
+  EXPECT_EQ(held.calls.load(), 1);
+  early.Close();
+}
+
+// Closing while the output still opens returns at once and leaves no row waiting; the output
+// that opens afterwards is closed with the session, never played on.
+TEST_F(Session, CloseWhileTheOutputOpensDoesNotWaitForIt) {
+  HeldOpener held(output);
+  {
+    PlaySession early(held.Opener(), clock);
+    Row(0, kLong);
+    early.SetFileName(0, files[0]);
+    early.OpenOutput();
+    early.Play();
+    early.Close();
+    EXPECT_EQ(early.Player(0), nullptr);
+    EXPECT_EQ(early.Output(), nullptr);
+    early.OpenOutput();  // nothing opens after Close
+    held.mayOpen.set_value();
+  }
+  EXPECT_TRUE(output.Messages().empty());
+  EXPECT_EQ(held.calls.load(), 1);
 }
 
 }  // namespace

@@ -38,6 +38,7 @@ struct Harness {
       errors.push_back({caption, text, clock.Threads()});
     });
     window.SetFileChooser([](const QString&) { return std::optional<QString>(); });
+    window.Session().Output();  // opened, as a few moments after the start
   }
 };
 

@@ -9,6 +9,8 @@
 #include <QTimer>
 #include <QtTest>
 #include <chrono>
+#include <future>
+#include <memory>
 #include <set>
 
 #include "MidiMessage.h"
@@ -55,6 +57,7 @@ class PlaybackControlTest : public QObject {
   void closeLeavesNoNoteSounding_data();
   void closeLeavesNoNoteSounding();
   void practiceControlsAndKeys();
+  void playAndCloseWhileTheOutputOpens();
 
  private:
   QTemporaryDir dir_;
@@ -194,6 +197,9 @@ void PlaybackControlTest::readErrorShowsBoxAndLetsPlayComeBack() {
   QCOMPARE(h.errors[0].caption, QStringLiteral("Tindral"));
   QVERIFY2(h.errors[0].text.contains(QStringLiteral("/proc/self/mem")), qPrintable(h.errors[0].text));
   QVERIFY(h.errors[0].text.endsWith(QLatin1Char('.')));
+  // In Chinese, as the rest of the window: the reason too, not the system's English.
+  QVERIFY2(h.errors[0].text.contains(QStringLiteral("输入/输出错误")), qPrintable(h.errors[0].text));
+  QVERIFY2(!h.errors[0].text.contains(QLatin1String("cannot read")), qPrintable(h.errors[0].text));
   QCOMPARE(h.errors[0].playersRunning, std::size_t{1});  // row 1 plays while the box shows
   QVERIFY(!w.BtnPlay->isEnabled());
   QVERIFY(w.Timer1->isActive());
@@ -300,6 +306,42 @@ void PlaybackControlTest::practiceControlsAndKeys() {
   QCOMPARE(w.Edits[1]->text(), QStringLiteral(" "));
   QVERIFY(w.Session().Paused());
   w.StopAll();
+}
+
+// In the first moments the output is still opening (the synthesizer loads its SoundFont):
+// Play and closing the window never wait for it. The rows start once it has opened, without
+// a click; a window closed before then plays nothing. (Waiting would hang here.)
+void PlaybackControlTest::playAndCloseWhileTheOutputOpens() {
+  for (const bool closeFirst : {false, true}) {
+    tindral::ManualClock clock;
+    tindral::RecordingOutput output(clock);
+    std::promise<void> mayOpen;
+    std::shared_future<void> opening = mayOpen.get_future().share();
+    {
+      TFmMain w([&output, opening] {
+        opening.wait();
+        return std::make_unique<tindral::ForwardingOutput>(output);
+      }, clock);
+      QVERIFY(w.Session().OutputOpening());
+      w.Edits[0]->setText(uitest::WriteScore(dir_, "a.txt", kLong));
+      w.BtnPlay->click();
+      QVERIFY(!w.BtnPlay->isEnabled());
+      QVERIFY(w.Timer1->isActive());
+      QVERIFY(w.Session().Player(0));
+      if (closeFirst) {
+        QVERIFY(w.close());
+        mayOpen.set_value();
+      } else {
+        mayOpen.set_value();
+        QTRY_VERIFY(!output.Messages().empty());  // the status poll starts the rows
+        clock.Advance(100ms);
+        QCOMPARE(output.SoundingNotes(), 1);
+        QVERIFY(w.close());
+      }
+    }
+    QCOMPARE(output.SoundingNotes(), 0);
+    QCOMPARE(output.Messages().empty(), closeFirst);
+  }
 }
 
 QTEST_MAIN(PlaybackControlTest)

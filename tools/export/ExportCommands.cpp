@@ -5,22 +5,15 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
-#include <charconv>
-#include <cmath>
-#include <cstdio>
-#include <new>
 #include <optional>
-#include <string_view>
 
-#include "AudioExport.h"
 #include "Export.h"
 #include "ExportError.h"
 #include "ExportOptions.h"
-#include "ProgressMeter.h"
+#include "ExportRun.h"
 #include "ScoreCheck.h"
 #include "ScoreFile.h"
 #include "SongFile.h"
-#include "WavExport.h"
 
 namespace tindral {
 
@@ -47,54 +40,6 @@ Example:
   tindral-cli midi -o song.mid --instrument 2=40 --volume 2=7 melody.txt violin.txt
 )";
 
-constexpr const char* kWavDetails =
-    R"(Renders the rows through the built-in synthesizer (the window's SoundFont and gain) offline,
-much faster than real time and with no audio device, to a WAV file: 44.1 kHz, 16-bit stereo.
-The messages are those that `tindral-cli midi` writes; each takes effect within 0.73 ms of
-its exact time (the synthesizer works in blocks of 64 frames). The file ends 2 seconds after
-the last event so the last note can decay. Progress is shown on standard error when it is a
-terminal.
-)";
-
-constexpr const char* kAudioDetails =
-    R"(Renders the rows as `tindral-cli wav` does, to the audio format that the output's extension
-names (in any case):
-  .wav   44.1 kHz 16-bit stereo PCM, the very file of `tindral-cli wav`
-  .flac  FLAC, lossless: the samples of the WAV file, in about half the size
-  .ogg   Ogg Vorbis, 44.1 kHz
-  .opus  Ogg Opus; Opus has no 44.1 kHz, so the sound is resampled to 48 kHz
-  .mp3   MP3 (MPEG-1 Layer III), 44.1 kHz, variable bit rate of about 190 kbit/s
-Without --loudness the level is the player's, as in the window. With --loudness the whole
-sound is first rendered into memory (about 21 MB a minute), its integrated loudness measured
-as EBU R128 says, and the file scaled to the loudness given, such as -16 (podcasts and
-streaming) or -23 (broadcast). The true peak is kept at -1 dBTP at most: where the gain would
-take it higher, the gain is lowered instead (nothing is limited or compressed) and standard
-error says how far the file falls short. Progress is shown on standard error when it is a
-terminal.
-)";
-
-constexpr const char* kAudioClosing =
-    R"(Exit status: 0 written; 1 an input file is missing or unreadable, no SoundFont, or the output
-cannot be written (nothing is left behind); 2 wrong usage, also an output that is one of the
-inputs, an output without one of the extensions above, or a loudness outside -70 to 0.
-
-Example:
-  tindral-cli audio -o song.flac --loudness -16 melody.txt - - - - - - - - drums.txt
-)";
-
-constexpr const char* kLoudnessHelp =
-    "scale the file to this integrated loudness (EBU R128), -70 to 0 LUFS, keeping the true "
-    "peak at -1 dBTP at most; without it the level is the player's";
-
-constexpr const char* kWavClosing =
-    R"(Exit status: 0 written; 1 an input file is missing or unreadable, no SoundFont, or the output
-cannot be written (nothing is left behind); 2 wrong usage, also an output that is one of the
-inputs.
-
-Example:
-  tindral-cli wav -o song.wav melody.txt - - - - - - - - drums.txt
-)";
-
 constexpr const char* kCheckDetails =
     R"(Reads each score file as the player does and reports what its writer most likely did not
 mean, one line each, as FILE:LINE:COLUMN: message:
@@ -116,29 +61,6 @@ constexpr const char* kCheckClosing =
 Example:
   tindral-cli check melody.txt bass.txt
 )";
-
-// A song's warnings (unknown keys) go to `err`, once, named by the command.
-void WarnOn(ExportOptions& options, const char* name, std::ostream& err) {
-  options.warn = [name, &err](const std::string& warning) {
-    err << "tindral-cli " << name << ": " << warning << "\n";
-  };
-}
-
-// Runs `work` for command `name` writing `output`: its errors on `err`, and the exit status.
-template <typename Work>
-int RunExport(const char* name, const std::string& output, std::ostream& err, Work&& work) {
-  try {
-    work();
-  } catch (const ExportError& e) {
-    err << "tindral-cli " << name << ": " << e.what() << "\n";
-    return kExitFailed;
-  } catch (const std::bad_alloc&) {  // the scores were read, but their export does not fit
-    err << "tindral-cli " << name << ": " << output
-        << ": not enough memory to export these scores\n";
-    return kExitFailed;
-  }
-  return kExitOk;
-}
 
 // `midi`: the rows, exported by `exportRows(rows, options)`.
 class ExportSubcommand : public Subcommand {
@@ -163,87 +85,6 @@ class ExportSubcommand : public Subcommand {
   const char* outputName_;
   Export export_;
   RowArguments arguments_;
-};
-
-// The LUFS of --loudness, checked. Throws UsageError.
-double ParseLoudness(const std::string& text) {
-  double value = 0;
-  const char* end = text.data() + text.size();
-  const auto [stop, ec] = std::from_chars(text.data(), end, value);
-  if (text.empty() || ec != std::errc() || stop != end || !std::isfinite(value) ||
-      value < kMinLoudnessLufs || value > kMaxLoudnessLufs)
-    throw UsageError("--loudness must be a number of LUFS from -70 to 0, not \"" + text + "\"");
-  return value;
-}
-
-std::string Decibels(double db) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.1f", db);
-  return text;
-}
-
-// What a loudness normalisation could not do, for standard error; empty when it did it all.
-std::string LoudnessNote(const std::string& output, double target, const LoudnessReport& report) {
-  if (!report.measuredLufs)
-    return output + ": the rows are silent (below -70 LUFS): written as they are, not scaled "
-                    "to " + Decibels(target) + " LUFS";
-  if (!report.shortfallDb) return "";
-  return output + ": at " + Decibels(target) + " LUFS the true peak would reach " +
-         Decibels(*report.truePeakDbtp + *report.shortfallDb) + " dBTP; the gain is lowered to " +
-         "keep it at " + Decibels(kTruePeakCeilingDbtp) + " dBTP, so the file is at " +
-         Decibels(target - *report.shortfallDb) + " LUFS";
-}
-
-// The usage error for an output whose extension names no audio format.
-std::string UnknownExtension(const std::string& output) {
-  const std::string name = output.substr(output.rfind('/') + 1);
-  const auto dot = name.rfind('.');
-  const std::string what = dot == std::string::npos || dot + 1 == name.size()
-                               ? "\"" + output + "\" has no extension"
-                               : "cannot write \"" + name.substr(dot) + "\" files";
-  return what + "; the output's name must end in .wav, .flac, .ogg, .opus or .mp3 (it chooses "
-                "the format)";
-}
-
-// `wav` (always a WAV file) and `audio` (the format named by the output's extension).
-class AudioSubcommand : public Subcommand {
- public:
-  AudioSubcommand(const Texts& texts, const char* outputName, bool formatByExtension)
-      : Subcommand(texts), outputName_(outputName), formatByExtension_(formatByExtension) {}
-  void Describe(CommandDescription& description) override {
-    DescribeRowOptions(description, arguments_, outputName_);
-    DescribePracticeOptions(description, arguments_, true);
-    description.app.add_option("--loudness", loudness_, kLoudnessHelp)
-        ->type_name("LUFS")
-        ->allow_extra_args(false);
-  }
-
-  int Run(std::ostream&, std::ostream& err) override {
-    ExportOptions options = ReadRowArguments(arguments_);
-    WarnOn(options, Name(), err);
-    AudioSettings settings;
-    if (formatByExtension_) {
-      const std::optional<AudioFormat> format = AudioFormatOfPath(options.output);
-      if (!format) throw UsageError(UnknownExtension(options.output));
-      settings.format = *format;
-    }
-    if (!loudness_.empty()) settings.loudnessLufs = ParseLoudness(loudness_);
-    return RunExport(Name(), options.output, err, [&] {
-      const RowSet rows = LoadRows(options);
-      ProgressMeter meter("rendering " + options.output);
-      const LoudnessReport report = ExportAudio(rows, options, settings, &meter);
-      if (settings.loudnessLufs) {
-        const std::string note = LoudnessNote(options.output, *settings.loudnessLufs, report);
-        if (!note.empty()) err << "tindral-cli " << Name() << ": " << note << "\n";
-      }
-    });
-  }
-
- private:
-  const char* outputName_;
-  bool formatByExtension_;
-  RowArguments arguments_;
-  std::string loudness_;
 };
 
 class CheckSubcommand : public Subcommand {
@@ -316,31 +157,10 @@ std::unique_ptr<Subcommand> MakeMidiCommand() {
       "OUT.mid", ExportMidi);
 }
 
-std::unique_ptr<Subcommand> MakeWavCommand() {
-  return std::make_unique<AudioSubcommand>(
-      Subcommand::Texts{"wav", "render the rows to a WAV file, offline", kWavDetails, kWavClosing},
-      "OUT.wav", false);
-}
-
-std::unique_ptr<Subcommand> MakeAudioCommand() {
-  return std::make_unique<AudioSubcommand>(
-      Subcommand::Texts{"audio", "render the rows to WAV, FLAC, Ogg Vorbis, Opus or MP3, offline",
-                        kAudioDetails, kAudioClosing},
-      "OUT.flac", true);
-}
-
 std::unique_ptr<Subcommand> MakeCheckCommand() { return std::make_unique<CheckSubcommand>(); }
 
 int MidiCommand(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
   return RunSubcommand(*MakeMidiCommand(), args, out, err);
-}
-
-int WavCommand(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
-  return RunSubcommand(*MakeWavCommand(), args, out, err);
-}
-
-int AudioCommand(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
-  return RunSubcommand(*MakeAudioCommand(), args, out, err);
 }
 
 int CheckCommand(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
@@ -348,8 +168,6 @@ int CheckCommand(std::span<const std::string> args, std::ostream& out, std::ostr
 }
 
 std::string MidiHelp() { return SubcommandHelp(*MakeMidiCommand()); }
-std::string WavHelp() { return SubcommandHelp(*MakeWavCommand()); }
-std::string AudioHelp() { return SubcommandHelp(*MakeAudioCommand()); }
 std::string CheckHelp() { return SubcommandHelp(*MakeCheckCommand()); }
 
 }  // namespace tindral

@@ -186,7 +186,8 @@ int ProgramUsageFailure(const std::string& why, std::ostream& err) {
 // tindral-cli's whole command line, described by its commands.
 class CommandLine {
  public:
-  explicit CommandLine(std::span<Subcommand* const> commands) : root_("", kProgram) {
+  explicit CommandLine(std::span<Subcommand* const> commands, std::string_view programHelp = {})
+      : root_("", kProgram), programHelp_(programHelp) {
     root_.set_help_flag("-h,--help",
                         "show this text; tindral-cli help COMMAND (or COMMAND --help) tells more "
                         "about a command");
@@ -261,6 +262,7 @@ class CommandLine {
   // The line `tindral-cli NAME ARGS...` of each command, the shared options of the commands
   // that take rows as they describe them, and the program's own options.
   std::string ProgramHelp() const {
+    if (!programHelp_.empty()) return std::string(programHelp_);
     std::string help = std::string("Usage: ") + kProgram + " COMMAND [ARGUMENTS]\n\nCommands:\n";
     std::string rowCommands;
     for (const CLI::App* app : root_.get_subcommands([](const CLI::App*) { return true; })) {
@@ -293,6 +295,7 @@ class CommandLine {
   }
 
   CLI::App root_;
+  std::string_view programHelp_;  // given: instead of the help made from the commands
   bool version_ = false;
   CLI::App* help_ = nullptr;
   std::string topic_;
@@ -302,8 +305,8 @@ class CommandLine {
 }  // namespace
 
 int RunCommandLine(std::span<Subcommand* const> commands, std::span<const std::string> args,
-                   std::ostream& out, std::ostream& err) {
-  return CommandLine(commands).Run(args, out, err);
+                   std::ostream& out, std::ostream& err, std::string_view programHelp) {
+  return CommandLine(commands, programHelp).Run(args, out, err);
 }
 
 int RunSubcommand(Subcommand& command, std::span<const std::string> args, std::ostream& out,

@@ -4,6 +4,7 @@
 #include <ostream>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -56,9 +57,11 @@ class Subcommand {
 
 // Runs a tindral-cli command line (the arguments after the program's name) over `commands`:
 // the command named first, `help [COMMAND]`, `--help` or `--version`. Prints on `out` and
-// `err`; returns the exit status.
+// `err`; returns the exit status. `programHelp`, when given, is the program's help (--help,
+// `help`) instead of the one made from `commands`: a program that leaves some of its commands
+// to another gives the help of them all.
 int RunCommandLine(std::span<Subcommand* const> commands, std::span<const std::string> args,
-                   std::ostream& out, std::ostream& err);
+                   std::ostream& out, std::ostream& err, std::string_view programHelp = {});
 
 // `command` with the arguments after its name, as `tindral-cli NAME ARGS...` runs it.
 int RunSubcommand(Subcommand& command, std::span<const std::string> args, std::ostream& out,

@@ -1,0 +1,89 @@
+#include "WindowProgram.h"
+
+#include <CLI/CLI.hpp>
+#include <QApplication>
+#include <QFile>
+#include <QIcon>
+#include <QStringList>
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "QtTranslation.h"
+#include "QuietAudioLibraries.h"
+#include "SongFile.h"
+#include "TindralVersion.h"
+#include "UntAbout.h"
+#include "UntMain.h"
+
+namespace tindral {
+namespace {
+
+// `tindral --help` and `tindral --version`, answered before any window exists, so they work
+// without a display. Returns the exit status when the program is done, -1 to go on. The score
+// files themselves are read from QApplication::arguments(), which leaves out Qt's own options
+// (-platform NAME, -style NAME, ...); they pass through here as extras.
+int AnswerCommandLine(int argc, char** argv) {
+  CLI::App line("Plays and shows scores in numbered notation, up to 16 rows at once.", "tindral");
+  line.set_help_flag("-h,--help", "show this help");
+  bool version = false;
+  line.add_flag("--version", version, "print the program's name and version");
+  std::vector<std::string> files;
+  line.add_option("FILE", files,
+                  "one score file per row, in row order (row 10 is the percussion row); - leaves "
+                  "a row empty; at most 16 rows. Or one song file (NAME.tindral) alone: its rows "
+                  "with their instruments and volumes")
+      ->type_name("");
+  line.allow_extras();
+  line.footer("Qt's own options, such as -platform NAME, are also understood.");
+  try {
+    line.parse(argc, argv);
+  } catch (const CLI::CallForHelp&) {
+    std::fputs(line.help().c_str(), stdout);
+    return 0;
+  } catch (const CLI::ParseError&) {
+    return -1;  // what the window makes of it, as before
+  }
+  if (!version) return -1;
+  std::printf("tindral %s\n", tindral::kVersion);
+  return 0;
+}
+
+}  // namespace
+
+int RunWindowProgram(int argc, char** argv, const std::function<void(TFmMain&)>& beforeShow) {
+  if (const int status = AnswerCommandLine(argc, argv); status >= 0) return status;
+  QuietAudioLibraries();  // sets the environment: before any thread starts
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("Tindral"));
+  QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/tindral-32.png")));
+  // Lets desktops match the window to its menu entry and icon.
+  QGuiApplication::setDesktopFileName(QStringLiteral("io.github.tindral.Tindral"));
+  LoadQtChineseTranslation(app);
+
+  TFmMain mainWindow;
+  // tindral FILE...: the rows in order, as the file manager or the command line gives them.
+  QStringList files = QApplication::arguments();
+  files.removeFirst();
+  const auto isSong = [](const QString& file) {
+    return IsSongFileName(QFile::encodeName(file).toStdString());
+  };
+  if (std::any_of(files.begin(), files.end(), isSong)) {
+    // tindral SONG.tindral: the song's rows, instruments and volumes.
+    if (files.size() != 1) {
+      std::fprintf(stderr, "tindral: a song file fills every row: give it as the only file\n");
+      return 2;
+    }
+    mainWindow.OpenSong(files.first());
+  } else if (const int leftOut = mainWindow.OpenFiles(files); leftOut > 0) {
+    std::fprintf(stderr, "tindral: only 16 rows: the last %d file%s left out\n", leftOut,
+                 leftOut == 1 ? " is" : "s are");
+  }
+  FmAbout = new TFmAbout(&mainWindow);
+  if (beforeShow) beforeShow(mainWindow);
+  mainWindow.show();
+  return app.exec();
+}
+
+}  // namespace tindral
