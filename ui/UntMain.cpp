@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QDoubleSpinBox>
 #include <QDropEvent>
 #include <QFile>
@@ -13,6 +14,7 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -34,6 +36,7 @@
 #include <string>
 
 #include "AudioExport.h"
+#include "MusicXmlCommands.h"
 #include "ExportError.h"
 #include "InstrumentNames.h"
 #include "KeyboardPicture.h"
@@ -787,6 +790,34 @@ void TFmMain::AddExportMenu(QMenu* file) {
   Exports = new ExportRunner(this);
   connect(Exports, &ExportRunner::finished, this, &TFmMain::ExportFinished);
 
+  chooseImport_ = [this]() -> std::optional<ImportChoice> {
+    const QString score = QFileDialog::getOpenFileName(
+        this, QStringLiteral("导入 MusicXML"), QString(),
+        QStringLiteral("MusicXML 乐谱 (*.musicxml *.xml *.mxl)"));
+    if (score.isEmpty()) return std::nullopt;
+    const QFileInfo info(score);
+    const QString folder = QFileDialog::getExistingDirectory(
+        this, QStringLiteral("把乐谱写入文件夹"), info.absolutePath());
+    if (folder.isEmpty()) return std::nullopt;
+    return ImportChoice{score, folder};
+  };
+  findingsBox_ = [this](const QStringList& findings) {
+    QDialog box(this);
+    box.setWindowTitle(QStringLiteral("导入时的发现"));
+    auto* list = new QListWidget(&box);
+    list->addItems(findings);
+    list->setWordWrap(true);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, &box);
+    connect(buttons, &QDialogButtonBox::rejected, &box, &QDialog::reject);
+    auto* layout = new QVBoxLayout(&box);
+    layout->addWidget(new QLabel(QStringLiteral("简谱写不下的地方已尽量接近，如下："), &box));
+    layout->addWidget(list);
+    layout->addWidget(buttons);
+    box.resize(640, 360);
+    box.exec();
+  };
+  file->addAction(QStringLiteral("导入 MusicXML…"), this, &TFmMain::ImportMusicXml);
+
   QMenu* menu = file->addMenu(QStringLiteral("导出"));
   const std::pair<const char16_t*, ExportKind> kinds[] = {
       {u"MIDI…", ExportKind::Midi}, {u"音频…", ExportKind::Audio},       {u"PDF…", ExportKind::Pdf},
@@ -833,6 +864,44 @@ bool TFmMain::ExportAs(ExportKind kind) {
                          loudness](tindral::ExportProgress& progress) {
                           ExportRowsAs(kind, rows, path, practice, loudness, progress);
                         });
+}
+
+bool TFmMain::ImportMusicXml() {
+  if (Exports->Running()) {
+    noticeBox_(kTitle, QStringLiteral("正在导出，请等它写完或取消。"));
+    return false;
+  }
+  if (!MayDropRows()) return false;
+  const std::optional<ImportChoice> choice = chooseImport_();
+  if (!choice) return false;
+  // A folder of scores is written into only when the user says so: files of the same names
+  // are replaced, the others kept.
+  const QStringList scores = QDir(choice->folder).entryList({QStringLiteral("*.txt"), QStringLiteral("*.tindral")}, QDir::Files);
+  const bool force = !scores.isEmpty();
+  if (force && question_(QStringLiteral("文件夹“%1”里已有乐谱文件（%2）。替换同名的文件吗？其他文件保留。")
+                             .arg(choice->folder, scores.mid(0, 3).join(QStringLiteral("、"))),
+                         QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+    return false;
+  exportPath_ = choice->score;
+  auto result = std::make_shared<tindral::ImportResult>();
+  const std::string score = QFile::encodeName(choice->score).toStdString();
+  const std::string folder = QFile::encodeName(choice->folder).toStdString();
+  return Exports->Start(
+      QStringLiteral("导入 %1").arg(QFileInfo(choice->score).fileName()),
+      [result, score, folder, force](tindral::ExportProgress& progress) {
+        tindral::ReportProgress(&progress, 0);
+        *result = tindral::ImportScore(score, folder, force, tindral::CheckLanguage::Chinese);
+        progress.Report(1);
+      },
+      [this, result] {
+        savedSong_ = CurrentSong();  // the rows go without a second question
+        OpenSong(QFile::decodeName(result->songFile.c_str()));
+        if (!result->plan.findings.empty()) {
+          QStringList findings;
+          for (const std::string& line : result->plan.findings) findings << QString::fromStdString(line);
+          findingsBox_(findings);
+        }
+      });
 }
 
 void TFmMain::ExportFinished(bool, bool, const QString& error) {

@@ -154,6 +154,16 @@ class TFmMain : public QWidget {
   // name chosen, an export already running). What came of it: ExportRunner::finished.
   bool ExportAs(ExportKind kind);
   ExportRunner* Exports = nullptr;
+  // 导入 MusicXML…: asks for the score and the folder to write its rows and song into, imports
+  // it on the exports' thread and opens the song; the findings are shown in a list.
+  struct ImportChoice {
+    QString score, folder;
+  };
+  using ImportChooser = std::function<std::optional<ImportChoice>()>;
+  using FindingsBox = std::function<void(const QStringList& findings)>;
+  void SetImportChooser(ImportChooser chooser) { chooseImport_ = std::move(chooser); }
+  void SetFindingsBox(FindingsBox box) { findingsBox_ = std::move(box); }
+  bool ImportMusicXml();
 
   QMenuBar* MenuBar = nullptr;  // 文件, 播放, 查看, 帮助, above the rows
   QMenu* RecentMenu = nullptr;  // 最近的曲目
@@ -219,6 +229,8 @@ class TFmMain : public QWidget {
   SongChooser chooseSong_;
   ErrorBox noticeBox_;
   std::vector<QAction*> practiceActions_;  // Space, speed and transposition keys
+  ImportChooser chooseImport_;
+  FindingsBox findingsBox_;
   ExportChooser chooseExport_;
   LoudnessChooser chooseLoudness_;
   QString exportPath_;  // the file being written, for what the window says of it

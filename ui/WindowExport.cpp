@@ -99,6 +99,7 @@ struct ExportRunner::Job {
   // Written by the thread before `done`, read after it.
   bool written = false, cancelled = false;
   QString error;
+  std::function<void()> then;  // on the user-interface thread, once written
 };
 
 ExportRunner::ExportRunner(QWidget* window) : QObject(window), window_(window) {
@@ -115,7 +116,8 @@ ExportRunner::~ExportRunner() {
 
 bool ExportRunner::Running() const { return job_ != nullptr; }
 
-bool ExportRunner::Start(const QString& what, std::function<void(tindral::ExportProgress&)> work) {
+bool ExportRunner::Start(const QString& what, std::function<void(tindral::ExportProgress&)> work,
+                         std::function<void()> written) {
   if (job_) return false;
   if (!dialog_) {
     // Not modal: the window goes on answering (and playing) while the file is written.
@@ -139,6 +141,7 @@ bool ExportRunner::Start(const QString& what, std::function<void(tindral::Export
   started_.start();
 
   job_ = std::make_shared<Job>();
+  job_->then = std::move(written);
   job_->thread = std::thread([job = job_, work = std::move(work)] {
     try {
       work(job->progress);
@@ -173,5 +176,6 @@ void ExportRunner::Poll() {
   const std::shared_ptr<Job> job = std::move(job_);
   dialog_->reset();
   dialog_->hide();
+  if (job->written && job->then) job->then();
   emit finished(job->written, job->cancelled, job->error);
 }

@@ -42,8 +42,11 @@ class ExportRunner : public QObject {
   explicit ExportRunner(QWidget* window);
   ~ExportRunner() override;  // cancels a running export and waits for its end
 
-  // Starts `work` unless one runs (false then). `what` names it in the progress dialog.
-  bool Start(const QString& what, std::function<void(tindral::ExportProgress&)> work);
+  // Starts `work` unless one runs (false then). `what` names it in the progress dialog;
+  // `written`, when given, runs on the user-interface thread once the work has done it all,
+  // before `finished`.
+  bool Start(const QString& what, std::function<void(tindral::ExportProgress&)> work,
+             std::function<void()> written = {});
   bool Running() const;
   // Shown after half a second of work, until the end; null before the first export.
   QProgressDialog* Dialog() const { return dialog_; }

@@ -37,6 +37,7 @@ expected=(
   /usr/share/man/man5/tindral.5.gz
   /usr/share/bash-completion/completions/tindral /usr/share/bash-completion/completions/tindral-cli
   /usr/share/doc/tindral/copyright /usr/share/doc/tindral/changelog.gz
+  /usr/libexec/tindral/tindral-cli-media
 )
 for mime in "$source"/resources/desktop/*.xml; do
   [ -e "$mime" ] && expected+=("/usr/share/mime/packages/$(basename "$mime")")
@@ -44,8 +45,10 @@ done
 for file in "${expected[@]}"; do
   grep -qx -- "$file" <<<"$files" || fail "the package lacks $file"
 done
-outside=$(grep -v '^/usr/\(bin\|share\)/' <<<"$files" | grep -vx '/\|/usr/\|/usr/share/' || true)
-[ -z "$outside" ] || fail "files outside /usr/bin and /usr/share: $outside"
+# tindral-cli's helper for drawing and sound lives in /usr/libexec/tindral.
+outside=$(grep -v '^/usr/\(bin\|share\|libexec/tindral\)/' <<<"$files" |
+          grep -vx '/\|/usr/\|/usr/share/\|/usr/libexec/' || true)
+[ -z "$outside" ] || fail "files outside /usr/bin, /usr/libexec/tindral and /usr/share: $outside"
 
 [ "$failures" -eq 0 ] && echo "PASS: $deb holds the programs and their files in their places"
 exit "$((failures > 0))"

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -40,6 +41,7 @@ class WindowExportTest : public QObject {
   void eachKindIsWrittenFromTheRowsAsTheyAre();
   void longWorkShowsProgressAndCancelLeavesNothing();
   void refusalsChangeNothing();
+  void importFillsTheWindowAndShowsTheFindings();
 
  private:
   // Runs one export to `name` and waits for its end; the finished signal's arguments.
@@ -162,6 +164,52 @@ void WindowExportTest::refusalsChangeNothing() {
   QCOMPARE(h.errors.size(), std::size_t{2});
   QVERIFY(h.errors.back().text.startsWith(QStringLiteral("无法导出 x.mid：")));
   QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"a.txt"});
+}
+
+// 导入 MusicXML…: the rows and the song written into the folder chosen, the window filled from
+// the song, the findings listed in Chinese; a folder of scores only when the user says so.
+void WindowExportTest::importFillsTheWindowAndShowsTheFindings() {
+  QTemporaryDir dir;
+  // A flute part with a chord (numbered notation holds its top note on the row: a finding).
+  const QByteArray xml =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<score-partwise version=\"3.1\"><part-list>"
+      "<score-part id=\"P1\"><part-name>flute</part-name><midi-instrument id=\"P1-I1\">"
+      "<midi-channel>1</midi-channel><midi-program>74</midi-program></midi-instrument></score-part>"
+      "</part-list><part id=\"P1\"><measure number=\"1\"><attributes><divisions>1</divisions>"
+      "<key><fifths>0</fifths></key><time><beats>2</beats><beat-type>4</beat-type></time></attributes>"
+      "<note><pitch><step>C</step><octave>5</octave></pitch><duration>1</duration></note>"
+      "<note><chord/><pitch><step>E</step><octave>5</octave></pitch><duration>1</duration></note>"
+      "<note><pitch><step>D</step><octave>5</octave></pitch><duration>1</duration></note>"
+      "</measure></part></score-partwise>\n";
+  const QString score = uitest::WriteScore(dir, "tune.musicxml", xml);
+  const QString folder = dir.filePath("out");
+  uitest::Harness h;
+  QStringList findings;
+  std::vector<QString> questions;
+  h.window.SetImportChooser([&] { return std::optional<TFmMain::ImportChoice>({score, folder}); });
+  h.window.SetFindingsBox([&findings](const QStringList& f) { findings = f; });
+  h.window.SetQuestion([&questions](const QString& text, QMessageBox::StandardButtons) {
+    questions.push_back(text);
+    return QMessageBox::No;
+  });
+  h.window.show();
+  QSignalSpy finished(h.window.Exports, &ExportRunner::finished);
+  QVERIFY(h.window.ImportMusicXml());
+  QVERIFY(finished.wait(30000));
+  QCOMPARE(finished.takeFirst().value(0).toBool(), true);
+  QCOMPARE(h.window.SongPath(), QDir(folder).filePath("tune.tindral"));
+  QVERIFY(h.window.Edits[0]->text().startsWith(folder + QLatin1Char('/')));
+  QCOMPARE(h.window.Session().GetRow(0).Instrument(), 73);
+  QVERIFY(!findings.isEmpty());
+  QVERIFY(findings.join(QLatin1Char('\n')).contains(QStringLiteral("和弦")));
+  QVERIFY(h.errors.empty());
+
+  // Again into the same folder: asked first, and "no" leaves it as it is.
+  const QStringList before = QDir(folder).entryList(QDir::Files);
+  QVERIFY(!h.window.ImportMusicXml());
+  QCOMPARE(questions.size(), std::size_t{1});
+  QVERIFY(questions.back().contains(QStringLiteral("替换")));
+  QCOMPARE(QDir(folder).entryList(QDir::Files), before);
 }
 
 QTEST_MAIN(WindowExportTest)

@@ -200,6 +200,27 @@ void SayKeptFiles(std::ostream& out, const std::string& folder,
   }
 }
 
+}  // namespace
+
+ImportResult ImportScore(const std::string& score, const std::string& dir, bool force,
+                         CheckLanguage language) {
+  ImportResult result;
+  result.folder = dir;
+  while (result.folder.size() > 1 && result.folder.back() == '/') result.folder.pop_back();
+  result.before = ScoreFilesIn(dir);
+  const XmlScore xml = ReadMusicXml(score);
+  result.plan = PlanImport(xml, score, language);
+  if (result.plan.rows.empty()) throw ExportError(score + ": the score has no notes to write");
+  if (!force) RefuseFolderOfScores(dir);
+  result.written = result.plan;  // WriteImport writes each entry's file: the song goes with them
+  result.written.rows.push_back(SongOfImport(result.plan, xml, score, result.folder));
+  result.songFile = result.folder + "/" + result.written.rows.back().fileName;
+  WriteImport(result.written, dir);
+  return result;
+}
+
+namespace {
+
 int ImportSubcommand::Run(std::ostream& out, std::ostream& err) {
   const std::string& dir = dir_;
   const std::string& score = score_;
@@ -207,28 +228,19 @@ int ImportSubcommand::Run(std::ostream& out, std::ostream& err) {
   if (score.empty()) throw UsageError("no score given");
 
   const CheckLanguage language = CheckLanguageFromEnvironment();
-  std::string folder = dir;
-  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-  ImportPlan plan;
-  std::string songFile;
-  const std::vector<std::string> before = ScoreFilesIn(dir);
-  ImportPlan written;  // the rows and the song
+  ImportResult result;
   try {
-    const XmlScore xml = ReadMusicXml(score);
-    plan = PlanImport(xml, score, language);
-    if (plan.rows.empty()) throw ExportError(score + ": the score has no notes to write");
-    if (!force_) RefuseFolderOfScores(dir);
-    written = plan;  // WriteImport writes each entry's file: the song goes with them
-    written.rows.push_back(SongOfImport(plan, xml, score, folder));
-    songFile = folder + "/" + written.rows.back().fileName;
-    WriteImport(written, dir);
+    result = ImportScore(score, dir, force_, language);
   } catch (const ExportError& e) {
     err << "tindral-cli import: " << e.what() << "\n";
     return kExitFailed;
   }
+  const ImportPlan& plan = result.plan;
+  const std::string& folder = result.folder;
+  const std::string& songFile = result.songFile;
   for (const std::string& line : plan.findings) out << line << "\n";
   const bool zh = language == CheckLanguage::Chinese;
-  SayKeptFiles(out, folder, before, written, zh);
+  SayKeptFiles(out, folder, result.before, result.written, zh);
   std::vector<std::string> files(static_cast<std::size_t>(plan.rows.back().row + 1), "-");
   std::string instruments;
   for (const ImportedRow& row : plan.rows) {
