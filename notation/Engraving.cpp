@@ -332,9 +332,8 @@ bool Engraver::LayFor(std::chrono::steady_clock::duration budget) {
 }
 
 bool Engraver::Replace(std::size_t p, const EngravingRow& row) {
-  if (p >= parts_.size()) return false;
+  if (p >= parts_.size() || row.row != parts_[p].row) return false;
   RowLayout fresh = Tokenize(*row.score, ctx_->m);
-  if (row.row != parts_[p].row) return false;
   const QString caption = PartCaption(row, fresh);
   // The first token drawn otherwise, or standing elsewhere in the text.
   const WrittenScore& score = *row.score;
