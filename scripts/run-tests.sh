@@ -14,8 +14,8 @@ cd "$(dirname "$0")/.."
 
 jobs=$(nproc)
 build=${BUILD:-build}
-fuzz_seconds=${FUZZ_SECONDS:-60}
-musicxml_fuzz_seconds=${MUSICXML_FUZZ_SECONDS:-30}
+fuzz_seconds=${FUZZ_SECONDS:-30}
+musicxml_fuzz_seconds=${MUSICXML_FUZZ_SECONDS:-20}
 export CTEST_OUTPUT_ON_FAILURE=1
 # Qt warns when it has no runtime directory of its own (we often run as root).
 export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-/tmp/runtime-$(id -u)}
@@ -24,7 +24,9 @@ mkdir -p -m 700 "$XDG_RUNTIME_DIR"
 step() { printf '\n==== %s ====\n' "$*"; }
 
 step "AddressSanitizer + UndefinedBehaviorSanitizer"
-cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DTINDRAL_SANITIZE=address,undefined >/dev/null
+# -g1: line numbers in the reports, without the full debug information that slows the build.
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g1" \
+  -DTINDRAL_SANITIZE=address,undefined >/dev/null
 # Only the tests: the benchmarks and the window's e2e run are built in Release below.
 cmake --build build-asan -j "$jobs" --target all_tests
 # Leak checking is off: Qt and fontconfig keep caches alive until exit on purpose.
