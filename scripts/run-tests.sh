@@ -13,6 +13,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 jobs=$(nproc)
+# One compile more than processors: links and file reads leave a processor idle now and then.
+build_jobs=$((jobs + 1))
 build=${BUILD:-build}
 fuzz_seconds=${FUZZ_SECONDS:-30}
 musicxml_fuzz_seconds=${MUSICXML_FUZZ_SECONDS:-20}
@@ -28,7 +30,7 @@ step "AddressSanitizer + UndefinedBehaviorSanitizer"
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g1" \
   -DTINDRAL_SANITIZE=address,undefined >/dev/null
 # Only the tests: the benchmarks and the window's e2e run are built in Release below.
-cmake --build build-asan -j "$jobs" --target all_tests
+cmake --build build-asan -j "$build_jobs" --target all_tests
 # Leak checking is off: Qt and fontconfig keep caches alive until exit on purpose.
 ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-asan --no-tests=error -LE e2e -j "$jobs"
@@ -36,22 +38,22 @@ ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
 step "ThreadSanitizer: every test that runs threads of ours (label: threads)"
 # threads_tests builds every test executable registered with the label (cmake/TindralTest.cmake),
 # the window's tests among them.
-# -g1: line numbers in the reports, without the full debug information that slows the build.
+# -O1 -g1: line numbers in the reports, and a build quicker than -O2 with full debug information.
 cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTINDRAL_SANITIZE=thread \
-  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DTINDRAL_BUILD_UI=ON >/dev/null
-cmake --build build-tsan -j "$jobs" --target threads_tests
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DTINDRAL_BUILD_UI=ON >/dev/null
+cmake --build build-tsan -j "$build_jobs" --target threads_tests
 TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan --no-tests=error -L threads -j "$jobs"
 
 step "Fuzzing the score reader for ${fuzz_seconds} s"
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTINDRAL_FUZZ=ON \
   -DTINDRAL_BUILD_UI=OFF -DBUILD_TESTING=ON >/dev/null
-cmake --build build-fuzz -j "$jobs" --target fuzz_reader
+cmake --build build-fuzz -j "$build_jobs" --target fuzz_reader
 mkdir -p build-fuzz/corpus
 build-fuzz/tests/score/fuzz_reader -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=2048 \
   -print_final_stats=1 build-fuzz/corpus tests/score/corpus 2>&1 | tail -n 12
 
 step "Fuzzing the MusicXML import for ${musicxml_fuzz_seconds} s"
-cmake --build build-fuzz -j "$jobs" --target fuzz_musicxml
+cmake --build build-fuzz -j "$build_jobs" --target fuzz_musicxml
 mkdir -p build-fuzz/corpus-musicxml
 build-fuzz/tests/cli/fuzz_musicxml -max_total_time="$musicxml_fuzz_seconds" -timeout=10 \
   -rss_limit_mb=2048 -dict=tests/cli/musicxml.dict -print_final_stats=1 \
@@ -60,5 +62,5 @@ build-fuzz/tests/cli/fuzz_musicxml -max_total_time="$musicxml_fuzz_seconds" -tim
 step "Release build: every test, the real window included"
 install_test=${TINDRAL_INSTALL_TEST:-$([ "$(id -u)" -eq 0 ] && echo ON || echo OFF)}
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DTINDRAL_INSTALL_TEST="$install_test" >/dev/null
-cmake --build "$build" -j "$jobs"
+cmake --build "$build" -j "$build_jobs"
 ctest --test-dir "$build" --no-tests=error -j "$jobs"

@@ -859,6 +859,7 @@ bool TFmMain::ExportAs(ExportKind kind) {
     loudness = *chosen;
   }
   exportPath_ = *name;
+  exportVerb_ = QStringLiteral("导出");
   return Exports->Start(QStringLiteral("导出 %1").arg(QFileInfo(*name).fileName()),
                         [kind, rows, path = target.string(), practice = session_->GetPractice(),
                          loudness](tindral::ExportProgress& progress) {
@@ -883,6 +884,7 @@ bool TFmMain::ImportMusicXml() {
                          QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
     return false;
   exportPath_ = choice->score;
+  exportVerb_ = QStringLiteral("导入");
   auto result = std::make_shared<tindral::ImportResult>();
   const std::string score = QFile::encodeName(choice->score).toStdString();
   const std::string folder = QFile::encodeName(choice->folder).toStdString();
@@ -906,7 +908,7 @@ bool TFmMain::ImportMusicXml() {
 
 void TFmMain::ExportFinished(bool, bool, const QString& error) {
   if (!error.isEmpty())
-    errorBox_(kTitle, QStringLiteral("无法导出 %1：%2").arg(QFileInfo(exportPath_).fileName(), error));
+    errorBox_(kTitle, QStringLiteral("无法%1 %2：%3").arg(exportVerb_, QFileInfo(exportPath_).fileName(), error));
 }
 
 void TFmMain::ShowAbout() {

@@ -233,7 +233,8 @@ class TFmMain : public QWidget {
   FindingsBox findingsBox_;
   ExportChooser chooseExport_;
   LoudnessChooser chooseLoudness_;
-  QString exportPath_;  // the file being written, for what the window says of it
+  QString exportPath_;  // the file being written (or imported), for what the window says of it
+  QString exportVerb_;  // 导出 or 导入
   QString songPath_;  // absolute; "" for none
   // The song as opened: its title and the keys this program does not know, written back.
   tindral::Song openedSong_;
