@@ -5,21 +5,18 @@
 namespace tindral {
 
 std::vector<TimedMessage> PlaySchedule(const TMusicBook& book, int row, int instrument,
-                                       std::uint8_t velocity, const Practice& practice) {
+                                       std::uint8_t velocity) {
   const std::uint8_t program = ProgramForRow(row, instrument);
   std::vector<TimedMessage> out;
   out.reserve(book.Melody.size() * 3);
-  // Moments are scaled from the score's own, never summed scaled: no rounding adds up.
   std::int64_t start = 0;
-  for (const TNote& written : book.Melody) {
-    const TNote note = Transposed(written, row, practice.transpose);
+  for (const TNote& note : book.Melody) {
     const EventMessages messages = MessagesOfEvent(row, note, program, velocity);
     const std::int64_t end = start + EventLengthMs(note);
-    const std::int64_t at = AtSpeedMs(start, practice.speedPercent);
-    out.push_back({at, messages.programChange});
+    out.push_back({start, messages.programChange});
     if (messages.noteOn) {
-      out.push_back({at, *messages.noteOn});
-      out.push_back({AtSpeedMs(end, practice.speedPercent), *messages.noteOff});
+      out.push_back({start, *messages.noteOn});
+      out.push_back({end, *messages.noteOff});
     }
     start = end;
   }

@@ -5,7 +5,6 @@
 #include <optional>
 #include <vector>
 
-#include "PlayRules.h"
 #include "TMusicBook.h"
 
 namespace tindral {
@@ -20,9 +19,9 @@ struct TimedMessage {
 // Everything a row's player sends for the score, in the order it sends it, timed as it would
 // send it with no lateness, when the row's instrument and velocity do not change: each
 // event's messages (PlayRules.h) at the sum of the lengths before it.
-// With `practice`, at its speed and moved its semitones, as the players play then.
+// (A book as it plays at another speed or transposition: RowReading::Practised.)
 std::vector<TimedMessage> PlaySchedule(const TMusicBook& book, int row, int instrument,
-                                       std::uint8_t velocity, const Practice& practice = {});
+                                       std::uint8_t velocity);
 
 // The moment the row's player ends: the sum of its events' lengths, ms.
 std::int64_t PlayLengthMs(const TMusicBook& book);

@@ -10,6 +10,7 @@
 #include "PlayRules.h"
 #include "PlaySchedule.h"
 #include "RecordingOutput.h"
+#include "Row.h"
 #include "RowSettings.h"
 #include "TMusicBook.h"
 #include "TPlayMIDI.h"
@@ -54,7 +55,9 @@ TEST_P(PlayScheduleTest, MatchesThePlayer) {
         {std::chrono::duration_cast<std::chrono::milliseconds>(e.time - origin).count(),
          e.message});
 
-  const auto schedule = tindral::PlaySchedule(book, c.row, c.program, velocity, c.practice);
+  // The exports' rows at a speed and transposition: the reading as it plays then.
+  const auto practised = tindral::RowReading(c.score).Practised(c.row, c.practice);
+  const auto schedule = tindral::PlaySchedule(practised->Book(), c.row, c.program, velocity);
   ASSERT_EQ(schedule.size(), played.size());
   // At another speed the player's moments fall between whole milliseconds: the schedule's are
   // the nearest, the clock's here the one before.
