@@ -35,12 +35,7 @@ pulseaudio -n -D --exit-idle-time=-1 --disallow-exit --log-target=stderr --log-l
 for _ in $(seq 50); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
 pactl set-default-sink testnull
 
-exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 2>"$work/xvfb.log" &
-pids+=($!)
-for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
-export DISPLAY=:$(head -n 1 "$work/display")
-exec 3>&-
+. "$(dirname "$0")/../support/start_xvfb.sh"
 
 # Short latency, or stopping parecord drops what it still buffers.
 parecord --latency-msec=20 -d testnull.monitor --file-format=wav "$out/capture.wav" &

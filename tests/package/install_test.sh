@@ -66,12 +66,7 @@ fi
 export XDG_RUNTIME_DIR=$work/run HOME=$work JACK_NO_START_SERVER=1
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 unset WAYLAND_DISPLAY QT_QPA_PLATFORM
-exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 2>"$work/xvfb.log" &
-pids+=($!)
-for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
-export DISPLAY=:$(head -n 1 "$work/display")
-exec 3>&-
+. "$(dirname "$0")/../support/start_xvfb.sh"
 /usr/bin/tindral "$example" 2>"$work/tindral.stderr" &
 app=$!
 pids+=($app)
