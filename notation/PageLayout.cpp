@@ -1,4 +1,5 @@
 #include "EngravingLayout.h"
+#include "KeyName.h"
 
 // Steps 2, 6 and 7 of the engraver: what stands on the page around the systems.
 
@@ -12,15 +13,9 @@ QString KeyText(const WrittenScore& s, bool unicode, int* accidentals, int trans
   int shift = ((s.book.midTune - base) % 12 + 12) % 12;
   if (shift > 6) shift -= 12;
   if (transpose != 0) {
-    // A moved key goes by the name keys usually have: flats but for F sharp.
-    static constexpr struct {
-      char letter;
-      int shift;
-    } kNames[12] = {{'C', 0}, {'D', -1}, {'D', 0}, {'E', -1}, {'E', 0}, {'F', 0},
-                    {'F', 1}, {'G', 0},  {'A', -1}, {'A', 0}, {'B', -1}, {'B', 0}};
-    const auto& name = kNames[((s.book.midTune + transpose) % 12 + 12) % 12];
+    const KeyName name = UsualKeyName(s.book.midTune + transpose);
     letter = name.letter;
-    shift = name.shift;
+    shift = name.accidental;
   }
   if (accidentals) *accidentals = shift;
   QString text;

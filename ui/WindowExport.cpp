@@ -45,7 +45,10 @@ void ExportRowsAs(ExportKind kind, tindral::RowSet rows, const std::string& path
                   tindral::ExportProgress& progress) {
   tindral::ExportOptions options;
   options.output = path;
-  for (tindral::Row& row : rows) row.Practise(practice);
+  // MusicXML is drawn from what is written, the practice given to it; the others take the
+  // readings as they play.
+  if (kind != ExportKind::MusicXml)
+    for (tindral::Row& row : rows) row.Practise(practice);
   switch (kind) {
     case ExportKind::Midi: tindral::ExportMidi(rows, options, &progress); return;
     case ExportKind::Audio: {
@@ -62,7 +65,7 @@ void ExportRowsAs(ExportKind kind, tindral::RowSet rows, const std::string& path
     case ExportKind::Png: tindral::DrawRows(rows, path, &progress, practice.transpose); return;
     case ExportKind::MusicXml: {
       tindral::ReportProgress(&progress, 0);
-      const tindral::MusicXmlDocument document = tindral::EngraveMusicXml(rows);
+      const tindral::MusicXmlDocument document = tindral::EngraveMusicXml(rows, practice);
       tindral::ReportProgress(&progress, 0.9);
       tindral::OutputFile file(path);
       file.Write(document.text);

@@ -3,8 +3,10 @@
 // waits for its moment on the row's clock) and once with plain relative sleeps (each event sleeps
 // its duration after the previous one, the old model), in the same run.
 //
-// Usage: bench_timing [events per row (1000)] [note length in ms (20)]
-// Onset error = moment of a note on minus its ideal moment (start + index x length).
+// Usage: bench_timing [events per row (1000)] [note length in ms (20)] [speed in % (100)]
+// Onset error = moment of a note on minus its ideal moment (start + index x length, scaled by
+// 100 / speed). At a speed other than 100 % the rows play as the practice control plays them
+// (TPlayMIDI::SetSpeed before Start), and the relative sleeps sleep each duration so scaled.
 // Drift = median onset error of a row's last 100 events minus that of its first 100 (the row
 // with the largest drift is reported). CPU = process CPU time over wall time, % of one core.
 #include <algorithm>
@@ -49,12 +51,14 @@ double Quantile(std::vector<double> v, double q) {
 
 // Onset errors per row, in milliseconds, from the recorded note ons.
 Figures Measure(const tindral::RecordingOutput& out, Clock::time_point start, int events,
-                milliseconds length, double cpuSeconds, double wallSeconds) {
+                milliseconds length, double speed, double cpuSeconds, double wallSeconds) {
   std::vector<std::vector<double>> errors(kRows);
   for (const auto& e : out.Messages()) {
     if ((midi::Status(e.message) & midi::kStatusMask) != midi::kNoteOnStatus) continue;
     auto& row = errors[midi::Status(e.message) & midi::kChannelMask];
-    const auto ideal = start + length * static_cast<int>(row.size());
+    const auto ideal = start + std::chrono::duration_cast<Clock::duration>(
+                                   std::chrono::duration<double, std::milli>(
+                                       length.count() * static_cast<double>(row.size()) / speed));
     row.push_back(std::chrono::duration<double, std::milli>(e.time - ideal).count());
   }
   Figures f;
@@ -77,7 +81,8 @@ Figures Measure(const tindral::RecordingOutput& out, Clock::time_point start, in
   return f;
 }
 
-Figures PlayersOnTheirClock(const std::vector<TMusicBook>& books, int events, milliseconds length) {
+Figures PlayersOnTheirClock(const std::vector<TMusicBook>& books, int events, milliseconds length,
+                            double speed) {
   tindral::RecordingOutput out;
   std::vector<tindral::RowSettings> rows(kRows);
   std::vector<std::unique_ptr<TPlayMIDI>> players;
@@ -87,15 +92,17 @@ Figures PlayersOnTheirClock(const std::vector<TMusicBook>& books, int events, mi
   for (int i = 0; i < kRows; ++i) {
     players.push_back(std::make_unique<TPlayMIDI>(books[i], rows[i], out, tindral::SteadyClock()));
     players.back()->player = static_cast<std::uint8_t>(i);
+    if (speed != 1) players.back()->SetSpeed(speed, start);
     players.back()->Start(start);
   }
   for (auto& p : players) p->WaitFor();
   const double wall = std::chrono::duration<double>(Clock::now() - wall0).count();
-  return Measure(out, start, events, length, CpuSeconds() - cpu0, wall);
+  return Measure(out, start, events, length, speed, CpuSeconds() - cpu0, wall);
 }
 
 // The old model: the same messages, each wait a relative sleep of the event's duration.
-Figures RelativeSleeps(const std::vector<TMusicBook>& books, int events, milliseconds length) {
+Figures RelativeSleeps(const std::vector<TMusicBook>& books, int events, milliseconds length,
+                       double speed) {
   tindral::RecordingOutput out;
   std::vector<std::thread> threads;
   const double cpu0 = CpuSeconds();
@@ -108,14 +115,14 @@ Figures RelativeSleeps(const std::vector<TMusicBook>& books, int events, millise
       for (const TNote& note : books[i].Melody) {
         out.Send(tindral::midi::ChangeProgram(channel, 0));
         out.Send(tindral::midi::NoteOn(channel, note.tune, 127));
-        std::this_thread::sleep_for(milliseconds(note.dur));
+        std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(note.dur / speed));
         out.Send(tindral::midi::NoteOff(channel, note.tune, 127));
       }
     });
   }
   for (auto& t : threads) t.join();
   const double wall = std::chrono::duration<double>(Clock::now() - wall0).count();
-  return Measure(out, start, events, length, CpuSeconds() - cpu0, wall);
+  return Measure(out, start, events, length, speed, CpuSeconds() - cpu0, wall);
 }
 
 void Print(const char* model, const Figures& f) {
@@ -128,6 +135,10 @@ void Print(const char* model, const Figures& f) {
 int main(int argc, char** argv) {
   const int events = argc > 1 ? std::max(2, std::atoi(argv[1])) : 1000;
   const milliseconds length(argc > 2 ? std::max(1, std::atoi(argv[2])) : 20);
+  const int percent = argc > 3 ? std::clamp(std::atoi(argv[3]), tindral::kMinSpeedPercent,
+                                            tindral::kMaxSpeedPercent)
+                               : 100;
+  const double speed = percent / 100.0;
   std::vector<TMusicBook> books(kRows);
   for (int i = 0; i < kRows; ++i) {
     for (int e = 0; e < events; ++e) {
@@ -135,11 +146,12 @@ int main(int argc, char** argv) {
     }
     books[i].ptr = events;
   }
-  std::printf("%d rows x %d events of %lld ms\n", kRows, events, static_cast<long long>(length.count()));
-  const Figures ours = PlayersOnTheirClock(books, events, length);
+  std::printf("%d rows x %d events of %lld ms at %d %%\n", kRows, events,
+              static_cast<long long>(length.count()), percent);
+  const Figures ours = PlayersOnTheirClock(books, events, length, speed);
   Print("moments on row clock", ours);
-  const Figures baseline = RelativeSleeps(books, events, length);
+  const Figures baseline = RelativeSleeps(books, events, length, speed);
   Print("relative sleeps", baseline);
-  std::printf("timing p50_onset_ms=%.3f p99_onset_ms=%.3f drift_ms=%.3f baseline_drift_ms=%.3f cpu_pct=%.2f\n",
-              ours.p50, ours.p99, ours.drift, baseline.drift, ours.cpuPct);
+  std::printf("timing speed_pct=%d p50_onset_ms=%.3f p99_onset_ms=%.3f drift_ms=%.3f baseline_drift_ms=%.3f cpu_pct=%.2f\n",
+              percent, ours.p50, ours.p99, ours.drift, baseline.drift, ours.cpuPct);
 }

@@ -104,6 +104,51 @@ INSTANTIATE_TEST_SUITE_P(
                   {{2, 1, "\"slow\""}, {3, 1, "key 130"}, {3, 8, "\"b\" inside a word"}}, {}}),
     [](const auto& info) { return "case" + std::to_string(info.index); });
 
+// --transpose: the notes that moving silences, at their places; a note silent as written is
+// said once, as written; a song's percussion row is never moved.
+TEST(Check, TransposeFindsTheNotesItSilences) {
+  ScratchDir dir;
+  const std::string path = dir.Write("score.txt", "1=C\n120\n1 7^^^^ 1vvvv 7^^^^^\n");
+  struct {
+    int transpose;
+    std::vector<Expected> english, chinese;
+  } cases[] = {
+      {0, {{3, 15, "key 131 is above 127"}}, {}},
+      {12,
+       {{3, 3, "moved +12 semitones, key 119 becomes 131, above 127: the note is silent"},
+        {3, 15, "key 131 is above 127"}},
+       {{3, 3, "移调 +12 个半音后音高 119 变成 131，超过 127，这个音不会发声"}, {3, 15, "131"}}},
+      {-12,
+       {{3, 9, "moved -12 semitones, key 12 goes below 1: the note is silent"},
+        {3, 15, "key 131 is above 127"}},
+       {{3, 9, "移调 -12 个半音后音高 12 低于 1"}, {3, 15, "131"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.transpose);
+    ExpectFindings(tindral::CheckScoreFile(path, tindral::CheckLanguage::English, c.transpose),
+                   path, c.english);
+    if (!c.chinese.empty())
+      ExpectFindings(tindral::CheckScoreFile(path, tindral::CheckLanguage::Chinese, c.transpose),
+                     path, c.chinese);
+  }
+
+  const std::string tune = dir.Write("tune.txt", "1=C\n120\n7^^^^\n");
+  const std::string drums = dir.Write("drums.txt", "1=C\n120\n7^^^^\n");
+  const std::string song = dir.Write(
+      "song.tindral", "format = 1\n[[row]]\nrow = 1\nfile = \"tune.txt\"\n"
+                      "[[row]]\nrow = 10\nfile = \"drums.txt\"\n");
+  setenv("LC_ALL", "C", 1);
+  const CommandResult r = RunCommand(tindral::CheckCommand, {"--transpose", "12", song});
+  const CommandResult bad = RunCommand(tindral::CheckCommand, {"--transpose", "13", tune});
+  unsetenv("LC_ALL");
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_EQ(r.out, tune + ": read as UTF-8\n" + tune +
+                       ":3:1: moved +12 semitones, key 119 becomes 131, above 127: the note is "
+                       "silent\n" +
+                       drums + ": read as UTF-8\n");
+  EXPECT_EQ(bad.status, 2);
+}
+
 // The example that the help window shows, as a user would save it.
 std::string HelpExample() {
   std::ifstream in(HELP_EXAMPLE, std::ios::binary);

@@ -179,7 +179,7 @@ TEST(TindralCli, HelpNamesEveryCommandAndOption) {
   ScratchDir dir;
   const Process p = RunCli(dir, "--help");
   EXPECT_EQ(p.status, 0);
-  for (const char* word : {"events FILE", "midi -o OUT.mid", "wav -o OUT.wav", "check FILE...",
+  for (const char* word : {"events FILE", "midi -o OUT.mid", "wav -o OUT.wav", "check [--transpose SEMITONES] FILE...",
                            "musicxml -o OUT.musicxml", "import -o DIR SCORE.musicxml",
                            "--output FILE", "--instrument ROW=PROGRAM", "--volume ROW=VOLUME",
                            "help COMMAND"})

@@ -118,7 +118,35 @@ INSTANTIATE_TEST_SUITE_P(
                  {},
                  {"<sign>percussion</sign>", "<midi-unpitched>37</midi-unpitched>",
                   "<midi-unpitched>41</midi-unpitched>", "<midi-channel>10</midi-channel>",
-                  "<instrument id=\"P10-K36\"/>"}}));
+                  "<instrument id=\"P10-K36\"/>"}},
+        // Numbered notation is movable-do: a moved row keeps its degrees in the key it then
+        // sounds in, named as keys usually are (flats, but F sharp).
+        TextCase{"moved up a tone, C is written in D",
+                 {{"a.txt", "1=C\n120\n1 4 7"}},
+                 {"--transpose", "2"},
+                 {"<fifths>2</fifths>", kPitch + "D</step><octave>4</octave>",
+                  kPitch + "G</step><octave>4</octave>",
+                  kPitch + "C</step><alter>1</alter><octave>5</octave>"}},
+        TextCase{"moved down a semitone, C is written in B, # and b kept on their degrees",
+                 {{"a.txt", "1=C\n120\n1 4# 7b"}},
+                 {"--transpose=-1"},
+                 {"<fifths>5</fifths>", kPitch + "B</step><octave>3</octave>",
+                  kPitch + "E</step><alter>1</alter><octave>4</octave>",
+                  kPitch + "A</step><octave>4</octave>"}},
+        TextCase{"moved up a tone, E is F sharp and A flat is B flat",
+                 {{"a.txt", "1=E\n120\n1"}, {"b.txt", "1=Ab\n120\n3"}},
+                 {"--transpose", "2"},
+                 {"<fifths>6</fifths>", kPitch + "F</step><alter>1</alter><octave>4</octave>",
+                  "<fifths>-2</fifths>", kPitch + "D</step><octave>5</octave>"}},
+        TextCase{"a key moved past 127 is a rest, as it is silent",
+                 {{"a.txt", "1=C\n120\n7^^^^ 1"}},
+                 {"--transpose", "12"},
+                 {"<rest/>", kPitch + "C</step><octave>5</octave>"}},
+        TextCase{"the percussion row is never moved",
+                 {PercussionRow("1=C\n120\n1vv 3vv")},
+                 {"--transpose", "5"},
+                 {"<midi-unpitched>37</midi-unpitched>", "<midi-unpitched>41</midi-unpitched>",
+                  "<fifths>0</fifths>"}}));
 
 // A key above 127 cannot sound: it is written as a rest in its own place and of its own
 // length, in the middle of a full measure, and the notes around it keep theirs.

@@ -8,6 +8,8 @@
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QSlider>
+#include <QSpinBox>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -39,6 +41,7 @@ class WindowExportTest : public QObject {
  private slots:
   void eachKindIsWrittenFromTheRowsAsTheyAre_data();
   void eachKindIsWrittenFromTheRowsAsTheyAre();
+  void musicXmlIsWrittenAtThePractice();
   void longWorkShowsProgressAndCancelLeavesNothing();
   void refusalsChangeNothing();
   void importFillsTheWindowAndShowsTheFindings();
@@ -99,6 +102,26 @@ void WindowExportTest::eachKindIsWrittenFromTheRowsAsTheyAre() {
   if (!holds.isEmpty()) QVERIFY(bytes.contains(holds));
   QVERIFY(h.errors.empty());
   QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), (QStringList{"a.txt", name}));
+}
+
+// At 50 % and two semitones up the MusicXML score keeps its written lengths (quarters stay
+// quarters) under a tempo of half, in the key the rows sound in (C heard as D).
+void WindowExportTest::musicXmlIsWrittenAtThePractice() {
+  QTemporaryDir dir;
+  uitest::Harness h;
+  h.window.Edits[0]->setText(uitest::WriteScore(dir, "a.txt", kTune));
+  h.window.SpeedBar->setValue(50);
+  h.window.TransposeBox->setValue(2);
+  const QString path = dir.filePath("x.musicxml");
+  const QList<QVariant> result = Export(h, ExportKind::MusicXml, path);
+  QCOMPARE(result.size(), 3);
+  QCOMPARE(result[0].toBool(), true);
+  const QByteArray xml = ReadAll(path);
+  for (const char* piece : {"<fifths>2</fifths>", "<per-minute>60</per-minute>",
+                            "<sound tempo=\"60\"/>", "<type>quarter</type>",
+                            "<pitch><step>D</step><octave>4</octave></pitch>"})
+    QVERIFY2(xml.contains(piece), piece);
+  QVERIFY(!xml.contains("<type>eighth</type>"));
 }
 
 // Rendering a long score's sound takes long: the progress dialog shows after half a second,

@@ -49,6 +49,8 @@ mean, one line each, as FILE:LINE:COLUMN: message:
   - a tempo that is not a number (120 is used) or is missing
   - notes above MIDI key 127 (silent) or that wrapped below key 0
   - notes and rests of zero or negative length
+  - with --transpose, the notes that moving the score that many semitones pushes past key
+    127 or below key 1, where they are silent (a song's percussion row is never moved)
 The first line for each file names the character set it was read in. Messages are in
 Chinese when the locale is Chinese (LC_ALL, LC_MESSAGES or LANG starting with zh), otherwise
 in English.
@@ -99,18 +101,22 @@ class CheckSubcommand : public Subcommand {
                             "a score file to check; or one song file (NAME.tindral) alone, whose "
                             "rows' files are checked in row order"),
                         "no score files given");
+    DescribePracticeOptions(description, practice_, false);
   }
 
   int Run(std::ostream& out, std::ostream& err) override {
     for (const std::string& file : files_)
       if (file.empty() || file == "-") throw UsageError("check needs file names");
+    const int transpose = ReadPracticeArguments(practice_).transpose;
     if (const std::optional<int> failed = CheckSong(err)) return *failed;
     const CheckLanguage language = CheckLanguageFromEnvironment();
     const char* codeset = nl_langinfo(CODESET);
     bool found = false;
-    for (const std::string& file : files_) {
+    for (std::size_t i = 0; i < files_.size(); ++i) {
+      const std::string& file = files_[i];
       try {
-        const std::vector<std::string> lines = CheckScoreFile(file, language);
+        const std::vector<std::string> lines =
+            CheckScoreFile(file, language, i == percussionFile_ ? 0 : transpose);
         for (const std::string& line : lines) out << ToTerminalEncoding(line, codeset) << "\n";
         found = found || lines.size() > 1;  // the first line names the character set
       } catch (const ExportError& e) {
@@ -140,12 +146,18 @@ class CheckSubcommand : public Subcommand {
       return kExitFailed;
     }
     files_.clear();
-    for (const std::string& file : options.files)
-      if (!file.empty()) files_.push_back(file);
+    for (std::size_t row = 0; row < options.files.size(); ++row) {
+      if (options.files[row].empty()) continue;
+      if (row == kPercussionRow) percussionFile_ = files_.size();
+      files_.push_back(options.files[row]);
+    }
     return std::nullopt;
   }
 
   std::vector<std::string> files_;
+  RowArguments practice_;  // --transpose only
+  // Of a song: which of files_ is its percussion row, never moved.
+  std::size_t percussionFile_ = static_cast<std::size_t>(-1);
 };
 
 }  // namespace

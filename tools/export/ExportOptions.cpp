@@ -157,14 +157,20 @@ ExportOptions ReadRowArguments(const RowArguments& arguments) {
     options.volumes[s.row] = static_cast<std::uint8_t>(s.value);
     options.volumeGiven[s.row] = true;
   }
-  if (!arguments.speed.empty())
-    options.practice.speedPercent =
-        ParseWholeNumber("--speed", arguments.speed, kMinSpeedPercent, kMaxSpeedPercent);
-  if (!arguments.transpose.empty())
-    options.practice.transpose =
-        ParseWholeNumber("--transpose", arguments.transpose, -kMaxTranspose, kMaxTranspose);
+  options.practice = ReadPracticeArguments(arguments);
   RequireOutputIsNoInput(options);
   return options;
+}
+
+Practice ReadPracticeArguments(const RowArguments& arguments) {
+  Practice practice;
+  if (!arguments.speed.empty())
+    practice.speedPercent =
+        ParseWholeNumber("--speed", arguments.speed, kMinSpeedPercent, kMaxSpeedPercent);
+  if (!arguments.transpose.empty())
+    practice.transpose =
+        ParseWholeNumber("--transpose", arguments.transpose, -kMaxTranspose, kMaxTranspose);
+  return practice;
 }
 
 }  // namespace tindral

@@ -57,4 +57,8 @@ void RequireOutputIsNoInput(const ExportOptions& options);
 // Checks the words and makes the options of them. Throws UsageError.
 ExportOptions ReadRowArguments(const RowArguments& arguments);
 
+// The practice that --speed and --transpose give (as written when they are not). Throws
+// UsageError.
+Practice ReadPracticeArguments(const RowArguments& arguments);
+
 }  // namespace tindral

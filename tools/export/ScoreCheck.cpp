@@ -9,6 +9,8 @@
 #include <string_view>
 
 #include "ExportError.h"
+#include "MidiMessage.h"
+#include "PlayRules.h"
 #include "ScoreFile.h"
 #include "WrittenScore.h"
 
@@ -47,7 +49,38 @@ CheckLanguage CheckLanguageFromEnvironment() {
   return CheckLanguage::English;
 }
 
-std::vector<std::string> CheckScoreFile(const std::string& path, CheckLanguage language) {
+namespace {
+
+// The notes that sound as written and fall silent moved `transpose` semitones (the reader's
+// rule: a key past 127, or pushed to 0 or below, does not sound).
+void FindMovedOutOfRange(WrittenScore& score, int transpose) {
+  const std::string moved = (transpose > 0 ? "+" : "") + std::to_string(transpose);
+  for (std::size_t i = 0; i < score.book.Melody.size(); ++i) {
+    const TNote& note = score.book.Melody[i];
+    // The row given is any pitched row: only the percussion row is never moved.
+    if (!EventSounds(note) || EventSounds(Transposed(note, 0, transpose))) continue;
+    const int key = note.tune + transpose;
+    const std::string written = std::to_string(note.tune);
+    Finding f{score.events[i].where, FindingKind::KeyOutOfRange, "", ""};
+    if (key > midi::kMaxDataByte) {
+      f.english = "moved " + moved + " semitones, key " + written + " becomes " +
+                  std::to_string(key) + ", above 127: the note is silent";
+      f.chinese = "移调 " + moved + " 个半音后音高 " + written + " 变成 " + std::to_string(key) +
+                  "，超过 127，这个音不会发声";
+    } else {
+      f.english = "moved " + moved + " semitones, key " + written +
+                  " goes below 1: the note is silent";
+      f.chinese = "移调 " + moved + " 个半音后音高 " + written + " 低于 1，这个音不会发声";
+    }
+    score.findings.push_back(std::move(f));
+  }
+  SortFindings(score.findings);
+}
+
+}  // namespace
+
+std::vector<std::string> CheckScoreFile(const std::string& path, CheckLanguage language,
+                                        int transpose) {
   const std::string bytes = ReadScoreBytes(path);
   WrittenScore score;
   try {
@@ -55,6 +88,7 @@ std::vector<std::string> CheckScoreFile(const std::string& path, CheckLanguage l
   } catch (const std::bad_alloc&) {
     throw ExportError(path + ": " + std::strerror(ENOMEM));
   }
+  if (transpose != 0) FindMovedOutOfRange(score, transpose);
   std::vector<std::string> lines;
   const std::string charset = CharsetName(score.charset);
   lines.push_back(path + ": " +

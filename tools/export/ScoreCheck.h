@@ -16,7 +16,11 @@ CheckLanguage CheckLanguageFromEnvironment();
 
 // Reads the score file as the player would and returns the report, one line each: first the
 // character set it was read in, then "FILE:LINE:COLUMN: message" for everything the writer most
-// likely did not mean, in file order. Throws ExportError when the file is missing or unreadable.
-std::vector<std::string> CheckScoreFile(const std::string& path, CheckLanguage language);
+// likely did not mean, in file order. With `transpose`, also the notes that moving the score
+// that many semitones pushes past key 127 or below key 1, where they fall silent as playback
+// has them (a note that is silent as written is reported once, as written). Throws ExportError
+// when the file is missing or unreadable.
+std::vector<std::string> CheckScoreFile(const std::string& path, CheckLanguage language,
+                                        int transpose = 0);
 
 }  // namespace tindral

@@ -27,7 +27,8 @@ part. The key line gives the key signature, the tempo a metronome mark. A beat i
 note: - halves it (eighth, sixteenth...), . dots it, + adds a beat. # and b spell sharps and
 flats. Measures follow the bar lines | of the first row that has them when they keep one
 length (a shorter first measure is a pickup), else 4/4; notes across a bar line are tied.
-Keys above 127 become rests, as they are silent in playback.
+Keys above 127 become rests, as they are silent in playback. With --transpose, every part but
+the percussion part is written in the key it then sounds in, its notes moved with it.
 
 The score sounds the notes of `tindral-cli midi` at the same moments: the sound tempo makes a
 quarter note last exactly one beat of the first row (tempo 50: 60000/1199 per minute, since
@@ -84,6 +85,7 @@ class MusicXmlSubcommand : public Subcommand {
                     kMusicXmlDetails, kMusicXmlClosing}) {}
   void Describe(CommandDescription& description) override {
     DescribeRowOptions(description, arguments_, "OUT.musicxml");
+    DescribePracticeOptions(description, arguments_, false);
   }
   int Run(std::ostream& out, std::ostream& err) override;
 

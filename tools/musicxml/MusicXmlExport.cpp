@@ -6,6 +6,7 @@
 #include <map>
 #include <set>
 
+#include "KeyName.h"
 #include "OutputFile.h"
 #include "ScoreFile.h"
 #include "PlayRules.h"
@@ -59,8 +60,16 @@ struct Key {
   int fifths = 0;
 };
 
-Key KeyOf(const WrittenScore& score) {
+// The key the row is written in, or with `transpose`, the one it then sounds in by its usual
+// name.
+Key KeyOf(const WrittenScore& score, int transpose) {
   Key key;
+  if (transpose != 0) {
+    const KeyName name = UsualKeyName(score.book.midTune + transpose);
+    key.tonicStep = StepIndex(name.letter);
+    key.fifths = kStepFifths[key.tonicStep] + 7 * name.accidental;
+    return key;
+  }
   if (score.keyLetter == 0) return key;  // the reader's middle C
   key.tonicStep = StepIndex(score.keyLetter);
   const int alter = NearestSemitones(score.book.midTune - kStepPitch[key.tonicStep]);
@@ -69,12 +78,14 @@ Key KeyOf(const WrittenScore& score) {
   return key;
 }
 
-// The event's key spelled as its digit names it in the key, with its # and b signs.
-Spelling SpellEvent(const WrittenScore& score, const Key& key, std::size_t i) {
-  const int tune = score.book.Melody[i].tune;
+// The event's key, moved `transpose` semitones, spelled as its digit names it in `key`, with its
+// # and b signs: numbered notation is movable-do, so a moved score keeps its degrees.
+Spelling SpellEvent(const WrittenScore& score, const Key& key, std::size_t i, int transpose) {
+  const int writtenTune = score.book.Melody[i].tune;
+  const int tune = writtenTune + transpose;
   const WrittenEvent& written = score.events[i];
-  const std::int64_t offset =
-      tune - 12 * std::int64_t{written.octaves} - written.accidental - score.book.midTune;
+  const std::int64_t offset = writtenTune - 12 * std::int64_t{written.octaves} -
+                              written.accidental - score.book.midTune;
   const auto* degree = std::find(DegreeOffsets.begin(), DegreeOffsets.end(), offset);
   if (degree != DegreeOffsets.end()) {
     Spelling s;
@@ -120,8 +131,8 @@ struct RowLine {
   std::int64_t end = 0;
 };
 
-RowLine LayRow(const WrittenScore& score, const Key& key, std::int64_t divisions,
-               std::int32_t quarterMs, MusicXmlRowNote& note) {
+RowLine LayRow(const WrittenScore& score, const Key& key, int row, int transpose,
+               std::int64_t divisions, std::int32_t quarterMs, MusicXmlRowNote& note) {
   RowLine line;
   const TMusicBook& book = score.book;
   double idealMs = 0;
@@ -150,9 +161,11 @@ RowLine LayRow(const WrittenScore& score, const Key& key, std::int64_t divisions
     Item item;
     item.start = line.end;
     item.length = length;
-    if (EventSounds(event)) {
-      item.key = event.tune;
-      item.spelling = SpellEvent(score, key, i);
+    // A key moved past 127 or below 1 is silent, as it is in playback.
+    const TNote sounding = Transposed(event, row, transpose);
+    if (EventSounds(sounding)) {
+      item.key = sounding.tune;
+      item.spelling = SpellEvent(score, key, i, transpose);
     }
     line.items.push_back(item);
     line.end += length;
@@ -327,7 +340,7 @@ void WritePartList(std::string& xml, const std::vector<const Row*>& rows,
 // in the first part, the tempo).
 void WritePart(std::string& xml, const Row& row, const RowLine& line, const Key& key,
                const Layout& layout, std::int64_t beats, std::int64_t beatType,
-               std::int32_t quarterMs, bool first) {
+               std::int32_t quarterMs, int speedPercent, bool first) {
   const std::string id = PartId(row.Index());
   const bool percussion = row.Index() == kPercussionRow;
   const double dynamics = VelocityForVolume(row.Volume()) * 100.0 / 90.0;
@@ -357,9 +370,9 @@ void WritePart(std::string& xml, const Row& row, const RowLine& line, const Key&
       if (first) {
         xml += "      <direction placement=\"above\">\n        <direction-type><metronome>"
                "<beat-unit>quarter</beat-unit><per-minute>" +
-               std::to_string(row.Reading()->Book().beat) +
+               Number(row.Reading()->Book().beat * (speedPercent / 100.0)) +
                "</per-minute></metronome></direction-type>\n        <sound tempo=\"" +
-               Number(60000.0 / quarterMs) + "\"/>\n      </direction>\n";
+               Number(60000.0 / quarterMs * (speedPercent / 100.0)) + "\"/>\n      </direction>\n";
       }
     }
     while (next < items.size() && items[next].start < measureEnd) {
@@ -385,7 +398,7 @@ void WritePart(std::string& xml, const Row& row, const RowLine& line, const Key&
 
 }  // namespace
 
-MusicXmlDocument EngraveMusicXml(const RowSet& rowSet) {
+MusicXmlDocument EngraveMusicXml(const RowSet& rowSet, const Practice& practice) {
   MusicXmlDocument doc;
   std::vector<const Row*> rows;  // the parts: the rows that have a reading
   for (const Row& row : rowSet)
@@ -402,11 +415,13 @@ MusicXmlDocument EngraveMusicXml(const RowSet& rowSet) {
   std::vector<RowLine> lines;
   for (const Row* row : rows) {
     const WrittenScore& score = row->Reading()->Written();
-    keys.push_back(KeyOf(score));
+    const int transpose = row->Index() == kPercussionRow ? 0 : practice.transpose;
+    keys.push_back(KeyOf(score, transpose));
     MusicXmlRowNote note;
     note.row = row->Index();
     note.otherTempo = score.book.beatMs != quarterMs;
-    lines.push_back(LayRow(score, keys.back(), layout.divisions, quarterMs, note));
+    lines.push_back(
+        LayRow(score, keys.back(), row->Index(), transpose, layout.divisions, quarterMs, note));
     doc.notes.push_back(note);
   }
   ChooseMeasures(lines, layout);
@@ -427,13 +442,16 @@ MusicXmlDocument EngraveMusicXml(const RowSet& rowSet) {
   xml += "  </part-list>\n";
 
   for (std::size_t r = 0; r < rows.size(); ++r)
-    WritePart(xml, *rows[r], lines[r], keys[r], layout, beats, beatType, quarterMs, r == 0);
+    WritePart(xml, *rows[r], lines[r], keys[r], layout, beats, beatType, quarterMs,
+              practice.speedPercent, r == 0);
   xml += "</score-partwise>\n";
   return doc;
 }
 
 std::vector<MusicXmlRowNote> ExportMusicXml(const ExportOptions& options) {
-  const MusicXmlDocument doc = EngraveMusicXml(LoadRows(options));
+  ExportOptions asWritten = options;  // the practice is drawn from what is written
+  asWritten.practice = {};
+  const MusicXmlDocument doc = EngraveMusicXml(LoadRows(asWritten), options.practice);
   OutputFile out(options.output);
   out.Write(doc.text);
   out.Commit();

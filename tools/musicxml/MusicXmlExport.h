@@ -27,9 +27,12 @@ struct MusicXmlDocument {
 // tempo gives exactly that row's beatMs. Every row's events keep their lengths in beats as
 // their signs write them, so onsets differ from the reader's only by its rounding of lengths
 // to whole milliseconds (and, for a row of another tempo, by the nearest 1/64 beat).
-MusicXmlDocument EngraveMusicXml(const RowSet& rows);
+// `practice` moves every row but the percussion row into the key it then sounds in (the
+// degrees stay: numbered notation is movable-do) and scales the tempo by its speed; the rows'
+// readings are as written (not practised).
+MusicXmlDocument EngraveMusicXml(const RowSet& rows, const Practice& practice = {});
 
-// tindral-cli musicxml: reads the rows, writes options.output in full or not at all. Throws
+// tindral-cli musicxml: reads the rows (at options.practice), writes options.output in full or not at all. Throws
 // ExportError. Returns the notes about rows that drift or lose events.
 std::vector<MusicXmlRowNote> ExportMusicXml(const ExportOptions& options);
 
