@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "QtRuntimeDirectory.h"
 #include "QtTranslation.h"
 #include "QuietAudioLibraries.h"
 #include "SongFile.h"
@@ -55,6 +56,7 @@ int AnswerCommandLine(int argc, char** argv) {
 int RunWindowProgram(int argc, char** argv, const std::function<void(TFmMain&)>& beforeShow) {
   if (const int status = AnswerCommandLine(argc, argv); status >= 0) return status;
   QuietAudioLibraries();  // sets the environment: before any thread starts
+  SetQtRuntimeDirectory();
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Tindral"));
   QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/tindral-32.png")));
