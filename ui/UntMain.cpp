@@ -554,6 +554,7 @@ void TFmMain::PlayFrom(std::int64_t ms) { PlayRows(ms); }
 void TFmMain::PlayRows(std::int64_t fromMs) {
   DisablePlay();
   ShowNote({}, {});
+  if (FmScore) FmScore->SetFollowing(true);
   const tindral::PlaySession::PlayResult result = session_->Play(fromMs);
   // Every row that did not start says why on its box; Play itself goes on without a word.
   for (int i = 0; i < kRowCount; ++i) {
