@@ -67,8 +67,8 @@ std::vector<Glyph> Engraving::NoteGlyphs(const EngravedNote& note, int part) con
   }
   if (note.lengthWritten && note.dashes > 0) {
     const double left = dashLefts[note.firstDash + note.dashes - 1] + m.cell + 0.2 * m.u;
-    out.push_back({GlyphKind::Text, QRectF(left, baseline - m.digitHeight, note.box.right() - left, m.digitHeight),
-                   LengthText(note.beats), LengthTextSize(m), false, part, note.event});
+    const QRectF box(left, baseline - m.digitHeight, note.box.right() - left, m.digitHeight);
+    out.push_back({GlyphKind::Text, box, LengthText(note.beats), LengthTextSize(m), false, part, note.event});
   }
   return out;
 }

@@ -19,7 +19,8 @@ bool Exists(const std::string& name) {
 
 // The entry of `folder` that Qt shows as `shown`; "" when there is none.
 std::string EntryShownAs(const std::string& folder, const QString& shown) {
-  const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.empty() ? "/" : folder.c_str()), &::closedir);
+  const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.empty() ? "/" : folder.c_str()),
+                                                &::closedir);
   if (!dir) return {};
   while (const dirent* entry = ::readdir(dir.get())) {
     if (QFile::decodeName(entry->d_name) == shown) return entry->d_name;

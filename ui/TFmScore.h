@@ -27,8 +27,8 @@ class ScoreCanvas;
 // numbered notation. While the music plays, every row's sounding note is lit, in step with
 // what is heard (the players' own clock, less the output's latency), and the view scrolls to
 // keep it in sight while 跟随 (follow) is on: a scroll of the user's while the rows play turns
-// it off, so that they can look ahead, and the next Play or a click on 跟随 back on; a click on a note asks to play every row from that moment; 停止 asks to
-// end them all. 编辑 (Ctrl+E) shows the editors beside the score: then a click on a note puts
+// it off, so that they can look ahead, and the next Play or a click on 跟随 back on; a click on
+// a note asks to play every row from that moment; 停止 asks to end them all. 编辑 (Ctrl+E) shows the editors beside the score: then a click on a note puts
 // the cursor on its text, the note under the cursor is outlined, F5 plays from it and Shift+F5
 // from the start, Ctrl+S saves. It shows the session's rows as they were last read and reads no
 // score itself: whoever owns the session calls Reload when the rows are read again, and hears

@@ -444,7 +444,8 @@ int TFmMain::OpenFiles(const QStringList& names) {
 
 int TFmMain::OpenFiles(const std::vector<std::string>& names) {
   const int rows = std::min<int>(static_cast<int>(names.size()), kRowCount);
-  for (int i = 0; i < rows; ++i) SetRowFile(i, names[i] == "-" ? std::string() : AbsoluteFileName(names[i]));
+  for (int i = 0; i < rows; ++i)
+    SetRowFile(i, names[i] == "-" ? std::string() : AbsoluteFileName(names[i]));
   // The rows the program starts with are no change to a song.
   if (songPath_.isEmpty()) savedSong_ = CurrentSong();
   return static_cast<int>(names.size()) - rows;
