@@ -11,7 +11,8 @@ namespace tindral {
 // Qt decodes names as UTF-8 and puts U+FFFD for bytes that are not, so a name such as
 // "bad\xff\xfe.txt" comes as "bad��.txt", whose UTF-8 names no file. Such a name is found again
 // component by component: a component that names nothing as encoded is the entry of its folder
-// that Qt shows the same. Returns the encoded name when nothing better is found.
+// that Qt shows the same (the first one, should two show alike). Returns the encoded name when
+// nothing better is found.
 std::string FileNameBytes(const QString& shown);
 
 // A local file's URL (a drop's text/uri-list keeps the bytes percent-encoded): its path's
