@@ -65,6 +65,11 @@ std::vector<Glyph> Engraving::NoteGlyphs(const EngravedNote& note, int part) con
     const double left = dashLefts[note.firstDash + k];
     add(GlyphKind::Dash, QRectF(left + 0.1 * m.u, mid - dashThick / 2, m.cell - 0.2 * m.u, dashThick));
   }
+  if (note.lengthWritten && note.dashes > 0) {
+    const double left = dashLefts[note.firstDash + note.dashes - 1] + m.cell + 0.2 * m.u;
+    const QRectF box(left, baseline - m.digitHeight, note.box.right() - left, m.digitHeight);
+    out.push_back({GlyphKind::Text, box, LengthText(note.beats), LengthTextSize(m), false, part, note.event});
+  }
   return out;
 }
 
@@ -252,7 +257,8 @@ bool SameToken(const Token& a, const Token& b) {
          a.beatGroup == b.beatGroup && a.posInBar == b.posInBar && a.time == b.time && a.at == b.at &&
          a.width == b.width && a.lead == b.lead && a.gapAfter == b.gapAfter && x.degree == y.degree &&
          x.octave == y.octave && x.accidental == y.accidental && x.underlines == y.underlines &&
-         x.dots == y.dots && x.dashes == y.dashes && x.beats == y.beats;
+         x.dots == y.dots && x.dashes == y.dashes && x.lengthWritten == y.lengthWritten &&
+         x.beats == y.beats;
 }
 
 std::vector<TextPos> BarText(const WrittenScore& score) {

@@ -90,6 +90,7 @@ struct EngravedNote {
   std::uint8_t underlines = 0;
   std::uint8_t dots = 0;
   std::uint8_t dashes = 0;
+  bool lengthWritten = false;  // a long note: its length is written after its dashes
   double start = 0;        // beats from the part's beginning
   double beats = 0;        // length in beats, its signs applied in the order written
   std::uint32_t firstDash = 0;  // its dashes' places: Engraving::dashLefts from here on

@@ -76,9 +76,15 @@ struct Measures {
 // text is wide); its length in beats still counts every sign.
 inline constexpr int kMostMarks = 16;
 
+// A note of more added beats than kMostMarks draws this many dashes and then its length written
+// out, "(1001拍)": whole, and as wide as a short note's dashes, however long it is.
+inline constexpr int kLongNoteDashes = 3;
+
 // Marks of a kind, at most kMostMarks each.
 struct Shape {
   std::int8_t degree = 0, octave = 0, accidental = 0, underlines = 0, dots = 0, dashes = 0;
+  // A long note's (kLongNoteDashes), and its last dash's: the length is written after it.
+  bool lengthWritten = false;
   double beats = 1;
 };
 
@@ -87,9 +93,20 @@ inline Shape ShapeOf(const WrittenEvent& e) {
   const auto most = [](std::int32_t n) {
     return static_cast<std::int8_t>(std::clamp<std::int32_t>(n, -kMostMarks, kMostMarks));
   };
+  const bool isLong = e.addedBeats > kMostMarks;
   return {static_cast<std::int8_t>(e.digit - '0'), most(e.octaves), most(e.accidental), most(e.halvings),
-          most(e.dots), most(e.addedBeats), e.LengthInBeats()};
+          most(e.dots), isLong ? std::int8_t{kLongNoteDashes} : most(e.addedBeats), isLong, e.LengthInBeats()};
 }
+
+// A long note's length as written after its dashes: "(1001拍)", "(20.5拍)".
+QString LengthText(double beats);
+// Room for it at the size it is drawn (LengthTextSize), generous for any sans-serif font.
+double LengthTextWidth(double beats, const Measures& m);
+inline double LengthTextSize(const Measures& m) { return 0.7 * m.u; }
+
+// A caption's text on one line: a line break shows as ⏎, other control characters as spaces
+// (a file may be named with them).
+QString OneLine(QString text);
 
 // What a part draws, in text order: notes (and rests), the dashes of their added beats, and bar
 // lines.
@@ -122,8 +139,12 @@ inline double NoteWidth(const Shape& s, const Measures& m) {
   return m.AccidentalWidth(s.accidental) + m.cell + s.dots * (m.dotGap + 2 * m.dotRadius);
 }
 
+// No time signature has more beats than this: bars longer than that have no regular length.
+inline constexpr int kMostBeatsPerBar = 16;
+
 // The time signature's beats from the length of every stretch between bar lines (the first and
-// last included) when every full bar has that whole number of beats; 0 otherwise.
+// last included) when every full bar has that whole number of beats, at most kMostBeatsPerBar;
+// 0 otherwise.
 int TimeSignature(const std::vector<double>& bars, long barLines);
 
 // A part's tokens, a final bar line at its end (drawn when the text has none).

@@ -31,7 +31,7 @@ double LayHeading(LayoutContext& ctx, std::vector<Glyph>& glyphs) {
   const double charWidth = 0.75 * textSize;  // generous: room for any sans-serif font
   if (!style.title.isEmpty()) {
     Glyph g{GlyphKind::Text, QRectF(style.margin, y, style.width - 2 * style.margin, 1.4 * m.u),
-            style.title, 1.1 * m.u, true, -1, {}};
+            OneLine(style.title), 1.1 * m.u, true, -1, {}};
     glyphs.push_back(g);
     y += 1.6 * m.u;
   }

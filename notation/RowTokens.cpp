@@ -17,12 +17,35 @@ int TimeSignature(const std::vector<double>& bars, long barLines) {
   int most = 0;
   for (const auto& [beats, n] : count)
     if (n > most) best = beats, most = n;
-  if (best == 0) return 0;
+  if (best == 0 || best > kMostBeatsPerBar) return 0;
   for (std::size_t i = 0; i < bars.size(); ++i) {
     const bool edge = i == 0 || i + 1 == bars.size();  // a pickup, or the bar it completes
     if (edge ? bars[i] > best + kLayoutEps : std::abs(bars[i] - best) > kLayoutEps) return 0;
   }
   return static_cast<int>(best);
+}
+
+QString LengthText(double beats) {
+  QString number = QString::number(beats, 'f', 2);
+  while (number.endsWith(QLatin1Char('0'))) number.chop(1);
+  if (number.endsWith(QLatin1Char('.'))) number.chop(1);
+  return QStringLiteral("(%1拍)").arg(number);
+}
+
+double LengthTextWidth(double beats, const Measures& m) {
+  const QString text = LengthText(beats);
+  // 0.75 of the size for a digit or a bracket, a whole one for 拍, and a little gap before it.
+  return LengthTextSize(m) * (0.75 * (text.size() - 1) + 1.0) + 0.2 * m.u;
+}
+
+QString OneLine(QString text) {
+  for (QChar& c : text) {
+    if (c == QLatin1Char('\n'))
+      c = QChar(0x23CE);  // ⏎
+    else if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+      c = QLatin1Char(' ');
+  }
+  return text;
 }
 
 namespace {
@@ -33,8 +56,9 @@ void SizeTokens(std::vector<Token>& tokens, double beatMs, const Measures& m) {
     Token& t = tokens[k];
     t.at = t.time * beatMs;
     t.width = static_cast<float>(t.kind == TokenKind::Bar    ? m.BarWidth(t.barKind)
-                                 : t.kind == TokenKind::Dash ? m.cell
-                                                             : NoteWidth(t.shape, m));
+                                 : t.kind == TokenKind::Dash
+                                     ? m.cell + (t.shape.lengthWritten ? LengthTextWidth(t.shape.beats, m) : 0)
+                                     : NoteWidth(t.shape, m));
     if (t.kind == TokenKind::Note) t.lead = static_cast<float>(m.AccidentalWidth(t.shape.accidental));
     if (k + 1 < tokens.size()) {
       const Token& next = tokens[k + 1];
@@ -102,6 +126,10 @@ RowLayout Tokenize(const WrittenScore& score, const Measures& m) {
       d.kind = TokenKind::Dash;
       d.event = static_cast<std::uint32_t>(i);
       d.time = time + (own > kLayoutEps ? own + (k - 1) : beats * k / (dashes + 1));
+      if (k == dashes && t.shape.lengthWritten) {
+        d.shape.lengthWritten = true;
+        d.shape.beats = beats;
+      }
       p.tokens.push_back(d);
     }
     time += beats;

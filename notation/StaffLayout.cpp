@@ -24,8 +24,8 @@ StaffHeights StaffExtent(const RowLayout& row, std::size_t a, std::size_t b, con
 QString PartCaption(const EngravingRow& part, const RowLayout& row) {
   QString caption;
   if (part.row >= 0) caption += QString::number(part.row + 1) + QStringLiteral("  ");
-  if (!part.instrument.isEmpty()) caption += part.instrument + QStringLiteral("  ");
-  if (!part.fileName.isEmpty()) caption += part.fileName + QStringLiteral("  ");
+  if (!part.instrument.isEmpty()) caption += OneLine(part.instrument) + QStringLiteral("  ");
+  if (!part.fileName.isEmpty()) caption += OneLine(part.fileName) + QStringLiteral("  ");
   caption += QStringLiteral("1=") + KeyText(*part.score, true, nullptr, part.transpose);
   if (row.beatsPerBar > 0) caption += QStringLiteral("  %1/4").arg(row.beatsPerBar);
   caption += QStringLiteral("  ♩=%1").arg(part.score->book.beat);
@@ -46,6 +46,7 @@ EngravedNote NoteAt(const Token& t, const WrittenScore& score, double lx, double
   note.underlines = static_cast<std::uint8_t>(t.shape.underlines);
   note.dots = static_cast<std::uint8_t>(t.shape.dots);
   note.dashes = static_cast<std::uint8_t>(t.shape.dashes);
+  note.lengthWritten = t.shape.lengthWritten;
   note.start = t.time;
   note.beats = t.shape.beats;
   const double digitLeft = lx + m.AccidentalWidth(note.accidental);

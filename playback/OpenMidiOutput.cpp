@@ -45,8 +45,10 @@ std::unique_ptr<MidiOutput> OpenMidiOutput() {
   if (out == nullptr) {
     out = std::make_unique<NullOutput>(font.empty() ? OutputStatus::kNoSoundFont : OutputStatus::kNoMidiPort);
   }
-  std::fprintf(stderr, "tindral: MIDI output: %s%s%s%s\n", out->Name().c_str(),
-               why.empty() ? "" : " [", why.c_str(), why.empty() ? "" : "]");
+  // The built-in synthesizer playing on the sound card is what the user expects: only a
+  // fallback is worth a line.
+  if (!why.empty())
+    std::fprintf(stderr, "tindral: MIDI output: %s [%s]\n", out->Name().c_str(), why.c_str());
   return out;
 }
 

@@ -6,8 +6,8 @@ namespace tindral {
 // a server of its own (that stalls about 6 s where none runs), and ALSA's and JACK's own
 // messages stay off the terminal (opening reports its outcome in one line of its own).
 // Sets the environment: call it once in main, before any thread starts. RtMidi's own warnings
-// while a port is made (it has no switch for them before its error callback can be set) still
-// reach standard error; they come only when the built-in synthesizer could not open either.
+// while a port is made (it has no switch for them before its error callback can be set) are
+// kept off by RtMidiOutput, which passes over a backend that cannot start.
 void QuietAudioLibraries();
 
 }  // namespace tindral

@@ -1,5 +1,7 @@
 #include "RtMidiOutput.h"
 
+#include <alsa/asoundlib.h>
+#include <jack/jack.h>
 #include <rtmidi/RtMidi.h>
 
 #include <vector>
@@ -12,6 +14,26 @@ namespace {
 
 void IgnoreError(RtMidiError::Type, const std::string&, void*) {}
 
+// RtMidi reports a backend that cannot start on standard error from its constructor, before an
+// error callback can be set ("MidiOutAlsa::initialize: ...", "MidiOutJack: JACK server not
+// running?"). The same first step is tried here quietly (QuietAudioLibraries silences the
+// libraries themselves), and a backend that fails it is passed over with the reason; empty
+// when RtMidi may try it.
+std::string WhyApiCannotStart(RtMidi::Api api) {
+  if (api == RtMidi::LINUX_ALSA) {
+    snd_seq_t* sequencer = nullptr;
+    const int error = snd_seq_open(&sequencer, "default", SND_SEQ_OPEN_OUTPUT, 0);
+    if (error < 0) return std::string("no ALSA sequencer (") + snd_strerror(error) + ")";
+    snd_seq_close(sequencer);
+  } else if (api == RtMidi::UNIX_JACK) {
+    jack_status_t status{};
+    jack_client_t* client = jack_client_open("Tindral", JackNoStartServer, &status);
+    if (!client) return "JACK server not running";
+    jack_client_close(client);
+  }
+  return {};
+}
+
 }  // namespace
 
 RtMidiOutput::RtMidiOutput() {
@@ -21,6 +43,10 @@ RtMidiOutput::RtMidiOutput() {
   for (RtMidi::Api api : apis) {
     if (api == RtMidi::RTMIDI_DUMMY) continue;
     const std::string apiName = RtMidi::getApiDisplayName(api);
+    if (const std::string why = WhyApiCannotStart(api); !why.empty()) {
+      reasons += (reasons.empty() ? "" : "; ") + apiName + ": " + why;
+      continue;
+    }
     try {
       auto port = std::make_unique<RtMidiOut>(api, "Tindral");
       port->setErrorCallback(&IgnoreError);

@@ -5,10 +5,12 @@
 #include "EventsCommand.h"
 #include "ExportCommands.h"
 #include "MusicXmlCommands.h"
+#include "QtRuntimeDirectory.h"
 #include "RenderCommand.h"
 
 int main(int argc, char** argv) {
   using namespace tindral;
+  SetQtRuntimeDirectory();  // before render makes its application object
   const std::unique_ptr<Subcommand> events = MakeEventsCommand(), midi = MakeMidiCommand(),
                                     wav = MakeWavCommand(), audio = MakeAudioCommand(),
                                     render = MakeRenderCommand(), check = MakeCheckCommand(),

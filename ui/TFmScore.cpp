@@ -103,6 +103,14 @@ TFmScore::TFmScore(const tindral::PlaySession& session, QWidget* parent)
   BtnEdit->setToolTip(QStringLiteral("显示或隐藏乐谱文本 (Ctrl+E)"));
   connect(BtnEdit, &QPushButton::clicked, this,
           [this] { EditorShown() ? HideEditor() : ShowEditor(); });
+  BtnFollow = new QPushButton(QStringLiteral("跟随"), this);
+  BtnFollow->setObjectName(QStringLiteral("BtnFollow"));
+  BtnFollow->setCheckable(true);
+  BtnFollow->setChecked(true);
+  BtnFollow->setToolTip(QStringLiteral("播放时乐谱跟随当前的音符；播放中滚动乐谱就不再跟随，再次播放或点此恢复"));
+  connect(BtnFollow, &QPushButton::toggled, this, [this](bool on) {
+    if (on) ShowLitNotes();
+  });
 
   ScrollArea = new QScrollArea(this);
   ScrollArea->setObjectName(QStringLiteral("ScrollArea"));
@@ -111,6 +119,17 @@ TFmScore::TFmScore(const tindral::PlaySession& session, QWidget* parent)
   canvas_ = new tindral::ScoreCanvas(*this);
   ScrollArea->setWidget(canvas_);
   ScrollArea->viewport()->installEventFilter(this);
+  // The user's own scrolling (the wheel, the keys, the scroll bar) comes as actions; the view's
+  // own (ensureVisible) sets the value and comes as none.
+  connect(ScrollArea->verticalScrollBar(), &QAbstractSlider::actionTriggered, this, [this](int action) {
+    if (action == QAbstractSlider::SliderNoAction) return;
+    for (const tindral::Row& row : session_.Rows()) {
+      if (const TPlayMIDI* player = session_.Player(row.Index()); player && !player->Finished()) {
+        SetFollowing(false);
+        return;
+      }
+    }
+  });
 
   EditorPane = new ScoreEditorPane(session_, this);
   EditorPane->hide();
@@ -129,6 +148,7 @@ TFmScore::TFmScore(const tindral::PlaySession& session, QWidget* parent)
   auto* buttons = new QHBoxLayout;
   buttons->addWidget(BtnStop);
   buttons->addWidget(BtnEdit);
+  buttons->addWidget(BtnFollow);
   buttons->addStretch(1);
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(buttons);
@@ -241,6 +261,14 @@ void TFmScore::UpdateHighlight() {
   if (lit == highlighted_) return;
   highlighted_ = std::move(lit);
   canvas_->update();
+  if (Following()) ShowLitNotes();
+}
+
+void TFmScore::SetFollowing(bool on) { BtnFollow->setChecked(on); }
+
+bool TFmScore::Following() const { return BtnFollow->isChecked(); }
+
+void TFmScore::ShowLitNotes() {
   // Keep every lit note in sight, as far as the window allows: the lines of several rows stack
   // one above the other, and the first row's note alone could leave the others below the
   // window's edge. When they do not fit, the top one leads (a margin wider than the window

@@ -26,8 +26,9 @@ class ScoreCanvas;
 // The score view (乐谱): the rows that have a file, stacked as the parts of one score in
 // numbered notation. While the music plays, every row's sounding note is lit, in step with
 // what is heard (the players' own clock, less the output's latency), and the view scrolls to
-// keep it in sight; a click on a note asks to play every row from that moment; 停止 asks to
-// end them all. 编辑 (Ctrl+E) shows the editors beside the score: then a click on a note puts
+// keep it in sight while 跟随 (follow) is on: a scroll of the user's while the rows play turns
+// it off, so that they can look ahead, and the next Play or a click on 跟随 back on; a click on
+// a note asks to play every row from that moment; 停止 asks to end them all. 编辑 (Ctrl+E) shows the editors beside the score: then a click on a note puts
 // the cursor on its text, the note under the cursor is outlined, F5 plays from it and Shift+F5
 // from the start, Ctrl+S saves. It shows the session's rows as they were last read and reads no
 // score itself: whoever owns the session calls Reload when the rows are read again, and hears
@@ -43,8 +44,12 @@ class TFmScore : public QWidget {
   // Lays out the rows' current readings (their instruments and names too); with `row`, only
   // that row has a new one.
   void Reload(int row = -1);
-  // Lights the notes sounding now and keeps them in sight (also run by HighlightTimer).
+  // Lights the notes sounding now and, while following, keeps them in sight (also run by
+  // HighlightTimer).
   void UpdateHighlight();
+  // 跟随 on (scrolling to the lit notes at once) or off; Play turns it on.
+  void SetFollowing(bool on);
+  bool Following() const;
 
   // What the view shows: one part per row that has a file.
   struct Part {
@@ -80,6 +85,7 @@ class TFmScore : public QWidget {
 
   QPushButton* BtnStop;
   QPushButton* BtnEdit;  // 编辑: shows or hides the editors
+  QPushButton* BtnFollow;  // 跟随, checkable: the view follows the lit notes
   QSplitter* Splitter;
   QScrollArea* ScrollArea;
   ScoreEditorPane* EditorPane;
@@ -113,6 +119,7 @@ class TFmScore : public QWidget {
   void OutlineCursorNote(int row);
   int PartOf(int row) const;  // -1 when the row is not shown
   void AddShortcuts();
+  void ShowLitNotes();  // scrolls to keep the lit notes in sight
 
   const tindral::PlaySession& session_;
   std::vector<Part> parts_;

@@ -1,10 +1,22 @@
 #pragma once
 
 #include <QLineEdit>
+#include <QString>
+#include <QVariant>
 
 // A row's score file name box; knows its row.
 class TMyEdit : public QLineEdit {
  public:
   explicit TMyEdit(int i) : index(i) {}
   int index;  // row 0-15
+
+  // Why Play does not read the named file (in Chinese), or "" when it does: a red outline and
+  // the reason as the box's tooltip; also the property "fileProblem".
+  void SetFileProblem(const QString& why) {
+    if (why == FileProblem()) return;
+    setProperty("fileProblem", why);
+    setToolTip(why);
+    setStyleSheet(why.isEmpty() ? QString() : QStringLiteral("QLineEdit { border: 2px solid #d32f2f; }"));
+  }
+  QString FileProblem() const { return property("fileProblem").toString(); }
 };

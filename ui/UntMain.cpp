@@ -32,12 +32,15 @@
 #include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
 #include "AudioExport.h"
 #include "MusicXmlCommands.h"
 #include "ExportError.h"
+#include "FileNameBytes.h"
 #include "InstrumentNames.h"
 #include "KeyboardPicture.h"
 #include "OpenMidiOutput.h"
@@ -45,6 +48,7 @@
 #include "PlayControl.h"
 #include "ScoreEditor.h"
 #include "ScoreEditorPane.h"
+#include "ScoreFileCheck.h"
 #include "SessionSignals.h"
 #include "TFmScore.h"
 #include "TindralVersion.h"
@@ -83,20 +87,49 @@ QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, QRect 
   return label;
 }
 
-// Files dropped from a file manager, as local paths; none for anything else.
-QStringList DroppedLocalFiles(const QMimeData* mime) {
-  QStringList files;
+// Files dropped from a file manager, as local paths (the file system's bytes); none for
+// anything else.
+std::vector<std::string> DroppedLocalFiles(const QMimeData* mime) {
+  std::vector<std::string> files;
   if (!mime || !mime->hasUrls()) return files;
   for (const QUrl& url : mime->urls()) {
     if (!url.isLocalFile()) return {};
-    files << url.toLocalFile();
+    files.push_back(tindral::FileNameBytes(url));
   }
   return files;
 }
 
-QString DroppedLocalFile(const QMimeData* mime) {
-  const QStringList files = DroppedLocalFiles(mime);
-  return files.isEmpty() ? QString() : files.first();
+// Why a row's file is not read, as its box's tooltip says it; "" when it is.
+QString FileProblemText(const tindral::ScoreFileCheck& check) {
+  using tindral::FileProblem;
+  switch (check.problem) {
+    case FileProblem::kNone:
+      return {};
+    case FileProblem::kMissing:
+      return QStringLiteral("文件不存在");
+    case FileProblem::kFolder:
+      return QStringLiteral("不是文件（是文件夹）");
+    case FileProblem::kNotRegular:
+      return QStringLiteral("不是普通文件（管道/设备）");
+    case FileProblem::kNoPermission:
+      return QStringLiteral("没有读取权限");
+    case FileProblem::kNotText:
+      return QStringLiteral("不是文本文件");
+    case FileProblem::kReadError:
+      break;
+  }
+  const QString reason = check.errorNumber == EIO      ? QStringLiteral("输入/输出错误")
+                         : check.errorNumber == ENOMEM ? QStringLiteral("内存不足，文件太大")
+                                                       : QString::fromLocal8Bit(std::strerror(check.errorNumber));
+  return QStringLiteral("读取出错（%1）").arg(reason);
+}
+
+// A name from the command line as the rows hold it: absolute, "." and ".." taken out.
+std::string AbsoluteFileName(const std::string& name) {
+  if (name.empty()) return name;
+  std::error_code error;
+  const std::filesystem::path here = std::filesystem::current_path(error);
+  return (here / name).lexically_normal().string();
 }
 
 }  // namespace
@@ -224,7 +257,10 @@ void TFmMain::FormCreate() {
       // encoding what the box shows would change them.
       if (text == QFile::decodeName(session_->GetRow(i).FileName().c_str())) return;
       session_->SetFileName(i, QFile::encodeName(text).toStdString());
+      // A name being typed is marked once it is entered; a marked one clears as it is mended.
+      if (!Edits[i]->FileProblem().isEmpty()) CheckRowFile(i);
     });
+    connect(edit, &QLineEdit::editingFinished, this, [this, i] { CheckRowFile(i); });
     Edits[i] = edit;
 
     auto* browse = new TBrowseBtn(i);
@@ -278,7 +314,7 @@ void TFmMain::ListenToSession() {
     const QString name = QFile::decodeName(session_->GetRow(row).FileName().c_str());
     if (Edits[row] && Edits[row]->text() != name) {
       Edits[row]->setText(name);
-      Edits[row]->setToolTip(QString());  // a new name: no longer the missing file of a song
+      CheckRowFile(row);  // a new name from elsewhere: the old one's mark goes
     }
     ShowRowSettings(row);
   });
@@ -296,6 +332,7 @@ namespace {
 constexpr int kStatusLineHeight = 24;
 constexpr int kOutputPollMs = 500;
 constexpr int kOpeningPollMs = 5;
+constexpr int kNoteMs = 10000;  // how long the status line keeps a note of the window's own
 
 // What the status line says for each way of having no sound; empty while there is sound.
 QString OutputStatusText(tindral::OutputStatus status) {
@@ -334,6 +371,11 @@ void TFmMain::AddStatusLine() {
   StatusLine->setPalette(palette);
   StatusLine->hide();
   connect(SessionEvents, &SessionSignals::outputChanged, this, &TFmMain::ShowOutputState);
+  NoteTimer = new QTimer(this);
+  NoteTimer->setObjectName(QStringLiteral("NoteTimer"));
+  NoteTimer->setSingleShot(true);
+  NoteTimer->setInterval(kNoteMs);
+  connect(NoteTimer, &QTimer::timeout, this, [this] { ShowNote({}, {}); });
   // While the output opens, the poll comes often, so that a Play pressed meanwhile starts
   // within a few milliseconds of the opening.
   auto* poll = new QTimer(this);
@@ -347,10 +389,26 @@ void TFmMain::AddStatusLine() {
   poll->start();
 }
 
+// A note of the window's own (what a drop left out) for a while, before the output's state.
+void TFmMain::ShowNote(const QString& text, const QString& details) {
+  if (text == statusNote_ && details == statusNoteDetails_) return;
+  statusNote_ = text;
+  statusNoteDetails_ = details;
+  if (!text.isEmpty()) NoteTimer->start();
+  ShowOutputState();
+}
+
 void TFmMain::ShowOutputState() {
-  const QString text = OutputStatusText(session_->OutputState());
+  const QString output = OutputStatusText(session_->OutputState());
+  QStringList texts, tips;
+  if (!statusNote_.isEmpty()) {
+    texts << statusNote_;
+    tips << (statusNoteDetails_.isEmpty() ? statusNote_ : statusNoteDetails_);
+  }
+  if (!output.isEmpty()) texts << output, tips << output;
+  const QString text = texts.join(QStringLiteral("　"));
   StatusLine->setText(text);
-  StatusLine->setToolTip(text);
+  StatusLine->setToolTip(tips.join(QLatin1Char('\n')));
   if (text.isEmpty() == StatusLine->isHidden()) return;
   if (text.isEmpty()) {
     StatusLine->hide();
@@ -379,34 +437,95 @@ std::optional<QString> TFmMain::ShowOpenDialog(const QString& lastPath) {
 }
 
 int TFmMain::OpenFiles(const QStringList& names) {
-  const int rows = std::min<int>(names.size(), kRowCount);
-  for (int i = 0; i < rows; ++i) {
-    Edits[i]->setText(names[i] == QLatin1String("-") ? QString()
-                                                     : QFileInfo(names[i]).absoluteFilePath());
-  }
+  std::vector<std::string> bytes;
+  for (const QString& name : names) bytes.push_back(QFile::encodeName(name).toStdString());
+  return OpenFiles(bytes);
+}
+
+int TFmMain::OpenFiles(const std::vector<std::string>& names) {
+  const int rows = std::min<int>(static_cast<int>(names.size()), kRowCount);
+  for (int i = 0; i < rows; ++i)
+    SetRowFile(i, names[i] == "-" ? std::string() : AbsoluteFileName(names[i]));
   // The rows the program starts with are no change to a song.
   if (songPath_.isEmpty()) savedSong_ = CurrentSong();
   return static_cast<int>(names.size()) - rows;
 }
 
 void TFmMain::dragEnterEvent(QDragEnterEvent* event) {
-  if (!DroppedLocalFiles(event->mimeData()).isEmpty()) event->acceptProposedAction();
+  if (!DroppedLocalFiles(event->mimeData()).empty()) event->acceptProposedAction();
 }
 
 void TFmMain::dropEvent(QDropEvent* event) {
-  const QStringList files = DroppedLocalFiles(event->mimeData());
-  if (files.isEmpty()) return;
-  if (files.size() == 1 && tindral::IsSongFileName(QFile::encodeName(files.first()).toStdString())) {
-    event->acceptProposedAction();
-    OpenSong(files.first());
+  const std::vector<std::string> files = DroppedLocalFiles(event->mimeData());
+  if (files.empty()) return;
+  event->acceptProposedAction();
+  DropFiles(files, -1);
+}
+
+// Only regular text files go into rows: `onto`'s box (-1 for none) takes the first, the first
+// empty rows the others. What is left out, and why, the status line says.
+void TFmMain::DropFiles(const std::vector<std::string>& files, int onto) {
+  if (files.size() == 1 && tindral::IsSongFileName(files.front())) {
+    OpenSong(QFile::decodeName(files.front().c_str()));  // a song fills every row
     return;
   }
-  auto next = files.begin();
-  for (TMyEdit* edit : Edits) {
-    if (next == files.end()) break;
-    if (edit->text().isEmpty()) edit->setText(*next++);
+  std::vector<std::string> taken;
+  QStringList why, names;  // per file left out: its reason and its name
+  int folders = 0, binaries = 0, others = 0;
+  for (const std::string& file : files) {
+    const tindral::ScoreFileCheck check = tindral::CheckScoreFile(file, true);
+    if (check.problem == tindral::FileProblem::kNone) {
+      taken.push_back(file);
+      continue;
+    }
+    ++(check.problem == tindral::FileProblem::kFolder    ? folders
+       : check.problem == tindral::FileProblem::kNotText ? binaries
+                                                         : others);
+    why << FileProblemText(check);
+    names << QFile::decodeName(file.c_str());
   }
-  event->acceptProposedAction();
+  auto next = taken.begin();
+  if (onto >= 0 && next != taken.end()) SetRowFile(onto, *next++);
+  for (TMyEdit* edit : Edits) {
+    if (next == taken.end()) break;
+    if (edit->index != onto && edit->text().isEmpty()) SetRowFile(edit->index, *next++);
+  }
+  const int noRoom = static_cast<int>(taken.end() - next);
+  for (; next != taken.end(); ++next) {
+    why << QStringLiteral("没有空行");
+    names << QFile::decodeName(next->c_str());
+  }
+  if (names.isEmpty()) {
+    ShowNote({}, {});
+    return;
+  }
+  QStringList counts;
+  if (noRoom > 0) counts << QStringLiteral("%1 个文件（没有空行）").arg(noRoom);
+  if (folders > 0) counts << QStringLiteral("%1 个文件夹").arg(folders);
+  if (binaries > 0) counts << QStringLiteral("%1 个不是文本的文件").arg(binaries);
+  if (others > 0) counts << QStringLiteral("%1 个不是可读的普通文件").arg(others);
+  QStringList shortNames, details;
+  for (int k = 0; k < names.size(); ++k) {
+    if (k < 3) shortNames << QFileInfo(names[k]).fileName();
+    details << QStringLiteral("%1：%2").arg(names[k], why[k]);
+  }
+  ShowNote(QStringLiteral("未放入：%1（%2%3）")
+               .arg(counts.join(QStringLiteral("、")), shortNames.join(QStringLiteral("、")),
+                    names.size() > 3 ? QStringLiteral(" 等") : QString()),
+           details.join(QLatin1Char('\n')));
+}
+
+void TFmMain::SetRowFile(int row, std::string name) {
+  session_->SetFileName(row, std::move(name));
+  CheckRowFile(row);
+}
+
+void TFmMain::CheckRowFile(int row) {
+  const tindral::Row& r = session_->GetRow(row);
+  if (!Edits[row]) return;  // still being built
+  Edits[row]->SetFileProblem(r.FileName().empty() || r.InEditor()
+                                 ? QString()
+                                 : FileProblemText(tindral::CheckScoreFile(r.FileName())));
 }
 
 void TFmMain::ShowErrorBox(const QString& caption, const QString& text) {
@@ -415,10 +534,11 @@ void TFmMain::ShowErrorBox(const QString& caption, const QString& text) {
 }
 
 void TFmMain::BtnBrowseClick(TBrowseBtn* Sender) {
+  ShowNote({}, {});
   const std::optional<QString> path = chooseFile_(lastConfirmedPath_);
   if (!path) return;
   lastConfirmedPath_ = *path;
-  Edits[Sender->index]->setText(*path);
+  SetRowFile(Sender->index, tindral::FileNameBytes(*path));
 }
 
 void TFmMain::Image1Click() {
@@ -434,7 +554,22 @@ void TFmMain::PlayFrom(std::int64_t ms) { PlayRows(ms); }
 
 void TFmMain::PlayRows(std::int64_t fromMs) {
   DisablePlay();
+  ShowNote({}, {});
+  if (FmScore) FmScore->SetFollowing(true);
   const tindral::PlaySession::PlayResult result = session_->Play(fromMs);
+  // Every row that did not start says why on its box; Play itself goes on without a word.
+  for (int i = 0; i < kRowCount; ++i) {
+    if (std::find(result.started.begin(), result.started.end(), i) != result.started.end()) {
+      Edits[i]->SetFileProblem({});
+    } else if (result.error && session_->GetRow(i).FileName() == result.errorFile) {
+      const bool permission = result.errorNumber == EACCES || result.errorNumber == EPERM;
+      Edits[i]->SetFileProblem(FileProblemText(
+          {permission ? tindral::FileProblem::kNoPermission : tindral::FileProblem::kReadError,
+           result.errorNumber}));
+    } else {
+      CheckRowFile(i);
+    }
+  }
   if (result.error) {
     errorBox_(kTitle, QString::fromUtf8(
                           tindral::ReadErrorBoxText(result.errorFile, result.errorNumber)));
@@ -459,7 +594,7 @@ void TFmMain::ShowScore(int row) {
     });
     // A new score's first save names its row; the row then reads what was saved.
     connect(FmScore, &TFmScore::fileNamed, this, [this](int r, const QString& path) {
-      Edits[r]->setText(path);
+      SetRowFile(r, tindral::FileNameBytes(path));
       session_->Read();
     });
   }
@@ -645,19 +780,16 @@ bool TFmMain::eventFilter(QObject* watched, QEvent* event) {
       case QEvent::DragEnter:
       case QEvent::DragMove: {
         auto* drag = static_cast<QDragMoveEvent*>(event);
-        if (DroppedLocalFile(drag->mimeData()).isEmpty()) return false;
+        if (DroppedLocalFiles(drag->mimeData()).empty()) return false;
         drag->acceptProposedAction();
         return true;
       }
       case QEvent::Drop: {
         auto* drop = static_cast<QDropEvent*>(event);
-        const QString path = DroppedLocalFile(drop->mimeData());
-        if (path.isEmpty()) return false;
+        const std::vector<std::string> files = DroppedLocalFiles(drop->mimeData());
+        if (files.empty()) return false;
         drop->acceptProposedAction();
-        if (tindral::IsSongFileName(QFile::encodeName(path).toStdString()))
-          OpenSong(path);  // a song fills every row, wherever it is dropped
-        else
-          edit->setText(path);
+        DropFiles(files, edit->index);
         return true;
       }
       default:
@@ -972,9 +1104,7 @@ bool TFmMain::OpenSong(const QString& path) {
     session_->SetFileName(i, row.file);
     session_->SetInstrument(i, row.instrument);
     session_->SetVolume(i, row.volume);
-    std::error_code error;
-    const bool missing = !row.file.empty() && !std::filesystem::exists(row.file, error);
-    Edits[i]->setToolTip(missing ? QStringLiteral("文件不存在") : QString());
+    CheckRowFile(i);  // a missing file keeps its name, marked
   }
   SongSaved(absolute);
   if (!reading.warnings.empty()) {
@@ -1027,7 +1157,7 @@ void TFmMain::NewSong() {
     session_->SetFileName(i, start.file);
     session_->SetInstrument(i, start.instrument);
     session_->SetVolume(i, start.volume);
-    Edits[i]->setToolTip(QString());
+    CheckRowFile(i);
   }
   songPath_.clear();
   openedSong_ = {};

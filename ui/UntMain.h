@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "Clock.h"
@@ -64,6 +65,9 @@ class TFmMain : public QWidget {
   // command line fills them: in row order, "-" leaves a row empty. Names beyond the sixteenth
   // row are left out; returns how many. Nothing plays until Play is pressed.
   int OpenFiles(const QStringList& names);
+  // The same with the names' bytes as the file system has them (argv), which need not be
+  // UTF-8: the rows keep them, and their boxes show them decoded.
+  int OpenFiles(const std::vector<std::string>& names);
 
   // What the window does unless told otherwise: the open dialog and the modal error box.
   std::optional<QString> ShowOpenDialog(const QString& lastPath);
@@ -87,9 +91,11 @@ class TFmMain : public QWidget {
   QSpinBox* TransposeBox = nullptr;
   QTimer* Timer1;         // 1000 ms, off at start
   QFileDialog* OpenDialog1 = nullptr;  // made at the first browse
-  // Under the controls while there is no sound output: what is missing and what to do. The
-  // window grows by its height while it shows.
+  // Under the controls while there is no sound output: what is missing and what to do; and for
+  // a while (NoteTimer, or until the next Play or browse) what a drop left out. The window grows
+  // by its height while it shows.
   QLabel* StatusLine = nullptr;
+  QTimer* NoteTimer = nullptr;
 
   // The rows, built by FormCreate; owned by the window.
   std::array<TMyEdit*, tindral::kRowCount> Edits{};
@@ -196,6 +202,11 @@ class TFmMain : public QWidget {
   void AddPracticeControls();
   void PlayOrPause();  // Space: Play when nothing plays, else pause or go on
   void ShowOutputState();
+  void ShowNote(const QString& text, const QString& details);  // "" for none
+  // A row's file name from outside the box (bytes), its box marked when Play would not read it.
+  void SetRowFile(int row, std::string name);
+  void CheckRowFile(int row);  // marks the row's box with why its file is not read, or clears it
+  void DropFiles(const std::vector<std::string>& files, int onto);
   void SwitchTimerOn();
   void PlayRows(std::int64_t fromMs);
   void UpdateProgress();
@@ -224,6 +235,7 @@ class TFmMain : public QWidget {
   FileChooser chooseFile_;
   ErrorBox errorBox_;
   QString lastConfirmedPath_;  // the open dialog's last confirmed full path, from any row
+  QString statusNote_, statusNoteDetails_;  // the status line's note, and its tooltip
 
   Question question_;
   SongChooser chooseSong_;

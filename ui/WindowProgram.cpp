@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "QtRuntimeDirectory.h"
 #include "QtTranslation.h"
 #include "QuietAudioLibraries.h"
 #include "SongFile.h"
@@ -55,6 +56,7 @@ int AnswerCommandLine(int argc, char** argv) {
 int RunWindowProgram(int argc, char** argv, const std::function<void(TFmMain&)>& beforeShow) {
   if (const int status = AnswerCommandLine(argc, argv); status >= 0) return status;
   QuietAudioLibraries();  // sets the environment: before any thread starts
+  SetQtRuntimeDirectory();
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Tindral"));
   QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/tindral-32.png")));
@@ -64,18 +66,17 @@ int RunWindowProgram(int argc, char** argv, const std::function<void(TFmMain&)>&
 
   TFmMain mainWindow;
   // tindral FILE...: the rows in order, as the file manager or the command line gives them.
-  QStringList files = QApplication::arguments();
-  files.removeFirst();
-  const auto isSong = [](const QString& file) {
-    return IsSongFileName(QFile::encodeName(file).toStdString());
-  };
+  // QApplication has taken its own options out of argv; the names stay the file system's
+  // bytes (QApplication::arguments() would decode them, and lose what is not UTF-8).
+  const std::vector<std::string> files(argv + 1, argv + argc);
+  const auto isSong = [](const std::string& file) { return IsSongFileName(file); };
   if (std::any_of(files.begin(), files.end(), isSong)) {
     // tindral SONG.tindral: the song's rows, instruments and volumes.
     if (files.size() != 1) {
       std::fprintf(stderr, "tindral: a song file fills every row: give it as the only file\n");
       return 2;
     }
-    mainWindow.OpenSong(files.first());
+    mainWindow.OpenSong(QFile::decodeName(files.front().c_str()));
   } else if (const int leftOut = mainWindow.OpenFiles(files); leftOut > 0) {
     std::fprintf(stderr, "tindral: only 16 rows: the last %d file%s left out\n", leftOut,
                  leftOut == 1 ? " is" : "s are");

@@ -98,6 +98,8 @@ status=0; wait "$app" || status=$?
 sleep 1.5
 kill -INT "$recorder"; wait "$recorder" 2>/dev/null || true
 echo "tindral said: $(cat "$out/tindral.stderr")"
+# With a sound server, nothing went wrong that the user must hear of.
+[ ! -s "$out/tindral.stderr" ] || { echo "FAIL: tindral wrote on standard error"; exit 1; }
 
 # parecord writes 16-bit stereo at 44.1 kHz: 176400 bytes a second after a 44-byte header.
 seconds=$(awk -v b="$closed_at" 'BEGIN { printf "%.3f", (b - 44) / 176400 }')

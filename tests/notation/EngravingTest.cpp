@@ -180,8 +180,66 @@ INSTANTIATE_TEST_SUITE_P(
                     TimeCase{"1 2 3", 0},                     // no bar lines
                     TimeCase{"1 2 | 1 2 3 | 1 2 |", 0},       // the bars disagree
                     TimeCase{"1- 1 | 1- 1 |", 0},             // not whole beats
-                    TimeCase{"1 1 |", 2}),
+                    TimeCase{"1 1 |", 2},
+                    // No time signature of 1003/4 for one bar with a long note in it, nor one
+                    // for bars longer than any time signature.
+                    TimeCase{"1 2 1" + std::string(1000, '+') + " |", 0},
+                    TimeCase{"1" + std::string(17, '+') + " | 2" + std::string(17, '+') + " |", 0},
+                    TimeCase{"1" + std::string(15, '+') + " | 2" + std::string(15, '+') + " |", 16}),
     [](const auto& info) { return Name(info.param.melody).substr(0, 40) + "_" + std::to_string(info.index); });
+
+// A note longer than sixteen dashes draws three and then its length written out, as wide as
+// a few beats whatever its length, so that the line it stands in fits the page; up to sixteen
+// added beats, every dash is drawn.
+TEST(LongNoteTest, WritesItsLengthOutAfterAFewDashes) {
+  struct Case {
+    int pluses;
+    int dashes;
+    const char* written;  // "" for none
+  };
+  const Case cases[] = {{16, 16, ""}, {17, 3, "(18拍)"}, {1000, 3, "(1001拍)"}, {1000000, 3, "(1000001拍)"}};
+  for (const Case& c : cases) {
+    const WrittenScore score = ReadWrittenScore("1=C\n120\n2 1" + std::string(c.pluses, '+') + " 3 |");
+    const Engraving e = EngraveOne(score, 400);
+    const EngravedNote* note = e.FindNote(0, 1);
+    ASSERT_TRUE(note) << c.pluses;
+    EXPECT_EQ(note->dashes, c.dashes) << c.pluses;
+    EXPECT_DOUBLE_EQ(note->beats, c.pluses + 1.0);
+    std::vector<Glyph> texts;
+    for (const Glyph& g : e.Glyphs(note->box))
+      if (g.kind == GlyphKind::Text && g.event == std::size_t{1}) texts.push_back(g);
+    if (*c.written == 0) {
+      EXPECT_TRUE(texts.empty()) << c.pluses;
+      continue;
+    }
+    ASSERT_EQ(texts.size(), 1u) << c.pluses;
+    EXPECT_EQ(texts[0].text, QString::fromUtf8(c.written));
+    const double lastDash = e.dashLefts[note->firstDash + note->dashes - 1];
+    EXPECT_GT(texts[0].box.left(), lastDash) << "after the dashes";
+    EXPECT_LE(texts[0].box.right(), note->box.right() + 1e-6) << "within the note";
+    EXPECT_GE(texts[0].box.width(), 0.7 * 18 * 0.75 * texts[0].text.size()) << "room for its text";
+    // The whole tune on one line of the page, the note no wider than a few beats' dashes.
+    EXPECT_EQ(e.systems.size(), 1u) << c.pluses;
+    EXPECT_LE(note->box.right() - note->digit.right(), 16 * 18.0) << c.pluses;
+    EXPECT_LE(e.FindNote(0, 2)->box.right(), 400 - 12 + 1e-6) << c.pluses;
+  }
+}
+
+// A caption or title names the file whole, a line break in its name shown as ⏎.
+TEST(CaptionTest, AFileNamedWithALineBreakIsShownOnOneLine) {
+  const WrittenScore a = ReadWrittenScore("1=C\n120\n1 2 |"), b = ReadWrittenScore("1=G\n120\n3 4 |");
+  const EngravingRow parts[] = {{&a, 0, QStringLiteral("大钢琴"), QStringLiteral("first\nsecond.txt")},
+                                 {&b, 1, QStringLiteral("长笛"), QStringLiteral("tab\there.txt")}};
+  EngravingStyle style;
+  const Engraving several = Engrave(parts, style);
+  EXPECT_EQ(several.systems.at(0).staves.at(0).texts.front().text.left(24),
+            QStringLiteral("1  大钢琴  first⏎second.txt"));
+  EXPECT_TRUE(several.systems.at(0).staves.at(1).texts.front().text.contains(QStringLiteral("tab here.txt")));
+  style.title = QStringLiteral("1  大钢琴  first\nsecond.txt");
+  const Engraving one = Engrave({parts, 1}, style);
+  ASSERT_FALSE(one.headerGlyphs.empty());
+  EXPECT_EQ(one.headerGlyphs.front().text, QStringLiteral("1  大钢琴  first⏎second.txt"));
+}
 
 struct HeaderCase {
   std::string text;

@@ -271,6 +271,22 @@ INSTANTIATE_TEST_SUITE_P(
       return n;
     });
 
+// Without XDG_RUNTIME_DIR (a root shell, a service), Qt warned on every run that it picked one
+// itself; a render that goes well prints nothing.
+TEST(RenderTest, SaysNothingWithoutARuntimeDirectory) {
+  ScratchDir dir;
+  const std::string score = dir.Write("song.txt", LongScore(2));
+  for (const char* output : {"song.pdf", "song.svg"}) {
+    std::string command = "env -u XDG_RUNTIME_DIR TMPDIR=";
+    command += Quoted(dir.File(""));
+    for (const std::string& word : {Quoted(TINDRAL_CLI), std::string("render -o"), Quoted(dir.File(output)), Quoted(score)})
+      command += " " + word;
+    command += " 2>" + Quoted(dir.File("stderr.txt"));
+    ASSERT_EQ(std::system(command.c_str()), 0) << output;
+    EXPECT_EQ(ReadFile(dir.File("stderr.txt")), "") << output;
+  }
+}
+
 TEST(RenderTest, HelpIsShown) {
   ScratchDir dir;
   const std::string command = Quoted(TINDRAL_CLI) + " render --help > " + Quoted(dir.File("help.txt"));

@@ -481,23 +481,35 @@ void MainWindowTest::browseOpensAtLastConfirmedPath() {
   QCOMPARE(w.Edits[0]->text(), QStringLiteral("/tmp/b.txt"));
 }
 
+// Dropped names are files in a scratch folder ("@/" stands for it); others are URLs as given.
 void MainWindowTest::drop_data() {
   QTest::addColumn<int>("row");
-  QTest::addColumn<QList<QUrl>>("urls");
+  QTest::addColumn<QStringList>("urls");
   QTest::addColumn<QString>("expected");  // the row's text afterwards
-  QTest::newRow("file onto row 3")
-      << 2 << QList<QUrl>{QUrl::fromLocalFile("/home/me/曲子.txt")} << "/home/me/曲子.txt";
+  QTest::newRow("file onto row 3") << 2 << QStringList{"@/曲子.txt"} << "@/曲子.txt";
   QTest::newRow("first of two files onto row 16")
-      << 15 << QList<QUrl>{QUrl::fromLocalFile("/a b/one.txt"), QUrl::fromLocalFile("/two.txt")}
-      << "/a b/one.txt";
+      << 15 << QStringList{"@/a b/one.txt", "@/two.txt"} << "@/a b/one.txt";
   QTest::newRow("web address is refused")
-      << 6 << QList<QUrl>{QUrl("https://example.org/tune.txt")} << "old";
+      << 6 << QStringList{"https://example.org/tune.txt"} << "old";
 }
 
 void MainWindowTest::drop() {
   QFETCH(int, row);
-  QFETCH(QList<QUrl>, urls);
+  QFETCH(QStringList, urls);
   QFETCH(QString, expected);
+  QTemporaryDir dir;
+  QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("a b")));
+  QList<QUrl> dropped;
+  for (QString url : urls) {
+    if (!url.startsWith(QLatin1String("@/"))) {
+      dropped << QUrl(url);
+      continue;
+    }
+    url.replace(0, 1, dir.path());
+    QVERIFY(!uitest::WriteScore(dir, url.mid(dir.path().size() + 1), "1=C\n120\n1").isEmpty());
+    dropped << QUrl::fromLocalFile(url);
+  }
+  expected.replace(QStringLiteral("@"), dir.path());
   uitest::Harness h;
   TFmMain& w = h.window;
   for (TMyEdit* edit : w.Edits) edit->setText(QStringLiteral("old"));
@@ -505,7 +517,7 @@ void MainWindowTest::drop() {
   QVERIFY(QTest::qWaitForWindowExposed(&w));
 
   QMimeData mime;
-  mime.setUrls(urls);
+  mime.setUrls(dropped);
   TMyEdit* edit = w.Edits[row];
   const QPoint at = edit->rect().center();
   QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
@@ -524,6 +536,9 @@ void MainWindowTest::drop() {
 
 // Files dropped anywhere but on a row's box go to the first empty rows, in order.
 void MainWindowTest::dropOnTheWindowFillsEmptyRows() {
+  QTemporaryDir dir;
+  const QString one = uitest::WriteScore(dir, QStringLiteral("一.txt"), "1=C\n120\n1");
+  const QString two = uitest::WriteScore(dir, QStringLiteral("二.txt"), "1=C\n120\n2");
   uitest::Harness h;
   TFmMain& w = h.window;
   w.Edits[0]->setText(QStringLiteral("kept.txt"));
@@ -543,11 +558,11 @@ void MainWindowTest::dropOnTheWindowFillsEmptyRows() {
   };
 
   QVERIFY(!dropOn(&w, {QUrl("https://example.org/tune.txt")}));
-  QVERIFY(dropOn(&w, {QUrl::fromLocalFile("/music/一.txt"), QUrl::fromLocalFile("/music/二.txt")}));
+  QVERIFY(dropOn(&w, {QUrl::fromLocalFile(one), QUrl::fromLocalFile(two)}));
   QCOMPARE(w.Edits[0]->text(), QStringLiteral("kept.txt"));
-  QCOMPARE(w.Edits[1]->text(), QStringLiteral("/music/一.txt"));
+  QCOMPARE(w.Edits[1]->text(), one);
   QCOMPARE(w.Edits[2]->text(), QStringLiteral("kept too.txt"));
-  QCOMPARE(w.Edits[3]->text(), QStringLiteral("/music/二.txt"));
+  QCOMPARE(w.Edits[3]->text(), two);
   QCOMPARE(w.Edits[4]->text(), QString());
 }
 

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QWheelEvent>
 #include <QtTest>
 #include <algorithm>
 #include <chrono>
@@ -35,6 +36,8 @@ class ScoreViewTest : public QObject {
   void opensFromTheRowLabelAndTheBoxMenu();
   void lightsTheSoundingNoteOfEveryRow();
   void keepsEveryLitNoteInSight();
+  void stopsFollowingWhenTheUserScrolls_data();
+  void stopsFollowingWhenTheUserScrolls();
   void clickOnANotePlaysFromThere();
   void stopEndsEveryRow();
   void playShowsTheNewReading();
@@ -152,6 +155,87 @@ void ScoreViewTest::keepsEveryLitNoteInSight() {
                               .arg(seen.bottom())));
     }
   }
+}
+
+// While the rows play, a scroll of the user's turns 跟随 off: the view stays where the user
+// put it as the music goes on; a click on 跟随 brings the lit note back into sight, and so does
+// the next Play after another scroll.
+void ScoreViewTest::stopsFollowingWhenTheUserScrolls_data() {
+  QTest::addColumn<QString>("how");
+  QTest::newRow("wheel") << "wheel";
+  QTest::newRow("key") << "key";
+  QTest::newRow("scroll bar") << "bar";
+}
+
+void ScoreViewTest::stopsFollowingWhenTheUserScrolls() {
+  QFETCH(QString, how);
+  uitest::Harness h;
+  QByteArray tune = "1=C\n120\n";
+  for (int bar = 0; bar < 80; ++bar) tune += "1 2 3 4 | ";
+  h.window.Edits[0]->setText(uitest::WriteScore(dir_, QStringLiteral("long.txt"), tune));
+  h.window.show();
+  h.window.ShowScore();
+  TFmScore& view = *h.window.FmScore;
+  view.resize(500, 260);
+  QApplication::sendPostedEvents();
+  QScrollBar* bar = view.ScrollArea->verticalScrollBar();
+  const auto litInSight = [&] {
+    const tindral::EngravedNote* note = view.Layout().FindNote(0, view.Highlighted().at(0).second);
+    const QRect seen(QPoint(0, bar->value()), view.ScrollArea->viewport()->size());
+    return note && seen.contains(note->box.toAlignedRect());
+  };
+  const auto scrollUp = [&] {
+    if (how == "wheel") {
+      QWheelEvent wheel(QPointF(50, 50), view.ScrollArea->viewport()->mapToGlobal(QPointF(50, 50)), QPoint(),
+                        QPoint(0, 10 * 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+      QApplication::sendEvent(view.ScrollArea->viewport(), &wheel);
+    } else if (how == "key") {
+      QTest::keyClick(view.ScrollArea, Qt::Key_PageUp);
+    } else {
+      bar->setSliderDown(true);
+      bar->setSliderPosition(0);
+      bar->setSliderDown(false);
+    }
+  };
+  QCOMPARE(view.BtnFollow->text(), QStringLiteral("跟随"));
+  QVERIFY(view.Following());
+
+  h.window.BtnPlay->click();
+  h.clock.Advance(60s);  // bar 30
+  view.UpdateHighlight();
+  QVERIFY(litInSight());
+  const int following = bar->value();
+  QVERIFY(following > 0);
+
+  scrollUp();
+  QVERIFY(!view.Following());
+  QVERIFY(!view.BtnFollow->isChecked());
+  const int looked = bar->value();
+  QVERIFY(looked < following);
+  h.clock.Advance(40s);  // bar 50: further down
+  view.UpdateHighlight();
+  QCOMPARE(bar->value(), looked);
+  QVERIFY(!litInSight());
+
+  view.BtnFollow->click();
+  QVERIFY(view.Following());
+  QVERIFY(litInSight());
+
+  scrollUp();
+  QVERIFY(!view.Following());
+  h.window.StopAll();
+  QVERIFY(!view.Following());  // stopping alone changes nothing
+  h.window.BtnPlay->click();  // Play again: from the start, followed
+  QVERIFY(view.Following());
+  h.clock.Advance(70s);
+  view.UpdateHighlight();
+  QVERIFY(litInSight());
+
+  // Not playing: a scroll leaves 跟随 on.
+  h.window.StopAll();
+  view.UpdateHighlight();
+  scrollUp();
+  QVERIFY(view.Following());
 }
 
 // A click on the third note of row 1 plays every row from 1000 ms: row 1 from that note, row 3

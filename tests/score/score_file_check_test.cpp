@@ -1,0 +1,88 @@
+// CheckScoreFile: why a name would not be read (what the window marks a row with), and which
+// dropped files count as text.
+
+#include <gtest/gtest.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "ScoreFileCheck.h"
+#include "TestScores.h"
+
+namespace tindral::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+using ScoreFileCheckTest = ScratchDirTest;
+
+TEST_F(ScoreFileCheckTest, SaysWhyANameWouldNotBeRead) {
+  Write("tune.txt", "1=C\n120\n1 2 3");
+  Write("empty.txt", "");
+  Write("binary.txt", std::string("1=C\n120\n1\0\x01", 11));
+  Write("score.pdf", "%PDF-1.4\n%\xe2\xe3\xcf\xd3\n1 0 obj");
+  Write("score.mxl", "PK\x03\x04\x14");
+  Write("乐谱.txt", "1=C\n120\n５ 1");  // Chinese text is text
+  fs::create_directory(dir_ / "folder");
+  ASSERT_EQ(::mkfifo((dir_ / "fifo").c_str(), 0644), 0) << std::strerror(errno);
+  fs::create_symlink(dir_ / "gone.txt", dir_ / "dangling");
+  struct Case {
+    std::string name;
+    FileProblem asScore, asText;
+  };
+  const Case cases[] = {
+      {(dir_ / "tune.txt").string(), FileProblem::kNone, FileProblem::kNone},
+      {(dir_ / "empty.txt").string(), FileProblem::kNone, FileProblem::kNone},
+      {(dir_ / "乐谱.txt").string(), FileProblem::kNone, FileProblem::kNone},
+      {(dir_ / "binary.txt").string(), FileProblem::kNone, FileProblem::kNotText},
+      {(dir_ / "score.pdf").string(), FileProblem::kNone, FileProblem::kNotText},
+      {(dir_ / "score.mxl").string(), FileProblem::kNone, FileProblem::kNotText},
+      {(dir_ / "missing.txt").string(), FileProblem::kMissing, FileProblem::kMissing},
+      {(dir_ / "dangling").string(), FileProblem::kMissing, FileProblem::kMissing},
+      {(dir_ / "tune.txt/below").string(), FileProblem::kMissing, FileProblem::kMissing},
+      {"", FileProblem::kMissing, FileProblem::kMissing},
+      {(dir_ / "folder").string(), FileProblem::kFolder, FileProblem::kFolder},
+      {(dir_ / "fifo").string(), FileProblem::kNotRegular, FileProblem::kNotRegular},
+      {"/dev/null", FileProblem::kNotRegular, FileProblem::kNotRegular},
+      // Opens, and reading at address 0, which is never mapped, fails: for root too.
+      {"/proc/self/mem", FileProblem::kReadError, FileProblem::kReadError},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(CheckScoreFile(c.name).problem, c.asScore) << c.name;
+    EXPECT_EQ(CheckScoreFile(c.name, true).problem, c.asText) << c.name;
+  }
+  EXPECT_EQ(CheckScoreFile("/proc/self/mem").errorNumber, EIO);
+}
+
+// No read permission. Root reads every file, so as root the check runs in a child process that
+// has given up root for the unprivileged user "nobody".
+TEST_F(ScoreFileCheckTest, NoPermission) {
+  const fs::path path = Write("锁住.txt", "1=C\n120\n1");
+  fs::permissions(path, fs::perms::none);
+  const auto check = [&] {
+    const ScoreFileCheck c = CheckScoreFile(path.string());
+    return c.problem == FileProblem::kNoPermission && c.errorNumber == EACCES ? 0 : 1;
+  };
+  if (::geteuid() != 0) {
+    EXPECT_EQ(check(), 0);
+    return;
+  }
+  const passwd* nobody = ::getpwnam("nobody");
+  if (nobody == nullptr) GTEST_SKIP() << "running as root and there is no user 'nobody'";
+  const uid_t uid = nobody->pw_uid;
+  const gid_t gid = nobody->pw_gid;
+  EXPECT_EXIT(
+      {
+        if (::setgid(gid) != 0 || ::setuid(uid) != 0) std::_Exit(2);
+        std::_Exit(check());
+      },
+      testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
+}  // namespace tindral::test
