@@ -35,6 +35,7 @@
 #include <filesystem>
 #include <string>
 
+#include "AfterFirstPaint.h"
 #include "AudioExport.h"
 #include "MusicXmlCommands.h"
 #include "ExportError.h"
@@ -235,7 +236,6 @@ void TFmMain::FormCreate() {
     BrowseBtns[i] = browse;
 
     auto* instruments = new QComboBox(this);
-    instruments->setStyle(listStyle);
     instruments->addItems(names);
     instruments->setCurrentIndex(0);
     instruments->setGeometry(555, kRowPitch * i + kRowTop - 1, 145, 25);
@@ -267,6 +267,12 @@ void TFmMain::FormCreate() {
   percussion->clear();
   percussion->addItem(QStringLiteral("█打击乐器专用乐谱"));
   percussion->setCurrentIndex(0);
+
+  // A box given a style builds its list (the popup and its view) at once: the sixteen lists
+  // are built once the window has been drawn, before anyone can open one.
+  tindral::AfterFirstPaint(this, [this, listStyle] {
+    for (QComboBox* box : InstrumentBoxes) box->setStyle(listStyle);
+  });
 }
 
 // The controls show the session's rows and state, whoever changes them.
@@ -422,10 +428,10 @@ void TFmMain::BtnBrowseClick(TBrowseBtn* Sender) {
 }
 
 void TFmMain::Image1Click() {
-  if (!FmAbout) return;
-  FmAbout->show();
-  FmAbout->raise();
-  FmAbout->activateWindow();
+  TFmAbout* help = HelpWindow(this);
+  help->show();
+  help->raise();
+  help->activateWindow();
 }
 
 void TFmMain::BtnPlayClick() { PlayRows(0); }

@@ -14,7 +14,6 @@
 #include "QuietAudioLibraries.h"
 #include "SongFile.h"
 #include "TindralVersion.h"
-#include "UntAbout.h"
 #include "UntMain.h"
 
 namespace tindral {
@@ -80,7 +79,6 @@ int RunWindowProgram(int argc, char** argv, const std::function<void(TFmMain&)>&
     std::fprintf(stderr, "tindral: only 16 rows: the last %d file%s left out\n", leftOut,
                  leftOut == 1 ? " is" : "s are");
   }
-  FmAbout = new TFmAbout(&mainWindow);
   if (beforeShow) beforeShow(mainWindow);
   mainWindow.show();
   return app.exec();
