@@ -41,12 +41,13 @@
 #include "ExportError.h"
 #include "InstrumentNames.h"
 #include "KeyboardPicture.h"
-#include "OpenMidiOutput.h"
 #include "OutputFile.h"
 #include "PlayControl.h"
 #include "ScoreEditor.h"
 #include "ScoreEditorPane.h"
 #include "SessionSignals.h"
+#include "SoundEngine.h"
+#include "StartGate.h"
 #include "TFmScore.h"
 #include "TindralVersion.h"
 #include "UiFont.h"
@@ -102,8 +103,18 @@ QString DroppedLocalFile(const QMimeData* mime) {
 
 }  // namespace
 
-TFmMain::TFmMain(QWidget* parent)
-    : TFmMain(&tindral::OpenMidiOutput, tindral::SteadyClock(), parent) {}
+TFmMain::TFmMain(QWidget* parent) : TFmMain(std::make_shared<tindral::StartGate>(), parent) {}
+
+TFmMain::TFmMain(std::shared_ptr<tindral::StartGate> outputGate, QWidget* parent)
+    : TFmMain(
+          [outputGate] {
+            outputGate->Wait(std::chrono::seconds(1));
+            return tindral::Engine().openMidiOutput();
+          },
+          tindral::SteadyClock(), parent) {
+  outputGate_ = std::move(outputGate);
+  tindral::AfterFirstPaint(this, [gate = outputGate_] { gate->Open(); });
+}
 
 TFmMain::TFmMain(OutputOpener openOutput, tindral::Clock& clock, QWidget* parent)
     : QWidget(parent), openOutput_(std::move(openOutput)), clock_(clock) {
@@ -117,12 +128,15 @@ TFmMain::TFmMain(OutputOpener openOutput, tindral::Clock& clock, QWidget* parent
   setAcceptDrops(true);
   BtnPlay->setFocus();
   // Last, once the rows are built: the MIDI output opens on a thread of its own (the
-  // synthesizer loads its SoundFont and connects to the sound server) beside the first paint.
-  // Nothing waits for it; a Play meanwhile starts when it has opened (the status poll).
+  // synthesizer loads its SoundFont and connects to the sound server); the program's window
+  // lets it begin once it has been drawn. Nothing waits for it; a Play meanwhile starts when it
+  // has opened (the status poll).
   session_->OpenOutput();
 }
 
-TFmMain::~TFmMain() = default;
+TFmMain::~TFmMain() {
+  if (outputGate_) outputGate_->Open();  // the session waits for its opening to end
+}
 
 // The window and the controls that do not belong to a row.
 void TFmMain::CreateControls() {
@@ -869,7 +883,8 @@ bool TFmMain::ExportAs(ExportKind kind) {
   return Exports->Start(QStringLiteral("导出 %1").arg(QFileInfo(*name).fileName()),
                         [kind, rows, path = target.string(), practice = session_->GetPractice(),
                          loudness](tindral::ExportProgress& progress) {
-                          ExportRowsAs(kind, rows, path, practice, loudness, progress);
+                          tindral::Engine().exportRowsAs(kind, rows, path, practice, loudness,
+                                                         progress);
                         });
 }
 
@@ -898,7 +913,8 @@ bool TFmMain::ImportMusicXml() {
       QStringLiteral("导入 %1").arg(QFileInfo(choice->score).fileName()),
       [result, score, folder, force](tindral::ExportProgress& progress) {
         tindral::ReportProgress(&progress, 0);
-        *result = tindral::ImportScore(score, folder, force, tindral::CheckLanguage::Chinese);
+        *result = tindral::Engine().importScore(score, folder, force,
+                                                tindral::CheckLanguage::Chinese);
         progress.Report(1);
       },
       [this, result] {

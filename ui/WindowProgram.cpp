@@ -53,7 +53,9 @@ int AnswerCommandLine(int argc, char** argv) {
 
 int RunWindowProgram(int argc, char** argv, const std::function<void(TFmMain&)>& beforeShow) {
   if (const int status = AnswerCommandLine(argc, argv); status >= 0) return status;
-  QuietAudioLibraries();  // sets the environment: before any thread starts
+  // Sets the environment, before any thread starts; the engine quiets the libraries' messages
+  // as it loads them (SoundEngine.h).
+  QuietAudioEnvironment();
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Tindral"));
   QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/tindral-32.png")));
