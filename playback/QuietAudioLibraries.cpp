@@ -3,8 +3,6 @@
 #include <alsa/asoundlib.h>
 #include <jack/jack.h>
 
-#include <cstdlib>
-
 namespace tindral {
 namespace {
 
@@ -14,7 +12,11 @@ void SilentJack(const char*) {}
 }  // namespace
 
 void QuietAudioLibraries() {
-  setenv("JACK_NO_START_SERVER", "1", 1);
+  QuietAudioEnvironment();
+  QuietAudioMessages();
+}
+
+void QuietAudioMessages() {
   snd_lib_error_set_handler(&SilentAlsa);
   jack_set_error_function(&SilentJack);
   jack_set_info_function(&SilentJack);

@@ -10,4 +10,11 @@ namespace tindral {
 // kept off by RtMidiOutput, which passes over a backend that cannot start.
 void QuietAudioLibraries();
 
+// Its two halves, for a program that loads the audio libraries later, on a thread of their own
+// (`tindral`, see SoundEngine.h). QuietAudioEnvironment sets the environment (in main, before
+// any thread starts) and links none of the libraries; QuietAudioMessages quiets ALSA's and
+// JACK's messages, before either is first used.
+void QuietAudioEnvironment();
+void QuietAudioMessages();
+
 }  // namespace tindral

@@ -15,7 +15,12 @@
 
 #include "TindralVersion.h"
 
-TFmAbout* FmAbout = nullptr;
+QPointer<TFmAbout> FmAbout;
+
+TFmAbout* HelpWindow(QWidget* mainWindow) {
+  if (!FmAbout) FmAbout = new TFmAbout(mainWindow);
+  return FmAbout;
+}
 
 namespace tindral {
 namespace {

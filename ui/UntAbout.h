@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 
 class QFrame;
@@ -8,9 +9,10 @@ class QTextEdit;
 class QPushButton;
 
 // The help window: the score format explained, and an example score beside its printed
-// notation. Made once, hidden, at start-up and only ever hidden again, so it keeps its place,
-// size and what the user typed into the example. It belongs to the main window (stays in front
-// of it, no taskbar button of its own) and keeps the main window disabled while it is active.
+// notation. Made once, hidden, when it is first asked for (HelpWindow), and only ever hidden
+// again, so it keeps its place, size and what the user typed into the example. It belongs to
+// the main window (stays in front of it, no taskbar button of its own) and keeps the main
+// window disabled while it is active.
 class TFmAbout : public QWidget {
   Q_OBJECT
 
@@ -43,5 +45,10 @@ class TFmAbout : public QWidget {
   QWidget* mainWindow_;
 };
 
-// The one help window, made at start-up.
-extern TFmAbout* FmAbout;
+// The one help window; null until HelpWindow makes it, and again once the main window that owns
+// it is gone.
+extern QPointer<TFmAbout> FmAbout;
+
+// FmAbout, made hidden for `mainWindow` (which owns it) the first time it is asked for: the
+// window starts without it, and its first showing builds it.
+TFmAbout* HelpWindow(QWidget* mainWindow);

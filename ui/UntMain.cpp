@@ -37,19 +37,21 @@
 #include <filesystem>
 #include <string>
 
+#include "AfterFirstPaint.h"
 #include "AudioExport.h"
 #include "MusicXmlCommands.h"
 #include "ExportError.h"
 #include "FileNameBytes.h"
 #include "InstrumentNames.h"
 #include "KeyboardPicture.h"
-#include "OpenMidiOutput.h"
 #include "OutputFile.h"
 #include "PlayControl.h"
 #include "ScoreEditor.h"
 #include "ScoreEditorPane.h"
 #include "ScoreFileCheck.h"
 #include "SessionSignals.h"
+#include "SoundEngine.h"
+#include "StartGate.h"
 #include "TFmScore.h"
 #include "TindralVersion.h"
 #include "UiFont.h"
@@ -134,8 +136,18 @@ std::string AbsoluteFileName(const std::string& name) {
 
 }  // namespace
 
-TFmMain::TFmMain(QWidget* parent)
-    : TFmMain(&tindral::OpenMidiOutput, tindral::SteadyClock(), parent) {}
+TFmMain::TFmMain(QWidget* parent) : TFmMain(std::make_shared<tindral::StartGate>(), parent) {}
+
+TFmMain::TFmMain(std::shared_ptr<tindral::StartGate> outputGate, QWidget* parent)
+    : TFmMain(
+          [outputGate] {
+            outputGate->Wait(std::chrono::seconds(1));
+            return tindral::Engine().openMidiOutput();
+          },
+          tindral::SteadyClock(), parent) {
+  outputGate_ = std::move(outputGate);
+  tindral::AfterFirstPaint(this, [gate = outputGate_] { gate->Open(); });
+}
 
 TFmMain::TFmMain(OutputOpener openOutput, tindral::Clock& clock, QWidget* parent)
     : QWidget(parent), openOutput_(std::move(openOutput)), clock_(clock) {
@@ -149,12 +161,15 @@ TFmMain::TFmMain(OutputOpener openOutput, tindral::Clock& clock, QWidget* parent
   setAcceptDrops(true);
   BtnPlay->setFocus();
   // Last, once the rows are built: the MIDI output opens on a thread of its own (the
-  // synthesizer loads its SoundFont and connects to the sound server) beside the first paint.
-  // Nothing waits for it; a Play meanwhile starts when it has opened (the status poll).
+  // synthesizer loads its SoundFont and connects to the sound server); the program's window
+  // lets it begin once it has been drawn. Nothing waits for it; a Play meanwhile starts when it
+  // has opened (the status poll).
   session_->OpenOutput();
 }
 
-TFmMain::~TFmMain() = default;
+TFmMain::~TFmMain() {
+  if (outputGate_) outputGate_->Open();  // the session waits for its opening to end
+}
 
 // The window and the controls that do not belong to a row.
 void TFmMain::CreateControls() {
@@ -271,7 +286,6 @@ void TFmMain::FormCreate() {
     BrowseBtns[i] = browse;
 
     auto* instruments = new QComboBox(this);
-    instruments->setStyle(listStyle);
     instruments->addItems(names);
     instruments->setCurrentIndex(0);
     instruments->setGeometry(555, kRowPitch * i + kRowTop - 1, 145, 25);
@@ -303,6 +317,12 @@ void TFmMain::FormCreate() {
   percussion->clear();
   percussion->addItem(QStringLiteral("█打击乐器专用乐谱"));
   percussion->setCurrentIndex(0);
+
+  // A box given a style builds its list (the popup and its view) at once: the sixteen lists
+  // are built once the window has been drawn, before anyone can open one.
+  tindral::AfterFirstPaint(this, [this, listStyle] {
+    for (QComboBox* box : InstrumentBoxes) box->setStyle(listStyle);
+  });
 }
 
 // The controls show the session's rows and state, whoever changes them.
@@ -542,10 +562,10 @@ void TFmMain::BtnBrowseClick(TBrowseBtn* Sender) {
 }
 
 void TFmMain::Image1Click() {
-  if (!FmAbout) return;
-  FmAbout->show();
-  FmAbout->raise();
-  FmAbout->activateWindow();
+  TFmAbout* help = HelpWindow(this);
+  help->show();
+  help->raise();
+  help->activateWindow();
 }
 
 void TFmMain::BtnPlayClick() { PlayRows(0); }
@@ -995,7 +1015,8 @@ bool TFmMain::ExportAs(ExportKind kind) {
   return Exports->Start(QStringLiteral("导出 %1").arg(QFileInfo(*name).fileName()),
                         [kind, rows, path = target.string(), practice = session_->GetPractice(),
                          loudness](tindral::ExportProgress& progress) {
-                          ExportRowsAs(kind, rows, path, practice, loudness, progress);
+                          tindral::Engine().exportRowsAs(kind, rows, path, practice, loudness,
+                                                         progress);
                         });
 }
 
@@ -1024,7 +1045,8 @@ bool TFmMain::ImportMusicXml() {
       QStringLiteral("导入 %1").arg(QFileInfo(choice->score).fileName()),
       [result, score, folder, force](tindral::ExportProgress& progress) {
         tindral::ReportProgress(&progress, 0);
-        *result = tindral::ImportScore(score, folder, force, tindral::CheckLanguage::Chinese);
+        *result = tindral::Engine().importScore(score, folder, force,
+                                                tindral::CheckLanguage::Chinese);
         progress.Report(1);
       },
       [this, result] {

@@ -37,6 +37,9 @@ class QMenuBar;
 class QPushButton;
 class QSlider;
 class QTimer;
+namespace tindral {
+class StartGate;
+}
 
 // The main window: sixteen rows of score file, instrument and volume, the Play, Pause and
 // progress controls below them and the menu bar (songs, playing, views, help) above them. It turns the controls into calls on its PlaySession, which
@@ -52,7 +55,10 @@ class TFmMain : public QWidget {
   // Shows an error to the user (by default a modal message box).
   using ErrorBox = std::function<void(const QString& caption, const QString& text)>;
 
-  // The program's window: tindral::OpenMidiOutput and the steady clock.
+  // The program's window: the engine's OpenMidiOutput (SoundEngine.h) and the steady clock.
+  // The output's thread starts with the window but opens it (loads the engine and the
+  // SoundFont) only once the window has been drawn, so that it takes nothing from the first
+  // paint; a second without a paint lets it go on.
   explicit TFmMain(QWidget* parent = nullptr);
   // `clock` must outlive the window.
   TFmMain(OutputOpener openOutput, tindral::Clock& clock, QWidget* parent = nullptr);
@@ -229,7 +235,10 @@ class TFmMain : public QWidget {
   void AddExportMenu(QMenu* file);
   void ExportFinished(bool written, bool cancelled, const QString& error);
 
+  TFmMain(std::shared_ptr<tindral::StartGate> outputGate, QWidget* parent);
+
   OutputOpener openOutput_;
+  std::shared_ptr<tindral::StartGate> outputGate_;  // the program's window: see the constructor
   tindral::Clock& clock_;
   std::unique_ptr<tindral::PlaySession> session_;
   FileChooser chooseFile_;

@@ -9,12 +9,7 @@
 #include <new>
 #include <thread>
 
-#include "AudioExport.h"
-#include "Export.h"
 #include "ExportError.h"
-#include "MusicXmlExport.h"
-#include "OutputFile.h"
-#include "RenderCommand.h"
 
 QString ExportFilters(ExportKind kind) {
   switch (kind) {
@@ -38,42 +33,6 @@ QString ExportExtension(ExportKind kind, const QString& filter) {
     return filter.mid(star + 2, end < 0 ? -1 : end - star - 2);
   }
   return kind == ExportKind::Audio ? QStringLiteral("wav") : ExportExtension(kind, ExportFilters(kind));
-}
-
-void ExportRowsAs(ExportKind kind, tindral::RowSet rows, const std::string& path,
-                  const tindral::Practice& practice, std::optional<double> loudness,
-                  tindral::ExportProgress& progress) {
-  tindral::ExportOptions options;
-  options.output = path;
-  // MusicXML is drawn from what is written, the practice given to it; the others take the
-  // readings as they play.
-  if (kind != ExportKind::MusicXml)
-    for (tindral::Row& row : rows) row.Practise(practice);
-  switch (kind) {
-    case ExportKind::Midi: tindral::ExportMidi(rows, options, &progress); return;
-    case ExportKind::Audio: {
-      tindral::AudioSettings settings;
-      const auto format = tindral::AudioFormatOfPath(path);
-      if (!format) throw tindral::ExportError(path + ": not a kind of audio file Tindral writes");
-      settings.format = *format;
-      settings.loudnessLufs = loudness;
-      tindral::ExportAudio(rows, options, settings, &progress);
-      return;
-    }
-    case ExportKind::Pdf:
-    case ExportKind::Svg:
-    case ExportKind::Png: tindral::DrawRows(rows, path, &progress, practice.transpose); return;
-    case ExportKind::MusicXml: {
-      tindral::ReportProgress(&progress, 0);
-      const tindral::MusicXmlDocument document = tindral::EngraveMusicXml(rows, practice);
-      tindral::ReportProgress(&progress, 0.9);
-      tindral::OutputFile file(path);
-      file.Write(document.text);
-      file.Commit();
-      progress.Report(1);
-      return;
-    }
-  }
 }
 
 namespace {

@@ -15,7 +15,6 @@
 #include "QuietAudioLibraries.h"
 #include "SongFile.h"
 #include "TindralVersion.h"
-#include "UntAbout.h"
 #include "UntMain.h"
 
 namespace tindral {
@@ -55,7 +54,9 @@ int AnswerCommandLine(int argc, char** argv) {
 
 int RunWindowProgram(int argc, char** argv, const std::function<void(TFmMain&)>& beforeShow) {
   if (const int status = AnswerCommandLine(argc, argv); status >= 0) return status;
-  QuietAudioLibraries();  // sets the environment: before any thread starts
+  // Sets the environment, before any thread starts; the engine quiets the libraries' messages
+  // as it loads them (SoundEngine.h).
+  QuietAudioEnvironment();
   SetQtRuntimeDirectory();
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Tindral"));
@@ -81,7 +82,6 @@ int RunWindowProgram(int argc, char** argv, const std::function<void(TFmMain&)>&
     std::fprintf(stderr, "tindral: only 16 rows: the last %d file%s left out\n", leftOut,
                  leftOut == 1 ? " is" : "s are");
   }
-  FmAbout = new TFmAbout(&mainWindow);
   if (beforeShow) beforeShow(mainWindow);
   mainWindow.show();
   return app.exec();

@@ -1,9 +1,9 @@
 // Time from process start to the main window's first paint, with the program started exactly
-// as `tindral` starts (RunWindowProgram: the audio libraries' set-up, the application, the
-// main window with its rows, the help window, show; the MIDI output opening beside it), against
-// a Qt 6 hello-world window (bench_hello_window, beside this program) started the same way.
-// Runs both as fresh processes in turn, A B A B, and prints each figure, the medians and the
-// ratio of each pair.
+// as `tindral` starts and linked as it is (RunWindowProgram: the audio libraries' set-up, the
+// application, the main window with its rows, show; the MIDI output opening, and its engine
+// module loading, after the first paint), against a Qt 6 hello-world window
+// (bench_hello_window, beside this program) started the same way. Runs both as fresh
+// processes in turn, A B A B, and prints each figure, the medians and the ratio of each pair.
 //
 //   bench_startup [runs]      (default 10; QT_QPA_PLATFORM=offscreen when there is no DISPLAY)
 //   bench_startup --once      one start of the program, printing its two figures

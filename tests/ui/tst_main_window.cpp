@@ -1,4 +1,5 @@
 // The main window's controls, rows, fonts, keys, browse and drop, offscreen.
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -9,8 +10,10 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPointer>
 #include <QPushButton>
 #include <QSlider>
+#include <QStyleOptionComboBox>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QUrl>
@@ -66,8 +69,11 @@ class MainWindowTest : public QObject {
   void instrumentChoiceReachesPlayer();
   void instrumentNames_data();
   void instrumentNames();
+  void instrumentListsDropDownAsLists();
   void pianoKeys();
   void pianoClickOpensHelp();
+  void helpWindowMadeAtFirstUse_data();
+  void helpWindowMadeAtFirstUse();
   void tabOrder();
   void firstFocus();
   void enterKey_data();
@@ -273,6 +279,31 @@ void MainWindowTest::instrumentNames() {
   }
 }
 
+// Each box drops its list down below itself, 8 names at a time. The sixteen lists are built
+// once the window has been drawn, not before: its first paint does not wait for them.
+void MainWindowTest::instrumentListsDropDownAsLists() {
+  uitest::Harness h;
+  for (QComboBox* box : h.window.InstrumentBoxes) QVERIFY(!box->findChild<QAbstractItemView*>());
+  h.window.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&h.window));
+  for (QComboBox* box : h.window.InstrumentBoxes) {
+    QStyleOptionComboBox option;
+    option.initFrom(box);
+    QTRY_COMPARE(box->style()->styleHint(QStyle::SH_ComboBox_Popup, &option, box), 0);
+    QCOMPARE(box->maxVisibleItems(), 8);
+  }
+  QComboBox* box = h.window.InstrumentBoxes[3];
+  box->setCurrentIndex(40);
+  box->showPopup();
+  QWidget* popup = box->view()->window();
+  QTRY_VERIFY(popup->isVisible());
+  // A list below the box, not a menu laid over it with the chosen name where the box is.
+  const int boxBottom = box->mapToGlobal(QPoint(0, box->height())).y();
+  QVERIFY2(std::abs(popup->geometry().top() - boxBottom) <= 1,
+           qPrintable(QStringLiteral("popup at %1, box ends at %2").arg(popup->geometry().top()).arg(boxBottom)));
+  box->hidePopup();
+}
+
 void MainWindowTest::pianoKeys() {
   const QImage image =
       tindral::KeyboardPicture(tindral::kMainWindowKeys).convertToFormat(QImage::Format_RGB32);
@@ -300,6 +331,47 @@ void MainWindowTest::pianoClickOpensHelp() {
   QVERIFY(FmAbout->isVisible());
   QVERIFY(!FmAbout->isModal());
   FmAbout = nullptr;  // owned by the window
+}
+
+void MainWindowTest::helpWindowMadeAtFirstUse_data() {
+  QTest::addColumn<bool>("byMenu");
+  QTest::newRow("piano picture") << false;
+  QTest::newRow("帮助 ▸ 帮助") << true;
+}
+
+// The window starts without its help window; the first asking makes it, hidden until then and
+// only hidden after, and every later asking shows that same one.
+void MainWindowTest::helpWindowMadeAtFirstUse() {
+  QFETCH(bool, byMenu);
+  QPointer<TFmAbout> made;
+  {
+    uitest::Harness h;
+    h.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&h.window));
+    QVERIFY(!FmAbout);
+    QAction* helpItem = nullptr;
+    for (QMenu* menu : h.window.MenuBar->findChildren<QMenu*>())
+      if (menu->title() == QStringLiteral("帮助")) helpItem = menu->actions().value(0);
+    QVERIFY(helpItem && helpItem->text() == QStringLiteral("帮助"));
+    const auto askForHelp = [&] {
+      if (byMenu)
+        helpItem->trigger();
+      else
+        QTest::mouseClick(h.window.Image1, Qt::LeftButton, {}, QPoint(25, 16));
+    };
+    askForHelp();
+    made = static_cast<TFmAbout*>(FmAbout);
+    QVERIFY(made);
+    QCOMPARE(made->parentWidget(), &h.window);
+    QVERIFY(made->isVisible());
+    made->close();
+    QVERIFY(made);  // only hidden
+    askForHelp();
+    QCOMPARE(static_cast<TFmAbout*>(FmAbout), made.data());
+    QVERIFY(made->isVisible());
+  }
+  QVERIFY(!made);  // it belongs to the main window
+  QVERIFY(!FmAbout);
 }
 
 void MainWindowTest::tabOrder() {

@@ -1,0 +1,11 @@
+#include "OpenMidiOutput.h"
+#include "SoundEngine.h"
+
+namespace tindral {
+
+const SoundEngine& LinkedEngine() {
+  static const SoundEngine engine{&OpenMidiOutput, &ExportRowsAs, &ImportScore};
+  return engine;
+}
+
+}  // namespace tindral
