@@ -7,6 +7,7 @@
 
 #include "Clock.h"
 #include "MidiOutput.h"
+#include "PlayStretch.h"
 #include "RowSettings.h"
 #include "TMusicBook.h"
 
@@ -31,11 +32,21 @@ class TPlayMIDI {
   // Starts the thread; the first event begins at `startMoment` (rows of one Play share it).
   // With `fromMs`, the score plays from that moment of it on: the events that end by then are
   // left out, and the one sounding then plays what is left of it, from `startMoment`.
-  void Start(tindral::Clock::TimePoint startMoment, std::int64_t fromMs = 0);
+  void Start(tindral::Clock::TimePoint startMoment, std::int64_t fromMs = 0) {
+    tindral::PlayStretch stretch;
+    stretch.fromMs = fromMs;
+    Start(startMoment, stretch);
+  }
   void Start() { Start(clock_.Now()); }
+  // The same for a stretch of the score (PlayStretch): from its start, after its lead-in; a
+  // loop plays pass after pass, the k-th pass's events k loop lengths after the first's (each
+  // moment worked out from the score's own, none from the one before), until Terminate.
+  void Start(tindral::Clock::TimePoint startMoment, const tindral::PlayStretch& stretch);
 
   // Where in the score the player is now, in ms from the score's start, on the clock it plays
   // by: time paused does not count, and a paused player stays where it halted. 0 before Start.
+  // In a loop it goes back to the loop's start at its end; during a lead-in it is before the
+  // place played from (negative before the score's start).
   std::int64_t PositionMs() const;
 
   // Stop request: cuts the wait under way short, sends the note off of a sounding note, and
@@ -83,7 +94,7 @@ class TPlayMIDI {
   bool finished_ = false;
   bool stopRequested_ = false;
   bool suspended_ = false;
-  std::chrono::milliseconds fromMs_{0};  // where in the score it started
+  tindral::PlayStretch stretch_;  // what of the score it plays, set by Start
   // The score's time runs from `anchorScore_` at `anchorWall_` on, at `speed_`, less the time
   // paused since: the start moment and the place played from, until the speed changes.
   tindral::Clock::TimePoint anchorWall_{};

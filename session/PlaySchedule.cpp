@@ -23,6 +23,34 @@ std::vector<TimedMessage> PlaySchedule(const TMusicBook& book, int row, int inst
   return out;
 }
 
+std::vector<TimedMessage> StretchSchedule(const TMusicBook& book, int row, int instrument,
+                                          std::uint8_t velocity, const PlayStretch& stretch,
+                                          int passes, int speedPercent) {
+  const std::uint8_t program = ProgramForRow(row, instrument);
+  // Pass k's score moment `ms` is this long after the start, before scaling.
+  const auto at = [&](int pass, std::int64_t ms) {
+    return AtSpeedMs(stretch.leadInMs + pass * stretch.LoopMs() + ms - stretch.fromMs, speedPercent);
+  };
+  std::vector<TimedMessage> out;
+  for (int pass = 0; pass < (stretch.loop ? passes : 1); ++pass) {
+    std::int64_t start = 0;
+    for (const TNote& note : book.Melody) {
+      const std::int64_t end = start + EventLengthMs(note);
+      if (AfterPass(start, stretch)) break;
+      if (const auto part = PartPlayed(start, end, stretch)) {
+        const EventMessages messages = MessagesOfEvent(row, note, program, velocity);
+        out.push_back({at(pass, part->startMs), messages.programChange});
+        if (messages.noteOn) {
+          out.push_back({at(pass, part->startMs), *messages.noteOn});
+          out.push_back({at(pass, part->endMs), *messages.noteOff});
+        }
+      }
+      start = end;
+    }
+  }
+  return out;
+}
+
 std::int64_t EventStartMs(const TMusicBook& book, std::size_t event) {
   std::int64_t start = 0;
   for (std::size_t i = 0; i < event && i < book.Melody.size(); ++i)

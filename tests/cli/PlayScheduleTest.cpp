@@ -86,4 +86,67 @@ INSTANTIATE_TEST_SUITE_P(
         ScheduleCase{"the percussion row is never moved", "1=C\n144\n1vv 2vv 4vv#-", 9, 33, 5, {150, 5}}),
     [](const auto& info) { return "case" + std::to_string(info.index); });
 
+struct StretchCase {
+  const char* title;
+  std::string score;
+  tindral::PlayStretch stretch;
+  int passes, speedPercent;
+};
+
+void PrintTo(const StretchCase& c, std::ostream* os) { *os << c.title; }
+
+class StretchScheduleTest : public ::testing::TestWithParam<StretchCase> {};
+
+// A stretch of the score (from a place, after a lead-in, a loop pass after pass) is sent as
+// its exact schedule says, to the end of the last pass (where the next one starts).
+TEST_P(StretchScheduleTest, MatchesThePlayer) {
+  const StretchCase& c = GetParam();
+  TMusicBook book;
+  book.LoadText(c.score);
+  tindral::ManualClock clock;
+  tindral::RecordingOutput out(clock);
+  tindral::RowSettings settings;
+  const auto schedule = tindral::StretchSchedule(book, 3, 0, 127, c.stretch, c.passes, c.speedPercent);
+  ASSERT_FALSE(schedule.empty());
+  const auto origin = clock.Now();
+  {
+    TPlayMIDI player(book, settings, out, clock);
+    player.player = 3;
+    player.SetSpeed(c.speedPercent / 100.0, origin);
+    player.Start(origin, c.stretch);
+    clock.AdvanceTo(origin + std::chrono::milliseconds(schedule.back().ms + 1));
+  }
+  const auto played = out.Messages();
+  ASSERT_GE(played.size(), schedule.size());
+  const int within = c.speedPercent == 100 ? 0 : 1;
+  for (std::size_t i = 0; i < schedule.size(); ++i) {
+    EXPECT_NEAR(schedule[i].ms,
+                std::chrono::duration_cast<std::chrono::milliseconds>(played[i].time - origin).count(), within)
+        << "message " << i;
+    EXPECT_EQ(schedule[i].message, played[i].message) << "message " << i;
+  }
+}
+
+tindral::PlayStretch Stretch(std::int64_t from, std::int64_t to, bool loop, std::int64_t leadIn) {
+  tindral::PlayStretch s;
+  s.fromMs = from;
+  s.toMs = to;
+  s.loop = loop;
+  s.leadInMs = leadIn;
+  return s;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stretches, StretchScheduleTest,
+    ::testing::Values(
+        StretchCase{"from the middle of a note", "1=C\n120\n1 2+ 0 3", Stretch(700, 0, false, 0), 1, 100},
+        StretchCase{"after a lead-in at 75 %", "1=C\n120\n1 2+ 0 3", Stretch(0, 0, false, 2000), 1, 75},
+        StretchCase{"a loop cutting notes at both ends, four passes", "1=C\n120\n1+ 2+ 0 3+ 4",
+                    Stretch(500, 3500, true, 0), 4, 100},
+        StretchCase{"a loop past the score's end at 130 %, after a lead-in", "1=C\n100\n1 2- 3--",
+                    Stretch(300, 5000, true, 1800), 3, 130},
+        StretchCase{"a loop of zero lengths and rests at 37 %", "1=C\n-90\n1 0 2+ 3 0- 4",
+                    Stretch(0, 2400, true, 0), 3, 37}),
+    [](const auto& info) { return "case" + std::to_string(info.index); });
+
 }  // namespace
