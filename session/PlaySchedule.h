@@ -32,6 +32,12 @@ std::vector<TimedMessage> StretchSchedule(const TMusicBook& book, int row, int i
                                           std::uint8_t velocity, const PlayStretch& stretch,
                                           int passes, int speedPercent = 100);
 
+// The score as it plays over `stretch` in `passes` passes (1 without a loop), written out: a
+// rest for the lead-in, each event's part (PartPlayed) as an event of that length, a rest to
+// the loop's end where the score ends before it. Its PlaySchedule has StretchSchedule's notes,
+// at 100 %. (A row's reading so: RowReading::Stretched.)
+TMusicBook StretchBook(const TMusicBook& book, const PlayStretch& stretch, int passes);
+
 // The moment the row's player ends: the sum of its events' lengths, ms.
 std::int64_t PlayLengthMs(const TMusicBook& book);
 

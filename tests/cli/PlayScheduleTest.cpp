@@ -125,6 +125,22 @@ TEST_P(StretchScheduleTest, MatchesThePlayer) {
         << "message " << i;
     EXPECT_EQ(schedule[i].message, played[i].message) << "message " << i;
   }
+  // Written out, the stretch has the same notes at the same moments (for the audio exports).
+  const auto notesOf = [&](const std::vector<tindral::TimedMessage>& messages, bool scale) {
+    std::vector<tindral::TimedMessage> notes;
+    for (const auto& m : messages)
+      if ((tindral::midi::Status(m.message) & tindral::midi::kStatusMask) != tindral::midi::kProgramChangeStatus)
+        notes.push_back({scale ? tindral::AtSpeedMs(m.ms, c.speedPercent) : m.ms, m.message});
+    return notes;
+  };
+  const auto written = notesOf(
+      tindral::PlaySchedule(tindral::StretchBook(book, c.stretch, c.passes), 3, 0, 127), true);
+  const auto expected = notesOf(schedule, false);
+  ASSERT_EQ(written.size(), expected.size());
+  for (std::size_t i = 0; i < written.size(); ++i) {
+    EXPECT_EQ(written[i].ms, expected[i].ms) << "note message " << i;
+    EXPECT_EQ(written[i].message, expected[i].message) << "note message " << i;
+  }
 }
 
 tindral::PlayStretch Stretch(std::int64_t from, std::int64_t to, bool loop, std::int64_t leadIn) {
