@@ -367,7 +367,7 @@ void TFmScore::PaintSelection(QPainter& painter, const QRectF& area) {
   const auto [first, last] = layout.SystemsBetween(area.top(), area.bottom());
   for (std::size_t s = first; s < last; ++s) {
     const tindral::EngravedSystem& system = layout.systems[s];
-    double left = 0, right = 0;
+    double left = 0, right = 0, top = 0, bottom = 0;
     bool any = false;
     for (const tindral::EngravedStaff& staff : system.staves) {
       for (const tindral::EngravedNote& note : staff.notes) {
@@ -375,11 +375,13 @@ void TFmScore::PaintSelection(QPainter& painter, const QRectF& area) {
         if (start >= selection_->second || std::max(end, start + 1) <= selection_->first) continue;
         left = any ? std::min(left, note.box.left()) : note.box.left();
         right = any ? std::max(right, note.box.right()) : note.box.right();
+        top = any ? std::min(top, staff.top) : staff.top;
+        bottom = any ? std::max(bottom, staff.bottom) : staff.bottom;
         any = true;
       }
     }
-    if (any) painter.fillRect(QRectF(left - 2, system.box.top(), right - left + 4, system.box.height()),
-                              QColor(255, 236, 179));  // a light amber, under the notes
+    // A light blue under the notes, apart from the lit notes' colour.
+    if (any) painter.fillRect(QRectF(left - 2, top, right - left + 4, bottom - top), QColor(214, 232, 252));
   }
 }
 
@@ -474,6 +476,10 @@ void TFmScore::closeEvent(QCloseEvent* event) {
 }
 
 bool TFmScore::eventFilter(QObject* watched, QEvent* event) {
+  // A click below the score (the canvas ends with it) clears the selection too.
+  if (watched == ScrollArea->viewport() && event->type() == QEvent::MouseButtonRelease &&
+      static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
+    ClearSelection();
   if (watched == ScrollArea->viewport() && event->type() == QEvent::Resize && !parts_.empty() &&
       std::max(300, ScrollArea->viewport()->width()) != static_cast<int>(Layout().style.width)) {
     Lay();
