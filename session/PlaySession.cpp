@@ -88,15 +88,16 @@ void PlaySession::StartPlayers(const std::vector<TPlayMIDI*>& players, const Pla
   }
 }
 
+void PlaySession::EndClicks(Clicks& clicks) {
+  if (!clicks.player) return;
+  clicks.player->Terminate();  // its click ends now
+  if (clicks.player->Suspended()) clicks.player->Resume();
+  clicks.player.reset();  // waits for its thread
+}
+
 std::int64_t PlaySession::MakeClickPlayers(
     const std::vector<std::shared_ptr<const RowReading>>& readings) {
-  for (Clicks& clicks : clicks_) {
-    if (clicks.player) {
-      clicks.player->Terminate();
-      if (clicks.player->Suspended()) clicks.player->Resume();
-      clicks.player.reset();
-    }
-  }
+  for (Clicks& clicks : clicks_) EndClicks(clicks);
   if (!countIn_ && !metronome_) return 0;
   if (std::none_of(readings.begin(), readings.end(), [](const auto& r) { return r != nullptr; }))
     return 0;
@@ -300,12 +301,7 @@ void PlaySession::SetLoop(std::int64_t fromMs, std::int64_t toMs) { loop_ = Loop
 
 void PlaySession::SetMetronome(bool on) {
   metronome_ = on;
-  if (on) return;
-  Clicks& clicks = clicks_[kMetronomeClicks];
-  if (!clicks.player) return;
-  clicks.player->Terminate();  // its click ends now
-  if (clicks.player->Suspended()) clicks.player->Resume();
-  clicks.player.reset();
+  if (!on) EndClicks(clicks_[kMetronomeClicks]);
 }
 
 void PlaySession::SetMetronomeVolume(int position) {

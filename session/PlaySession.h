@@ -218,6 +218,7 @@ class PlaySession {
     std::unique_ptr<TPlayMIDI> player;
   };
   static constexpr int kCountInClicks = 0, kMetronomeClicks = 1;
+  static void EndClicks(Clicks& clicks);  // as EndPlayer
   RowSettings clickSettings_;
   std::array<Clicks, 2> clicks_;
   double totalTime_ = 0;
