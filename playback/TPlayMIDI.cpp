@@ -110,12 +110,13 @@ tindral::Clock::TimePoint TPlayMIDI::MomentOf(milliseconds offset) const {
          std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::duration<double, std::nano>(ahead) / speed_);
 }
 
-std::int64_t TPlayMIDI::PositionMs() const {
+std::int64_t TPlayMIDI::PositionMs(std::int64_t aheadMs) const {
   std::lock_guard lock(mutex_);
   if (!started_) return 0;
   const auto now = suspended_ ? std::max(suspendedAt_, anchorWall_) : clock_.Now();
   const auto elapsed = ScoreAt(now) - milliseconds(stretch_.fromMs - stretch_.leadInMs);
-  return tindral::StretchPositionMs(std::chrono::duration_cast<milliseconds>(elapsed).count(), stretch_);
+  return tindral::StretchPositionMs(std::chrono::duration_cast<milliseconds>(elapsed).count() + aheadMs,
+                                    stretch_);
 }
 
 bool TPlayMIDI::Finished() const {

@@ -46,8 +46,9 @@ class TPlayMIDI {
   // Where in the score the player is now, in ms from the score's start, on the clock it plays
   // by: time paused does not count, and a paused player stays where it halted. 0 before Start.
   // In a loop it goes back to the loop's start at its end; during a lead-in it is before the
-  // place played from (negative before the score's start).
-  std::int64_t PositionMs() const;
+  // place played from (negative before the score's start). With `aheadMs`, where it is that
+  // much of the score's time later (earlier when negative), in the same passes.
+  std::int64_t PositionMs(std::int64_t aheadMs = 0) const;
 
   // Stop request: cuts the wait under way short, sends the note off of a sounding note, and
   // ends the thread. Returns at once; WaitFor waits for the end.

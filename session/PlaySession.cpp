@@ -334,7 +334,8 @@ std::optional<std::int64_t> PlaySession::HeardPositionMs(int row, std::int64_t l
   // The latency and the look-ahead are wall-clock time: at another speed, more or less of the
   // score passes in them.
   const double speed = practice_.speedPercent / 100.0;
-  return player->PositionMs() - std::llround((latency.count() - lookAheadMs) * speed);
+  // Just after a loop's start, what is heard is still the end of the pass before.
+  return player->PositionMs(-std::llround((latency.count() - lookAheadMs) * speed));
 }
 
 std::optional<std::size_t> PlaySession::HeardEvent(int row, std::int64_t lookAheadMs) const {

@@ -139,6 +139,18 @@ TEST_F(Practice, PositionAndProgressWrapInALoop) {
   }
   clock.Advance(60s);
   EXPECT_FALSE(session.Player(0)->Finished());
+  // Heard 100 ms later than sent: just after the loop's start, the end of the pass before.
+  tindral::RecordingOutput heard(clock);
+  PlaySession late([&] { return std::make_unique<tindral::ForwardingOutput>(heard, 100ms); }, clock);
+  late.SetFileName(0, session.GetRow(0).FileName());
+  late.SetLoop(1000, 3000);
+  late.Play();
+  clock.Advance(50ms);  // the first pass: heard before the loop, as after a Play from a note
+  EXPECT_EQ(late.HeardPositionMs(0), 950);
+  clock.Advance(2000ms);
+  EXPECT_EQ(late.HeardPositionMs(0), 2950);
+  EXPECT_EQ(late.HeardEvent(0), 5u);
+  late.Close();
   session.Stop();
   EXPECT_EQ(NotePairs(output.Messages()), "");
   // Cleared, Play plays the whole score once.
