@@ -78,7 +78,7 @@ TMusicBook EmptyClickBook(const Beats& beats) {
 
 TMusicBook MetronomeBook(const Beats& beats, std::int64_t lengthMs) {
   TMusicBook book = EmptyClickBook(beats);
-  for (std::int64_t i = 0; i * beats.beatMs < lengthMs; ++i) AddBeat(book, beats, i);
+  for (std::int64_t i = 0; i * beats.beatMs < lengthMs && i < kMaxMetronomeBeats; ++i) AddBeat(book, beats, i);
   book.ptr = static_cast<std::int32_t>(book.Melody.size());
   return book;
 }

@@ -34,7 +34,10 @@ struct Beats {
 // what the rows' texts write).
 Beats BeatsOf(const std::vector<std::shared_ptr<const RowReading>>& readings);
 
-// One click on every beat from the score's start until `lengthMs` (beats that start before it).
+// One click on every beat from the score's start until `lengthMs` (beats that start before it),
+// at most kMaxMetronomeBeats of them (36 hours at 120 beats a minute; a score of absurd lengths
+// gets no more clicks than memory can easily hold).
+inline constexpr std::int64_t kMaxMetronomeBeats = std::int64_t{1} << 18;
 TMusicBook MetronomeBook(const Beats& beats, std::int64_t lengthMs);
 // One bar of clicks: what is heard before the rows start.
 TMusicBook CountInBook(const Beats& beats);

@@ -259,6 +259,26 @@ INSTANTIATE_TEST_SUITE_P(
         ClickCase{"neither: no click", "1=C\n120\n1 2 | 3 4 |\n", false, false, 100, 10, 0, {}}),
     [](const auto& info) { return "case" + std::to_string(info.index); });
 
+// The metronome's score: a click and a rest a beat, the bar's first beats accented after a
+// pickup, a beat too short for a whole click halved; a score of absurd length gets a bounded
+// number of clicks.
+TEST(MetronomeBook, ClicksOnEveryBeatWithinBounds) {
+  tindral::Beats beats;
+  beats.beatMs = 50;
+  beats.beatsPerBar = 3;
+  beats.firstBarBeat = 1;
+  const TMusicBook book = tindral::MetronomeBook(beats, 151);  // beats at 0, 50, 100, 150
+  const std::vector<std::pair<int, int>> expected = {
+      {kLo, 25}, {0, 25}, {kHi, 25}, {0, 25}, {kLo, 25}, {0, 25}, {kLo, 25}, {0, 25}};
+  std::vector<std::pair<int, int>> events;
+  for (const TNote& n : book.Melody) events.emplace_back(n.tune, n.dur);
+  EXPECT_EQ(events, expected);
+  EXPECT_EQ(book.ptr, 8);
+  beats.beatMs = 1;
+  EXPECT_EQ(tindral::MetronomeBook(beats, std::int64_t{1} << 40).Melody.size(),
+            static_cast<std::size_t>(tindral::kMaxMetronomeBeats));  // a click of no rest, a beat
+}
+
 // Switched off while it plays, the metronome's click ends at once and no other comes; the
 // rows play on.
 TEST_F(Practice, MetronomeSwitchedOffStopsItsClicks) {
