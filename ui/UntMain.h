@@ -237,7 +237,7 @@ class TFmMain : public QWidget {
   Question question_;
   SongChooser chooseSong_;
   ErrorBox noticeBox_;
-  std::vector<QAction*> practiceActions_;  // Space, speed and transposition keys
+  std::vector<QAction*> practiceActions_;  // Space, speed, transposition, loop and click keys
   ImportChooser chooseImport_;
   FindingsBox findingsBox_;
   ExportChooser chooseExport_;
