@@ -44,6 +44,24 @@ void TPlayMIDI::Start(tindral::Clock::TimePoint startMoment, const tindral::Play
   thread_ = clock_.StartThread([this] { Execute(); });
 }
 
+void TPlayMIDI::StartAlong(const TPlayMIDI& leader) {
+  {
+    std::scoped_lock lock(mutex_, leader.mutex_);
+    if (started_ || !leader.started_) return;
+    started_ = true;
+    stretch_ = leader.stretch_;
+    anchorWall_ = leader.anchorWall_;
+    anchorScore_ = leader.anchorScore_;
+    speed_ = leader.speed_;
+    pausedTotal_ = leader.pausedTotal_;
+    suspended_ = leader.suspended_;
+    suspendedAt_ = leader.suspendedAt_;
+    const auto now = suspended_ ? std::max(suspendedAt_, anchorWall_) : clock_.Now();
+    skipBefore_ = ScoreAt(now);
+  }
+  thread_ = clock_.StartThread([this] { Execute(); });
+}
+
 void TPlayMIDI::Terminate() {
   std::lock_guard lock(mutex_);
   stopRequested_ = true;
@@ -149,7 +167,8 @@ void TPlayMIDI::Execute() {
 
   // Each event begins at the sum of the durations before it, negative durations counting as
   // 0; in pass `pass` of a loop, that many loop lengths later.
-  const tindral::PlayStretch stretch = stretch_;  // set before the thread started
+  const tindral::PlayStretch stretch = stretch_;  // both set before the thread started
+  const std::chrono::nanoseconds skipBefore = skipBefore_;
   const milliseconds loopLength(stretch.LoopMs());
   bool goOn = true;
   for (std::int64_t pass = 0; goOn; ++pass) {
@@ -163,6 +182,7 @@ void TPlayMIDI::Execute() {
       if (tindral::AfterPass(start.count(), stretch)) break;
       const auto part = tindral::PartPlayed(start.count(), offset.count(), stretch);
       if (!part) continue;  // over before the moment played from
+      if (base + milliseconds(part->startMs) < skipBefore) continue;  // passed before StartAlong
       if (!WaitUntilOffset(base + milliseconds(part->startMs))) {
         goOn = false;
         break;

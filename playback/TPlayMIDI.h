@@ -42,6 +42,10 @@ class TPlayMIDI {
   // loop plays pass after pass, the k-th pass's events k loop lengths after the first's (each
   // moment worked out from the score's own, none from the one before), until Terminate.
   void Start(tindral::Clock::TimePoint startMoment, const tindral::PlayStretch& stretch);
+  // Starts in step with `leader`, a player on the same clock that has started: its start moment,
+  // stretch, speed and pauses, as if the two had started together, except that what the
+  // leader's position has passed is left out. (A metronome switched on while the rows play.)
+  void StartAlong(const TPlayMIDI& leader);
 
   // Where in the score the player is now, in ms from the score's start, on the clock it plays
   // by: time paused does not count, and a paused player stays where it halted. 0 before Start.
@@ -96,6 +100,9 @@ class TPlayMIDI {
   bool stopRequested_ = false;
   bool suspended_ = false;
   tindral::PlayStretch stretch_;  // what of the score it plays, set by Start
+  // The events that start before this moment of the score's running time (passes and lead-in
+  // counted, from the anchor's origin) are left out: StartAlong's.
+  std::chrono::nanoseconds skipBefore_ = std::chrono::nanoseconds::min();
   // The score's time runs from `anchorScore_` at `anchorWall_` on, at `speed_`, less the time
   // paused since: the start moment and the place played from, until the speed changes.
   tindral::Clock::TimePoint anchorWall_{};

@@ -102,20 +102,23 @@ std::int64_t PlaySession::MakeClickPlayers(
   if (std::none_of(readings.begin(), readings.end(), [](const auto& r) { return r != nullptr; }))
     return 0;
   const Beats beats = BeatsOf(readings);
-  const auto make = [this](Clicks& clicks, TMusicBook book) {
-    clicks.book = std::move(book);
-    clicks.player = std::make_unique<TPlayMIDI>(clicks.book, clickSettings_, slot_, clock_);
-    clicks.player->player = kPercussionRow;
-  };
-  if (metronome_) {
-    std::int64_t length = 0;
-    for (const auto& reading : readings)
-      if (reading) length = std::max(length, PlayLengthMs(reading->Book()));
-    make(clicks_[kMetronomeClicks], MetronomeBook(beats, length));
-  }
+  if (metronome_) MakeClicks(clicks_[kMetronomeClicks], MetronomeBook(beats, LongestMs(readings)));
   if (!countIn_) return 0;
-  make(clicks_[kCountInClicks], CountInBook(beats));
+  MakeClicks(clicks_[kCountInClicks], CountInBook(beats));
   return beats.BarMs();
+}
+
+void PlaySession::MakeClicks(Clicks& clicks, TMusicBook book) {
+  clicks.book = std::move(book);
+  clicks.player = std::make_unique<TPlayMIDI>(clicks.book, clickSettings_, slot_, clock_);
+  clicks.player->player = kPercussionRow;
+}
+
+std::int64_t PlaySession::LongestMs(const std::vector<std::shared_ptr<const RowReading>>& readings) {
+  std::int64_t length = 0;
+  for (const auto& reading : readings)
+    if (reading) length = std::max(length, PlayLengthMs(reading->Book()));
+  return length;
 }
 
 OutputStatus PlaySession::OutputState() {
@@ -301,7 +304,22 @@ void PlaySession::SetLoop(std::int64_t fromMs, std::int64_t toMs) { loop_ = Loop
 
 void PlaySession::SetMetronome(bool on) {
   metronome_ = on;
-  if (!on) EndClicks(clicks_[kMetronomeClicks]);
+  Clicks& clicks = clicks_[kMetronomeClicks];
+  if (!on) EndClicks(clicks);
+  if (!on || clicks.player || closed_) return;
+  // Switched on while the rows play, it joins them in step with one that plays on (a row that
+  // has finished no longer pauses with the others); a Play that waits for the output starts it
+  // with the rows.
+  std::vector<std::shared_ptr<const RowReading>> readings(kRowCount);
+  const TPlayMIDI* leader = nullptr;
+  for (int i = 0; i < kRowCount; ++i) {
+    if (!playing_[i].player) continue;
+    readings[i] = playing_[i].reading;
+    if (!leader && !playing_[i].player->Finished()) leader = playing_[i].player.get();
+  }
+  if (!leader) return;
+  MakeClicks(clicks, MetronomeBook(BeatsOf(readings), LongestMs(readings)));
+  if (waitingForOutput_.empty()) clicks.player->StartAlong(*leader);
 }
 
 void PlaySession::SetMetronomeVolume(int position) {

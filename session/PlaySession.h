@@ -119,16 +119,17 @@ class PlaySession {
   // Practice: one bar of clicks before the rows start (count-in) and a click on every beat
   // while they play (metronome), on the percussion channel (Metronome.h), at the metronome's
   // volume (slider position 0-kMaxVolume). The count-in takes effect at the next Play; the
-  // metronome at the next Play when switched on, at once when switched off; the volume at the
-  // next click.
+  // metronome at once (switched on while the rows play, from their next beat on); the volume at
+  // the next click.
   void SetCountIn(bool on) { countIn_ = on; }
   void SetMetronome(bool on);
   void SetMetronomeVolume(int position);
   bool CountIn() const { return countIn_; }
   bool MetronomeOn() const { return metronome_; }
   int MetronomeVolume() const { return metronomeVolume_; }
-  // The players of the count-in's and the metronome's clicks while they have one (from a Play
-  // that made them until Stop or the next Play); null otherwise.
+  // The players of the count-in's and the metronome's clicks while they have one (from the Play
+  // that made them, or the metronome's switching on, until Stop, the next Play or the
+  // metronome's switching off); null otherwise.
   const TPlayMIDI* CountInPlayer() const { return clicks_[kCountInClicks].player.get(); }
   const TPlayMIDI* MetronomePlayer() const { return clicks_[kMetronomeClicks].player.get(); }
 
@@ -219,6 +220,8 @@ class PlaySession {
   };
   static constexpr int kCountInClicks = 0, kMetronomeClicks = 1;
   static void EndClicks(Clicks& clicks);  // as EndPlayer
+  void MakeClicks(Clicks& clicks, TMusicBook book);  // a player of `book`, not started
+  static std::int64_t LongestMs(const std::vector<std::shared_ptr<const RowReading>>& readings);
   RowSettings clickSettings_;
   std::array<Clicks, 2> clicks_;
   double totalTime_ = 0;

@@ -279,24 +279,65 @@ TEST(MetronomeBook, ClicksOnEveryBeatWithinBounds) {
             static_cast<std::size_t>(tindral::kMaxMetronomeBeats));  // a click of no rest, a beat
 }
 
-// Switched off while it plays, the metronome's click ends at once and no other comes; the
-// rows play on.
-TEST_F(Practice, MetronomeSwitchedOffStopsItsClicks) {
-  Row(0, "1=C\n120\n1 2 3 4 |\n");
-  session.SetMetronome(true);
+struct SwitchCase {
+  const char* title;
+  std::vector<std::pair<long long, const char*>> steps;  // (ms on the clock, "on" "off" "pause" "go on" "loop")
+  std::vector<std::pair<long long, int>> clicks;  // the clicks' note ons: (ms, key)
+};
+
+void PrintTo(const SwitchCase& c, std::ostream* os) { *os << c.title; }
+
+class MetronomeSwitch : public Practice, public ::testing::WithParamInterface<SwitchCase> {};
+
+// Switched on while the rows play (at 50 %: a beat is 1 s, the score's eight beats take 8 s),
+// the metronome clicks from their next beat on, in step through pauses and loops; switched off, its click ends at once and no
+// other comes. The rows play on as they were.
+TEST_P(MetronomeSwitch, TakesEffectAtOnce) {
+  const SwitchCase& c = GetParam();
+  Row(0, "1=C\n120\n1 2 3 4 | 5 6 7 1^ |\n");
+  session.SetSpeed(50);
+  const auto origin = clock.Now();
   session.Play();
-  clock.Advance(520ms);  // in the second click
-  session.SetMetronome(false);
-  EXPECT_EQ(session.MetronomePlayer(), nullptr);
-  clock.Advance(5s);
-  int clicks = 0, notes = 0;
+  for (const auto& [ms, what] : c.steps) {
+    clock.AdvanceTo(origin + std::chrono::milliseconds(ms));
+    const std::string step = what;
+    if (step == "on" || step == "off") session.SetMetronome(step == "on");
+    if (step == "pause") session.Pause();
+    if (step == "go on") session.Continue();
+    if (step == "loop") {  // the second bar, from the next Play on
+      session.SetLoop(2000, 4000);
+      session.Play();
+    }
+  }
+  clock.AdvanceTo(origin + 20s);
+  session.Stop();
+  std::vector<std::pair<long long, int>> clicks;
+  int notes = 0;
   for (const auto& e : output.Messages()) {
     if ((midi::Status(e.message) & midi::kStatusMask) != midi::kNoteOnStatus) continue;
-    ((midi::Status(e.message) & midi::kChannelMask) == tindral::kPercussionRow ? clicks : notes)++;
+    if ((midi::Status(e.message) & midi::kChannelMask) == tindral::kPercussionRow)
+      clicks.emplace_back(std::chrono::duration_cast<std::chrono::milliseconds>(e.time - origin).count(),
+                          midi::Data1(e.message));
+    else
+      ++notes;
   }
-  EXPECT_EQ(clicks, 2);
-  EXPECT_EQ(notes, 4);
+  EXPECT_EQ(clicks, c.clicks);
+  EXPECT_GE(notes, 8);
   EXPECT_EQ(NotePairs(output.Messages()), "");
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Practice, MetronomeSwitch,
+    ::testing::Values(
+        SwitchCase{"on in the middle of a beat, then off in a click",
+                   {{1250, "on"}, {4010, "off"}}, {{2000, kLo}, {3000, kLo}, {4000, kHi}}},
+        SwitchCase{"on, paused and going on", {{1250, "on"}, {3500, "pause"}, {4500, "go on"}},
+                   {{2000, kLo}, {3000, kLo}, {5000, kHi}, {6000, kLo}, {7000, kLo}, {8000, kLo}}},
+        SwitchCase{"on while paused", {{1250, "pause"}, {2000, "on"}, {3000, "go on"}},
+                   {{3750, kLo}, {4750, kLo}, {5750, kHi}, {6750, kLo}, {7750, kLo}, {8750, kLo}}},
+        SwitchCase{"on during a loop of the second bar (4 s a pass)", {{500, "loop"}, {1700, "on"}, {9000, "off"}},
+                   {{2500, kLo}, {3500, kLo}, {4500, kHi}, {5500, kLo}, {6500, kLo}, {7500, kLo},
+                    {8500, kHi}}}),
+    [](const auto& info) { return "case" + std::to_string(info.index); });
 
 }  // namespace
