@@ -94,6 +94,30 @@ Figures PlayersOnTheirClock(const std::vector<TMusicBook>& books, int events, mi
   return Measure(out, start, events, length, CpuSeconds() - cpu0, wall);
 }
 
+// The same rows looping their first `loopEvents` events (a practised passage) until `events` note
+// ons have gone out: a loop's passes follow each other with no gap, so the ideal moments are the
+// same as the straight schedule's, and any error at a loop's seam shows as drift.
+Figures PlayersLooping(const std::vector<TMusicBook>& books, int events, milliseconds length, int loopEvents) {
+  tindral::RecordingOutput out;
+  std::vector<tindral::RowSettings> rows(kRows);
+  std::vector<std::unique_ptr<TPlayMIDI>> players;
+  const double cpu0 = CpuSeconds();
+  const auto wall0 = Clock::now();
+  const auto start = Clock::now() + milliseconds(100);
+  const auto loop = tindral::LoopOf(0, loopEvents * length.count());
+  for (int i = 0; i < kRows; ++i) {
+    players.push_back(std::make_unique<TPlayMIDI>(books[i], rows[i], out, tindral::SteadyClock()));
+    players.back()->player = static_cast<std::uint8_t>(i);
+    players.back()->Start(start, *loop);
+  }
+  // Half an event before the next pass would start: every note on of `events` has gone out.
+  std::this_thread::sleep_until(start + length * events - length / 2);
+  for (auto& p : players) p->Terminate();
+  for (auto& p : players) p->WaitFor();
+  const double wall = std::chrono::duration<double>(Clock::now() - wall0).count();
+  return Measure(out, start, events, length, CpuSeconds() - cpu0, wall);
+}
+
 // The old model: the same messages, each wait a relative sleep of the event's duration.
 Figures RelativeSleeps(const std::vector<TMusicBook>& books, int events, milliseconds length) {
   tindral::RecordingOutput out;
@@ -138,8 +162,13 @@ int main(int argc, char** argv) {
   std::printf("%d rows x %d events of %lld ms\n", kRows, events, static_cast<long long>(length.count()));
   const Figures ours = PlayersOnTheirClock(books, events, length);
   Print("moments on row clock", ours);
+  const int loopEvents = std::max(1, std::min(100, events / 4));
+  const Figures looped = PlayersLooping(books, events - events % loopEvents, length, loopEvents);
+  std::printf("(a loop of the first %d events, %d passes)\n", loopEvents, events / loopEvents);
+  Print("looped on row clock", looped);
   const Figures baseline = RelativeSleeps(books, events, length);
   Print("relative sleeps", baseline);
-  std::printf("timing p50_onset_ms=%.3f p99_onset_ms=%.3f drift_ms=%.3f baseline_drift_ms=%.3f cpu_pct=%.2f\n",
-              ours.p50, ours.p99, ours.drift, baseline.drift, ours.cpuPct);
+  std::printf("timing p50_onset_ms=%.3f p99_onset_ms=%.3f drift_ms=%.3f baseline_drift_ms=%.3f cpu_pct=%.2f "
+              "loop_p99_onset_ms=%.3f loop_drift_ms=%.3f\n",
+              ours.p50, ours.p99, ours.drift, baseline.drift, ours.cpuPct, looped.p99, looped.drift);
 }
