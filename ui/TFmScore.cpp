@@ -472,6 +472,7 @@ void TFmScore::closeEvent(QCloseEvent* event) {
     event->ignore();
     return;
   }
+  ClearSelection();  // a passage no longer in sight loops no more
   QWidget::closeEvent(event);
 }
 

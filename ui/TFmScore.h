@@ -74,7 +74,7 @@ class TFmScore : public QWidget {
   // The passage selected to loop: [fromMs, toMs) of the scores' time, the same for every row,
   // drawn as a band across the systems; none when nothing is. A drag across notes (of any
   // parts), or a Shift+click after a click, selects from the start of the earlier note to the
-  // end of the later one; a plain click clears it. The view only says so (loopSelected,
+  // end of the later one; a plain click, or closing the view, clears it. The view only says so (loopSelected,
   // loopCleared); whoever owns the session loops it.
   const std::optional<std::pair<qint64, qint64>>& Selection() const { return selection_; }
   void SelectNotes(int partA, std::size_t eventA, int partB, std::size_t eventB);

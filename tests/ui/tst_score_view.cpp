@@ -365,6 +365,11 @@ void ScoreViewTest::loopKeyPlaysThePassageUntilStop() {
   h.window.StopAll();
   QTest::keyClick(&view, Qt::Key_L);
   QVERIFY(h.window.BtnPlay->isEnabled());
+  // Closing the view clears the selection: Play then plays the whole score.
+  view.SelectNotes(0, 1, 0, 2);
+  QVERIFY(h.window.Session().Loop());
+  QVERIFY(view.close());
+  QVERIFY(!h.window.Session().Loop());
 }
 
 QTEST_MAIN(ScoreViewTest)
