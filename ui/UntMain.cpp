@@ -443,8 +443,8 @@ void TFmMain::PlayRows(std::int64_t fromMs) {
     errorBox_(kTitle, QString::fromUtf8(
                           tindral::ReadErrorBoxText(result.errorFile, result.errorNumber)));
   }
-  // Played from a note, the progress starts where it is.
-  if (fromMs > 0) UpdateProgress();
+  // Played from a note or a loop's start, the progress starts where it is.
+  if (fromMs > 0 || session_->Loop()) UpdateProgress();
   // Also after an error, so that Play comes back once the rows that did start have finished.
   SwitchTimerOn();
 }

@@ -343,6 +343,7 @@ void ScoreViewTest::loopKeyPlaysThePassageUntilStop() {
   h.output.Clear();
   QTest::keyClick(&view, Qt::Key_L);
   QVERIFY(!h.window.BtnPlay->isEnabled());
+  QCOMPARE(h.window.TrackBar1->value(), 40);  // from the loop's start: 0.5 s, to the second, of 2.5 s
   h.clock.Advance(3500ms);  // three passes and a half
   std::vector<std::uint32_t> noteOns;
   for (const auto& e : h.output.Messages())
