@@ -29,14 +29,35 @@ TPlayMIDI::~TPlayMIDI() {
   WaitFor();
 }
 
-void TPlayMIDI::Start(tindral::Clock::TimePoint startMoment, std::int64_t fromMs) {
+void TPlayMIDI::Start(tindral::Clock::TimePoint startMoment, const tindral::PlayStretch& stretch) {
   {
     std::lock_guard lock(mutex_);
     if (started_) return;
     started_ = true;
-    fromMs_ = std::min(milliseconds(std::max<std::int64_t>(fromMs, 0)), kFarOffset);
+    stretch_ = stretch;
+    stretch_.fromMs = std::clamp<std::int64_t>(stretch.fromMs, 0, kFarOffset.count());
+    stretch_.leadInMs = std::clamp<std::int64_t>(stretch.leadInMs, 0, kFarOffset.count());
+    if (stretch_.loop && stretch.toMs <= stretch_.fromMs) stretch_.loop = false;
     anchorWall_ = startMoment;
-    anchorScore_ = fromMs_;
+    anchorScore_ = milliseconds(stretch_.fromMs - stretch_.leadInMs);
+  }
+  thread_ = clock_.StartThread([this] { Execute(); });
+}
+
+void TPlayMIDI::StartAlong(const TPlayMIDI& leader) {
+  {
+    std::scoped_lock lock(mutex_, leader.mutex_);
+    if (started_ || !leader.started_) return;
+    started_ = true;
+    stretch_ = leader.stretch_;
+    anchorWall_ = leader.anchorWall_;
+    anchorScore_ = leader.anchorScore_;
+    speed_ = leader.speed_;
+    pausedTotal_ = leader.pausedTotal_;
+    suspended_ = leader.suspended_;
+    suspendedAt_ = leader.suspendedAt_;
+    const auto now = suspended_ ? std::max(suspendedAt_, anchorWall_) : clock_.Now();
+    skipBefore_ = ScoreAt(now);
   }
   thread_ = clock_.StartThread([this] { Execute(); });
 }
@@ -107,11 +128,13 @@ tindral::Clock::TimePoint TPlayMIDI::MomentOf(milliseconds offset) const {
          std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::duration<double, std::nano>(ahead) / speed_);
 }
 
-std::int64_t TPlayMIDI::PositionMs() const {
+std::int64_t TPlayMIDI::PositionMs(std::int64_t aheadMs) const {
   std::lock_guard lock(mutex_);
   if (!started_) return 0;
   const auto now = suspended_ ? std::max(suspendedAt_, anchorWall_) : clock_.Now();
-  return std::chrono::duration_cast<milliseconds>(ScoreAt(now)).count();
+  const auto elapsed = ScoreAt(now) - milliseconds(stretch_.fromMs - stretch_.leadInMs);
+  return tindral::StretchPositionMs(std::chrono::duration_cast<milliseconds>(elapsed).count() + aheadMs,
+                                    stretch_);
 }
 
 bool TPlayMIDI::Finished() const {
@@ -142,28 +165,41 @@ void TPlayMIDI::Execute() {
   const std::size_t count =
       std::min(static_cast<std::size_t>(std::max(book_.ptr, 0)), book_.Melody.size());
 
-  // Each event begins at `offset` after the start moment: the sum of the durations before it,
-  // negative durations counting as 0.
-  milliseconds offset{0};
-  for (std::size_t i = 0; i < count; ++i) {
-    // The key as it is moved when the note starts: its note off is the same key.
-    const TNote note = tindral::Transposed(book_.Melody[i], row, row_.transpose.load());
-    const milliseconds end = std::min(offset + milliseconds(tindral::EventLengthMs(note)), kFarOffset);
-    if (fromMs_ > milliseconds(0) && end <= fromMs_) {  // over before the moment played from
-      offset = end;
-      continue;
+  // Each event begins at the sum of the durations before it, negative durations counting as
+  // 0; in pass `pass` of a loop, that many loop lengths later.
+  const tindral::PlayStretch stretch = stretch_;  // both set before the thread started
+  const std::chrono::nanoseconds skipBefore = skipBefore_;
+  const milliseconds loopLength(stretch.LoopMs());
+  bool goOn = true;
+  for (std::int64_t pass = 0; goOn; ++pass) {
+    const milliseconds base = std::min(pass * loopLength, kFarOffset);
+    milliseconds offset{0};
+    for (std::size_t i = 0; i < count && goOn; ++i) {
+      // The key as it is moved when the note starts: its note off is the same key.
+      const TNote note = tindral::Transposed(book_.Melody[i], row, row_.transpose.load());
+      const milliseconds start = offset;
+      offset = std::min(offset + milliseconds(tindral::EventLengthMs(note)), kFarOffset);
+      if (tindral::AfterPass(start.count(), stretch)) break;
+      const auto part = tindral::PartPlayed(start.count(), offset.count(), stretch);
+      if (!part) continue;  // over before the moment played from
+      if (base + milliseconds(part->startMs) < skipBefore) continue;  // passed before StartAlong
+      if (!WaitUntilOffset(base + milliseconds(part->startMs))) {
+        goOn = false;
+        break;
+      }
+      // The row's instrument and volume as they are when each message goes out.
+      const std::uint8_t program = tindral::ProgramForRow(row, row_.instrument.load());
+      const tindral::EventMessages messages =
+          tindral::MessagesOfEvent(row, note, program, row_.velocity.load());
+      out_.Send(messages.programChange);
+      if (messages.noteOn) out_.Send(*messages.noteOn);
+      goOn = WaitUntilOffset(base + milliseconds(part->endMs));
+      if (messages.noteOn)
+        out_.Send(*tindral::MessagesOfEvent(row, note, program, row_.velocity.load()).noteOff);
     }
-    if (!WaitUntilOffset(offset)) break;
-    // The row's instrument and volume as they are when each message goes out.
-    const std::uint8_t program = tindral::ProgramForRow(row, row_.instrument.load());
-    const tindral::EventMessages start =
-        tindral::MessagesOfEvent(row, note, program, row_.velocity.load());
-    out_.Send(start.programChange);
-    offset = end;
-    if (start.noteOn) out_.Send(*start.noteOn);
-    const bool goOn = WaitUntilOffset(offset);
-    if (start.noteOn) out_.Send(*tindral::MessagesOfEvent(row, note, program, row_.velocity.load()).noteOff);
-    if (!goOn) break;
+    // The next pass starts at the loop's end, also where the score ends before it.
+    if (!stretch.loop || !goOn) break;
+    goOn = WaitUntilOffset(base + milliseconds(stretch.toMs));
   }
 
   // A pause that came after the last wait (while the last note off went out) was granted: the

@@ -7,6 +7,7 @@
 
 #include "Clock.h"
 #include "MidiOutput.h"
+#include "PlayStretch.h"
 #include "RowSettings.h"
 #include "TMusicBook.h"
 
@@ -31,12 +32,27 @@ class TPlayMIDI {
   // Starts the thread; the first event begins at `startMoment` (rows of one Play share it).
   // With `fromMs`, the score plays from that moment of it on: the events that end by then are
   // left out, and the one sounding then plays what is left of it, from `startMoment`.
-  void Start(tindral::Clock::TimePoint startMoment, std::int64_t fromMs = 0);
+  void Start(tindral::Clock::TimePoint startMoment, std::int64_t fromMs = 0) {
+    tindral::PlayStretch stretch;
+    stretch.fromMs = fromMs;
+    Start(startMoment, stretch);
+  }
   void Start() { Start(clock_.Now()); }
+  // The same for a stretch of the score (PlayStretch): from its start, after its lead-in; a
+  // loop plays pass after pass, the k-th pass's events k loop lengths after the first's (each
+  // moment worked out from the score's own, none from the one before), until Terminate.
+  void Start(tindral::Clock::TimePoint startMoment, const tindral::PlayStretch& stretch);
+  // Starts in step with `leader`, a player on the same clock that has started: its start moment,
+  // stretch, speed and pauses, as if the two had started together, except that what the
+  // leader's position has passed is left out. (A metronome switched on while the rows play.)
+  void StartAlong(const TPlayMIDI& leader);
 
   // Where in the score the player is now, in ms from the score's start, on the clock it plays
   // by: time paused does not count, and a paused player stays where it halted. 0 before Start.
-  std::int64_t PositionMs() const;
+  // In a loop it goes back to the loop's start at its end; during a lead-in it is before the
+  // place played from (negative before the score's start). With `aheadMs`, where it is that
+  // much of the score's time later (earlier when negative), in the same passes.
+  std::int64_t PositionMs(std::int64_t aheadMs = 0) const;
 
   // Stop request: cuts the wait under way short, sends the note off of a sounding note, and
   // ends the thread. Returns at once; WaitFor waits for the end.
@@ -83,7 +99,10 @@ class TPlayMIDI {
   bool finished_ = false;
   bool stopRequested_ = false;
   bool suspended_ = false;
-  std::chrono::milliseconds fromMs_{0};  // where in the score it started
+  tindral::PlayStretch stretch_;  // what of the score it plays, set by Start
+  // The events that start before this moment of the score's running time (passes and lead-in
+  // counted, from the anchor's origin) are left out: StartAlong's.
+  std::chrono::nanoseconds skipBefore_ = std::chrono::nanoseconds::min();
   // The score's time runs from `anchorScore_` at `anchorWall_` on, at `speed_`, less the time
   // paused since: the start moment and the place played from, until the speed changes.
   tindral::Clock::TimePoint anchorWall_{};

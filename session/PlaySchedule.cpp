@@ -1,5 +1,8 @@
 #include "PlaySchedule.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "PlayRules.h"
 
 namespace tindral {
@@ -20,6 +23,60 @@ std::vector<TimedMessage> PlaySchedule(const TMusicBook& book, int row, int inst
     }
     start = end;
   }
+  return out;
+}
+
+std::vector<TimedMessage> StretchSchedule(const TMusicBook& book, int row, int instrument,
+                                          std::uint8_t velocity, const PlayStretch& stretch,
+                                          int passes, int speedPercent) {
+  const std::uint8_t program = ProgramForRow(row, instrument);
+  // Pass k's score moment `ms` is this long after the start, before scaling.
+  const auto at = [&](int pass, std::int64_t ms) {
+    return AtSpeedMs(stretch.leadInMs + pass * stretch.LoopMs() + ms - stretch.fromMs, speedPercent);
+  };
+  std::vector<TimedMessage> out;
+  for (int pass = 0; pass < (stretch.loop ? passes : 1); ++pass) {
+    std::int64_t start = 0;
+    for (const TNote& note : book.Melody) {
+      const std::int64_t end = start + EventLengthMs(note);
+      if (AfterPass(start, stretch)) break;
+      if (const auto part = PartPlayed(start, end, stretch)) {
+        const EventMessages messages = MessagesOfEvent(row, note, program, velocity);
+        out.push_back({at(pass, part->startMs), messages.programChange});
+        if (messages.noteOn) {
+          out.push_back({at(pass, part->startMs), *messages.noteOn});
+          out.push_back({at(pass, part->endMs), *messages.noteOff});
+        }
+      }
+      start = end;
+    }
+  }
+  return out;
+}
+
+TMusicBook StretchBook(const TMusicBook& book, const PlayStretch& stretch, int passes) {
+  TMusicBook out = book;
+  out.Melody.clear();
+  const auto rest = [&out](std::int64_t ms) {
+    if (ms > 0) out.Melody.push_back({0, static_cast<std::int32_t>(std::min<std::int64_t>(ms, INT32_MAX))});
+  };
+  rest(stretch.leadInMs);
+  for (int pass = 0; pass < (stretch.loop ? passes : 1); ++pass) {
+    std::int64_t start = 0, reached = stretch.fromMs;
+    for (const TNote& note : book.Melody) {
+      const std::int64_t end = start + EventLengthMs(note);
+      if (AfterPass(start, stretch)) break;
+      if (const auto part = PartPlayed(start, end, stretch)) {
+        TNote played = note;
+        played.dur = static_cast<std::int32_t>(part->endMs - part->startMs);
+        out.Melody.push_back(played);
+        reached = part->endMs;
+      }
+      start = end;
+    }
+    if (stretch.loop) rest(stretch.toMs - reached);
+  }
+  out.ptr = static_cast<std::int32_t>(out.Melody.size());
   return out;
 }
 

@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "PlayStretch.h"
 #include "TMusicBook.h"
 
 namespace tindral {
@@ -22,6 +23,20 @@ struct TimedMessage {
 // (A book as it plays at another speed or transposition: RowReading::Practised.)
 std::vector<TimedMessage> PlaySchedule(const TMusicBook& book, int row, int instrument,
                                        std::uint8_t velocity);
+
+// The same for `stretch` of the score (a place played from, a lead-in, a loop) played as
+// `passes` passes over it (1 without a loop), at `speedPercent` of its tempo, in ms from the
+// moment the player starts: each event's part (PartPlayed) at its moment in the score, that
+// of pass k k loop lengths later, after the lead-in, each moment scaled on its own (AtSpeedMs).
+std::vector<TimedMessage> StretchSchedule(const TMusicBook& book, int row, int instrument,
+                                          std::uint8_t velocity, const PlayStretch& stretch,
+                                          int passes, int speedPercent = 100);
+
+// The score as it plays over `stretch` in `passes` passes (1 without a loop), written out: a
+// rest for the lead-in, each event's part (PartPlayed) as an event of that length, a rest to
+// the loop's end where the score ends before it. Its PlaySchedule has StretchSchedule's notes,
+// at 100 %. (A row's reading so: RowReading::Stretched.)
+TMusicBook StretchBook(const TMusicBook& book, const PlayStretch& stretch, int passes);
 
 // The moment the row's player ends: the sum of its events' lengths, ms.
 std::int64_t PlayLengthMs(const TMusicBook& book);

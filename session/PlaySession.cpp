@@ -27,6 +27,7 @@ PlaySession::PlaySession(OutputOpener openOutput, Clock& clock)
     settings_[i].instrument.store(ProgramForRow(i, rows_[i].Instrument()));
     settings_[i].velocity.store(VelocityForVolume(rows_[i].Volume()));
   }
+  clickSettings_.velocity.store(VelocityForVolume(metronomeVolume_));
 }
 
 PlaySession::~PlaySession() {
@@ -63,17 +64,61 @@ MidiOutput* PlaySession::OpenedOutput() {
   for (int i = 0; i < kRowCount; ++i) output_->Preload(i, settings_[i].instrument.load());
   if (!waitingForOutput_.empty()) {
     // A Play made while it opened goes now, from this moment.
-    StartPlayers(std::exchange(waitingForOutput_, {}), waitingFromMs_);
+    StartPlayers(std::exchange(waitingForOutput_, {}), waitingStretch_);
   }
   return output_.get();
 }
 
-void PlaySession::StartPlayers(const std::vector<TPlayMIDI*>& players, std::int64_t fromMs) {
+void PlaySession::StartPlayers(const std::vector<TPlayMIDI*>& players, const PlayStretch& stretch) {
   const Clock::TimePoint startMoment = clock_.Now();
+  const double speed = practice_.speedPercent / 100.0;
   for (TPlayMIDI* player : players) {
-    player->SetSpeed(practice_.speedPercent / 100.0, startMoment);
-    player->Start(startMoment, fromMs);
+    player->SetSpeed(speed, startMoment);
+    player->Start(startMoment, stretch);
   }
+  // The metronome keeps the rows' stretch, lead-in and loop; the count-in plays its bar in the
+  // lead-in, from the same moment.
+  if (TPlayMIDI* metronome = clicks_[kMetronomeClicks].player.get()) {
+    metronome->SetSpeed(speed, startMoment);
+    metronome->Start(startMoment, stretch);
+  }
+  if (TPlayMIDI* countIn = clicks_[kCountInClicks].player.get()) {
+    countIn->SetSpeed(speed, startMoment);
+    countIn->Start(startMoment);
+  }
+}
+
+void PlaySession::EndClicks(Clicks& clicks) {
+  if (!clicks.player) return;
+  clicks.player->Terminate();  // its click ends now
+  if (clicks.player->Suspended()) clicks.player->Resume();
+  clicks.player.reset();  // waits for its thread
+}
+
+std::int64_t PlaySession::MakeClickPlayers(
+    const std::vector<std::shared_ptr<const RowReading>>& readings) {
+  for (Clicks& clicks : clicks_) EndClicks(clicks);
+  if (!countIn_ && !metronome_) return 0;
+  if (std::none_of(readings.begin(), readings.end(), [](const auto& r) { return r != nullptr; }))
+    return 0;
+  const Beats beats = BeatsOf(readings);
+  if (metronome_) MakeClicks(clicks_[kMetronomeClicks], MetronomeBook(beats, LongestMs(readings)));
+  if (!countIn_) return 0;
+  MakeClicks(clicks_[kCountInClicks], CountInBook(beats));
+  return beats.BarMs();
+}
+
+void PlaySession::MakeClicks(Clicks& clicks, TMusicBook book) {
+  clicks.book = std::move(book);
+  clicks.player = std::make_unique<TPlayMIDI>(clicks.book, clickSettings_, slot_, clock_);
+  clicks.player->player = kPercussionRow;
+}
+
+std::int64_t PlaySession::LongestMs(const std::vector<std::shared_ptr<const RowReading>>& readings) {
+  std::int64_t length = 0;
+  for (const auto& reading : readings)
+    if (reading) length = std::max(length, PlayLengthMs(reading->Book()));
+  return length;
 }
 
 OutputStatus PlaySession::OutputState() {
@@ -157,6 +202,7 @@ PlaySession::PlayResult PlaySession::Play(std::int64_t fromMs) {
   totalTime_ = 0;
   double x = 0;
   std::vector<TPlayMIDI*> toStart;
+  std::vector<std::shared_ptr<const RowReading>> readings(kRowCount);
   for (int i = 0; i < kRowCount; ++i) {
     Playing& playing = playing_[i];
     // A row plays what its file holds now (or its editor); one whose name names no file is
@@ -178,19 +224,25 @@ PlaySession::PlayResult PlaySession::Play(std::int64_t fromMs) {
           std::make_unique<TPlayMIDI>(playing.reading->Book(), settings_[i], slot_, clock_);
       playing.player->player = static_cast<std::uint8_t>(i);
       toStart.push_back(playing.player.get());
+      readings[i] = playing.reading;
       result.started.push_back(i);
       x = PlayingTime(playing.reading->Book());
     }
     if (x > totalTime_) totalTime_ = x;
   }
+  // A loop plays from its start; the count-in's bar comes before the rows.
+  PlayStretch stretch = loop_ ? *loop_ : PlayStretch{};
+  if (!loop_) stretch.fromMs = std::max<std::int64_t>(fromMs, 0);
+  stretch.leadInMs = MakeClickPlayers(readings);
+  playingStretch_ = stretch;
   if (output) {
-    StartPlayers(toStart, fromMs);
+    StartPlayers(toStart, stretch);
   } else {
     waitingForOutput_ = std::move(toStart);
-    waitingFromMs_ = fromMs;
+    waitingStretch_ = stretch;
   }
-  playedTime_ = std::min(
-      std::round(static_cast<double>(std::max<std::int64_t>(fromMs, 0)) / 1000.0), totalTime_);
+  playedTime_ = std::min(std::round(static_cast<double>(stretch.fromMs) / 1000.0), totalTime_);
+  leadInLeft_ = static_cast<double>(stretch.leadInMs) / 1000.0;
   if (listener_) {
     listener_->RowsRead();
     listener_->StateChanged();
@@ -202,18 +254,19 @@ PlaySession::PlayResult PlaySession::Play(std::int64_t fromMs) {
 void PlaySession::Stop() {
   waitingForOutput_.clear();
   for (Playing& playing : playing_) EndPlayer(playing);
+  MakeClickPlayers({});
+  playingStretch_ = {};
   playedTime_ = 0;
+  leadInLeft_ = 0;
   paused_ = false;
   if (listener_) listener_->StateChanged();
 }
 
 bool PlaySession::Pause() {
   bool halted = false;
-  for (Playing& playing : playing_) {
-    // Suspend itself says whether it halted the player: a player that finishes while Pause
-    // runs is not counted as halted, so Continue and the progress agree with it.
-    if (TPlayMIDI* player = playing.player.get(); player && player->Suspend()) halted = true;
-  }
+  // Suspend itself says whether it halted the player: a player that finishes while Pause
+  // runs is not counted as halted, so Continue and the progress agree with it.
+  ForEachPlayer([&](TPlayMIDI& player) { halted = player.Suspend() || halted; });
   paused_ = true;
   if (listener_) listener_->StateChanged();
   return halted;
@@ -221,12 +274,12 @@ bool PlaySession::Pause() {
 
 bool PlaySession::Continue() {
   bool resumed = false;
-  for (Playing& playing : playing_) {
-    if (playing.player && playing.player->Suspended()) {
-      playing.player->Resume();
+  ForEachPlayer([&](TPlayMIDI& player) {
+    if (player.Suspended()) {
+      player.Resume();
       resumed = true;
     }
-  }
+  });
   paused_ = false;
   if (listener_) listener_->StateChanged();
   return resumed;
@@ -236,8 +289,7 @@ void PlaySession::SetSpeed(int percent) {
   practice_.speedPercent = std::clamp(percent, kMinSpeedPercent, kMaxSpeedPercent);
   // One moment for every row, so they stay together.
   const Clock::TimePoint now = clock_.Now();
-  for (Playing& playing : playing_)
-    if (playing.player) playing.player->SetSpeed(practice_.speedPercent / 100.0, now);
+  ForEachPlayer([&](TPlayMIDI& player) { player.SetSpeed(practice_.speedPercent / 100.0, now); });
   if (listener_) listener_->StateChanged();
 }
 
@@ -248,8 +300,44 @@ void PlaySession::SetTranspose(int semitones) {
   if (listener_) listener_->StateChanged();
 }
 
+void PlaySession::SetLoop(std::int64_t fromMs, std::int64_t toMs) { loop_ = LoopOf(fromMs, toMs); }
+
+void PlaySession::SetMetronome(bool on) {
+  metronome_ = on;
+  Clicks& clicks = clicks_[kMetronomeClicks];
+  if (!on) EndClicks(clicks);
+  if (!on || clicks.player || closed_) return;
+  // Switched on while the rows play, it joins them in step with one that plays on (a row that
+  // has finished no longer pauses with the others); a Play that waits for the output starts it
+  // with the rows.
+  std::vector<std::shared_ptr<const RowReading>> readings(kRowCount);
+  const TPlayMIDI* leader = nullptr;
+  for (int i = 0; i < kRowCount; ++i) {
+    if (!playing_[i].player) continue;
+    readings[i] = playing_[i].reading;
+    if (!leader && !playing_[i].player->Finished()) leader = playing_[i].player.get();
+  }
+  if (!leader) return;
+  MakeClicks(clicks, MetronomeBook(BeatsOf(readings), LongestMs(readings)));
+  if (waitingForOutput_.empty()) clicks.player->StartAlong(*leader);
+}
+
+void PlaySession::SetMetronomeVolume(int position) {
+  metronomeVolume_ = std::clamp(position, 0, kMaxVolume);
+  clickSettings_.velocity.store(VelocityForVolume(metronomeVolume_));
+}
+
 bool PlaySession::Tick() {
-  playedTime_ += practice_.speedPercent / 100.0;
+  const double step = practice_.speedPercent / 100.0;
+  // The count-in's bar passes first.
+  const double leadIn = std::min(step, leadInLeft_);
+  leadInLeft_ -= leadIn;
+  playedTime_ += step - leadIn;
+  if (playingStretch_.loop) {
+    const double from = playingStretch_.fromMs / 1000.0, to = playingStretch_.toMs / 1000.0;
+    if (playedTime_ >= to) playedTime_ = from + std::fmod(playedTime_ - from, to - from);
+    return false;  // a loop plays until Stop
+  }
   if (playedTime_ <= totalTime_) return false;
   playedTime_ = totalTime_;
   return true;
@@ -264,7 +352,8 @@ std::optional<std::int64_t> PlaySession::HeardPositionMs(int row, std::int64_t l
   // The latency and the look-ahead are wall-clock time: at another speed, more or less of the
   // score passes in them.
   const double speed = practice_.speedPercent / 100.0;
-  return player->PositionMs() - std::llround((latency.count() - lookAheadMs) * speed);
+  // Just after a loop's start, what is heard is still the end of the pass before.
+  return player->PositionMs(-std::llround((latency.count() - lookAheadMs) * speed));
 }
 
 std::optional<std::size_t> PlaySession::HeardEvent(int row, std::int64_t lookAheadMs) const {
@@ -279,6 +368,7 @@ void PlaySession::Close() {
   OpenedOutput();  // taken, if it has opened, so that it closes here
   closed_ = true;
   for (Playing& playing : playing_) EndPlayer(playing);
+  MakeClickPlayers({});
   for (Row& row : rows_) row = Row(row.Index());  // the readings go with them
   slot_.target.store(nullptr, std::memory_order_release);
   output_.reset();

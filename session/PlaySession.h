@@ -11,8 +11,10 @@
 #include <vector>
 
 #include "Clock.h"
+#include "Metronome.h"
 #include "MidiOutput.h"
 #include "PlayRules.h"
+#include "PlayStretch.h"
 #include "Row.h"
 #include "RowSettings.h"
 #include "SessionListener.h"
@@ -106,6 +108,31 @@ class PlaySession {
   void SetTranspose(int semitones);
   Practice GetPractice() const { return practice_; }
 
+  // Practice: a loop of the score's stretch [fromMs, toMs) (ms, every row together). While one
+  // is set, Play plays it over and over until Stop, whatever it is asked to play from; the
+  // players, the heard position and the progress go back to its start at its end. An empty
+  // stretch clears it. Rows that play go on as they were until the next Play.
+  void SetLoop(std::int64_t fromMs, std::int64_t toMs);
+  void ClearLoop() { loop_.reset(); }
+  const std::optional<PlayStretch>& Loop() const { return loop_; }
+
+  // Practice: one bar of clicks before the rows start (count-in) and a click on every beat
+  // while they play (metronome), on the percussion channel (Metronome.h), at the metronome's
+  // volume (slider position 0-kMaxVolume). The count-in takes effect at the next Play; the
+  // metronome at once (switched on while the rows play, from their next beat on); the volume at
+  // the next click.
+  void SetCountIn(bool on) { countIn_ = on; }
+  void SetMetronome(bool on);
+  void SetMetronomeVolume(int position);
+  bool CountIn() const { return countIn_; }
+  bool MetronomeOn() const { return metronome_; }
+  int MetronomeVolume() const { return metronomeVolume_; }
+  // The players of the count-in's and the metronome's clicks while they have one (from the Play
+  // that made them, or the metronome's switching on, until Stop, the next Play or the
+  // metronome's switching off); null otherwise.
+  const TPlayMIDI* CountInPlayer() const { return clicks_[kCountInClicks].player.get(); }
+  const TPlayMIDI* MetronomePlayer() const { return clicks_[kMetronomeClicks].player.get(); }
+
   // One second has passed: PlayedTime grows by one, up to TotalTime. True once it has passed
   // TotalTime: Play may be pressed again.
   bool Tick();
@@ -156,8 +183,20 @@ class PlaySession {
   // The output if it has opened (taking it from the opening thread then, and starting the
   // players that waited for it), else null.
   MidiOutput* OpenedOutput();
-  // Starts `players` at one moment, `fromMs` into their scores, at the session's speed.
-  void StartPlayers(const std::vector<TPlayMIDI*>& players, std::int64_t fromMs);
+  // Starts `players` (and the clicks' players) at one moment, playing `stretch` of their
+  // scores, at the session's speed.
+  void StartPlayers(const std::vector<TPlayMIDI*>& players, const PlayStretch& stretch);
+  // Makes the clicks' players for a Play of `readings` (row order, null for a row that does
+  // not play); returns the count-in's length in the score's ms (0 for none).
+  std::int64_t MakeClickPlayers(const std::vector<std::shared_ptr<const RowReading>>& readings);
+  // Every player there is: the rows', then the clicks'.
+  template <typename F>
+  void ForEachPlayer(F f) {
+    for (Playing& playing : playing_)
+      if (playing.player) f(*playing.player);
+    for (Clicks& clicks : clicks_)
+      if (clicks.player) f(*clicks.player);
+  }
 
   RowSet rows_;
   // Read by each row's player; kept current by SetInstrument and SetVolume.
@@ -173,10 +212,28 @@ class PlaySession {
   OutputSlot slot_;
   // After what the players use, so the players end first.
   std::array<Playing, kRowCount> playing_;
+  // The count-in's and the metronome's clicks: a score of clicks and its player, on the
+  // percussion channel, with settings of their own. After what the players use.
+  struct Clicks {
+    TMusicBook book;
+    std::unique_ptr<TPlayMIDI> player;
+  };
+  static constexpr int kCountInClicks = 0, kMetronomeClicks = 1;
+  static void EndClicks(Clicks& clicks);  // as EndPlayer
+  void MakeClicks(Clicks& clicks, TMusicBook book);  // a player of `book`, not started
+  static std::int64_t LongestMs(const std::vector<std::shared_ptr<const RowReading>>& readings);
+  RowSettings clickSettings_;
+  std::array<Clicks, 2> clicks_;
   double totalTime_ = 0;
   double playedTime_ = 0;
+  double leadInLeft_ = 0;  // seconds of the count-in the progress has still to wait
   bool paused_ = false;
   Practice practice_;
+  std::optional<PlayStretch> loop_;
+  bool countIn_ = false;
+  bool metronome_ = false;
+  int metronomeVolume_ = kDefaultMetronomeVolume;
+  PlayStretch playingStretch_;  // what the last Play plays
 
   SessionListener* listener_ = nullptr;
   OutputOpener openOutput_;  // emptied once the opening has started
@@ -184,7 +241,7 @@ class PlaySession {
   std::unique_ptr<MidiOutput> output_;
   // Made by a Play while the output was opening; they start when it has opened.
   std::vector<TPlayMIDI*> waitingForOutput_;
-  std::int64_t waitingFromMs_ = 0;
+  PlayStretch waitingStretch_;
   OutputStatus reportedOutput_ = OutputStatus::kSounding;  // what the listener was last told
   Clock& clock_;
   bool closed_ = false;

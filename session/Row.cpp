@@ -4,6 +4,7 @@
 #include <new>
 
 #include "InstrumentNames.h"
+#include "PlaySchedule.h"
 #include "ReadScoreFile.h"
 #include "ScoreReadError.h"
 
@@ -30,6 +31,10 @@ std::shared_ptr<const RowReading> RowReading::Practised(int row, const Practice&
   book.beat = book.beat * practice.speedPercent / 100;
   if (row != kPercussionRow) book.midTune = static_cast<std::uint8_t>(book.midTune + practice.transpose);
   return std::shared_ptr<const RowReading>(new RowReading(text_, std::move(book)));
+}
+
+std::shared_ptr<const RowReading> RowReading::Stretched(const PlayStretch& stretch, int passes) const {
+  return std::shared_ptr<const RowReading>(new RowReading(text_, StretchBook(book_, stretch, passes)));
 }
 
 std::string Row::InstrumentName() const { return RowInstrumentName(index_, instrument_); }

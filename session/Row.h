@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "PlayRules.h"
+#include "PlayStretch.h"
 #include "TMusicBook.h"
 #include "WrittenScore.h"
 
@@ -32,6 +33,9 @@ class RowReading {
   // schedule at that speed has it (AtSpeedMs of its start), the tempo and key with them. For
   // the exports; what is written (Written) stays as it is.
   std::shared_ptr<const RowReading> Practised(int row, const Practice& practice) const;
+  // The same text as it plays over `stretch` in `passes` passes, written out (StretchBook):
+  // a loop or a count-in rendered offline.
+  std::shared_ptr<const RowReading> Stretched(const PlayStretch& stretch, int passes) const;
 
  private:
   RowReading(std::string text, TMusicBook book) : text_(std::move(text)), book_(std::move(book)) {}
@@ -78,6 +82,10 @@ class Row {
   // The reading as it plays at `practice` (RowReading::Practised), for an export.
   void Practise(const Practice& practice) {
     if (reading_ && !practice.AsWritten()) reading_ = reading_->Practised(index_, practice);
+  }
+  // The reading as it plays over `stretch` (RowReading::Stretched).
+  void Stretch(const PlayStretch& stretch, int passes) {
+    if (reading_) reading_ = reading_->Stretched(stretch, passes);
   }
 
   // An editor holds the row's text (UTF-8, "\n" line ends), saved or not: the row reads that text

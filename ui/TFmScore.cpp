@@ -1,5 +1,6 @@
 #include "TFmScore.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QFile>
 #include <QHBoxLayout>
@@ -37,17 +38,47 @@ class ScoreCanvas : public QWidget {
     view_.LayTo(event->rect().bottom() + 1);
     QPainter painter(this);
     painter.fillRect(event->rect(), Qt::white);
+    view_.PaintSelection(painter, QRectF(event->rect()));
     PaintOptions options;
     options.highlighted = view_.Highlighted();
     options.outlined = view_.Outlined();
     PaintEngraving(painter, view_.Layout(), QRectF(event->rect()), options);
   }
 
-  void mouseReleaseEvent(QMouseEvent* event) override {
+  // A press on a note and a drag to another selects the passage between them.
+  void mousePressEvent(QMouseEvent* event) override {
     if (event->button() != Qt::LeftButton) return;
     int part = 0;
+    pressed_.reset();
+    dragged_ = false;
+    pressedAt_ = event->position();
     if (const EngravedNote* note = view_.Layout().NoteAt(event->position(), &part))
+      pressed_.emplace(part, note->event);
+  }
+
+  void mouseMoveEvent(QMouseEvent* event) override {
+    if (!(event->buttons() & Qt::LeftButton) || !pressed_) return;
+    if (!dragged_ && (event->position() - pressedAt_).manhattanLength() < QApplication::startDragDistance())
+      return;
+    int part = 0;
+    if (const EngravedNote* note = view_.Layout().NoteAt(event->position(), &part)) {
+      dragged_ = true;
+      view_.SelectNotes(pressed_->first, pressed_->second, part, note->event);
+    }
+  }
+
+  void mouseReleaseEvent(QMouseEvent* event) override {
+    if (event->button() != Qt::LeftButton) return;
+    if (std::exchange(dragged_, false)) return;  // the drag selected
+    int part = 0;
+    const EngravedNote* note = view_.Layout().NoteAt(event->position(), &part);
+    if (note && (event->modifiers() & Qt::ShiftModifier)) {
+      view_.ShiftClickNote(part, note->event);
+    } else if (note) {
       view_.ClickNote(part, note->event);
+    } else {
+      view_.ClearSelection();
+    }
   }
 
   // A double click opens the editors at the note.
@@ -76,6 +107,9 @@ class ScoreCanvas : public QWidget {
 
  private:
   TFmScore& view_;
+  std::optional<std::pair<int, std::size_t>> pressed_;  // the note pressed: (part, event)
+  QPointF pressedAt_;
+  bool dragged_ = false;
 };
 
 }  // namespace tindral
@@ -169,6 +203,7 @@ void TFmScore::Reload(int changedRow) {
   // The readings shown so far stay alive until the new ones are laid out: the layout knows a
   // changed score by its address, which a freed one could otherwise pass on to the new one.
   const std::vector<Part> shown = std::exchange(parts_, {});
+  startsMs_.clear();
   for (const tindral::Row& row : session_.Rows()) {
     if (const auto& reading = row.Reading())
       parts_.push_back({row.Index(), reading, reading->Written()});
@@ -297,6 +332,8 @@ void TFmScore::PlayFromNote(int part, std::size_t event) {
 }
 
 void TFmScore::ClickNote(int part, std::size_t event) {
+  ClearSelection();
+  anchor_.emplace(part, event);
   if (!EditorShown()) {
     PlayFromNote(part, event);
     return;
@@ -306,6 +343,73 @@ void TFmScore::ClickNote(int part, std::size_t event) {
   if (ScoreEditor* editor = EditorPane->EditorOf(parts_[part].row)) {
     editor->PutCursorOn(event);
     editor->setFocus();
+  }
+}
+
+std::pair<std::int64_t, std::int64_t> TFmScore::EventSpanMs(int part, std::size_t event) const {
+  if (startsMs_.size() != parts_.size()) startsMs_.assign(parts_.size(), {});
+  std::vector<std::int64_t>& starts = startsMs_[part];
+  const std::vector<TNote>& melody = parts_[part].score.book.Melody;
+  if (starts.empty()) {
+    starts.reserve(melody.size() + 1);
+    std::int64_t at = 0;
+    for (const TNote& note : melody) {
+      starts.push_back(at);
+      at += tindral::EventLengthMs(note);
+    }
+    starts.push_back(at);
+  }
+  event = std::min(event, melody.size());
+  return {starts[event], starts[std::min(event + 1, melody.size())]};
+}
+
+void TFmScore::SelectNotes(int partA, std::size_t eventA, int partB, std::size_t eventB) {
+  const int parts = static_cast<int>(parts_.size());
+  if (partA < 0 || partA >= parts || partB < 0 || partB >= parts) return;
+  const auto a = EventSpanMs(partA, eventA), b = EventSpanMs(partB, eventB);
+  const std::pair<qint64, qint64> selected{std::min(a.first, b.first), std::max(a.second, b.second)};
+  if (selected.second <= selected.first) return;  // notes of no length
+  if (selection_ == selected) return;
+  selection_ = selected;
+  canvas_->update();
+  emit loopSelected(selected.first, selected.second);
+}
+
+void TFmScore::ShiftClickNote(int part, std::size_t event) {
+  const auto from = anchor_.value_or(std::pair<int, std::size_t>{part, event});
+  SelectNotes(from.first, from.second, part, event);
+}
+
+void TFmScore::ClearSelection() {
+  if (!selection_) return;
+  selection_.reset();
+  canvas_->update();
+  emit loopCleared();
+}
+
+// Under every system, from the left of its first note that sounds in the passage to the right
+// of its last.
+void TFmScore::PaintSelection(QPainter& painter, const QRectF& area) {
+  if (!selection_) return;
+  const tindral::Engraving& layout = Layout();
+  const auto [first, last] = layout.SystemsBetween(area.top(), area.bottom());
+  for (std::size_t s = first; s < last; ++s) {
+    const tindral::EngravedSystem& system = layout.systems[s];
+    double left = 0, right = 0, top = 0, bottom = 0;
+    bool any = false;
+    for (const tindral::EngravedStaff& staff : system.staves) {
+      for (const tindral::EngravedNote& note : staff.notes) {
+        const auto [start, end] = EventSpanMs(staff.part, note.event);
+        if (start >= selection_->second || std::max(end, start + 1) <= selection_->first) continue;
+        left = any ? std::min(left, note.box.left()) : note.box.left();
+        right = any ? std::max(right, note.box.right()) : note.box.right();
+        top = any ? std::min(top, staff.top) : staff.top;
+        bottom = any ? std::max(bottom, staff.bottom) : staff.bottom;
+        any = true;
+      }
+    }
+    // A light blue under the notes, apart from the lit notes' colour.
+    if (any) painter.fillRect(QRectF(left - 2, top, right - left + 4, bottom - top), QColor(214, 232, 252));
   }
 }
 
@@ -362,7 +466,8 @@ void TFmScore::OutlineCursorNote(int row) {
 }
 
 // Ctrl+E shows or hides the editors; F5 plays every row from the note at the cursor, Shift+F5
-// from the start; Ctrl+S saves the current tab, Ctrl+Shift+S every tab with changes; Esc stops.
+// from the start; Ctrl+S saves the current tab, Ctrl+Shift+S every tab with changes; Esc stops;
+// L plays the passage selected over and over (an editor keeps its L).
 void TFmScore::AddShortcuts() {
   const auto add = [this](QKeySequence keys, auto action) {
     auto* shortcut = new QShortcut(keys, this);
@@ -382,6 +487,7 @@ void TFmScore::AddShortcuts() {
   });
   add(QKeySequence(Qt::SHIFT | Qt::Key_F5), [this] { emit playFromRequested(0); });
   add(QKeySequence(Qt::Key_Escape), [this] { emit stopRequested(); });
+  add(QKeySequence(Qt::Key_L), [this] { emit loopPlayRequested(); });
   add(QKeySequence(Qt::CTRL | Qt::Key_S), [this] {
     if (const ScoreEditor* editor = EditorShown() ? EditorPane->CurrentEditor() : nullptr)
       EditorPane->Save(editor->Row());
@@ -394,10 +500,15 @@ void TFmScore::closeEvent(QCloseEvent* event) {
     event->ignore();
     return;
   }
+  ClearSelection();  // a passage no longer in sight loops no more
   QWidget::closeEvent(event);
 }
 
 bool TFmScore::eventFilter(QObject* watched, QEvent* event) {
+  // A click below the score (the canvas ends with it) clears the selection too.
+  if (watched == ScrollArea->viewport() && event->type() == QEvent::MouseButtonRelease &&
+      static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
+    ClearSelection();
   if (watched == ScrollArea->viewport() && event->type() == QEvent::Resize && !parts_.empty() &&
       std::max(300, ScrollArea->viewport()->width()) != static_cast<int>(Layout().style.width)) {
     Lay();

@@ -13,7 +13,9 @@
 #include "PlaySession.h"
 #include "WrittenScore.h"
 
+class QPainter;
 class QPushButton;
+class QRectF;
 class QScrollArea;
 class QSplitter;
 class QTimer;
@@ -71,7 +73,20 @@ class TFmScore : public QWidget {
   // while the editors are hidden).
   void PlayFromNote(int part, std::size_t event);
   // What a click on a note does: plays from it, or with the editors shown puts the cursor on it.
+  // It clears the passage selected, and a Shift+click selects from this note.
   void ClickNote(int part, std::size_t event);
+
+  // The passage selected to loop: [fromMs, toMs) of the scores' time, the same for every row,
+  // drawn as a band across the systems; none when nothing is. A drag across notes (of any
+  // parts), or a Shift+click after a click, selects from the start of the earlier note to the
+  // end of the later one; a plain click, or closing the view, clears it. The view only says so (loopSelected,
+  // loopCleared); whoever owns the session loops it.
+  const std::optional<std::pair<qint64, qint64>>& Selection() const { return selection_; }
+  void SelectNotes(int partA, std::size_t eventA, int partB, std::size_t eventB);
+  void ShiftClickNote(int part, std::size_t event);  // from the note clicked last
+  void ClearSelection();
+  // Paints the selection's band on the canvas within `area` (under the notes).
+  void PaintSelection(QPainter& painter, const QRectF& area);
 
   // Shows the editors (on the tab of `row`; for -1, of the row that last opened the view, else
   // the current one), or hides them.
@@ -96,6 +111,10 @@ class TFmScore : public QWidget {
   void stopRequested();
   // Every row is to play from `ms` into its score.
   void playFromRequested(qint64 ms);
+  // The passage to loop is now [fromMs, toMs), or none; L asks to play it over and over.
+  void loopSelected(qint64 fromMs, qint64 toMs);
+  void loopCleared();
+  void loopPlayRequested();
   // Row `row`'s editor text is now `utf8`; the row is to read it.
   void textEdited(int row, const QByteArray& utf8);
   // Row `row`'s file changed on disk and its editor holds no changes: the row is to read it.
@@ -118,6 +137,8 @@ class TFmScore : public QWidget {
   const tindral::EngravedNote* NoteOf(int part, std::size_t event);
   void OutlineCursorNote(int row);
   int PartOf(int row) const;  // -1 when the row is not shown
+  // Where event `event` of part `part` starts and ends in its score, ms.
+  std::pair<std::int64_t, std::int64_t> EventSpanMs(int part, std::size_t event) const;
   void AddShortcuts();
   void ShowLitNotes();  // scrolls to keep the lit notes in sight
 
@@ -128,4 +149,8 @@ class TFmScore : public QWidget {
   std::vector<std::pair<int, std::size_t>> highlighted_;
   std::optional<std::pair<int, std::size_t>> outlined_;
   int openedFrom_ = -1;
+  std::optional<std::pair<qint64, qint64>> selection_;
+  std::optional<std::pair<int, std::size_t>> anchor_;  // the note clicked last: (part, event)
+  // Each part's events' start moments (and the score's end), made when a selection needs them.
+  mutable std::vector<std::vector<std::int64_t>> startsMs_;
 };

@@ -572,6 +572,10 @@ void TFmMain::BtnPlayClick() { PlayRows(0); }
 
 void TFmMain::PlayFrom(std::int64_t ms) { PlayRows(ms); }
 
+void TFmMain::PlayLoop() {
+  if (session_->Loop()) PlayRows(0);  // the session plays the loop, from its start
+}
+
 void TFmMain::PlayRows(std::int64_t fromMs) {
   DisablePlay();
   ShowNote({}, {});
@@ -594,8 +598,8 @@ void TFmMain::PlayRows(std::int64_t fromMs) {
     errorBox_(kTitle, QString::fromUtf8(
                           tindral::ReadErrorBoxText(result.errorFile, result.errorNumber)));
   }
-  // Played from a note, the progress starts where it is.
-  if (fromMs > 0) UpdateProgress();
+  // Played from a note or a loop's start, the progress starts where it is.
+  if (fromMs > 0 || session_->Loop()) UpdateProgress();
   // Also after an error, so that Play comes back once the rows that did start have finished.
   SwitchTimerOn();
 }
@@ -605,6 +609,10 @@ void TFmMain::ShowScore(int row) {
     FmScore = new TFmScore(*session_, this);
     connect(FmScore, &TFmScore::stopRequested, this, &TFmMain::StopAll);
     connect(FmScore, &TFmScore::playFromRequested, this, &TFmMain::PlayFrom);
+    connect(FmScore, &TFmScore::loopSelected, this,
+            [this](qint64 fromMs, qint64 toMs) { session_->SetLoop(fromMs, toMs); });
+    connect(FmScore, &TFmScore::loopCleared, this, [this] { session_->ClearLoop(); });
+    connect(FmScore, &TFmScore::loopPlayRequested, this, &TFmMain::PlayLoop);
     connect(FmScore, &TFmScore::textEdited, this, [this](int r, const QByteArray& utf8) {
       session_->SetText(r, utf8.toStdString());
     });
@@ -654,7 +662,8 @@ void TFmMain::BtnPauseClick() {
   }
 }
 
-// A row below Play: 速度 (a slider with 100 % marked) and 移调, the whole window 32 pixels taller.
+// A row below Play: 速度 (a slider with 100 % marked), 移调, 预备拍, 节拍器 and the clicks' volume,
+// the whole window 32 pixels taller.
 void TFmMain::AddPracticeControls() {
   constexpr int kTop = 530;
   MakeLabel(this, "LblSpeed", QStringLiteral("速度"), {24, kTop + 4, 30, 13});
@@ -685,6 +694,26 @@ void TFmMain::AddPracticeControls() {
     session_->SetTranspose(semitones);
     if (FmScore) FmScore->Reload();  // the key it sounds in
   });
+  CountInBox = new QCheckBox(QStringLiteral("预备拍"), this);
+  CountInBox->setObjectName(QStringLiteral("CountInBox"));
+  CountInBox->setGeometry(452, kTop + 2, 70, 20);
+  CountInBox->setToolTip(QStringLiteral("预备拍：开始前先响一小节的拍子 (Ctrl+Shift+C)"));
+  connect(CountInBox, &QCheckBox::toggled, this, [this](bool on) { session_->SetCountIn(on); });
+  MetronomeBox = new QCheckBox(QStringLiteral("节拍器"), this);
+  MetronomeBox->setObjectName(QStringLiteral("MetronomeBox"));
+  MetronomeBox->setGeometry(530, kTop + 2, 70, 20);
+  MetronomeBox->setToolTip(QStringLiteral("节拍器：播放时每拍响一声 (Ctrl+Shift+M)"));
+  connect(MetronomeBox, &QCheckBox::toggled, this, [this](bool on) { session_->SetMetronome(on); });
+  MakeLabel(this, "LblMetronomeVolume", QStringLiteral("拍子音量"), {608, kTop + 4, 52, 13});
+  MetronomeVolumeBar = new QSlider(Qt::Horizontal, this);
+  MetronomeVolumeBar->setObjectName(QStringLiteral("MetronomeVolumeBar"));
+  MetronomeVolumeBar->setGeometry(664, kTop, 120, 24);
+  MetronomeVolumeBar->setRange(0, tindral::kMaxVolume);
+  MetronomeVolumeBar->setPageStep(1);
+  MetronomeVolumeBar->setValue(session_->MetronomeVolume());
+  MetronomeVolumeBar->setToolTip(QStringLiteral("预备拍和节拍器的音量：Ctrl+Shift+↑ 加大，Ctrl+Shift+↓ 减小"));
+  connect(MetronomeVolumeBar, &QSlider::valueChanged, this,
+          [this](int position) { session_->SetMetronomeVolume(position); });
   resize(width(), height() + 32);
 
   // The keys are the window's, and the 播放 menu lists them.
@@ -704,6 +733,13 @@ void TFmMain::AddPracticeControls() {
   key(QStringLiteral("原速"), QKeySequence(Qt::CTRL | Qt::Key_0), [this] { SpeedBar->setValue(100); });
   key(QStringLiteral("升高半音"), QKeySequence(Qt::CTRL | Qt::Key_Up), [this] { TransposeBox->stepUp(); });
   key(QStringLiteral("降低半音"), QKeySequence(Qt::CTRL | Qt::Key_Down), [this] { TransposeBox->stepDown(); });
+  key(QStringLiteral("循环播放选段"), QKeySequence(Qt::Key_L), &TFmMain::PlayLoop);
+  key(QStringLiteral("预备拍"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C), [this] { CountInBox->toggle(); });
+  key(QStringLiteral("节拍器"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_M), [this] { MetronomeBox->toggle(); });
+  key(QStringLiteral("加大拍子音量"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Up),
+      [this] { MetronomeVolumeBar->setValue(MetronomeVolumeBar->value() + 1); });
+  key(QStringLiteral("减小拍子音量"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Down),
+      [this] { MetronomeVolumeBar->setValue(MetronomeVolumeBar->value() - 1); });
 }
 
 void TFmMain::PlayOrPause() {

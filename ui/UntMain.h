@@ -22,6 +22,7 @@
 #include "TMyTrackBar.h"
 #include "WindowExport.h"
 
+class QCheckBox;
 class QComboBox;
 class SessionSignals;
 class QAction;
@@ -95,6 +96,11 @@ class TFmMain : public QWidget {
   QSlider* SpeedBar = nullptr;
   QLabel* SpeedText = nullptr;  // "100%"
   QSpinBox* TransposeBox = nullptr;
+  // And the clicks on the percussion channel: one bar before the rows (预备拍), every beat
+  // while they play (节拍器), at the metronome's own volume (0-kMaxVolume).
+  QCheckBox* CountInBox = nullptr;
+  QCheckBox* MetronomeBox = nullptr;
+  QSlider* MetronomeVolumeBar = nullptr;
   QTimer* Timer1;         // 1000 ms, off at start
   QFileDialog* OpenDialog1 = nullptr;  // made at the first browse
   // Under the controls while there is no sound output: what is missing and what to do; and for
@@ -185,6 +191,9 @@ class TFmMain : public QWidget {
   // Plays every row from `ms` into its score, as Play does from the start (the score view's
   // click on a note).
   void PlayFrom(std::int64_t ms);
+  // L (循环播放选段): plays the passage selected in the score view over and over, until Stop;
+  // nothing when none is selected.
+  void PlayLoop();
   // Opens the score view (乐谱) of the rows that have a file (a row's label, or its box's
   // context menu "显示乐谱"); its editors, when shown, turn to `row`'s tab.
   void ShowScore(int row = -1);
@@ -249,7 +258,7 @@ class TFmMain : public QWidget {
   Question question_;
   SongChooser chooseSong_;
   ErrorBox noticeBox_;
-  std::vector<QAction*> practiceActions_;  // Space, speed and transposition keys
+  std::vector<QAction*> practiceActions_;  // Space, speed, transposition, loop and click keys
   ImportChooser chooseImport_;
   FindingsBox findingsBox_;
   ExportChooser chooseExport_;

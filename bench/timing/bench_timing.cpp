@@ -100,6 +100,34 @@ Figures PlayersOnTheirClock(const std::vector<TMusicBook>& books, int events, mi
   return Measure(out, start, events, length, speed, CpuSeconds() - cpu0, wall);
 }
 
+// The same rows looping their first `loopEvents` events (a practised passage) until `events` note
+// ons have gone out: a loop's passes follow each other with no gap, so the ideal moments are the
+// same as the straight schedule's, and any error at a loop's seam shows as drift.
+Figures PlayersLooping(const std::vector<TMusicBook>& books, int events, milliseconds length,
+                       int loopEvents, double speed) {
+  tindral::RecordingOutput out;
+  std::vector<tindral::RowSettings> rows(kRows);
+  std::vector<std::unique_ptr<TPlayMIDI>> players;
+  const double cpu0 = CpuSeconds();
+  const auto wall0 = Clock::now();
+  const auto start = Clock::now() + milliseconds(100);
+  const auto loop = tindral::LoopOf(0, loopEvents * length.count());
+  for (int i = 0; i < kRows; ++i) {
+    players.push_back(std::make_unique<TPlayMIDI>(books[i], rows[i], out, tindral::SteadyClock()));
+    players.back()->player = static_cast<std::uint8_t>(i);
+    if (speed != 1) players.back()->SetSpeed(speed, start);
+    players.back()->Start(start, *loop);
+  }
+  // Half an event before the next pass would start: every note on of `events` has gone out.
+  std::this_thread::sleep_until(
+      start + std::chrono::duration_cast<Clock::duration>(
+                  std::chrono::duration<double, std::milli>((events - 0.5) * length.count() / speed)));
+  for (auto& p : players) p->Terminate();
+  for (auto& p : players) p->WaitFor();
+  const double wall = std::chrono::duration<double>(Clock::now() - wall0).count();
+  return Measure(out, start, events, length, speed, CpuSeconds() - cpu0, wall);
+}
+
 // The old model: the same messages, each wait a relative sleep of the event's duration.
 Figures RelativeSleeps(const std::vector<TMusicBook>& books, int events, milliseconds length,
                        double speed) {
@@ -150,8 +178,15 @@ int main(int argc, char** argv) {
               static_cast<long long>(length.count()), percent);
   const Figures ours = PlayersOnTheirClock(books, events, length, speed);
   Print("moments on row clock", ours);
+  const int loopEvents = std::max(1, std::min(100, events / 4));
+  const Figures looped =
+      PlayersLooping(books, events - events % loopEvents, length, loopEvents, speed);
+  std::printf("(a loop of the first %d events, %d passes)\n", loopEvents, events / loopEvents);
+  Print("looped on row clock", looped);
   const Figures baseline = RelativeSleeps(books, events, length, speed);
   Print("relative sleeps", baseline);
-  std::printf("timing speed_pct=%d p50_onset_ms=%.3f p99_onset_ms=%.3f drift_ms=%.3f baseline_drift_ms=%.3f cpu_pct=%.2f\n",
-              percent, ours.p50, ours.p99, ours.drift, baseline.drift, ours.cpuPct);
+  std::printf("timing speed_pct=%d p50_onset_ms=%.3f p99_onset_ms=%.3f drift_ms=%.3f "
+              "baseline_drift_ms=%.3f cpu_pct=%.2f loop_p99_onset_ms=%.3f loop_drift_ms=%.3f\n",
+              percent, ours.p50, ours.p99, ours.drift, baseline.drift, ours.cpuPct, looped.p99,
+              looped.drift);
 }

@@ -239,3 +239,52 @@ TEST(WavExport, EveryRunIsAsLoudAsOneSynthesizerAlone) {
 }
 
 }  // namespace
+
+namespace {
+
+// The largest step from one 16-bit sample to the next of either channel within [fromMs, toMs).
+int LargestStep(const Wav& w, double fromMs, double toMs) {
+  int largest = 0;
+  const auto from = static_cast<std::size_t>(fromMs * 44.1) * 2;
+  const auto to = std::min(static_cast<std::size_t>(toMs * 44.1) * 2, w.samples.size());
+  for (std::size_t i = from + 2; i < to; ++i) largest = std::max(largest, std::abs(w.samples[i] - w.samples[i - 2]));
+  return largest;
+}
+
+}  // namespace
+
+// A loop rendered offline: bars 2-3 of two rows (one of them a long note that starts before the
+// loop and runs past its end) played twice sound as the same notes written out twice, and
+// where the second pass begins (2 s) there is no gap (the sound never drops) and no click (no
+// sample step beyond those of the notes' own changes).
+TEST(WavExport, ALoopHasNoSeam) {
+  ScratchDir dir;
+  tindral::ExportOptions options;
+  options.files = {dir.Write("scale.txt", "1=C\n120\n1 2 | 3 4 | 5 6 | 7 1^ |\n"),
+                   dir.Write("long.txt", "1=C\n120\n5+++ 6+++\n")};
+  options.programs = {73, 48};  // flute, strings: sustained, so a gap would show
+  tindral::RowSet looped = tindral::LoadRows(options);
+  for (tindral::Row& row : looped) row.Stretch(*tindral::LoopOf(1000, 3000), 2);
+  options.output = dir.File("looped.wav");
+  tindral::ExportWav(looped, options, 1);
+  const Wav loop = ReadWav(options.output);
+
+  options.files = {dir.Write("scale2.txt", "1=C\n120\n3 4 5 6 3 4 5 6\n"),
+                   dir.Write("long2.txt", "1=C\n120\n5+ 6+ 5+ 6+\n")};
+  options.output = dir.File("straight.wav");
+  tindral::ExportWav(tindral::LoadRows(options), options, 1);
+  const Wav straight = ReadWav(options.output);
+
+  ASSERT_EQ(loop.samples.size(), straight.samples.size());
+  int largest = 0;
+  for (std::size_t i = 0; i < loop.samples.size(); ++i)
+    largest = std::max(largest, std::abs(loop.samples[i] - straight.samples[i]));
+  EXPECT_LE(largest, 2);
+
+  const double before = Rms(loop, 1900, 1995);
+  ASSERT_GT(before, 1e-3);
+  for (double ms = 1995; ms < 2030; ms += 5)
+    EXPECT_GT(Rms(loop, ms, ms + 5), before / 3) << "at " << ms << " ms";
+  // The seam's steps are no larger than those where the first pass's notes change (1.5 s).
+  EXPECT_LE(LargestStep(loop, 1995, 2005), 2 * LargestStep(loop, 1495, 1505));
+}

@@ -14,6 +14,7 @@
 #include <string>
 #include <thread>
 
+#include "MidiMessage.h"
 #include "PlaySession.h"
 #include "RecordingOutput.h"
 
@@ -22,13 +23,8 @@ namespace {
 using tindral::kRowCount;
 using tindral::PlaySession;
 
-TEST(SessionStress, RandomCommandsNeverLeaveANoteSounding) {
-  std::mt19937 random(20261215);
-  std::string pattern =
-      (std::filesystem::temp_directory_path() / "tindral-storm-XXXXXX").string();
-  const std::filesystem::path dir = mkdtemp(pattern.data());
-
-  // Sixteen scores of short notes, rests and keys past 127, at tempi of 2000-6000.
+// Sixteen scores of short notes, rests and keys past 127, at tempi of 2000-6000, in `dir`.
+std::array<std::string, kRowCount> StormScores(const std::filesystem::path& dir, std::mt19937& random) {
   std::array<std::string, kRowCount> scores;
   std::uniform_int_distribution<int> digit(0, 7), sign(0, 9), tempo(2000, 6000);
   for (int i = 0; i < kRowCount; ++i) {
@@ -44,6 +40,15 @@ TEST(SessionStress, RandomCommandsNeverLeaveANoteSounding) {
     scores[i] = (dir / ("row" + std::to_string(i) + ".txt")).string();
     std::ofstream(scores[i]) << text;
   }
+  return scores;
+}
+
+TEST(SessionStress, RandomCommandsNeverLeaveANoteSounding) {
+  std::mt19937 random(20261215);
+  std::string pattern =
+      (std::filesystem::temp_directory_path() / "tindral-storm-XXXXXX").string();
+  const std::filesystem::path dir = mkdtemp(pattern.data());
+  const std::array<std::string, kRowCount> scores = StormScores(dir, random);
 
   tindral::RecordingOutput output;
   std::array<int, 16> sounding{};
@@ -84,6 +89,62 @@ TEST(SessionStress, RandomCommandsNeverLeaveANoteSounding) {
   session->Close();
   EXPECT_EQ(output.SoundingNotes(), 0);
   EXPECT_EQ(tindral::CheckNotePairs(output.Messages(), sounding), "");
+  std::filesystem::remove_all(dir);
+}
+
+// The same storm with the practice controls: loops set and cleared, the count-in and the
+// metronome switched, the speed changed, while the rows (all but the percussion row, whose
+// channel the clicks share) play, pause and stop.
+TEST(SessionStress, PracticeCommandsNeverLeaveANoteSounding) {
+  std::mt19937 random(20261231);
+  std::string pattern =
+      (std::filesystem::temp_directory_path() / "tindral-storm-XXXXXX").string();
+  const std::filesystem::path dir = mkdtemp(pattern.data());
+  const std::array<std::string, kRowCount> scores = StormScores(dir, random);
+
+  tindral::RecordingOutput output;
+  std::array<int, 16> sounding{};
+  PlaySession session([&output] { return std::make_unique<tindral::ForwardingOutput>(output); },
+                      tindral::SteadyClock());
+  std::uniform_int_distribution<int> command(0, 99), coin(0, 1), pauseUs(0, 2000),
+      moment(0, 3000), length(1, 800), speed(tindral::kMinSpeedPercent, tindral::kMaxSpeedPercent);
+  for (int n = 0; n < 600; ++n) {
+    const int c = command(random);
+    if (c < 20) {
+      for (int i = 0; i < kRowCount; ++i)
+        session.SetFileName(i, i != tindral::kPercussionRow && coin(random) ? scores[i] : std::string());
+      session.Play(moment(random));
+    } else if (c < 30) {
+      session.Pause();
+    } else if (c < 40) {
+      session.Continue();
+    } else if (c < 50) {
+      session.Stop();
+    } else if (c < 60) {
+      const int from = moment(random);
+      session.SetLoop(from, from + length(random));
+    } else if (c < 65) {
+      session.ClearLoop();
+    } else if (c < 75) {
+      session.SetCountIn(coin(random));
+    } else if (c < 85) {
+      session.SetMetronome(coin(random));
+    } else if (c < 90) {
+      session.SetMetronomeVolume(coin(random) * tindral::kMaxVolume);
+    } else if (c < 97) {
+      session.SetSpeed(speed(random));
+    } else {
+      session.Tick();
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(pauseUs(random)));
+  }
+  session.Close();
+  EXPECT_EQ(output.SoundingNotes(), 0);
+  EXPECT_EQ(tindral::CheckNotePairs(output.Messages(), sounding), "");
+  int clicks = 0;
+  for (const auto& e : output.Messages())
+    if (tindral::midi::Status(e.message) == (tindral::midi::kNoteOnStatus | tindral::kPercussionRow)) ++clicks;
+  EXPECT_GT(clicks, 0);  // the storm did click
   std::filesystem::remove_all(dir);
 }
 

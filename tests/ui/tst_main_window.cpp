@@ -121,6 +121,11 @@ void MainWindowTest::layout_data() {
   QTest::newRow("BtnPlay") << "BtnPlay" << QRect(24, 494, 75, 25) << "播放";
   QTest::newRow("BtnPause") << "BtnPause" << QRect(105, 494, 75, 25) << "暂停";
   QTest::newRow("TrackBar1") << "TrackBar1" << QRect(186, 494, 679, 24) << "";
+  // The practice row below Play.
+  QTest::newRow("CountInBox") << "CountInBox" << QRect(452, 532, 70, 20) << "预备拍";
+  QTest::newRow("MetronomeBox") << "MetronomeBox" << QRect(530, 532, 70, 20) << "节拍器";
+  QTest::newRow("LblMetronomeVolume") << "LblMetronomeVolume" << QRect(608, 534, 52, 13) << "拍子音量";
+  QTest::newRow("MetronomeVolumeBar") << "MetronomeVolumeBar" << QRect(664, 530, 120, 24) << "";
   const int labelTops[16] = {73, 99, 125, 151, 177, 203, 229, 255,
                              281, 307, 333, 359, 385, 411, 437, 464};
   for (int i = 0; i < 16; ++i) {

@@ -1,7 +1,10 @@
 // What the window shows of playback: Play's and Pause's states and captions, the timer, the
 // progress slider, the error box, and closing the window; on a manual clock with a recording
 // output. The rules behind them are tested without a window in tests/session.
+#include <QCheckBox>
 #include <QComboBox>
+#include <QMenu>
+#include <QMenuBar>
 #include <QLabel>
 #include <QPushButton>
 #include <QSlider>
@@ -57,6 +60,7 @@ class PlaybackControlTest : public QObject {
   void closeLeavesNoNoteSounding_data();
   void closeLeavesNoNoteSounding();
   void practiceControlsAndKeys();
+  void countInAndMetronomeControls();
   void playAndCloseWhileTheOutputOpens();
 
  private:
@@ -305,6 +309,62 @@ void PlaybackControlTest::practiceControlsAndKeys() {
   QTest::keyClick(w.Edits[1], Qt::Key_Space);
   QCOMPARE(w.Edits[1]->text(), QStringLiteral(" "));
   QVERIFY(w.Session().Paused());
+  w.StopAll();
+}
+
+// 预备拍, 节拍器 and the clicks' volume: their keys (in their tooltips and the 播放 menu, with
+// 循环播放选段) set the session's, and Play then clicks a bar before the rows and on every
+// beat, on the percussion channel at that volume.
+void PlaybackControlTest::countInAndMetronomeControls() {
+  uitest::Harness h;
+  TFmMain& w = h.window;
+  w.Edits[0]->setText(uitest::WriteScore(dir_, "a.txt", "1=C\n120\n1 2 3 | 1 2 3 |\n"));
+  w.show();
+  w.activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(&w));
+  w.BtnPlay->setFocus();
+
+  QVERIFY(!w.Session().CountIn() && !w.Session().MetronomeOn());
+  QTest::keyClick(&w, Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
+  QTest::keyClick(&w, Qt::Key_M, Qt::ControlModifier | Qt::ShiftModifier);
+  QVERIFY(w.CountInBox->isChecked() && w.Session().CountIn());
+  QVERIFY(w.MetronomeBox->isChecked() && w.Session().MetronomeOn());
+  w.MetronomeVolumeBar->setValue(4);
+  QTest::keyClick(&w, Qt::Key_Up, Qt::ControlModifier | Qt::ShiftModifier);
+  QCOMPARE(w.Session().MetronomeVolume(), 5);
+  QVERIFY(w.CountInBox->toolTip().contains(QStringLiteral("Ctrl+Shift+C")));
+  QVERIFY(w.MetronomeBox->toolTip().contains(QStringLiteral("Ctrl+Shift+M")));
+  QVERIFY(w.MetronomeVolumeBar->toolTip().contains(QStringLiteral("Ctrl+Shift+↑")));
+  QStringList menu;
+  for (QAction* a : w.MenuBar->actions())
+    if (a->text() == QStringLiteral("播放"))
+      for (QAction* item : a->menu()->actions()) menu << item->text() + "\t" + item->shortcut().toString();
+  for (const char* entry : {"循环播放选段\tL", "预备拍\tCtrl+Shift+C", "节拍器\tCtrl+Shift+M"})
+    QVERIFY2(menu.contains(QString::fromUtf8(entry)), qPrintable(menu.join('|')));
+
+  // L with nothing selected plays nothing; Play plays the count-in's 3/4 bar, then the row
+  // with a click on every beat.
+  QTest::keyClick(&w, Qt::Key_L);
+  QVERIFY(w.BtnPlay->isEnabled());
+  h.output.Clear();
+  const auto origin = h.clock.Now();
+  w.BtnPlay->click();
+  h.clock.Advance(10s);
+  std::vector<long long> clicks;
+  long long firstNote = -1;
+  for (const auto& e : h.output.Messages()) {
+    if ((midi::Status(e.message) & midi::kStatusMask) != midi::kNoteOnStatus) continue;
+    const long long ms = std::chrono::duration_cast<std::chrono::milliseconds>(e.time - origin).count();
+    if ((midi::Status(e.message) & midi::kChannelMask) == tindral::kPercussionRow) {
+      QCOMPARE(int{midi::Data2(e.message)}, int{tindral::VelocityForVolume(5)});
+      clicks.push_back(ms);
+    } else if (firstNote < 0) {
+      firstNote = ms;
+    }
+  }
+  QCOMPARE(firstNote, 1500LL);
+  QCOMPARE(clicks, (std::vector<long long>{0, 500, 1000, 1500, 2000, 2500, 3000, 3500, 4000}));
+  QCOMPARE(h.output.SoundingNotes(), 0);
   w.StopAll();
 }
 

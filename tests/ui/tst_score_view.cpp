@@ -42,6 +42,9 @@ class ScoreViewTest : public QObject {
   void stopEndsEveryRow();
   void playShowsTheNewReading();
   void showsTheSessionsRowsWithoutTheWindow();
+  void selectsAPassageToLoop_data();
+  void selectsAPassageToLoop();
+  void loopKeyPlaysThePassageUntilStop();
 
  private:
   // A window with rows 1 and 3 filled and the view open.
@@ -334,6 +337,124 @@ void ScoreViewTest::showsTheSessionsRowsWithoutTheWindow() {
   QCOMPARE(playFrom[0][0].value<qint64>(), qint64{1000});
   QVERIFY(output.Messages().empty());
   session.Close();
+}
+
+namespace {
+
+QPoint At(TFmScore& view, int part, std::size_t event) {
+  const tindral::EngravedNote* note = view.Layout().FindNote(part, event);
+  return note ? note->box.center().toPoint() : QPoint(-1, -1);
+}
+
+// A drag with the left button from one point to another, in steps, as a hand makes it.
+void Drag(QWidget* canvas, QPoint from, QPoint to) {
+  QTest::mousePress(canvas, Qt::LeftButton, {}, from);
+  for (int step = 1; step <= 4; ++step) {
+    const QPointF at = from + (to - from) * step / 4.0;
+    QMouseEvent move(QEvent::MouseMove, at, canvas->mapToGlobal(at), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(canvas, &move);
+  }
+  QTest::mouseRelease(canvas, Qt::LeftButton, {}, to);
+}
+
+}  // namespace
+
+void ScoreViewTest::selectsAPassageToLoop_data() {
+  QTest::addColumn<int>("partA");
+  QTest::addColumn<int>("eventA");
+  QTest::addColumn<int>("partB");
+  QTest::addColumn<int>("eventB");
+  QTest::addColumn<bool>("shiftClick");  // a click on A, then a Shift+click on B; else a drag
+  QTest::addColumn<qint64>("fromMs");
+  QTest::addColumn<qint64>("toMs");
+  // Row 1: 60 62 | 64 65, 500 ms each; row 3: 67 for 1000 ms, 69 for 1500.
+  QTest::newRow("drag across two notes") << 0 << 1 << 0 << 2 << false << qint64{500} << qint64{1500};
+  QTest::newRow("drag back across the parts") << 0 << 3 << 1 << 0 << false << qint64{0} << qint64{2000};
+  QTest::newRow("click then Shift+click") << 0 << 1 << 1 << 1 << true << qint64{500} << qint64{2500};
+  QTest::newRow("Shift+click the same note") << 1 << 0 << 1 << 0 << true << qint64{0} << qint64{1000};
+}
+
+// The passage from the start of the earlier note to the end of the later one is selected,
+// drawn as a band, and the session loops it; a plain click elsewhere clears it.
+void ScoreViewTest::selectsAPassageToLoop() {
+  QFETCH(int, partA);
+  QFETCH(int, eventA);
+  QFETCH(int, partB);
+  QFETCH(int, eventB);
+  QFETCH(bool, shiftClick);
+  QFETCH(qint64, fromMs);
+  QFETCH(qint64, toMs);
+  uitest::Harness h;
+  TFmScore& view = Open(h);
+  view.resize(900, 600);
+  QWidget* canvas = view.ScrollArea->widget();
+  const QPoint a = At(view, partA, eventA), b = At(view, partB, eventB);
+  QVERIFY(a.x() >= 0 && b.x() >= 0);
+  const QImage before = canvas->grab().toImage();
+
+  if (shiftClick) {
+    QTest::mouseClick(canvas, Qt::LeftButton, {}, a);  // plays from A
+    h.window.StopAll();
+    QTest::mouseClick(canvas, Qt::LeftButton, Qt::ShiftModifier, b);
+  } else {
+    Drag(canvas, a, b);
+  }
+  QCOMPARE(view.Selection(), (std::optional<std::pair<qint64, qint64>>{{fromMs, toMs}}));
+  QVERIFY(h.window.Session().Loop());
+  QCOMPARE(h.window.Session().Loop()->fromMs, fromMs);
+  QCOMPARE(h.window.Session().Loop()->toMs, toMs);
+  // A drag or a Shift+click plays nothing; the band is drawn.
+  QVERIFY(h.window.BtnPlay->isEnabled());
+  QVERIFY(canvas->grab().toImage() != before);
+
+  // A click beside every note clears it.
+  QTest::mouseClick(canvas, Qt::LeftButton, {}, QPoint(canvas->width() - 3, canvas->height() - 3));
+  QVERIFY(!view.Selection());
+  QVERIFY(!h.window.Session().Loop());
+}
+
+// L plays the passage over and over (Play does too while one is selected): the rows come back
+// to its start at its end, until Stop. A plain click on a note then clears it and plays from
+// the note, once.
+void ScoreViewTest::loopKeyPlaysThePassageUntilStop() {
+  uitest::Harness h;
+  TFmScore& view = Open(h);
+  view.resize(900, 600);
+  view.activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(&view));
+  view.SelectNotes(0, 1, 0, 2);  // [500, 1500)
+  h.output.Clear();
+  QTest::keyClick(&view, Qt::Key_L);
+  QVERIFY(!h.window.BtnPlay->isEnabled());
+  QCOMPARE(h.window.TrackBar1->value(), 40);  // from the loop's start: 0.5 s, to the second, of 2.5 s
+  h.clock.Advance(3500ms);  // three passes and a half
+  std::vector<std::uint32_t> noteOns;
+  for (const auto& e : h.output.Messages())
+    if ((midi::Status(e.message) & midi::kStatusMask) == midi::kNoteOnStatus) noteOns.push_back(e.message);
+  // Row 1: 62 64 each pass; row 3: what is left of 67 (from 500), then 69 from 1000.
+  QCOMPARE(noteOns.size(), std::size_t{4 * 4});
+  view.UpdateHighlight();
+  QCOMPARE(view.Highlighted(), (Lit{{0, 2}, {1, 1}}));  // half way through the fourth pass: 1000
+  for (int tick = 0; tick < 5; ++tick) h.window.Timer1Timer();
+  QVERIFY(!h.window.BtnPlay->isEnabled());  // a loop never ends by itself
+  view.BtnStop->click();
+  QCOMPARE(h.output.SoundingNotes(), 0);
+  QVERIFY(h.window.BtnPlay->isEnabled());
+
+  QTest::mouseClick(view.ScrollArea->widget(), Qt::LeftButton, {}, At(view, 0, 3));
+  QVERIFY(!view.Selection());
+  h.clock.Advance(10s);
+  QVERIFY(h.window.Session().Player(0)->Finished());
+  // Without a selection L plays nothing.
+  h.window.StopAll();
+  QTest::keyClick(&view, Qt::Key_L);
+  QVERIFY(h.window.BtnPlay->isEnabled());
+  // Closing the view clears the selection: Play then plays the whole score.
+  view.SelectNotes(0, 1, 0, 2);
+  QVERIFY(h.window.Session().Loop());
+  QVERIFY(view.close());
+  QVERIFY(!h.window.Session().Loop());
 }
 
 QTEST_MAIN(ScoreViewTest)

@@ -341,7 +341,8 @@ void SongTest::menuBar_data() {
                                      "", "导入 MusicXML…", "导出", "", "退出"};
   QTest::newRow("播放") << "播放"
                       << QStringList{"播放", "暂停/继续", "停止", "", "播放/暂停", "放慢", "加快",
-                                     "原速", "升高半音", "降低半音"};
+                                     "原速", "升高半音", "降低半音", "循环播放选段", "预备拍", "节拍器",
+                                     "加大拍子音量", "减小拍子音量"};
   QTest::newRow("查看") << "查看" << QStringList{"乐谱"};
   QTest::newRow("帮助") << "帮助" << QStringList{"帮助", "关于 Tindral"};
 }

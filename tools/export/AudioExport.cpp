@@ -372,7 +372,7 @@ LoudnessReport ExportAudio(const RowSet& rows, const ExportOptions& options,
     head->Write(interleaved.data(), count);
     done += count;
     ReportProgress(progress, renderShare * static_cast<double>(done) / static_cast<double>(frames));
-  });
+  }, ClickSchedule(rows, options));
   head->Finish();
   return loudness ? loudness->Report() : LoudnessReport{};
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Metronome.h"
 #include "OutputFile.h"
 #include "PlayRules.h"
 #include "StandardMidiFile.h"
@@ -24,6 +25,50 @@ std::vector<TimedMessage> PieceSchedule(const RowSet& rows) {
   return all;
 }
 
+namespace {
+
+// The rows' readings as written (no count-in, no speed), in row order; none when no row has one.
+std::vector<std::shared_ptr<const RowReading>> WrittenReadings(const RowSet& rows) {
+  std::vector<std::shared_ptr<const RowReading>> readings;
+  bool any = false;
+  for (const Row& row : rows) {
+    readings.push_back(row.Reading());
+    any = any || row.Reading();
+  }
+  if (!any) readings.clear();
+  return readings;
+}
+
+}  // namespace
+
+std::int64_t CountInMs(const RowSet& rows, const ExportOptions& options) {
+  const auto readings = WrittenReadings(rows);
+  return options.countIn && !readings.empty() ? BeatsOf(readings).BarMs() : 0;
+}
+
+std::vector<TimedMessage> ClickSchedule(const RowSet& rows, const ExportOptions& options) {
+  const auto readings = WrittenReadings(rows);
+  std::vector<TimedMessage> clicks;
+  if ((!options.countIn && !options.metronome) || readings.empty()) return clicks;
+  const Beats beats = BeatsOf(readings);
+  const std::uint8_t velocity = VelocityForVolume(kDefaultMetronomeVolume);
+  const int speed = options.practice.speedPercent;
+  PlayStretch rowsStart;
+  if (options.countIn) {
+    clicks = StretchSchedule(CountInBook(beats), kPercussionRow, 0, velocity, {}, 1, speed);
+    rowsStart.leadInMs = beats.BarMs();
+  }
+  if (options.metronome) {
+    std::int64_t length = 0;  // of the scores as written
+    for (const auto& reading : readings)
+      if (reading) length = std::max(length, PlayLengthMs(reading->Written().book));
+    const auto metronome = StretchSchedule(MetronomeBook(beats, length), kPercussionRow, 0, velocity,
+                                           rowsStart, 1, speed);
+    clicks.insert(clicks.end(), metronome.begin(), metronome.end());
+  }
+  return clicks;
+}
+
 std::int64_t PieceLengthMs(const RowSet& rows) {
   std::int64_t longest = 0;
   for (const Row& row : rows)
@@ -37,6 +82,10 @@ void ExportMidi(const RowSet& rows, const ExportOptions& options, ExportProgress
   for (const Row& row : rows) {
     if (!row.Reading()) continue;
     tracks.push_back({row.ShortName(), RowSchedule(row), PlayLengthMs(row.Reading()->Book())});
+  }
+  if (auto clicks = ClickSchedule(rows, options); !clicks.empty()) {
+    const std::int64_t end = std::max(clicks.back().ms, PieceLengthMs(rows));
+    tracks.push_back({options.countIn && !options.metronome ? "count-in" : "metronome", std::move(clicks), end});
   }
   std::string bytes;
   try {

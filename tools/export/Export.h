@@ -20,11 +20,20 @@ std::vector<TimedMessage> RowSchedule(const Row& row);
 // playing every row gets.
 std::vector<TimedMessage> PieceSchedule(const RowSet& rows);
 
+// The count-in's length in the rows' own ms (its bar: Metronome.h's BeatsOf the rows as
+// written), 0 without --count-in or rows.
+std::int64_t CountInMs(const RowSet& rows, const ExportOptions& options);
+
+// The clicks of --count-in and --metronome as the window plays them with the rows (Metronome.h):
+// on the percussion channel at the metronome's default volume, the count-in's bar from 0, the
+// metronome's beats from where the rows start, at the rows' speed. Empty when neither is asked.
+std::vector<TimedMessage> ClickSchedule(const RowSet& rows, const ExportOptions& options);
+
 // The moment the longest row ends, ms.
 std::int64_t PieceLengthMs(const RowSet& rows);
 
-// Writes options.output as a Standard MIDI File, one track per row that has a reading, in
-// full or not at all. Quick: reports 0 and 1 to `progress` (may be null), and throws
+// Writes options.output as a Standard MIDI File, one track per row that has a reading (and
+// one of the clicks asked for, ClickSchedule), in full or not at all. Quick: reports 0 and 1 to `progress` (may be null), and throws
 // ExportCancelled if it is cancelled before the file is written. Throws ExportError.
 void ExportMidi(const RowSet& rows, const ExportOptions& options,
                 ExportProgress* progress = nullptr);

@@ -77,6 +77,11 @@ void DescribePracticeOptions(CommandDescription& description, RowArguments& into
                    "every row at this percentage of its tempo, 25-200 (default 100)")
         ->type_name("PERCENT")
         ->allow_extra_args(false);
+    app.add_flag("--count-in", into.countIn,
+                 "one bar of clicks before the rows start, as the window's 预备拍 (the bar of the "
+                 "first row with bar lines, else four beats)");
+    app.add_flag("--metronome", into.metronome,
+                 "a click on every beat while the rows play, as the window's 节拍器");
   }
   app.add_option("--transpose", into.transpose,
                  "every row but the percussion row moved this many semitones, -12 to 12 "
@@ -158,6 +163,8 @@ ExportOptions ReadRowArguments(const RowArguments& arguments) {
     options.volumeGiven[s.row] = true;
   }
   options.practice = ReadPracticeArguments(arguments);
+  options.countIn = arguments.countIn;
+  options.metronome = arguments.metronome;
   RequireOutputIsNoInput(options);
   return options;
 }

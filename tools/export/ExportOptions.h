@@ -29,6 +29,10 @@ struct ExportOptions {
   std::function<void(const std::string&)> warn;
   // --speed and --transpose: the rows play (and are exported) at this speed and transposition.
   Practice practice;
+  // --count-in and --metronome: the clicks the window plays with the rows, exported with them
+  // (ClickSchedule); LoadRows then starts the rows a bar later for the count-in.
+  bool countIn = false;
+  bool metronome = false;
 
   ExportOptions() { volumes.fill(kMaxVolume); }
 };
@@ -40,6 +44,7 @@ struct RowArguments {
   std::vector<std::string> volumes;      // ROW=VOLUME
   std::vector<std::string> files;        // "-" for an empty row
   std::string speed, transpose;          // --speed PERCENT, --transpose SEMITONES
+  bool countIn = false, metronome = false;  // --count-in, --metronome
 };
 
 // Describes -o/--output, --instrument, --volume and FILE... on a command, into `into`.
@@ -47,7 +52,8 @@ struct RowArguments {
 void DescribeRowOptions(CommandDescription& description, RowArguments& into,
                         const std::string& outputName);
 
-// Describes --transpose, and with `speed` --speed, on a command that plays the rows.
+// Describes --transpose, and with `speed` --speed, --count-in and --metronome, on a command
+// that plays the rows.
 void DescribePracticeOptions(CommandDescription& description, RowArguments& into, bool speed);
 
 // The output must not be one of the inputs (the scores, the song): the same file by device and

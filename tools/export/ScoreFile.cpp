@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 
+#include "Export.h"
 #include "ExportError.h"
 #include "ReadScoreFile.h"
 #include "SongFile.h"
@@ -71,8 +72,15 @@ RowSet LoadRows(const ExportOptions& options) {
     } catch (const std::bad_alloc&) {  // more events than memory holds
       throw ExportError(file + ": " + std::strerror(ENOMEM));
     }
-    row.Practise(options.practice);
   }
+  // The count-in's bar comes before the rows, in the score's time, so that the speed scales it
+  // with them as the window's players do.
+  if (const std::int64_t bar = CountInMs(rows, options)) {
+    PlayStretch leadIn;
+    leadIn.leadInMs = bar;
+    for (Row& row : rows) row.Stretch(leadIn, 1);
+  }
+  for (Row& row : rows) row.Practise(options.practice);
   return rows;
 }
 

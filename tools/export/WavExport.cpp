@@ -79,11 +79,13 @@ struct Piece {
   std::vector<Note> notes;  // by start
 };
 
-Piece ReadPiece(const RowSet& rows) {
+Piece ReadPiece(const RowSet& rows, const std::vector<TimedMessage>& clicks) {
   Piece piece;
-  for (const Row& row : rows) {
-    if (!row.Reading() || row.Reading()->Book().Melody.empty()) continue;
-    const auto schedule = RowSchedule(row);
+  for (std::size_t r = 0; r <= rows.size(); ++r) {
+    const bool clicking = r == rows.size();  // the clicks last, as one more row
+    if (!clicking && (!rows[r].Reading() || rows[r].Reading()->Book().Melody.empty())) continue;
+    if (clicking && clicks.empty()) continue;
+    const auto schedule = clicking ? clicks : RowSchedule(rows[r]);
     auto at = [&](std::size_t i) {
       const std::uint32_t m = schedule[i].message;
       return RowMessage{schedule[i].ms, midi::Status(m) & midi::kChannelMask, i, m};
@@ -365,9 +367,10 @@ void AppendWavSamples(std::string& bytes, const float* interleaved, std::int64_t
 
 std::int16_t ToWavSample(float x) { return static_cast<std::int16_t>(ToSample(x)); }
 
-void RenderRows(const RowSet& rows, int synths, const RenderSink& sink) {
+void RenderRows(const RowSet& rows, int synths, const RenderSink& sink,
+                const std::vector<TimedMessage>& clicks) {
   const std::int64_t frames = WavFrameCount(PieceLengthMs(rows));
-  const Piece piece = ReadPiece(rows);
+  const Piece piece = ReadPiece(rows, clicks);
   if (synths <= 0) synths = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   synths = std::clamp(synths, 1, std::max(1, static_cast<int>(piece.notes.size())));
   // The master stage's latency more, dropped from the start of the file.
@@ -398,7 +401,7 @@ void ExportWav(const RowSet& rows, const ExportOptions& options, int synths,
     out.Write(bytes);
     written += count;
     ReportProgress(progress, static_cast<double>(written) / static_cast<double>(frames));
-  });
+  }, ClickSchedule(rows, options));
   out.Commit();
 }
 

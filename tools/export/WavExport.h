@@ -55,7 +55,9 @@ using RenderSink =
 // equal but for sub-millisecond differences where notes start). The mix then goes through one
 // MasterStage, told of every note where it starts, as the window's sound does; the sound is
 // shifted by the stage's latency, so every note stays at its time. Throws ExportError.
-void RenderRows(const RowSet& rows, int synths, const RenderSink& sink);
+// `clicks` (ClickSchedule, percussion channel) sound with the rows.
+void RenderRows(const RowSet& rows, int synths, const RenderSink& sink,
+                const std::vector<TimedMessage>& clicks = {});
 
 // Renders the rows (RenderRows) and writes options.output as a WAV file, 44.1 kHz 16-bit
 // stereo, in full or not at all, as it renders. Reports to `progress` (may be null), and

@@ -1,0 +1,95 @@
+#include "Metronome.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+#include "PlayRules.h"
+
+namespace tindral {
+
+namespace {
+
+constexpr int kMaxBeatsPerBar = 16;
+
+// A whole number of beats 1-kMaxBeatsPerBar, or 0 when `beats` is none.
+int WholeBeats(double beats) {
+  const double whole = std::round(beats);
+  if (std::abs(beats - whole) > 1e-6 || whole < 1 || whole > kMaxBeatsPerBar) return 0;
+  return static_cast<int>(whole);
+}
+
+}  // namespace
+
+Beats BeatsOf(const std::vector<std::shared_ptr<const RowReading>>& readings) {
+  Beats beats;
+  bool first = true;
+  for (const auto& reading : readings) {
+    if (!reading) continue;
+    const WrittenScore& score = reading->Written();
+    if (first && score.book.beatMs > 0) beats.beatMs = score.book.beatMs;
+    first = false;
+    if (score.barLines.empty()) continue;
+    if (score.book.beatMs > 0) beats.beatMs = score.book.beatMs;
+    // The length in beats of every stretch between bar lines, the one before the first too.
+    std::vector<double> bars(score.barLines.size() + 1, 0.0);
+    std::size_t bar = 0;
+    for (std::size_t i = 0; i < score.events.size(); ++i) {
+      while (bar < score.barLines.size() && score.barLines[bar].eventsBefore <= i) ++bar;
+      bars[bar] += score.events[i].LengthInBeats();
+    }
+    std::map<int, int> count;  // full bars (a bar line on each side) by their length
+    for (std::size_t b = 1; b < score.barLines.size(); ++b)
+      if (const int whole = WholeBeats(bars[b])) ++count[whole];
+    int most = 0;
+    for (const auto& [length, n] : count)
+      if (n > most) beats.beatsPerBar = length, most = n;
+    if (most == 0) beats.beatsPerBar = WholeBeats(bars[0]) ? WholeBeats(bars[0]) : 4;
+    // A first bar shorter than the others is a pickup: the bars start after it.
+    const long pickup = std::lround(bars[0]);
+    beats.firstBarBeat = static_cast<int>(((pickup % beats.beatsPerBar) + beats.beatsPerBar) % beats.beatsPerBar);
+    break;
+  }
+  return beats;
+}
+
+namespace {
+
+// Click `index`'s beat: a short note, accented on a bar's first beat, then a rest.
+void AddBeat(TMusicBook& book, const Beats& beats, std::int64_t index) {
+  const bool accent = (index - beats.firstBarBeat) % beats.beatsPerBar == 0;
+  const std::int32_t click = std::min(kClickMs, beats.beatMs / 2);
+  if (click <= 0) {
+    book.Melody.push_back({accent ? kAccentClickKey : kClickKey, beats.beatMs});
+    return;
+  }
+  book.Melody.push_back({accent ? kAccentClickKey : kClickKey, click});
+  book.Melody.push_back({0, beats.beatMs - click});
+}
+
+TMusicBook EmptyClickBook(const Beats& beats) {
+  TMusicBook book;
+  book.beatMs = beats.beatMs;
+  book.beat = static_cast<std::int32_t>(60000 / std::max(beats.beatMs, 1));
+  return book;
+}
+
+}  // namespace
+
+TMusicBook MetronomeBook(const Beats& beats, std::int64_t lengthMs) {
+  TMusicBook book = EmptyClickBook(beats);
+  for (std::int64_t i = 0; i * beats.beatMs < lengthMs && i < kMaxMetronomeBeats; ++i) AddBeat(book, beats, i);
+  book.ptr = static_cast<std::int32_t>(book.Melody.size());
+  return book;
+}
+
+TMusicBook CountInBook(const Beats& beats) {
+  TMusicBook book = EmptyClickBook(beats);
+  Beats counted = beats;
+  counted.firstBarBeat = 0;  // a bar of its own: its first beat is the accented one
+  for (int i = 0; i < beats.beatsPerBar; ++i) AddBeat(book, counted, i);
+  book.ptr = static_cast<std::int32_t>(book.Melody.size());
+  return book;
+}
+
+}  // namespace tindral

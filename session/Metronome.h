@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "Row.h"
+#include "TMusicBook.h"
+
+namespace tindral {
+
+// The count-in and the metronome: clicks on the percussion channel, on General MIDI's wood
+// blocks (the high one on a bar's first beat, the low one on the others), played by a row
+// player of their own over a score of clicks, so that they keep the rows' time exactly (speed,
+// pause, loop and all).
+inline constexpr std::uint8_t kAccentClickKey = 76;  // Hi Wood Block
+inline constexpr std::uint8_t kClickKey = 77;        // Low Wood Block
+// A click sounds this long (ms), less in a beat shorter than twice that; the rest of the beat
+// is silent.
+inline constexpr std::int32_t kClickMs = 40;
+// The metronome's own volume, a slider position 0-kMaxVolume like a row's.
+inline constexpr int kDefaultMetronomeVolume = 7;
+
+// The beat the clicks keep: the first row (in row order) whose text has bar lines gives its
+// beat length and its bar, the length in beats that most of its full bars have (its first
+// bar, when no bar is closed on both sides); without one, the first row's beat and four beats.
+struct Beats {
+  std::int32_t beatMs = 500;  // > 0
+  int beatsPerBar = 4;        // 1-16
+  int firstBarBeat = 0;       // the beat (0 to beatsPerBar-1) on which the bars start
+  std::int64_t BarMs() const { return std::int64_t{beatMs} * beatsPerBar; }
+};
+// `readings` in row order; null for a row that does not play. User-interface thread (it reads
+// what the rows' texts write).
+Beats BeatsOf(const std::vector<std::shared_ptr<const RowReading>>& readings);
+
+// One click on every beat from the score's start until `lengthMs` (beats that start before it),
+// at most kMaxMetronomeBeats of them (36 hours at 120 beats a minute; a score of absurd lengths
+// gets no more clicks than memory can easily hold).
+inline constexpr std::int64_t kMaxMetronomeBeats = std::int64_t{1} << 18;
+TMusicBook MetronomeBook(const Beats& beats, std::int64_t lengthMs);
+// One bar of clicks: what is heard before the rows start.
+TMusicBook CountInBook(const Beats& beats);
+
+}  // namespace tindral
