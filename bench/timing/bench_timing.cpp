@@ -81,30 +81,13 @@ Figures Measure(const tindral::RecordingOutput& out, Clock::time_point start, in
   return f;
 }
 
+// The sixteen rows' players at `speed`, started at one moment 100 ms from now: straight
+// through and waited for, or with `loopEvents`, looping their first `loopEvents` events (a
+// practised passage) until `events` note ons have gone out. A loop's passes follow each other
+// with no gap, so the ideal moments are the same as the straight schedule's, and any error at a
+// loop's seam shows as drift.
 Figures PlayersOnTheirClock(const std::vector<TMusicBook>& books, int events, milliseconds length,
-                            double speed) {
-  tindral::RecordingOutput out;
-  std::vector<tindral::RowSettings> rows(kRows);
-  std::vector<std::unique_ptr<TPlayMIDI>> players;
-  const double cpu0 = CpuSeconds();
-  const auto wall0 = Clock::now();
-  const auto start = Clock::now() + milliseconds(100);
-  for (int i = 0; i < kRows; ++i) {
-    players.push_back(std::make_unique<TPlayMIDI>(books[i], rows[i], out, tindral::SteadyClock()));
-    players.back()->player = static_cast<std::uint8_t>(i);
-    if (speed != 1) players.back()->SetSpeed(speed, start);
-    players.back()->Start(start);
-  }
-  for (auto& p : players) p->WaitFor();
-  const double wall = std::chrono::duration<double>(Clock::now() - wall0).count();
-  return Measure(out, start, events, length, speed, CpuSeconds() - cpu0, wall);
-}
-
-// The same rows looping their first `loopEvents` events (a practised passage) until `events` note
-// ons have gone out: a loop's passes follow each other with no gap, so the ideal moments are the
-// same as the straight schedule's, and any error at a loop's seam shows as drift.
-Figures PlayersLooping(const std::vector<TMusicBook>& books, int events, milliseconds length,
-                       int loopEvents, double speed) {
+                            double speed, int loopEvents = 0) {
   tindral::RecordingOutput out;
   std::vector<tindral::RowSettings> rows(kRows);
   std::vector<std::unique_ptr<TPlayMIDI>> players;
@@ -116,13 +99,19 @@ Figures PlayersLooping(const std::vector<TMusicBook>& books, int events, millise
     players.push_back(std::make_unique<TPlayMIDI>(books[i], rows[i], out, tindral::SteadyClock()));
     players.back()->player = static_cast<std::uint8_t>(i);
     if (speed != 1) players.back()->SetSpeed(speed, start);
-    players.back()->Start(start, *loop);
+    if (loopEvents > 0) {
+      players.back()->Start(start, *loop);
+    } else {
+      players.back()->Start(start);
+    }
   }
-  // Half an event before the next pass would start: every note on of `events` has gone out.
-  std::this_thread::sleep_until(
-      start + std::chrono::duration_cast<Clock::duration>(
-                  std::chrono::duration<double, std::milli>((events - 0.5) * length.count() / speed)));
-  for (auto& p : players) p->Terminate();
+  if (loopEvents > 0) {
+    // Half an event before the next pass would start: every note on of `events` has gone out.
+    std::this_thread::sleep_until(
+        start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double, std::milli>(
+                    (events - 0.5) * length.count() / speed)));
+    for (auto& p : players) p->Terminate();
+  }
   for (auto& p : players) p->WaitFor();
   const double wall = std::chrono::duration<double>(Clock::now() - wall0).count();
   return Measure(out, start, events, length, speed, CpuSeconds() - cpu0, wall);
@@ -180,7 +169,7 @@ int main(int argc, char** argv) {
   Print("moments on row clock", ours);
   const int loopEvents = std::max(1, std::min(100, events / 4));
   const Figures looped =
-      PlayersLooping(books, events - events % loopEvents, length, loopEvents, speed);
+      PlayersOnTheirClock(books, events - events % loopEvents, length, speed, loopEvents);
   std::printf("(a loop of the first %d events, %d passes)\n", loopEvents, events / loopEvents);
   Print("looped on row clock", looped);
   const Figures baseline = RelativeSleeps(books, events, length, speed);
