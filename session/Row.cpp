@@ -12,7 +12,8 @@ namespace tindral {
 RowReading::RowReading(std::string text) : text_(std::move(text)) { book_.LoadText(text_); }
 
 const WrittenScore& RowReading::Written() const {
-  if (!written_) written_ = std::make_unique<const WrittenScore>(ReadWrittenScore(text_));
+  std::call_once(writtenOnce_,
+                 [this] { written_ = std::make_unique<const WrittenScore>(ReadWrittenScore(text_)); });
   return *written_;
 }
 

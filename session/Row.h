@@ -2,6 +2,7 @@
 
 #include <array>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -24,7 +25,8 @@ class RowReading {
   const TMusicBook& Book() const { return book_; }
 
   // The score as written (signs, bar lines, the key's letter, findings), decoded from the same
-  // text at the first call; the player never needs it. User-interface thread only.
+  // text at the first call; the player never needs it. Any thread: a call while another thread
+  // decodes waits for it (a long score's is decoded off the user-interface thread).
   const WrittenScore& Written() const;
 
   // The same text as it plays at `practice`'s speed and transposition on row `row`: every
@@ -39,6 +41,7 @@ class RowReading {
   std::string text_;
   TMusicBook book_;
   mutable std::unique_ptr<const WrittenScore> written_;
+  mutable std::once_flag writtenOnce_;
 };
 
 // One of the sixteen rows: the score file named in it, its last reading, and the instrument and
@@ -75,6 +78,8 @@ class Row {
 
   // Takes score text that did not come from the named file (a command's, a test's).
   void SetText(std::string text) { reading_ = std::make_shared<const RowReading>(std::move(text)); }
+  // A reading of the named file made elsewhere (RowLoader), or none when it named no file.
+  void SetReading(std::shared_ptr<const RowReading> reading) { reading_ = std::move(reading); }
   // The reading as it plays at `practice` (RowReading::Practised), for an export.
   void Practise(const Practice& practice) {
     if (reading_ && !practice.AsWritten()) reading_ = reading_->Practised(index_, practice);

@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QHelpEvent>
 #include <QKeySequence>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -22,6 +23,7 @@
 
 #include "EngravingPainter.h"
 #include "PlaySchedule.h"
+#include "RowLoader.h"
 #include "ScoreEditor.h"
 #include "ScoreEditorPane.h"
 
@@ -86,6 +88,12 @@ constexpr int kHighlightMs = 16;  // one frame of a 60 Hz screen
 // The layout done at a time while the view is idle: short enough that a key pressed meanwhile
 // waits no more than this.
 constexpr auto kLayoutStep = std::chrono::milliseconds(4);
+constexpr int kJobPollMs = 20;
+// The idle layout goes no further than this many notes (in all parts) and screens below what
+// the window shows: a score of ordinary length (a few thousand notes) is laid out to its end,
+// a long one only as far as the user scrolls (each laid note holds about 200 bytes).
+constexpr std::size_t kIdleNotes = 200000;
+constexpr int kScreensAhead = 20;
 
 }  // namespace
 
@@ -126,9 +134,14 @@ TFmScore::TFmScore(const tindral::PlaySession& session, QWidget* parent)
   Splitter->setStretchFactor(0, 3);
   Splitter->setStretchFactor(1, 2);
 
+  LayingText = new QLabel(QStringLiteral("正在排版乐谱…"), this);
+  LayingText->setObjectName(QStringLiteral("LayingText"));
+  LayingText->hide();
+
   auto* buttons = new QHBoxLayout;
   buttons->addWidget(BtnStop);
   buttons->addWidget(BtnEdit);
+  buttons->addWidget(LayingText);
   buttons->addStretch(1);
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(buttons);
@@ -141,6 +154,13 @@ TFmScore::TFmScore(const tindral::PlaySession& session, QWidget* parent)
   LayoutTimer = new QTimer(this);
   LayoutTimer->setInterval(0);
   connect(LayoutTimer, &QTimer::timeout, this, &TFmScore::LayMore);
+  JobTimer = new QTimer(this);
+  JobTimer->setInterval(kJobPollMs);
+  connect(JobTimer, &QTimer::timeout, this, &TFmScore::TakeJob);
+  // A long score laid out only ahead of the window goes on as the user scrolls.
+  connect(ScrollArea->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+    if (engraver_ && !engraver_->Done() && !LayoutTimer->isActive()) LayoutTimer->start();
+  });
 }
 
 TFmScore::~TFmScore() = default;
@@ -149,11 +169,23 @@ void TFmScore::Reload(int changedRow) {
   // The readings shown so far stay alive until the new ones are laid out: the layout knows a
   // changed score by its address, which a freed one could otherwise pass on to the new one.
   const std::vector<Part> shown = std::exchange(parts_, {});
+  std::vector<std::shared_ptr<const tindral::RowReading>> readings;
+  std::vector<tindral::EngravingRow> rows;
+  std::size_t bytes = 0;
   for (const tindral::Row& row : session_.Rows()) {
-    if (const auto& reading = row.Reading())
-      parts_.push_back({row.Index(), reading, reading->Written()});
+    if (const auto& reading = row.Reading()) {
+      readings.push_back(reading);
+      rows.push_back(RowFor(row.Index()));
+      bytes += reading->Text().size();
+    }
   }
-  Lay();
+  if (tindral::RowLoader::WorthLoading(bytes)) {
+    LayLater(std::move(readings), std::move(rows));
+  } else {
+    for (std::size_t i = 0; i < readings.size(); ++i)
+      parts_.push_back({rows[i].row, readings[i], readings[i]->Written()});
+    Lay();
+  }
   UpdateHighlight();
   if (EditorShown()) EditorPane->Reload(changedRow);
   if (const ScoreEditor* editor = EditorPane->CurrentEditor()) OutlineCursorNote(editor->Row());
@@ -167,15 +199,15 @@ const tindral::Engraving& TFmScore::Layout() const {
 // After a new reading of a row, only the systems its change reaches are laid out again; a new
 // width, other rows or names, or a change of a part's caption lay the score out anew. Either
 // way only what the window shows is laid out now, the rest while the view is idle.
-void TFmScore::Lay() {
-  std::vector<tindral::EngravingRow> rows;
-  for (const Part& part : parts_) {
-    const tindral::Row& row = session_.GetRow(part.row);
-    // A transposed row shows the key it sounds in; the percussion row is never moved.
-    const int transpose = part.row == tindral::kPercussionRow ? 0 : session_.GetPractice().transpose;
-    rows.push_back({&part.score, part.row, QString::fromStdString(row.InstrumentName()),
-                    QFile::decodeName(row.ShortName().c_str()), transpose});
-  }
+tindral::EngravingRow TFmScore::RowFor(int index) const {
+  const tindral::Row& row = session_.GetRow(index);
+  // A transposed row shows the key it sounds in; the percussion row is never moved.
+  const int transpose = index == tindral::kPercussionRow ? 0 : session_.GetPractice().transpose;
+  return {nullptr, index, QString::fromStdString(row.InstrumentName()),
+          QFile::decodeName(row.ShortName().c_str()), transpose};
+}
+
+tindral::EngravingStyle TFmScore::StyleFor(const std::vector<tindral::EngravingRow>& rows) const {
   tindral::EngravingStyle style;
   style.width = std::max(300, ScrollArea->viewport()->width());
   // Several parts each have a caption; a lone one says the same in the title.
@@ -184,6 +216,18 @@ void TFmScore::Lay() {
                       .arg(rows[0].row + 1)
                       .arg(rows[0].instrument, rows[0].fileName);
   }
+  return style;
+}
+
+void TFmScore::Lay() {
+  std::vector<tindral::EngravingRow> rows;
+  std::size_t bytes = 0;
+  for (const Part& part : parts_) {
+    rows.push_back(RowFor(part.row));
+    rows.back().score = &part.score;
+    bytes += part.reading->Text().size();
+  }
+  const tindral::EngravingStyle style = StyleFor(rows);
   bool kept = engraver_ && engraver_->Style().width == style.width &&
               engraver_->Style().title == style.title && engraver_->Parts().size() == rows.size();
   for (std::size_t p = 0; kept && p < rows.size(); ++p) {
@@ -193,6 +237,12 @@ void TFmScore::Lay() {
   }
   for (std::size_t p = 0; kept && p < rows.size(); ++p)
     if (engraver_->Parts()[p].score != rows[p].score) kept = engraver_->Replace(p, rows[p]);
+  if (!kept && tindral::RowLoader::WorthLoading(bytes)) {
+    std::vector<std::shared_ptr<const tindral::RowReading>> readings;
+    for (const Part& part : parts_) readings.push_back(part.reading);
+    LayLater(std::move(readings), std::move(rows));
+    return;
+  }
   if (!kept) {
     // The old layout goes first, so that the new one reuses its memory. Nothing paints in
     // between.
@@ -201,9 +251,61 @@ void TFmScore::Lay() {
   }
   const QScrollBar* bar = ScrollArea->verticalScrollBar();
   engraver_->LayTo(bar->value() + ScrollArea->viewport()->height());
+  resting_ = false;
   SizeCanvas();
   canvas_->update();
   if (!engraver_->Done()) LayoutTimer->start();
+}
+
+void TFmScore::LayLater(std::vector<std::shared_ptr<const tindral::RowReading>> readings,
+                        std::vector<tindral::EngravingRow> rows) {
+  if (job_) {
+    job_->Cancel();
+    abandoned_.push_back(std::move(job_));
+  }
+  // Nothing is shown meanwhile: the old layout goes before the readings it was made from.
+  LayoutTimer->stop();
+  engraver_.reset();
+  parts_.clear();
+  highlighted_.clear();
+  resting_ = false;
+  const tindral::EngravingStyle style = StyleFor(rows);
+  const double bottom = ScrollArea->verticalScrollBar()->value() + ScrollArea->viewport()->height();
+  job_ = std::make_unique<tindral::ScoreLayoutJob>(std::move(readings), std::move(rows), style, bottom);
+  LayingText->show();
+  JobTimer->start();
+  SizeCanvas();
+  canvas_->update();
+}
+
+void TFmScore::TakeJob() {
+  std::erase_if(abandoned_, [](const auto& job) { return job->Done(); });
+  if (job_ && job_->Done()) {
+    const std::unique_ptr<tindral::ScoreLayoutJob> job = std::move(job_);
+    LayingText->hide();
+    engraver_ = job->Take();
+    if (engraver_) {
+      for (std::size_t i = 0; i < job->Readings().size(); ++i)
+        parts_.push_back({engraver_->Parts()[i].row, job->Readings()[i], job->Readings()[i]->Written()});
+    }
+    SizeCanvas();
+    canvas_->update();
+    if (engraver_ && !engraver_->Done()) LayoutTimer->start();
+    // Laid out at the width the window had when it began.
+    if (engraver_ && std::max(300, ScrollArea->viewport()->width()) != static_cast<int>(engraver_->Style().width))
+      Lay();
+    UpdateHighlight();
+  }
+  if (!job_ && abandoned_.empty()) JobTimer->stop();
+}
+
+bool TFmScore::FarEnoughAhead() const {
+  const tindral::Engraving& e = Layout();
+  std::size_t notes = 0;
+  for (std::size_t p = 0; p < e.beatsPerBar.size(); ++p) notes += e.LaidEvents(static_cast<int>(p));
+  const QScrollBar* bar = ScrollArea->verticalScrollBar();
+  const int height = ScrollArea->viewport()->height();
+  return notes > kIdleNotes && e.size.height() > bar->value() + (1 + kScreensAhead) * height;
 }
 
 void TFmScore::LayTo(double bottom) {
@@ -211,7 +313,12 @@ void TFmScore::LayTo(double bottom) {
 }
 
 void TFmScore::LayMore() {
-  if (!engraver_ || engraver_->LayFor(kLayoutStep)) LayoutTimer->stop();
+  if (!engraver_ || engraver_->LayFor(kLayoutStep)) {
+    LayoutTimer->stop();
+  } else if (FarEnoughAhead()) {
+    LayoutTimer->stop();
+    resting_ = true;
+  }
   SizeCanvas();
 }
 
@@ -219,6 +326,17 @@ void TFmScore::SizeCanvas() {
   const tindral::Engraving& e = Layout();
   int height = static_cast<int>(std::ceil(e.size.height()));
   if (!LaidOut()) height = std::max(height, canvas_->height());
+  if (resting_ && engraver_ && !engraver_->Done()) {
+    // Room to scroll on into what is not laid out yet: as tall as the notes laid out so far
+    // promise for the rest, as far as a widget can be.
+    std::size_t laid = 0, all = 0;
+    for (std::size_t p = 0; p < engraver_->Parts().size(); ++p) {
+      laid += e.LaidEvents(static_cast<int>(p));
+      all += engraver_->Parts()[p].score->events.size();
+    }
+    if (laid > 0)
+      height = static_cast<int>(std::min<double>(QWIDGETSIZE_MAX, std::max<double>(height, e.size.height() * all / laid)));
+  }
   if (canvas_->width() != static_cast<int>(e.size.width()) || canvas_->height() != height)
     canvas_->resize(static_cast<int>(e.size.width()), height);
 }

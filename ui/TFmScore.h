@@ -11,8 +11,10 @@
 
 #include "Engraving.h"
 #include "PlaySession.h"
+#include "ScoreLayoutJob.h"
 #include "WrittenScore.h"
 
+class QLabel;
 class QPushButton;
 class QScrollArea;
 class QSplitter;
@@ -56,7 +58,10 @@ class TFmScore : public QWidget {
   // The score as laid out so far: the first screen at once, the rest while the view is idle
   // (LayoutTimer), and what a paint or a lit note needs before that.
   const tindral::Engraving& Layout() const;
-  bool LaidOut() const { return !engraver_ || engraver_->Done(); }
+  bool LaidOut() const { return !job_ && (!engraver_ || engraver_->Done()); }
+  // A long score's first layout is under way on a thread of its own (ScoreLayoutJob); the
+  // view shows LayingText until it is done.
+  bool Laying() const { return job_ != nullptr; }
   // Lays out the score down to `bottom` (of the canvas) now, if it is not yet.
   void LayTo(double bottom);
   // The lit notes: (part, event).
@@ -85,6 +90,8 @@ class TFmScore : public QWidget {
   ScoreEditorPane* EditorPane;
   QTimer* HighlightTimer;  // once a frame (16 ms) while the view shows
   QTimer* LayoutTimer;     // lays out the rest of the score a few milliseconds at a time
+  QTimer* JobTimer;        // asks the layout job whether it is done, every 20 ms while it runs
+  QLabel* LayingText;      // "正在排版乐谱…" while it runs
 
  signals:
   void stopRequested();
@@ -106,6 +113,17 @@ class TFmScore : public QWidget {
 
  private:
   void Lay();
+  // A long score (RowLoader::WorthLoading bytes in all) is laid out first on a thread of its
+  // own: these readings, shown as `rows` (their scores not filled in yet).
+  void LayLater(std::vector<std::shared_ptr<const tindral::RowReading>> readings,
+                std::vector<tindral::EngravingRow> rows);
+  void TakeJob();  // JobTimer's step
+  // What the view shows of row `row` (its score aside), and the style of those rows.
+  tindral::EngravingRow RowFor(int row) const;
+  tindral::EngravingStyle StyleFor(const std::vector<tindral::EngravingRow>& rows) const;
+  // Whether the layout while idle has gone far enough beyond what the window shows: a long
+  // score is laid out further as the user scrolls, so that memory follows what is shown.
+  bool FarEnoughAhead() const;
   void LayMore();      // LayoutTimer's step
   void SizeCanvas();   // as tall as the score laid out, never shorter while more is to come
   // The note of `event` of `part`, laid out now if it is not yet; null when there is none.
@@ -117,6 +135,9 @@ class TFmScore : public QWidget {
   const tindral::PlaySession& session_;
   std::vector<Part> parts_;
   std::unique_ptr<tindral::Engraver> engraver_;
+  std::unique_ptr<tindral::ScoreLayoutJob> job_;
+  std::vector<std::unique_ptr<tindral::ScoreLayoutJob>> abandoned_;  // cancelled, still ending
+  bool resting_ = false;  // the idle layout stopped ahead of the window (FarEnoughAhead)
   tindral::ScoreCanvas* canvas_;
   std::vector<std::pair<int, std::size_t>> highlighted_;
   std::optional<std::pair<int, std::size_t>> outlined_;

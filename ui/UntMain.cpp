@@ -433,8 +433,38 @@ void TFmMain::BtnPlayClick() { PlayRows(0); }
 void TFmMain::PlayFrom(std::int64_t ms) { PlayRows(ms); }
 
 void TFmMain::PlayRows(std::int64_t fromMs) {
+  if (Reading) Reading->Cancel();  // this Play reads the files again
   DisablePlay();
-  const tindral::PlaySession::PlayResult result = session_->Play(fromMs);
+  // Long files are read on a thread of their own; the rows start together once all are read.
+  if (auto loader = session_->LoadRows(FmScore && FmScore->isVisible())) {
+    ReadLongFiles(
+        std::move(loader),
+        [this, fromMs](std::vector<tindral::RowLoad> loads) { Played(session_->Play(fromMs, loads), fromMs); },
+        [this] { EnablePlay(); });
+    return;
+  }
+  Played(session_->Play(fromMs), fromMs);
+}
+
+void TFmMain::ReadLongFiles(std::unique_ptr<tindral::RowLoader> loader, ReadingBar::Done done,
+                            std::function<void()> cancelled) {
+  if (!Reading) {
+    Reading = new ReadingBar(this);
+    Reading->setGeometry(TrackBar1->geometry());  // in the place of the progress, while it reads
+  }
+  Reading->Start(std::move(loader), std::move(done), std::move(cancelled));
+}
+
+void TFmMain::ReadForView() {
+  if (Reading && Reading->Running()) return;  // its end says the rows were read
+  if (auto loader = session_->LoadRows(true)) {
+    ReadLongFiles(std::move(loader), [this](std::vector<tindral::RowLoad> loads) { session_->Read(loads); }, {});
+    return;
+  }
+  session_->Read();
+}
+
+void TFmMain::Played(const tindral::PlaySession::PlayResult& result, std::int64_t fromMs) {
   if (result.error) {
     errorBox_(kTitle, QString::fromUtf8(
                           tindral::ReadErrorBoxText(result.errorFile, result.errorNumber)));
@@ -465,7 +495,7 @@ void TFmMain::ShowScore(int row) {
   }
   FmScore->SetOpenedFrom(row);
   FmScore->show();
-  session_->Read();  // the view, being visible, lays out what is read
+  ReadForView();  // the view, being visible, lays out what is read
   if (FmScore->EditorShown()) FmScore->ShowEditor();
   FmScore->raise();
   FmScore->activateWindow();
@@ -564,6 +594,7 @@ void TFmMain::ShowPauseState() {
 }
 
 void TFmMain::StopAll() {
+  if (Reading) Reading->Cancel();
   session_->Stop();
   Timer1->stop();
   TrackBar1->setValue(TrackBar1->minimum());

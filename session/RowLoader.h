@@ -1,0 +1,64 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <future>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Row.h"
+
+namespace tindral {
+
+// What reading one row's file came to.
+struct RowLoad {
+  int row = 0;
+  std::string fileName;  // as the row named it when the loading began
+  bool found = false;    // the name named a regular file
+  std::shared_ptr<const RowReading> reading;  // when found and read
+  int errorNumber = 0;   // the errno when the file exists but could not be read (reading null)
+};
+
+// Reads rows' score files on a thread of its own, in row order, so that a long file (tens of
+// megabytes: seconds of parsing) never holds up the window: the same reading Row::Read makes
+// (ReadScoreFile, then the reader), and with `written` also the written notation the score view
+// shows (RowReading::Written). The window polls Progress and Done on its own thread and takes
+// the readings with Take; Cancel (or the destructor) ends the loading after the step under way
+// (one file's reading, or its written notation), and it then comes to nothing. Made and used on
+// one controlling thread; Progress and Done may be asked from any.
+class RowLoader {
+ public:
+  struct Job {
+    int row = 0;
+    std::string fileName;
+  };
+
+  RowLoader(std::vector<Job> jobs, bool written);
+  ~RowLoader();  // cancels, then waits for the step under way to end
+  RowLoader(const RowLoader&) = delete;
+  RowLoader& operator=(const RowLoader&) = delete;
+
+  // The share done, 0-1, by the bytes of the files (read, then decoded).
+  double Progress() const;
+  bool Done() const;
+  void Cancel() { cancel_.store(true); }
+  bool Cancelled() const { return cancel_.load(); }
+  // One load per job, in order; empty when cancelled. Waits until Done; once only.
+  std::vector<RowLoad> Take();
+
+  // Whether files of this many bytes in all are worth a loader: below it they are read at once
+  // (a score of a few kilobytes reads in well under a millisecond).
+  static bool WorthLoading(std::uintmax_t bytes) { return bytes >= kLongBytes; }
+  static constexpr std::uintmax_t kLongBytes = 1 << 20;
+
+ private:
+  std::vector<RowLoad> Run(std::vector<Job> jobs, bool written);
+
+  std::atomic<bool> cancel_{false};
+  std::atomic<std::uint64_t> doneUnits_{0};  // bytes read and decoded so far (each step counts)
+  std::uint64_t totalUnits_ = 1;
+  std::future<std::vector<RowLoad>> result_;
+};
+
+}  // namespace tindral
