@@ -140,7 +140,7 @@ bool PlaySession::ReadRow(int row, const std::vector<RowLoad>* loads) {
   return load->found;
 }
 
-std::unique_ptr<RowLoader> PlaySession::LoadRows(bool written) const {
+std::unique_ptr<RowLoader> PlaySession::LoadRows() const {
   std::vector<RowLoader::Job> jobs;
   std::uintmax_t bytes = 0;
   for (const Row& row : rows_) {
@@ -151,7 +151,7 @@ std::unique_ptr<RowLoader> PlaySession::LoadRows(bool written) const {
     jobs.push_back({row.Index(), row.FileName()});
   }
   if (!RowLoader::WorthLoading(bytes)) return nullptr;
-  return std::make_unique<RowLoader>(std::move(jobs), written);
+  return std::make_unique<RowLoader>(std::move(jobs));
 }
 
 std::optional<std::string> PlaySession::Read() { return ReadRows(nullptr); }

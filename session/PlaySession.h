@@ -75,9 +75,8 @@ class PlaySession {
 
   // A loader that reads the named files (not the rows in an editor) on a thread of its own, for
   // Read or Play to take: when they are long (RowLoader::WorthLoading in all); null when they
-  // are not, and Read and Play read them at once. With `written`, it also decodes the written
-  // notation the score view shows.
-  std::unique_ptr<RowLoader> LoadRows(bool written) const;
+  // are not, and Read and Play read them at once.
+  std::unique_ptr<RowLoader> LoadRows() const;
 
   struct PlayResult {
     std::vector<int> started;          // the rows whose players started, in order

@@ -24,13 +24,11 @@ std::uint64_t FileBytes(const std::string& name) {
 
 }  // namespace
 
-RowLoader::RowLoader(std::vector<Job> jobs, bool written) {
-  // Every file counts its bytes once for the reading and the parse, and once more for the
-  // written notation when that is decoded too.
+RowLoader::RowLoader(std::vector<Job> jobs) {
   std::uint64_t bytes = 0;
   for (const Job& job : jobs) bytes += FileBytes(job.fileName);
-  totalUnits_ = std::max<std::uint64_t>(1, bytes * (written ? 2 : 1));
-  result_ = std::async(std::launch::async, &RowLoader::Run, this, std::move(jobs), written);
+  totalBytes_ = std::max<std::uint64_t>(1, bytes);
+  result_ = std::async(std::launch::async, &RowLoader::Run, this, std::move(jobs));
 }
 
 RowLoader::~RowLoader() {
@@ -39,7 +37,7 @@ RowLoader::~RowLoader() {
 }
 
 double RowLoader::Progress() const {
-  return std::min(1.0, static_cast<double>(doneUnits_.load()) / static_cast<double>(totalUnits_));
+  return std::min(1.0, static_cast<double>(doneBytes_.load()) / static_cast<double>(totalBytes_));
 }
 
 bool RowLoader::Done() const {
@@ -55,7 +53,7 @@ std::vector<RowLoad> RowLoader::Take() {
 }
 
 // The loader's thread: touches only the jobs, the readings it makes and the two atomics.
-std::vector<RowLoad> RowLoader::Run(std::vector<Job> jobs, bool written) {
+std::vector<RowLoad> RowLoader::Run(std::vector<Job> jobs) {
   std::vector<RowLoad> loads;
   for (Job& job : jobs) {
     if (Cancelled()) return {};
@@ -67,14 +65,8 @@ std::vector<RowLoad> RowLoader::Run(std::vector<Job> jobs, bool written) {
       load.found = !load.fileName.empty() && ReadScoreFile(load.fileName, bytes);
       if (load.found) {
         const std::uint64_t size = bytes.size();
-        auto reading = std::make_shared<const RowReading>(std::move(bytes));
-        doneUnits_ += size;
-        // Not shared yet: no other thread can ask for it while it is decoded here.
-        if (written && !Cancelled()) {
-          reading->Written();
-          doneUnits_ += size;
-        }
-        load.reading = std::move(reading);
+        load.reading = std::make_shared<const RowReading>(std::move(bytes));
+        doneBytes_ += size;
       }
     } catch (const ScoreReadError& e) {
       load.errorNumber = e.errorNumber();

@@ -22,10 +22,9 @@ struct RowLoad {
 
 // Reads rows' score files on a thread of its own, in row order, so that a long file (tens of
 // megabytes: seconds of parsing) never holds up the window: the same reading Row::Read makes
-// (ReadScoreFile, then the reader), and with `written` also the written notation the score view
-// shows (RowReading::Written). The window polls Progress and Done on its own thread and takes
+// (ReadScoreFile, then the reader). The window polls Progress and Done on its own thread and takes
 // the readings with Take; Cancel (or the destructor) ends the loading after the step under way
-// (one file's reading, or its written notation), and it then comes to nothing. Made and used on
+// (one file's reading), and it then comes to nothing. Made and used on
 // one controlling thread; Progress and Done may be asked from any.
 class RowLoader {
  public:
@@ -34,12 +33,12 @@ class RowLoader {
     std::string fileName;
   };
 
-  RowLoader(std::vector<Job> jobs, bool written);
+  explicit RowLoader(std::vector<Job> jobs);
   ~RowLoader();  // cancels, then waits for the step under way to end
   RowLoader(const RowLoader&) = delete;
   RowLoader& operator=(const RowLoader&) = delete;
 
-  // The share done, 0-1, by the bytes of the files (read, then decoded).
+  // The share done, 0-1, by the bytes of the files read.
   double Progress() const;
   bool Done() const;
   void Cancel() { cancel_.store(true); }
@@ -53,11 +52,11 @@ class RowLoader {
   static constexpr std::uintmax_t kLongBytes = 1 << 20;
 
  private:
-  std::vector<RowLoad> Run(std::vector<Job> jobs, bool written);
+  std::vector<RowLoad> Run(std::vector<Job> jobs);
 
   std::atomic<bool> cancel_{false};
-  std::atomic<std::uint64_t> doneUnits_{0};  // bytes read and decoded so far (each step counts)
-  std::uint64_t totalUnits_ = 1;
+  std::atomic<std::uint64_t> doneBytes_{0};  // of the files read so far
+  std::uint64_t totalBytes_ = 1;
   std::future<std::vector<RowLoad>> result_;
 };
 

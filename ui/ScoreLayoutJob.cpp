@@ -4,24 +4,45 @@
 #include <new>
 #include <utility>
 
+#include "WrittenScore.h"
+
 namespace tindral {
 
+std::size_t ScoreLayoutJob::ShownPart(std::string_view text, std::size_t bytes) {
+  if (text.size() <= bytes) return text.size();
+  const std::size_t at = text.substr(0, bytes + 1).find_last_of(" \n|");
+  return at == std::string_view::npos ? text.size() : at;
+}
+
 ScoreLayoutJob::ScoreLayoutJob(std::vector<std::shared_ptr<const RowReading>> readings,
-                               std::vector<EngravingRow> rows, const EngravingStyle& style, double bottom)
+                               std::vector<EngravingRow> rows, const EngravingStyle& style, double bottom,
+                               std::size_t shownBytes)
     : readings_(std::move(readings)) {
-  result_ = std::async(std::launch::async, [this, rows = std::move(rows), style, bottom]() mutable {
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-      if (cancel_.load()) return std::unique_ptr<Engraver>();
-      rows[i].score = &readings_[i]->Written();
-    }
-    if (cancel_.load()) return std::unique_ptr<Engraver>();
+  result_ = std::async(std::launch::async, [this, rows = std::move(rows), style, bottom, shownBytes]() mutable {
+    ShownScore shown;
+    shown.shownBytes = shownBytes;
     try {
-      auto engraver = std::make_unique<Engraver>(std::move(rows), style);
-      engraver->LayTo(bottom);
-      return engraver;
+      for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (cancel_.load()) return ShownScore();
+        const RowReading& reading = *readings_[i];
+        const std::string_view text = reading.Text();
+        const std::size_t part = ShownPart(text, shownBytes);
+        if (part == text.size()) {
+          // The reading's own, kept alive with it.
+          shown.scores.emplace_back(readings_[i], &reading.Written());
+        } else {
+          shown.scores.push_back(std::make_shared<const WrittenScore>(ReadWrittenScore(text.substr(0, part))));
+        }
+        shown.whole.push_back(part == text.size());
+        rows[i].score = shown.scores.back().get();
+      }
+      if (cancel_.load()) return ShownScore();
+      shown.engraver = std::make_unique<Engraver>(std::move(rows), style);
+      shown.engraver->LayTo(bottom);
     } catch (const std::bad_alloc&) {
-      return std::unique_ptr<Engraver>();  // the view shows nothing of a score memory cannot hold
+      return ShownScore();  // the view shows nothing of a score memory cannot hold
     }
+    return shown;
   });
 }
 
@@ -35,11 +56,11 @@ bool ScoreLayoutJob::Done() const {
   return !result_.valid() || result_.wait_for(0s) == std::future_status::ready;
 }
 
-std::unique_ptr<Engraver> ScoreLayoutJob::Take() {
-  if (!result_.valid()) return nullptr;
-  std::unique_ptr<Engraver> engraver = result_.get();
-  if (cancel_.load()) engraver.reset();
-  return engraver;
+ShownScore ScoreLayoutJob::Take() {
+  if (!result_.valid()) return {};
+  ShownScore shown = result_.get();
+  if (cancel_.load()) shown = ShownScore();
+  return shown;
 }
 
 }  // namespace tindral

@@ -94,6 +94,7 @@ constexpr int kJobPollMs = 20;
 // a long one only as far as the user scrolls (each laid note holds about 200 bytes).
 constexpr std::size_t kIdleNotes = 200000;
 constexpr int kScreensAhead = 20;
+constexpr auto kPaintLayout = std::chrono::milliseconds(50);
 
 }  // namespace
 
@@ -182,9 +183,18 @@ void TFmScore::Reload(int changedRow) {
   if (tindral::RowLoader::WorthLoading(bytes)) {
     LayLater(std::move(readings), std::move(rows));
   } else {
+    if (job_) {
+      job_->Cancel();
+      abandoned_.push_back(std::move(job_));
+      LayingText->hide();
+    }
+    long_ = false;
     for (std::size_t i = 0; i < readings.size(); ++i)
       parts_.push_back({rows[i].row, readings[i], readings[i]->Written()});
     Lay();
+    // After Lay: the scores of a long layout go only once the engraver made of them has.
+    shownScores_.clear();
+    whole_.assign(parts_.size(), true);
   }
   UpdateHighlight();
   if (EditorShown()) EditorPane->Reload(changedRow);
@@ -258,21 +268,26 @@ void TFmScore::Lay() {
 }
 
 void TFmScore::LayLater(std::vector<std::shared_ptr<const tindral::RowReading>> readings,
-                        std::vector<tindral::EngravingRow> rows) {
+                        std::vector<tindral::EngravingRow> rows, bool keepShowing) {
   if (job_) {
     job_->Cancel();
     abandoned_.push_back(std::move(job_));
   }
-  // Nothing is shown meanwhile: the old layout goes before the readings it was made from.
-  LayoutTimer->stop();
-  engraver_.reset();
-  parts_.clear();
-  highlighted_.clear();
-  resting_ = false;
+  long_ = true;
+  if (!keepShowing) {
+    // Nothing is shown meanwhile: the old layout goes before the scores it was made from.
+    LayoutTimer->stop();
+    engraver_.reset();
+    parts_.clear();
+    shownScores_.clear();
+    highlighted_.clear();
+    resting_ = false;
+    LayingText->show();
+  }
   const tindral::EngravingStyle style = StyleFor(rows);
   const double bottom = ScrollArea->verticalScrollBar()->value() + ScrollArea->viewport()->height();
-  job_ = std::make_unique<tindral::ScoreLayoutJob>(std::move(readings), std::move(rows), style, bottom);
-  LayingText->show();
+  job_ = std::make_unique<tindral::ScoreLayoutJob>(std::move(readings), std::move(rows), style, bottom,
+                                                   shownBytes_);
   JobTimer->start();
   SizeCanvas();
   canvas_->update();
@@ -283,11 +298,19 @@ void TFmScore::TakeJob() {
   if (job_ && job_->Done()) {
     const std::unique_ptr<tindral::ScoreLayoutJob> job = std::move(job_);
     LayingText->hide();
-    engraver_ = job->Take();
+    tindral::ShownScore shown = job->Take();
+    // The old layout goes before the scores it was made from.
+    parts_.clear();
+    engraver_ = std::move(shown.engraver);
+    shownScores_ = std::move(shown.scores);
+    whole_ = std::move(shown.whole);
     if (engraver_) {
       for (std::size_t i = 0; i < job->Readings().size(); ++i)
-        parts_.push_back({engraver_->Parts()[i].row, job->Readings()[i], job->Readings()[i]->Written()});
+        parts_.push_back({engraver_->Parts()[i].row, job->Readings()[i], *shownScores_[i]});
+    } else {
+      shownScores_.clear();
     }
+    resting_ = false;
     SizeCanvas();
     canvas_->update();
     if (engraver_ && !engraver_->Done()) LayoutTimer->start();
@@ -297,6 +320,28 @@ void TFmScore::TakeJob() {
     UpdateHighlight();
   }
   if (!job_ && abandoned_.empty()) JobTimer->stop();
+}
+
+void TFmScore::ShowMoreIfNear(int part, std::size_t event) {
+  if (!engraver_ || job_ || part < 0 || static_cast<std::size_t>(part) >= whole_.size() || whole_[part])
+    return;
+  const std::size_t events = shownScores_[part]->events.size();
+  if (event + events / 4 < events) return;
+  // Twice as much of every long part, decoded and laid out while this layout still shows.
+  shownBytes_ *= 2;
+  std::vector<std::shared_ptr<const tindral::RowReading>> readings;
+  std::vector<tindral::EngravingRow> rows;
+  for (const Part& p : parts_) {
+    readings.push_back(p.reading);
+    rows.push_back(RowFor(p.row));
+  }
+  LayLater(std::move(readings), std::move(rows), true);
+}
+
+void TFmScore::ShowMoreIfLaidNear() {
+  if (!engraver_) return;
+  for (std::size_t p = 0; p < whole_.size(); ++p)
+    ShowMoreIfNear(static_cast<int>(p), Layout().LaidEvents(static_cast<int>(p)));
 }
 
 bool TFmScore::FarEnoughAhead() const {
@@ -309,10 +354,31 @@ bool TFmScore::FarEnoughAhead() const {
 }
 
 void TFmScore::LayTo(double bottom) {
-  if (engraver_) engraver_->LayTo(bottom);
+  if (!engraver_) return;
+  if (!long_) {
+    engraver_->LayTo(bottom);
+    return;
+  }
+  // A long score is laid out for a paint no longer than this; the idle layout goes on from
+  // there, and paints again what it lays out.
+  const auto until = std::chrono::steady_clock::now() + kPaintLayout;
+  const auto reached = [&] {
+    const auto& systems = Layout().systems;
+    return !systems.empty() && systems.back().box.bottom() >= bottom;
+  };
+  while (!engraver_->Done() && !reached() && std::chrono::steady_clock::now() < until)
+    engraver_->LayFor(std::chrono::milliseconds(1));
+  if (!engraver_->Done() && !reached()) {
+    resting_ = false;
+    LayoutTimer->start();
+  }
+  ShowMoreIfLaidNear();
 }
 
 void TFmScore::LayMore() {
+  const double shownBottom = ScrollArea->verticalScrollBar()->value() + ScrollArea->viewport()->height();
+  const bool missing = engraver_ && Layout().size.height() < shownBottom;
+  if (engraver_ && long_) ShowMoreIfLaidNear();
   if (!engraver_ || engraver_->LayFor(kLayoutStep)) {
     LayoutTimer->stop();
   } else if (FarEnoughAhead()) {
@@ -320,19 +386,24 @@ void TFmScore::LayMore() {
     resting_ = true;
   }
   SizeCanvas();
+  if (missing) canvas_->update();  // what the window shows was not laid out at its paint
 }
 
 void TFmScore::SizeCanvas() {
   const tindral::Engraving& e = Layout();
   int height = static_cast<int>(std::ceil(e.size.height()));
   if (!LaidOut()) height = std::max(height, canvas_->height());
-  if (resting_ && engraver_ && !engraver_->Done()) {
-    // Room to scroll on into what is not laid out yet: as tall as the notes laid out so far
-    // promise for the rest, as far as a widget can be.
-    std::size_t laid = 0, all = 0;
-    for (std::size_t p = 0; p < engraver_->Parts().size(); ++p) {
-      laid += e.LaidEvents(static_cast<int>(p));
-      all += engraver_->Parts()[p].score->events.size();
+  if (resting_ && engraver_ && !engraver_->Done() && parts_.size() == whole_.size()) {
+    // Room to scroll on into what is not laid out yet: as tall as the text laid out so far
+    // promises for the rest (a part's text as long as its laid notes' share of its shown
+    // events), as far as a widget can be.
+    double laid = 0, all = 0;
+    for (std::size_t p = 0; p < parts_.size(); ++p) {
+      const double events = static_cast<double>(std::max<std::size_t>(1, parts_[p].score.events.size()));
+      const double text = static_cast<double>(parts_[p].reading->Text().size());
+      const double shown = whole_[p] ? text : static_cast<double>(std::min(text, double(shownBytes_)));
+      laid += shown * static_cast<double>(e.LaidEvents(static_cast<int>(p))) / events;
+      all += text;
     }
     if (laid > 0)
       height = static_cast<int>(std::min<double>(QWIDGETSIZE_MAX, std::max<double>(height, e.size.height() * all / laid)));
@@ -354,6 +425,7 @@ void TFmScore::UpdateHighlight() {
     // late, rather than always late.
     const auto event = session_.HeardEvent(parts_[part].row, kHighlightMs / 2);
     if (event) lit.emplace_back(part, *event);
+    if (event && long_) ShowMoreIfNear(part, *event);
     if (ScoreEditor* editor = EditorPane->EditorOf(parts_[part].row)) editor->LightEvent(event);
   }
   if (lit == highlighted_) return;

@@ -52,7 +52,9 @@ class TFmScore : public QWidget {
   struct Part {
     int row;  // 0-15
     std::shared_ptr<const tindral::RowReading> reading;  // kept while shown
-    const tindral::WrittenScore& score;                  // reading->Written()
+    // reading->Written(); of a long text, the written notation of the beginning the view shows
+    // (ScoreLayoutJob), more of it as the user scrolls on or the music plays on.
+    const tindral::WrittenScore& score;
   };
   const std::vector<Part>& Parts() const { return parts_; }
   // The score as laid out so far: the first screen at once, the rest while the view is idle
@@ -115,8 +117,13 @@ class TFmScore : public QWidget {
   void Lay();
   // A long score (RowLoader::WorthLoading bytes in all) is laid out first on a thread of its
   // own: these readings, shown as `rows` (their scores not filled in yet).
+  // With `keepShowing`, the layout shown stays until the new one is done (more of a long part).
   void LayLater(std::vector<std::shared_ptr<const tindral::RowReading>> readings,
-                std::vector<tindral::EngravingRow> rows);
+                std::vector<tindral::EngravingRow> rows, bool keepShowing = false);
+  // A long part shows more of its text (LayLater) once `event` of it comes near the end of
+  // what it shows; ShowMoreIfLaidNear asks for the notes laid out so far.
+  void ShowMoreIfNear(int part, std::size_t event);
+  void ShowMoreIfLaidNear();
   void TakeJob();  // JobTimer's step
   // What the view shows of row `row` (its score aside), and the style of those rows.
   tindral::EngravingRow RowFor(int row) const;
@@ -138,6 +145,14 @@ class TFmScore : public QWidget {
   std::unique_ptr<tindral::ScoreLayoutJob> job_;
   std::vector<std::unique_ptr<tindral::ScoreLayoutJob>> abandoned_;  // cancelled, still ending
   bool resting_ = false;  // the idle layout stopped ahead of the window (FarEnoughAhead)
+  bool long_ = false;     // laid out by a ScoreLayoutJob: the score is long
+  // Of a long score: the parts' scores as laid out (of a long part the beginning only), per
+  // part whether that is all of its text, and how many bytes of a long part's text are shown:
+  // 2 MB at first (about 900,000 notes), twice as much each time the layout or the music comes
+  // near its end.
+  std::vector<std::shared_ptr<const tindral::WrittenScore>> shownScores_;
+  std::vector<bool> whole_;
+  std::size_t shownBytes_ = std::size_t{2} << 20;
   tindral::ScoreCanvas* canvas_;
   std::vector<std::pair<int, std::size_t>> highlighted_;
   std::optional<std::pair<int, std::size_t>> outlined_;

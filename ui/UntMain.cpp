@@ -436,7 +436,7 @@ void TFmMain::PlayRows(std::int64_t fromMs) {
   if (Reading) Reading->Cancel();  // this Play reads the files again
   DisablePlay();
   // Long files are read on a thread of their own; the rows start together once all are read.
-  if (auto loader = session_->LoadRows(FmScore && FmScore->isVisible())) {
+  if (auto loader = session_->LoadRows()) {
     ReadLongFiles(
         std::move(loader),
         [this, fromMs](std::vector<tindral::RowLoad> loads) { Played(session_->Play(fromMs, loads), fromMs); },
@@ -457,7 +457,7 @@ void TFmMain::ReadLongFiles(std::unique_ptr<tindral::RowLoader> loader, ReadingB
 
 void TFmMain::ReadForView() {
   if (Reading && Reading->Running()) return;  // its end says the rows were read
-  if (auto loader = session_->LoadRows(true)) {
+  if (auto loader = session_->LoadRows()) {
     ReadLongFiles(std::move(loader), [this](std::vector<tindral::RowLoad> loads) { session_->Read(loads); }, {});
     return;
   }
