@@ -16,9 +16,10 @@ std::size_t ScoreLayoutJob::ShownPart(std::string_view text, std::size_t bytes) 
 
 ScoreLayoutJob::ScoreLayoutJob(std::vector<std::shared_ptr<const RowReading>> readings,
                                std::vector<EngravingRow> rows, const EngravingStyle& style, double bottom,
-                               std::size_t shownBytes)
+                               std::size_t shownBytes, std::optional<std::pair<int, std::size_t>> wanted)
     : readings_(std::move(readings)) {
-  result_ = std::async(std::launch::async, [this, rows = std::move(rows), style, bottom, shownBytes]() mutable {
+  result_ = std::async(std::launch::async, [this, rows = std::move(rows), style, bottom, shownBytes,
+                                            wanted]() mutable {
     ShownScore shown;
     shown.shownBytes = shownBytes;
     try {
@@ -39,6 +40,7 @@ ScoreLayoutJob::ScoreLayoutJob(std::vector<std::shared_ptr<const RowReading>> re
       if (cancel_.load()) return ShownScore();
       shown.engraver = std::make_unique<Engraver>(std::move(rows), style);
       shown.engraver->LayTo(bottom);
+      if (wanted && !cancel_.load()) shown.engraver->LayToEvent(wanted->first, wanted->second);
     } catch (const std::bad_alloc&) {
       return ShownScore();  // the view shows nothing of a score memory cannot hold
     }

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <future>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <string_view>
 #include <vector>
 
@@ -33,9 +35,11 @@ struct ShownScore {
 class ScoreLayoutJob {
  public:
   // `rows[i]` is what the view shows of `readings[i]`; its score is filled in on the job's
-  // thread. Lays out down to `bottom` of the page.
+  // thread. Lays out down to `bottom` of the page, and on to event `wanted.second` of part
+  // `wanted.first` when there is one (a note the music has reached, far ahead).
   ScoreLayoutJob(std::vector<std::shared_ptr<const RowReading>> readings, std::vector<EngravingRow> rows,
-                 const EngravingStyle& style, double bottom, std::size_t shownBytes);
+                 const EngravingStyle& style, double bottom, std::size_t shownBytes,
+                 std::optional<std::pair<int, std::size_t>> wanted = std::nullopt);
   ~ScoreLayoutJob();  // cancels, then waits for the step under way
   ScoreLayoutJob(const ScoreLayoutJob&) = delete;
   ScoreLayoutJob& operator=(const ScoreLayoutJob&) = delete;

@@ -95,6 +95,9 @@ constexpr int kJobPollMs = 20;
 constexpr std::size_t kIdleNotes = 200000;
 constexpr int kScreensAhead = 20;
 constexpr auto kPaintLayout = std::chrono::milliseconds(50);
+// A note this many events beyond what is laid out of a long score is laid out to on the layout
+// job's thread, not at once.
+constexpr std::size_t kEventsLaidAtOnce = 20000;
 
 }  // namespace
 
@@ -268,7 +271,8 @@ void TFmScore::Lay() {
 }
 
 void TFmScore::LayLater(std::vector<std::shared_ptr<const tindral::RowReading>> readings,
-                        std::vector<tindral::EngravingRow> rows, bool keepShowing) {
+                        std::vector<tindral::EngravingRow> rows, bool keepShowing,
+                        std::optional<std::pair<int, std::size_t>> wanted) {
   if (job_) {
     job_->Cancel();
     abandoned_.push_back(std::move(job_));
@@ -287,7 +291,7 @@ void TFmScore::LayLater(std::vector<std::shared_ptr<const tindral::RowReading>> 
   const tindral::EngravingStyle style = StyleFor(rows);
   const double bottom = ScrollArea->verticalScrollBar()->value() + ScrollArea->viewport()->height();
   job_ = std::make_unique<tindral::ScoreLayoutJob>(std::move(readings), std::move(rows), style, bottom,
-                                                   shownBytes_);
+                                                   shownBytes_, wanted);
   JobTimer->start();
   SizeCanvas();
   canvas_->update();
@@ -322,20 +326,24 @@ void TFmScore::TakeJob() {
   if (!job_ && abandoned_.empty()) JobTimer->stop();
 }
 
-void TFmScore::ShowMoreIfNear(int part, std::size_t event) {
-  if (!engraver_ || job_ || part < 0 || static_cast<std::size_t>(part) >= whole_.size() || whole_[part])
+void TFmScore::ShowMoreIfNear(int part, std::size_t event, bool lay) {
+  if (!engraver_ || job_ || part < 0 || static_cast<std::size_t>(part) >= whole_.size() ||
+      static_cast<std::size_t>(part) >= parts_.size())
     return;
-  const std::size_t events = shownScores_[part]->events.size();
-  if (event + events / 4 < events) return;
+  const std::size_t events = parts_[part].score.events.size();
+  const bool nearEnd = !whole_[part] && event + events / 4 >= events;
+  const bool far = lay && event < events && event >= Layout().LaidEvents(part) + kEventsLaidAtOnce;
+  if (!nearEnd && !far) return;
   // Twice as much of every long part, decoded and laid out while this layout still shows.
-  shownBytes_ *= 2;
+  if (nearEnd) shownBytes_ *= 2;
   std::vector<std::shared_ptr<const tindral::RowReading>> readings;
   std::vector<tindral::EngravingRow> rows;
   for (const Part& p : parts_) {
     readings.push_back(p.reading);
     rows.push_back(RowFor(p.row));
   }
-  LayLater(std::move(readings), std::move(rows), true);
+  LayLater(std::move(readings), std::move(rows), true,
+           far ? std::optional<std::pair<int, std::size_t>>({part, event}) : std::nullopt);
 }
 
 void TFmScore::ShowMoreIfLaidNear() {
@@ -413,6 +421,12 @@ void TFmScore::SizeCanvas() {
 }
 
 const tindral::EngravedNote* TFmScore::NoteOf(int part, std::size_t event) {
+  if (engraver_ && long_ && part >= 0 && static_cast<std::size_t>(part) < parts_.size() &&
+      event >= Layout().LaidEvents(part) + kEventsLaidAtOnce) {
+    // Far ahead in a long score: laid out on a thread of its own, shown once it is.
+    ShowMoreIfNear(part, event, true);
+    return nullptr;
+  }
   if (engraver_) engraver_->LayToEvent(part, event);
   return Layout().FindNote(part, event);
 }

@@ -119,10 +119,12 @@ class TFmScore : public QWidget {
   // own: these readings, shown as `rows` (their scores not filled in yet).
   // With `keepShowing`, the layout shown stays until the new one is done (more of a long part).
   void LayLater(std::vector<std::shared_ptr<const tindral::RowReading>> readings,
-                std::vector<tindral::EngravingRow> rows, bool keepShowing = false);
+                std::vector<tindral::EngravingRow> rows, bool keepShowing = false,
+                std::optional<std::pair<int, std::size_t>> wanted = std::nullopt);
   // A long part shows more of its text (LayLater) once `event` of it comes near the end of
-  // what it shows; ShowMoreIfLaidNear asks for the notes laid out so far.
-  void ShowMoreIfNear(int part, std::size_t event);
+  // what it shows; with `lay`, a note far beyond what is laid out is laid out to on the job's
+  // thread too. ShowMoreIfLaidNear asks for the notes laid out so far.
+  void ShowMoreIfNear(int part, std::size_t event, bool lay = false);
   void ShowMoreIfLaidNear();
   void TakeJob();  // JobTimer's step
   // What the view shows of row `row` (its score aside), and the style of those rows.

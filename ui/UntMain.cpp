@@ -602,6 +602,7 @@ void TFmMain::StopAll() {
 }
 
 void TFmMain::FormClose() {
+  if (Reading) Reading->Cancel();  // nothing it read plays on a closed session
   Timer1->stop();
   session_->Close();
 }

@@ -18,8 +18,8 @@
 
 namespace {
 
-// About 7.5 million notes: seconds of reading and layout on one thread.
-constexpr int kLines = 230000;
+// About 10 million notes (22 MB): seconds of reading and layout on one thread.
+constexpr int kLines = 300000;
 
 // Peak resident memory of this process so far, in MB (for the log only: sanitizers and
 // machines differ too much for a bound).
