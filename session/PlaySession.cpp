@@ -217,7 +217,7 @@ PlaySession::PlayResult PlaySession::PlayRows(std::int64_t fromMs, const std::ve
       playing.player->player = static_cast<std::uint8_t>(i);
       toStart.push_back(playing.player.get());
       result.started.push_back(i);
-      x = PlayingTime(playing.reading->Book());
+      x = static_cast<double>(playing.reading->LengthMs()) / 1000.0;  // PlayingTime
     }
     if (x > totalTime_) totalTime_ = x;
   }
@@ -308,7 +308,7 @@ std::optional<std::int64_t> PlaySession::HeardPositionMs(int row, std::int64_t l
 std::optional<std::size_t> PlaySession::HeardEvent(int row, std::int64_t lookAheadMs) const {
   const std::optional<std::int64_t> heard = HeardPositionMs(row, lookAheadMs);
   if (!heard) return std::nullopt;
-  return EventAt(playing_[row].reading->Book(), *heard);
+  return playing_[row].reading->EventAt(*heard);
 }
 
 void PlaySession::Close() {

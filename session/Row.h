@@ -3,6 +3,8 @@
 #include <array>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <vector>
 #include <string>
 #include <string_view>
 
@@ -24,6 +26,12 @@ class RowReading {
   const std::string& Text() const { return text_; }
   const TMusicBook& Book() const { return book_; }
 
+  // The book's playing length in ms (PlayLengthMs), and the event sounding `ms` into it
+  // (EventAt): the same answers, from an index made with the reading, so that a score of
+  // millions of events answers at once (the view asks once a frame).
+  std::int64_t LengthMs() const { return lengthMs_; }
+  std::optional<std::size_t> EventAt(std::int64_t ms) const;
+
   // The score as written (signs, bar lines, the key's letter, findings), decoded from the same
   // text at the first call; the player never needs it. Any thread: a call while another thread
   // decodes waits for it (a long score's is decoded off the user-interface thread).
@@ -36,10 +44,14 @@ class RowReading {
   std::shared_ptr<const RowReading> Practised(int row, const Practice& practice) const;
 
  private:
-  RowReading(std::string text, TMusicBook book) : text_(std::move(text)), book_(std::move(book)) {}
+  RowReading(std::string text, TMusicBook book);
+  void Index();
+  static constexpr std::size_t kIndexBlock = 1024;  // events from one indexed start to the next
 
   std::string text_;
   TMusicBook book_;
+  std::vector<std::int64_t> blockStarts_;  // the start (ms) of every kIndexBlock-th event
+  std::int64_t lengthMs_ = 0;
   mutable std::unique_ptr<const WrittenScore> written_;
   mutable std::once_flag writtenOnce_;
 };
