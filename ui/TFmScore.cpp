@@ -380,7 +380,8 @@ void TFmScore::LayTo(double bottom) {
     resting_ = false;
     LayoutTimer->start();
   }
-  ShowMoreIfLaidNear();
+  // Not from within the paint that asked: more of the score resizes the canvas.
+  QTimer::singleShot(0, this, &TFmScore::ShowMoreIfLaidNear);
 }
 
 void TFmScore::LayMore() {
