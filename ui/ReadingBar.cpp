@@ -17,6 +17,7 @@ constexpr int kPollMs = 50;
 
 ReadingBar::ReadingBar(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("ReadingBar"));
+  setAutoFillBackground(true);  // over the progress it stands in for
   Text = new QLabel(QStringLiteral("正在读取乐谱…"), this);
   Bar = new QProgressBar(this);
   Bar->setObjectName(QStringLiteral("ReadingProgress"));
@@ -45,7 +46,9 @@ void ReadingBar::Start(std::unique_ptr<tindral::RowLoader> loader, Done done,
   loader_ = std::move(loader);
   done_ = std::move(done);
   cancelled_ = std::move(cancelled);
-  Bar->setValue(0);
+  // Busy until the first file is read (one long file says nothing before its end), then the
+  // share of the bytes.
+  Bar->setRange(0, 0);
   show();
   raise();
   PollTimer->start();
@@ -71,7 +74,10 @@ void ReadingBar::Poll() {
     return;
   }
   if (!loader_->Done()) {
-    Bar->setValue(static_cast<int>(std::floor(100 * loader_->Progress())));
+    if (const double done = loader_->Progress(); done > 0) {
+      Bar->setRange(0, 100);
+      Bar->setValue(static_cast<int>(std::floor(100 * done)));
+    }
     return;
   }
   if (abandoned_.empty()) PollTimer->stop();

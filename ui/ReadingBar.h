@@ -33,7 +33,7 @@ class ReadingBar : public QWidget {
   void Cancel();
 
   QLabel* Text;
-  QProgressBar* Bar;  // 0-100
+  QProgressBar* Bar;  // 0-100, or busy (0-0) until the first file is read
   QPushButton* BtnCancel;
   QTimer* PollTimer;
 
