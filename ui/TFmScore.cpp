@@ -405,7 +405,9 @@ void TFmScore::SizeCanvas() {
   if (resting_ && engraver_ && !engraver_->Done() && parts_.size() == whole_.size()) {
     // Room to scroll on into what is not laid out yet: as tall as the text laid out so far
     // promises for the rest (a part's text as long as its laid notes' share of its shown
-    // events), as far as a widget can be.
+    // events), but no more than kScreensAhead screens below what is laid out, so that a drag of
+    // the scroll bar cannot ask for the layout of the whole score at once: it grows as the
+    // user scrolls on.
     double laid = 0, all = 0;
     for (std::size_t p = 0; p < parts_.size(); ++p) {
       const double events = static_cast<double>(std::max<std::size_t>(1, parts_[p].score.events.size()));
@@ -414,8 +416,9 @@ void TFmScore::SizeCanvas() {
       laid += shown * static_cast<double>(e.LaidEvents(static_cast<int>(p))) / events;
       all += text;
     }
+    const double ahead = e.size.height() + kScreensAhead * ScrollArea->viewport()->height();
     if (laid > 0)
-      height = static_cast<int>(std::min<double>(QWIDGETSIZE_MAX, std::max<double>(height, e.size.height() * all / laid)));
+      height = static_cast<int>(std::min<double>({QWIDGETSIZE_MAX, ahead, std::max<double>(height, e.size.height() * all / laid)}));
   }
   if (canvas_->width() != static_cast<int>(e.size.width()) || canvas_->height() != height)
     canvas_->resize(static_cast<int>(e.size.width()), height);

@@ -1,11 +1,14 @@
 // A huge score (tens of megabytes, millions of notes) in the window, offscreen: while Play
 // reads it and the score view lays it out, the window goes on answering (a 20 ms timer keeps
-// firing); the view decodes only the beginning it shows and more of it as the music goes on;
+// firing); the view decodes and lays out only the beginning it shows, more of it as the user
+// scrolls or the music goes on;
 // 取消 and Esc end a reading under way, and nothing plays then.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QtTest>
 #include <algorithm>
@@ -106,6 +109,19 @@ void HugeScoreTest::playAndTheViewKeepTheWindowAnswering() {
   QVERIFY(shown > 0);
   QVERIFY(shown < book.Melody.size() / 2);
   QVERIFY(!view.LaidOut());
+
+  // The layout while idle stops some screens below the window, the canvas a little further
+  // down; scrolled to its foot, the layout follows.
+  QTRY_VERIFY_WITH_TIMEOUT(!view.LayoutTimer->isActive(), 30000);
+  const int screen = view.ScrollArea->viewport()->height();
+  const double laid = view.Layout().size.height();
+  const int canvas = view.ScrollArea->widget()->height();
+  QVERIFY2(canvas > laid + screen && canvas <= laid + 21 * screen,
+           qPrintable(QStringLiteral("canvas %1, laid out %2").arg(canvas).arg(laid)));
+  QScrollBar* bar = view.ScrollArea->verticalScrollBar();
+  bar->setValue(bar->maximum());
+  QTRY_VERIFY_WITH_TIMEOUT(view.Layout().size.height() >= bar->value() + screen, 30000);
+  QVERIFY(view.ScrollArea->widget()->height() > canvas);
 
   // Played from near the end of what it shows, it shows more, and lights the note heard.
   const std::size_t far = shown * 9 / 10;
