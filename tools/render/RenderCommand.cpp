@@ -10,7 +10,12 @@
 #include <QPdfWriter>
 #include <QSvgGenerator>
 #include <algorithm>
+#include <atomic>
 #include <cctype>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <thread>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -168,18 +173,59 @@ QByteArray PaintWhole(const Engraving& e, Format format, const QString& title) {
 }
 
 // The score in pages of A4's shape, one picture each; one page as tall as the score when it
-// fits on one. Reports progress from `from` to `to` as the pages are painted.
+// fits on one. The pages are painted and compressed on threads of their own, one per processor
+// (QPainter on a QImage or an SVG generator may run on any thread; the engraving is only read);
+// the calling thread reports progress from `from` to `to` as they are done, and once the
+// progress is cancelled the threads stop after the page they are on.
 std::vector<QByteArray> PaintPages(const Engraving& e, Format format, const QString& title,
                                    ExportProgress* progress, double from, double to) {
   const std::vector<PlacedSystem> placed = PlaceOnPages(e, kScreenPageHeight, e.style.margin);
   const std::size_t pages = placed.empty() ? 1 : placed.back().page + 1;
   if (pages == 1) return {PaintWhole(e, format, title)};
-  std::vector<QByteArray> out;
   const QSize size(static_cast<int>(std::ceil(e.size.width())), static_cast<int>(kScreenPageHeight));
-  for (std::size_t page = 0; page < pages; ++page) {
-    ReportProgress(progress, from + (to - from) * static_cast<double>(page) / static_cast<double>(pages));
-    out.push_back(PaintPicture(size, format, title, [&](QPainter& p) { PaintPage(p, e, placed, page); }));
+  std::vector<QByteArray> out(pages);
+  std::mutex mutex;  // guards done, failure
+  std::condition_variable pageDone;
+  std::size_t done = 0;
+  std::exception_ptr failure;
+  std::atomic<std::size_t> next{0};
+  std::atomic<bool> stop{false};
+  const auto work = [&] {
+    for (std::size_t page; !stop.load() && (page = next.fetch_add(1)) < pages;) {
+      try {
+        out[page] = PaintPicture(size, format, title, [&](QPainter& p) { PaintPage(p, e, placed, page); });
+      } catch (...) {
+        const std::lock_guard lock(mutex);
+        if (!failure) failure = std::current_exception();
+        stop.store(true);
+      }
+      const std::lock_guard lock(mutex);
+      ++done;
+      pageDone.notify_one();
+    }
+  };
+  const std::size_t count = std::min<std::size_t>(pages, std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+  std::vector<std::thread> threads;
+  for (std::size_t t = 0; t < count; ++t) threads.emplace_back(work);
+  const auto join = [&] {
+    stop.store(true);
+    for (std::thread& t : threads) t.join();
+  };
+  try {
+    std::unique_lock lock(mutex);
+    while (done < pages && !failure) {
+      const std::size_t now = done;
+      lock.unlock();
+      ReportProgress(progress, from + (to - from) * static_cast<double>(now) / static_cast<double>(pages));
+      lock.lock();
+      pageDone.wait(lock, [&] { return done != now || failure; });
+    }
+  } catch (...) {  // cancelled
+    join();
+    throw;
   }
+  join();
+  if (failure) std::rethrow_exception(failure);
   return out;
 }
 
