@@ -142,19 +142,19 @@ class TFmScore : public QWidget {
   void AddShortcuts();
 
   const tindral::PlaySession& session_;
+  // Of a long score: the parts' scores as laid out (of a long part the beginning only; before
+  // the engraver, which points into them), per part whether that is all of its text, and how
+  // many bytes of a long part's text are shown: 2 MB at first (about 900,000 notes), twice as
+  // much each time the layout or the music comes near its end.
+  std::vector<std::shared_ptr<const tindral::WrittenScore>> shownScores_;
+  std::vector<bool> whole_;
+  std::size_t shownBytes_ = std::size_t{2} << 20;
   std::vector<Part> parts_;
   std::unique_ptr<tindral::Engraver> engraver_;
   std::unique_ptr<tindral::ScoreLayoutJob> job_;
   std::vector<std::unique_ptr<tindral::ScoreLayoutJob>> abandoned_;  // cancelled, still ending
   bool resting_ = false;  // the idle layout stopped ahead of the window (FarEnoughAhead)
   bool long_ = false;     // laid out by a ScoreLayoutJob: the score is long
-  // Of a long score: the parts' scores as laid out (of a long part the beginning only), per
-  // part whether that is all of its text, and how many bytes of a long part's text are shown:
-  // 2 MB at first (about 900,000 notes), twice as much each time the layout or the music comes
-  // near its end.
-  std::vector<std::shared_ptr<const tindral::WrittenScore>> shownScores_;
-  std::vector<bool> whole_;
-  std::size_t shownBytes_ = std::size_t{2} << 20;
   tindral::ScoreCanvas* canvas_;
   std::vector<std::pair<int, std::size_t>> highlighted_;
   std::optional<std::pair<int, std::size_t>> outlined_;
