@@ -286,6 +286,7 @@ void TFmScore::LayLater(std::vector<std::shared_ptr<const tindral::RowReading>> 
     shownScores_.clear();
     highlighted_.clear();
     resting_ = false;
+    LayingText->setText(QStringLiteral("正在排版乐谱…"));
     LayingText->show();
   }
   const tindral::EngravingStyle style = StyleFor(rows);
@@ -295,6 +296,11 @@ void TFmScore::LayLater(std::vector<std::shared_ptr<const tindral::RowReading>> 
   JobTimer->start();
   SizeCanvas();
   canvas_->update();
+}
+
+void TFmScore::ShowReading(bool reading) {
+  LayingText->setText(reading ? QStringLiteral("正在读取乐谱…") : QStringLiteral("正在排版乐谱…"));
+  LayingText->setVisible(reading || job_);
 }
 
 void TFmScore::TakeJob() {

@@ -64,6 +64,8 @@ class TFmScore : public QWidget {
   // A long score's first layout is under way on a thread of its own (ScoreLayoutJob); the
   // view shows LayingText until it is done.
   bool Laying() const { return job_ != nullptr; }
+  // The rows' files are being read (the window's ReadingBar): LayingText says so meanwhile.
+  void ShowReading(bool reading);
   // Lays out the score down to `bottom` (of the canvas) now, if it is not yet.
   void LayTo(double bottom);
   // The lit notes: (part, event).
@@ -93,7 +95,7 @@ class TFmScore : public QWidget {
   QTimer* HighlightTimer;  // once a frame (16 ms) while the view shows
   QTimer* LayoutTimer;     // lays out the rest of the score a few milliseconds at a time
   QTimer* JobTimer;        // asks the layout job whether it is done, every 20 ms while it runs
-  QLabel* LayingText;      // "正在排版乐谱…" while it runs
+  QLabel* LayingText;      // "正在排版乐谱…" while it runs, "正在读取乐谱…" while the files are read
 
  signals:
   void stopRequested();

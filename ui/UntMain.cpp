@@ -452,11 +452,25 @@ void TFmMain::ReadLongFiles(std::unique_ptr<tindral::RowLoader> loader, ReadingB
     Reading = new ReadingBar(this);
     Reading->setGeometry(TrackBar1->geometry());  // in the place of the progress, while it reads
   }
-  Reading->Start(std::move(loader), std::move(done), std::move(cancelled));
+  // The view says so until the reading has ended, either way.
+  Reading->Start(
+      std::move(loader),
+      [this, done = std::move(done)](std::vector<tindral::RowLoad> loads) {
+        if (FmScore) FmScore->ShowReading(false);
+        done(std::move(loads));
+      },
+      [this, cancelled = std::move(cancelled)] {
+        if (FmScore) FmScore->ShowReading(false);
+        if (cancelled) cancelled();
+      });
+  if (FmScore) FmScore->ShowReading(true);
 }
 
 void TFmMain::ReadForView() {
-  if (Reading && Reading->Running()) return;  // its end says the rows were read
+  if (Reading && Reading->Running()) {  // its end says the rows were read
+    FmScore->ShowReading(true);
+    return;
+  }
   if (auto loader = session_->LoadRows()) {
     ReadLongFiles(std::move(loader), [this](std::vector<tindral::RowLoad> loads) { session_->Read(loads); }, {});
     return;

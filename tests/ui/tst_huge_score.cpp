@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -143,12 +144,17 @@ void HugeScoreTest::cancelEndsTheReading() {
     QVERIFY(cancel);
     QVERIFY(cancel->isVisible());
     QVERIFY(!w.BtnPlay->isEnabled());
+    // The view, opened meanwhile (or open from before), says the files are being read.
+    if (!byKey) w.ShowScore();
+    QVERIFY(w.FmScore->LayingText->isVisible());
+    QCOMPARE(w.FmScore->LayingText->text(), QStringLiteral("正在读取乐谱…"));
     if (byKey) {
       QTest::keyClick(&w, Qt::Key_Escape);
     } else {
       cancel->click();
     }
     QVERIFY(!cancel->isVisible());
+    QVERIFY(!w.FmScore->LayingText->isVisible());
     QVERIFY(w.BtnPlay->isEnabled());
     // The reading ends on its own thread, and comes to nothing.
     QTest::qWait(1500);
