@@ -21,11 +21,11 @@ struct RowLoad {
 };
 
 // Reads rows' score files on a thread of its own, in row order, so that a long file (tens of
-// megabytes: seconds of parsing) never holds up the window: the same reading Row::Read makes
-// (ReadScoreFile, then the reader). The window polls Progress and Done on its own thread and takes
-// the readings with Take; Cancel (or the destructor) ends the loading after the step under way
-// (one file's reading), and it then comes to nothing. Made and used on
-// one controlling thread; Progress and Done may be asked from any.
+// megabytes: a second of reading) never holds up the window: the same reading Row::Read makes
+// (ReadScoreFile, then the reader). The window polls Progress and Done on its own thread and
+// takes the readings with Take; Cancel (or the destructor) ends the loading after the file under
+// way, and it then comes to nothing. Made and used on one controlling thread; Progress and Done
+// may be asked from any.
 class RowLoader {
  public:
   struct Job {

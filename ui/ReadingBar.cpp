@@ -59,7 +59,7 @@ void ReadingBar::Cancel() {
   PollTimer->stop();
   hide();
   loader_->Cancel();
-  // Its thread ends after the step it is in; the loader is dropped once it has, so that the
+  // Its thread ends after the file it is on; the loader is dropped once it has, so that the
   // window need not wait for it.
   abandoned_.push_back(std::move(loader_));
   PollTimer->start();

@@ -14,7 +14,7 @@ class QTimer;
 
 // The reading of long score files while the window goes on answering: a RowLoader reads them on
 // a thread of its own, and this bar (in the place of the playing progress) says how far it is,
-// "正在读取乐谱 42%", with 取消 beside it. It asks the loader every 50 ms; once everything is
+// "正在读取乐谱…" and a progress bar, with 取消 beside it. It asks the loader every 50 ms; once everything is
 // read it hides and hands the loads on. One reading at a time. User-interface thread only.
 class ReadingBar : public QWidget {
   Q_OBJECT
@@ -29,7 +29,7 @@ class ReadingBar : public QWidget {
   void Start(std::unique_ptr<tindral::RowLoader> loader, Done done, std::function<void()> cancelled);
   bool Running() const { return loader_ != nullptr; }
   // The reading under way (if any) comes to nothing: it hides at once, and the loader's thread
-  // ends after the step it is in.
+  // ends after the file it is on.
   void Cancel();
 
   QLabel* Text;
