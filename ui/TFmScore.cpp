@@ -290,9 +290,10 @@ void TFmScore::LayLater(std::vector<std::shared_ptr<const tindral::RowReading>> 
     LayingText->show();
   }
   const tindral::EngravingStyle style = StyleFor(rows);
+  const std::size_t parts = rows.size();
   const double bottom = ScrollArea->verticalScrollBar()->value() + ScrollArea->viewport()->height();
   job_ = std::make_unique<tindral::ScoreLayoutJob>(std::move(readings), std::move(rows), style, bottom,
-                                                   shownBytes_, wanted);
+                                                   ShownBytesPerPart(parts), wanted);
   JobTimer->start();
   SizeCanvas();
   canvas_->update();
@@ -358,6 +359,11 @@ void TFmScore::ShowMoreIfLaidNear() {
     ShowMoreIfNear(static_cast<int>(p), Layout().LaidEvents(static_cast<int>(p)));
 }
 
+std::size_t TFmScore::ShownBytesPerPart(std::size_t parts) const {
+  constexpr std::size_t kLeast = 256 * 1024;
+  return std::max(kLeast, shownBytes_ / std::max<std::size_t>(1, parts));
+}
+
 bool TFmScore::FarEnoughAhead() const {
   const tindral::Engraving& e = Layout();
   std::size_t notes = 0;
@@ -418,7 +424,8 @@ void TFmScore::SizeCanvas() {
     for (std::size_t p = 0; p < parts_.size(); ++p) {
       const double events = static_cast<double>(std::max<std::size_t>(1, parts_[p].score.events.size()));
       const double text = static_cast<double>(parts_[p].reading->Text().size());
-      const double shown = whole_[p] ? text : static_cast<double>(std::min(text, double(shownBytes_)));
+      const double shown =
+          whole_[p] ? text : std::min(text, static_cast<double>(ShownBytesPerPart(parts_.size())));
       laid += shown * static_cast<double>(e.LaidEvents(static_cast<int>(p))) / events;
       all += text;
     }

@@ -135,6 +135,8 @@ class TFmScore : public QWidget {
   // Whether the layout while idle has gone far enough beyond what the window shows: a long
   // score is laid out further as the user scrolls, so that memory follows what is shown.
   bool FarEnoughAhead() const;
+  // Each long part's share of shownBytes_ when `parts` parts are shown; never below 256 KB.
+  std::size_t ShownBytesPerPart(std::size_t parts) const;
   void LayMore();      // LayoutTimer's step
   void SizeCanvas();   // as tall as the score laid out, never shorter while more is to come
   // The note of `event` of `part`, laid out now if it is not yet; null when there is none.
@@ -146,8 +148,9 @@ class TFmScore : public QWidget {
   const tindral::PlaySession& session_;
   // Of a long score: the parts' scores as laid out (of a long part the beginning only; before
   // the engraver, which points into them), per part whether that is all of its text, and how
-  // many bytes of a long part's text are shown: 2 MB at first (about 900,000 notes), twice as
-  // much each time the layout or the music comes near its end.
+  // many bytes of the parts' texts are shown: 2 MB at first (about 900,000 notes; 170 MB of
+  // memory once decoded and tokenized), shared among the parts (ShownBytesPerPart), twice as
+  // much each time the layout or the music comes near the end of a part's share.
   std::vector<std::shared_ptr<const tindral::WrittenScore>> shownScores_;
   std::vector<bool> whole_;
   std::size_t shownBytes_ = std::size_t{2} << 20;
