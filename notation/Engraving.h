@@ -169,6 +169,9 @@ class Engraving {
   // Systems meeting the vertical range [top, bottom): first index and one past the last.
   std::pair<std::size_t, std::size_t> SystemsBetween(double top, double bottom) const;
 
+  // How many of `part`'s events are laid out so far (from its first on).
+  std::size_t LaidEvents(int part) const { return laidEvents_[part]; }
+
   // Every measure of the page follows this one (style.digitSize).
   double Unit() const { return style.digitSize; }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <utility>
 
 #include "PlayControl.h"
@@ -173,11 +174,42 @@ void PlaySession::SetText(int row, std::string text) {
 
 void PlaySession::ReleaseText(int row) { rows_[row].ReleaseText(); }
 
-std::optional<std::string> PlaySession::Read() {
+bool PlaySession::ReadRow(int row, const std::vector<RowLoad>* loads) {
+  Row& r = rows_[row];
+  const auto load = loads ? std::find_if(loads->begin(), loads->end(),
+                                         [&](const RowLoad& l) { return l.row == row; })
+                          : std::vector<RowLoad>::const_iterator{};
+  if (!loads || load == loads->end() || r.InEditor() || load->fileName != r.FileName()) return r.Read();
+  if (load->errorNumber != 0) throw ScoreReadError(r.FileName(), load->errorNumber);
+  r.SetReading(load->found ? load->reading : nullptr);
+  return load->found;
+}
+
+std::unique_ptr<RowLoader> PlaySession::LoadRows() const {
+  std::vector<RowLoader::Job> jobs;
+  std::uintmax_t bytes = 0;
+  for (const Row& row : rows_) {
+    if (row.FileName().empty() || row.InEditor()) continue;
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(row.FileName(), error);
+    if (!error) bytes += size;
+    jobs.push_back({row.Index(), row.FileName()});
+  }
+  if (!RowLoader::WorthLoading(bytes)) return nullptr;
+  return std::make_unique<RowLoader>(std::move(jobs));
+}
+
+std::optional<std::string> PlaySession::Read() { return ReadRows(nullptr); }
+
+std::optional<std::string> PlaySession::Read(const std::vector<RowLoad>& loads) {
+  return ReadRows(&loads);
+}
+
+std::optional<std::string> PlaySession::ReadRows(const std::vector<RowLoad>* loads) {
   std::optional<std::string> error;
   for (int i = 0; i < kRowCount; ++i) {
     try {
-      rows_[i].Read();
+      ReadRow(i, loads);
     } catch (const ScoreReadError& e) {
       if (!error) error = e.what();
     }
@@ -186,7 +218,13 @@ std::optional<std::string> PlaySession::Read() {
   return error;
 }
 
-PlaySession::PlayResult PlaySession::Play(std::int64_t fromMs) {
+PlaySession::PlayResult PlaySession::Play(std::int64_t fromMs) { return PlayRows(fromMs, nullptr); }
+
+PlaySession::PlayResult PlaySession::Play(std::int64_t fromMs, const std::vector<RowLoad>& loads) {
+  return PlayRows(fromMs, &loads);
+}
+
+PlaySession::PlayResult PlaySession::PlayRows(std::int64_t fromMs, const std::vector<RowLoad>* loads) {
   PlayResult result;
   if (closed_) return result;
   // The window has the output opening from its start; a session that never asked opens it now.
@@ -209,7 +247,7 @@ PlaySession::PlayResult PlaySession::Play(std::int64_t fromMs) {
     // skipped.
     bool read = false;
     try {
-      read = rows_[i].Read();
+      read = ReadRow(i, loads);
     } catch (const ScoreReadError& e) {
       EndPlayer(playing);
       result.error = e.what();
@@ -226,7 +264,7 @@ PlaySession::PlayResult PlaySession::Play(std::int64_t fromMs) {
       toStart.push_back(playing.player.get());
       readings[i] = playing.reading;
       result.started.push_back(i);
-      x = PlayingTime(playing.reading->Book());
+      x = static_cast<double>(playing.reading->LengthMs()) / 1000.0;  // PlayingTime
     }
     if (x > totalTime_) totalTime_ = x;
   }
@@ -359,7 +397,7 @@ std::optional<std::int64_t> PlaySession::HeardPositionMs(int row, std::int64_t l
 std::optional<std::size_t> PlaySession::HeardEvent(int row, std::int64_t lookAheadMs) const {
   const std::optional<std::int64_t> heard = HeardPositionMs(row, lookAheadMs);
   if (!heard) return std::nullopt;
-  return EventAt(playing_[row].reading->Book(), *heard);
+  return playing_[row].reading->EventAt(*heard);
 }
 
 void PlaySession::Close() {

@@ -16,6 +16,7 @@
 #include "PlayRules.h"
 #include "PlayStretch.h"
 #include "Row.h"
+#include "RowLoader.h"
 #include "RowSettings.h"
 #include "SessionListener.h"
 #include "TPlayMIDI.h"
@@ -70,6 +71,14 @@ class PlaySession {
   // whose file cannot be read keeps its last reading. Playing rows play on what they read
   // before. Returns the first error, naming the file (what a view shows is still best effort).
   std::optional<std::string> Read();
+  // The same with what a loader read (RowLoader::Take) in place of reading the files now; a
+  // row it did not read, or read under another name, is read now.
+  std::optional<std::string> Read(const std::vector<RowLoad>& loads);
+
+  // A loader that reads the named files (not the rows in an editor) on a thread of its own, for
+  // Read or Play to take: when they are long (RowLoader::WorthLoading in all); null when they
+  // are not, and Read and Play read them at once.
+  std::unique_ptr<RowLoader> LoadRows() const;
 
   struct PlayResult {
     std::vector<int> started;          // the rows whose players started, in order
@@ -89,6 +98,8 @@ class PlaySession {
   // session after that (the window's CheckOutput); Play never waits for it. A session whose
   // output was never asked to open opens it here and waits for it (commands and tests).
   PlayResult Play(std::int64_t fromMs = 0);
+  // The same with what a loader read (see Read(loads)).
+  PlayResult Play(std::int64_t fromMs, const std::vector<RowLoad>& loads);
 
   // Ends every row at once, no note left sounding; PlayedTime goes back to 0 and the session is
   // no longer paused. The readings stay (the view keeps showing them).
@@ -180,6 +191,10 @@ class PlaySession {
     std::unique_ptr<TPlayMIDI> player;
   };
   static void EndPlayer(Playing& playing);
+  // Row::Read of row `row`, or what `loads` (when not null) read of its file.
+  bool ReadRow(int row, const std::vector<RowLoad>* loads);
+  std::optional<std::string> ReadRows(const std::vector<RowLoad>* loads);
+  PlayResult PlayRows(std::int64_t fromMs, const std::vector<RowLoad>* loads);
   // The output if it has opened (taking it from the opening thread then, and starting the
   // players that waited for it), else null.
   MidiOutput* OpenedOutput();

@@ -1,5 +1,6 @@
 #include "Row.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <new>
 
@@ -10,10 +11,42 @@
 
 namespace tindral {
 
-RowReading::RowReading(std::string text) : text_(std::move(text)) { book_.LoadText(text_); }
+RowReading::RowReading(std::string text) : text_(std::move(text)) {
+  book_.LoadText(text_);
+  Index();
+}
+
+RowReading::RowReading(std::string text, TMusicBook book) : text_(std::move(text)), book_(std::move(book)) {
+  Index();
+}
+
+void RowReading::Index() {
+  blockStarts_.reserve(book_.Melody.size() / kIndexBlock + 1);
+  std::int64_t start = 0;
+  for (std::size_t i = 0; i < book_.Melody.size(); ++i) {
+    if (i % kIndexBlock == 0) blockStarts_.push_back(start);
+    start += EventLengthMs(book_.Melody[i]);
+  }
+  lengthMs_ = start;
+}
+
+// Lengths are never negative: the starts only grow. Every event before the last indexed start
+// at or before `ms` has ended by then.
+std::optional<std::size_t> RowReading::EventAt(std::int64_t ms) const {
+  if (ms < 0 || blockStarts_.empty()) return std::nullopt;
+  const auto block = std::upper_bound(blockStarts_.begin(), blockStarts_.end(), ms) - blockStarts_.begin() - 1;
+  std::int64_t start = blockStarts_[block];
+  for (std::size_t i = static_cast<std::size_t>(block) * kIndexBlock; i < book_.Melody.size(); ++i) {
+    const std::int64_t end = start + EventLengthMs(book_.Melody[i]);
+    if (ms < end) return i;
+    start = end;
+  }
+  return std::nullopt;
+}
 
 const WrittenScore& RowReading::Written() const {
-  if (!written_) written_ = std::make_unique<const WrittenScore>(ReadWrittenScore(text_));
+  std::call_once(writtenOnce_,
+                 [this] { written_ = std::make_unique<const WrittenScore>(ReadWrittenScore(text_)); });
   return *written_;
 }
 

@@ -1,9 +1,13 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "PlayRules.h"
 #include "PlayStretch.h"
@@ -24,8 +28,15 @@ class RowReading {
   const std::string& Text() const { return text_; }
   const TMusicBook& Book() const { return book_; }
 
+  // The book's playing length in ms (PlayLengthMs), and the event sounding `ms` into it
+  // (EventAt): the same answers, from an index made with the reading, so that a score of
+  // millions of events answers at once (the view asks once a frame).
+  std::int64_t LengthMs() const { return lengthMs_; }
+  std::optional<std::size_t> EventAt(std::int64_t ms) const;
+
   // The score as written (signs, bar lines, the key's letter, findings), decoded from the same
-  // text at the first call; the player never needs it. User-interface thread only.
+  // text at the first call; the player never needs it. Any thread: a call while another thread
+  // decodes waits for it (a long score's is decoded off the user-interface thread).
   const WrittenScore& Written() const;
 
   // The same text as it plays at `practice`'s speed and transposition on row `row`: every
@@ -38,11 +49,16 @@ class RowReading {
   std::shared_ptr<const RowReading> Stretched(const PlayStretch& stretch, int passes) const;
 
  private:
-  RowReading(std::string text, TMusicBook book) : text_(std::move(text)), book_(std::move(book)) {}
+  RowReading(std::string text, TMusicBook book);
+  void Index();
+  static constexpr std::size_t kIndexBlock = 1024;  // events from one indexed start to the next
 
   std::string text_;
   TMusicBook book_;
+  std::vector<std::int64_t> blockStarts_;  // the start (ms) of every kIndexBlock-th event
+  std::int64_t lengthMs_ = 0;
   mutable std::unique_ptr<const WrittenScore> written_;
+  mutable std::once_flag writtenOnce_;
 };
 
 // One of the sixteen rows: the score file named in it, its last reading, and the instrument and
@@ -79,6 +95,8 @@ class Row {
 
   // Takes score text that did not come from the named file (a command's, a test's).
   void SetText(std::string text) { reading_ = std::make_shared<const RowReading>(std::move(text)); }
+  // A reading of the named file made elsewhere (RowLoader), or none when it named no file.
+  void SetReading(std::shared_ptr<const RowReading> reading) { reading_ = std::move(reading); }
   // The reading as it plays at `practice` (RowReading::Practised), for an export.
   void Practise(const Practice& practice) {
     if (reading_ && !practice.AsWritten()) reading_ = reading_->Practised(index_, practice);

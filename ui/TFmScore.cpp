@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QHelpEvent>
 #include <QKeySequence>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -23,6 +24,7 @@
 
 #include "EngravingPainter.h"
 #include "PlaySchedule.h"
+#include "RowLoader.h"
 #include "ScoreEditor.h"
 #include "ScoreEditorPane.h"
 
@@ -120,6 +122,16 @@ constexpr int kHighlightMs = 16;  // one frame of a 60 Hz screen
 // The layout done at a time while the view is idle: short enough that a key pressed meanwhile
 // waits no more than this.
 constexpr auto kLayoutStep = std::chrono::milliseconds(4);
+constexpr int kJobPollMs = 20;
+// The idle layout goes no further than this many notes (in all parts) and screens below what
+// the window shows: a score of ordinary length (a few thousand notes) is laid out to its end,
+// a long one only as far as the user scrolls (each laid note holds about 200 bytes).
+constexpr std::size_t kIdleNotes = 200000;
+constexpr int kScreensAhead = 20;
+constexpr auto kPaintLayout = std::chrono::milliseconds(50);
+// A note this many events beyond what is laid out of a long score is laid out to on the layout
+// job's thread, not at once.
+constexpr std::size_t kEventsLaidAtOnce = 20000;
 
 }  // namespace
 
@@ -179,10 +191,15 @@ TFmScore::TFmScore(const tindral::PlaySession& session, QWidget* parent)
   Splitter->setStretchFactor(0, 3);
   Splitter->setStretchFactor(1, 2);
 
+  LayingText = new QLabel(QStringLiteral("正在排版乐谱…"), this);
+  LayingText->setObjectName(QStringLiteral("LayingText"));
+  LayingText->hide();
+
   auto* buttons = new QHBoxLayout;
   buttons->addWidget(BtnStop);
   buttons->addWidget(BtnEdit);
   buttons->addWidget(BtnFollow);
+  buttons->addWidget(LayingText);
   buttons->addStretch(1);
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(buttons);
@@ -195,6 +212,13 @@ TFmScore::TFmScore(const tindral::PlaySession& session, QWidget* parent)
   LayoutTimer = new QTimer(this);
   LayoutTimer->setInterval(0);
   connect(LayoutTimer, &QTimer::timeout, this, &TFmScore::LayMore);
+  JobTimer = new QTimer(this);
+  JobTimer->setInterval(kJobPollMs);
+  connect(JobTimer, &QTimer::timeout, this, &TFmScore::TakeJob);
+  // A long score laid out only ahead of the window goes on as the user scrolls.
+  connect(ScrollArea->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+    if (engraver_ && !engraver_->Done() && !LayoutTimer->isActive()) LayoutTimer->start();
+  });
 }
 
 TFmScore::~TFmScore() = default;
@@ -204,11 +228,32 @@ void TFmScore::Reload(int changedRow) {
   // changed score by its address, which a freed one could otherwise pass on to the new one.
   const std::vector<Part> shown = std::exchange(parts_, {});
   startsMs_.clear();
+  std::vector<std::shared_ptr<const tindral::RowReading>> readings;
+  std::vector<tindral::EngravingRow> rows;
+  std::size_t bytes = 0;
   for (const tindral::Row& row : session_.Rows()) {
-    if (const auto& reading = row.Reading())
-      parts_.push_back({row.Index(), reading, reading->Written()});
+    if (const auto& reading = row.Reading()) {
+      readings.push_back(reading);
+      rows.push_back(RowFor(row.Index()));
+      bytes += reading->Text().size();
+    }
   }
-  Lay();
+  if (tindral::RowLoader::WorthLoading(bytes)) {
+    LayLater(std::move(readings), std::move(rows));
+  } else {
+    if (job_) {
+      job_->Cancel();
+      abandoned_.push_back(std::move(job_));
+      LayingText->hide();
+    }
+    long_ = false;
+    for (std::size_t i = 0; i < readings.size(); ++i)
+      parts_.push_back({rows[i].row, readings[i], readings[i]->Written()});
+    Lay();
+    // After Lay: the scores of a long layout go only once the engraver made of them has.
+    shownScores_.clear();
+    whole_.assign(parts_.size(), true);
+  }
   UpdateHighlight();
   if (EditorShown()) EditorPane->Reload(changedRow);
   if (const ScoreEditor* editor = EditorPane->CurrentEditor()) OutlineCursorNote(editor->Row());
@@ -222,15 +267,15 @@ const tindral::Engraving& TFmScore::Layout() const {
 // After a new reading of a row, only the systems its change reaches are laid out again; a new
 // width, other rows or names, or a change of a part's caption lay the score out anew. Either
 // way only what the window shows is laid out now, the rest while the view is idle.
-void TFmScore::Lay() {
-  std::vector<tindral::EngravingRow> rows;
-  for (const Part& part : parts_) {
-    const tindral::Row& row = session_.GetRow(part.row);
-    // A transposed row shows the key it sounds in; the percussion row is never moved.
-    const int transpose = part.row == tindral::kPercussionRow ? 0 : session_.GetPractice().transpose;
-    rows.push_back({&part.score, part.row, QString::fromStdString(row.InstrumentName()),
-                    QFile::decodeName(row.ShortName().c_str()), transpose});
-  }
+tindral::EngravingRow TFmScore::RowFor(int index) const {
+  const tindral::Row& row = session_.GetRow(index);
+  // A transposed row shows the key it sounds in; the percussion row is never moved.
+  const int transpose = index == tindral::kPercussionRow ? 0 : session_.GetPractice().transpose;
+  return {nullptr, index, QString::fromStdString(row.InstrumentName()),
+          QFile::decodeName(row.ShortName().c_str()), transpose};
+}
+
+tindral::EngravingStyle TFmScore::StyleFor(const std::vector<tindral::EngravingRow>& rows) const {
   tindral::EngravingStyle style;
   style.width = std::max(300, ScrollArea->viewport()->width());
   // Several parts each have a caption; a lone one says the same in the title.
@@ -239,6 +284,18 @@ void TFmScore::Lay() {
                       .arg(rows[0].row + 1)
                       .arg(rows[0].instrument, rows[0].fileName);
   }
+  return style;
+}
+
+void TFmScore::Lay() {
+  std::vector<tindral::EngravingRow> rows;
+  std::size_t bytes = 0;
+  for (const Part& part : parts_) {
+    rows.push_back(RowFor(part.row));
+    rows.back().score = &part.score;
+    bytes += part.reading->Text().size();
+  }
+  const tindral::EngravingStyle style = StyleFor(rows);
   bool kept = engraver_ && engraver_->Style().width == style.width &&
               engraver_->Style().title == style.title && engraver_->Parts().size() == rows.size();
   for (std::size_t p = 0; kept && p < rows.size(); ++p) {
@@ -248,6 +305,12 @@ void TFmScore::Lay() {
   }
   for (std::size_t p = 0; kept && p < rows.size(); ++p)
     if (engraver_->Parts()[p].score != rows[p].score) kept = engraver_->Replace(p, rows[p]);
+  if (!kept && tindral::RowLoader::WorthLoading(bytes)) {
+    std::vector<std::shared_ptr<const tindral::RowReading>> readings;
+    for (const Part& part : parts_) readings.push_back(part.reading);
+    LayLater(std::move(readings), std::move(rows));
+    return;
+  }
   if (!kept) {
     // The old layout goes first, so that the new one reuses its memory. Nothing paints in
     // between.
@@ -256,29 +319,186 @@ void TFmScore::Lay() {
   }
   const QScrollBar* bar = ScrollArea->verticalScrollBar();
   engraver_->LayTo(bar->value() + ScrollArea->viewport()->height());
+  resting_ = false;
   SizeCanvas();
   canvas_->update();
   if (!engraver_->Done()) LayoutTimer->start();
 }
 
+void TFmScore::LayLater(std::vector<std::shared_ptr<const tindral::RowReading>> readings,
+                        std::vector<tindral::EngravingRow> rows, bool keepShowing,
+                        std::optional<std::pair<int, std::size_t>> wanted) {
+  if (job_) {
+    job_->Cancel();
+    abandoned_.push_back(std::move(job_));
+  }
+  long_ = true;
+  if (!keepShowing) {
+    // Nothing is shown meanwhile: the old layout goes before the scores it was made from.
+    LayoutTimer->stop();
+    engraver_.reset();
+    parts_.clear();
+    shownScores_.clear();
+    highlighted_.clear();
+    resting_ = false;
+    LayingText->setText(QStringLiteral("正在排版乐谱…"));
+    LayingText->show();
+  }
+  const tindral::EngravingStyle style = StyleFor(rows);
+  const std::size_t parts = rows.size();
+  const double bottom = ScrollArea->verticalScrollBar()->value() + ScrollArea->viewport()->height();
+  job_ = std::make_unique<tindral::ScoreLayoutJob>(std::move(readings), std::move(rows), style, bottom,
+                                                   ShownBytesPerPart(parts), wanted);
+  JobTimer->start();
+  SizeCanvas();
+  canvas_->update();
+}
+
+void TFmScore::ShowReading(bool reading) {
+  LayingText->setText(reading ? QStringLiteral("正在读取乐谱…") : QStringLiteral("正在排版乐谱…"));
+  LayingText->setVisible(reading || job_);
+}
+
+void TFmScore::TakeJob() {
+  std::erase_if(abandoned_, [](const auto& job) { return job->Done(); });
+  if (job_ && job_->Done()) {
+    const std::unique_ptr<tindral::ScoreLayoutJob> job = std::move(job_);
+    LayingText->hide();
+    tindral::ShownScore shown = job->Take();
+    // The old layout goes before the scores it was made from.
+    parts_.clear();
+    engraver_ = std::move(shown.engraver);
+    shownScores_ = std::move(shown.scores);
+    whole_ = std::move(shown.whole);
+    if (engraver_) {
+      for (std::size_t i = 0; i < job->Readings().size(); ++i)
+        parts_.push_back({engraver_->Parts()[i].row, job->Readings()[i], *shownScores_[i]});
+    } else {
+      shownScores_.clear();
+    }
+    resting_ = false;
+    SizeCanvas();
+    canvas_->update();
+    if (engraver_ && !engraver_->Done()) LayoutTimer->start();
+    // Laid out at the width the window had when it began.
+    if (engraver_ && std::max(300, ScrollArea->viewport()->width()) != static_cast<int>(engraver_->Style().width))
+      Lay();
+    UpdateHighlight();
+  }
+  if (!job_ && abandoned_.empty()) JobTimer->stop();
+}
+
+void TFmScore::ShowMoreIfNear(int part, std::size_t event, bool lay) {
+  if (!engraver_ || job_ || part < 0 || static_cast<std::size_t>(part) >= whole_.size() ||
+      static_cast<std::size_t>(part) >= parts_.size())
+    return;
+  const std::size_t events = parts_[part].score.events.size();
+  const bool nearEnd = !whole_[part] && event + events / 4 >= events;
+  const bool far = lay && event < events && event >= Layout().LaidEvents(part) + kEventsLaidAtOnce;
+  if (!nearEnd && !far) return;
+  // Twice as much of every long part, decoded and laid out while this layout still shows.
+  if (nearEnd) shownBytes_ *= 2;
+  std::vector<std::shared_ptr<const tindral::RowReading>> readings;
+  std::vector<tindral::EngravingRow> rows;
+  for (const Part& p : parts_) {
+    readings.push_back(p.reading);
+    rows.push_back(RowFor(p.row));
+  }
+  LayLater(std::move(readings), std::move(rows), true,
+           far ? std::optional<std::pair<int, std::size_t>>({part, event}) : std::nullopt);
+}
+
+void TFmScore::ShowMoreIfLaidNear() {
+  if (!engraver_) return;
+  for (std::size_t p = 0; p < whole_.size(); ++p)
+    ShowMoreIfNear(static_cast<int>(p), Layout().LaidEvents(static_cast<int>(p)));
+}
+
+std::size_t TFmScore::ShownBytesPerPart(std::size_t parts) const {
+  constexpr std::size_t kLeast = 256 * 1024;
+  return std::max(kLeast, shownBytes_ / std::max<std::size_t>(1, parts));
+}
+
+bool TFmScore::FarEnoughAhead() const {
+  const tindral::Engraving& e = Layout();
+  std::size_t notes = 0;
+  for (std::size_t p = 0; p < e.beatsPerBar.size(); ++p) notes += e.LaidEvents(static_cast<int>(p));
+  const QScrollBar* bar = ScrollArea->verticalScrollBar();
+  const int height = ScrollArea->viewport()->height();
+  return notes > kIdleNotes && e.size.height() > bar->value() + (1 + kScreensAhead) * height;
+}
+
 void TFmScore::LayTo(double bottom) {
-  if (engraver_) engraver_->LayTo(bottom);
+  if (!engraver_) return;
+  if (!long_) {
+    engraver_->LayTo(bottom);
+    return;
+  }
+  // A long score is laid out for a paint no longer than this; the idle layout goes on from
+  // there, and paints again what it lays out.
+  const auto until = std::chrono::steady_clock::now() + kPaintLayout;
+  const auto reached = [&] {
+    const auto& systems = Layout().systems;
+    return !systems.empty() && systems.back().box.bottom() >= bottom;
+  };
+  while (!engraver_->Done() && !reached() && std::chrono::steady_clock::now() < until)
+    engraver_->LayFor(std::chrono::milliseconds(1));
+  if (!engraver_->Done() && !reached()) {
+    resting_ = false;
+    LayoutTimer->start();
+  }
+  // Not from within the paint that asked: more of the score resizes the canvas.
+  QTimer::singleShot(0, this, &TFmScore::ShowMoreIfLaidNear);
 }
 
 void TFmScore::LayMore() {
-  if (!engraver_ || engraver_->LayFor(kLayoutStep)) LayoutTimer->stop();
+  const double shownBottom = ScrollArea->verticalScrollBar()->value() + ScrollArea->viewport()->height();
+  const bool missing = engraver_ && Layout().size.height() < shownBottom;
+  if (engraver_ && long_) ShowMoreIfLaidNear();
+  if (!engraver_ || engraver_->LayFor(kLayoutStep)) {
+    LayoutTimer->stop();
+  } else if (FarEnoughAhead()) {
+    LayoutTimer->stop();
+    resting_ = true;
+  }
   SizeCanvas();
+  if (missing) canvas_->update();  // what the window shows was not laid out at its paint
 }
 
 void TFmScore::SizeCanvas() {
   const tindral::Engraving& e = Layout();
   int height = static_cast<int>(std::ceil(e.size.height()));
   if (!LaidOut()) height = std::max(height, canvas_->height());
+  if (resting_ && engraver_ && !engraver_->Done() && parts_.size() == whole_.size()) {
+    // Room to scroll on into what is not laid out yet: as tall as the text laid out so far
+    // promises for the rest (a part's text as long as its laid notes' share of its shown
+    // events), but no more than kScreensAhead screens below what is laid out, so that a drag of
+    // the scroll bar cannot ask for the layout of the whole score at once: it grows as the
+    // user scrolls on.
+    double laid = 0, all = 0;
+    for (std::size_t p = 0; p < parts_.size(); ++p) {
+      const double events = static_cast<double>(std::max<std::size_t>(1, parts_[p].score.events.size()));
+      const double text = static_cast<double>(parts_[p].reading->Text().size());
+      const double shown =
+          whole_[p] ? text : std::min(text, static_cast<double>(ShownBytesPerPart(parts_.size())));
+      laid += shown * static_cast<double>(e.LaidEvents(static_cast<int>(p))) / events;
+      all += text;
+    }
+    const double ahead = e.size.height() + kScreensAhead * ScrollArea->viewport()->height();
+    if (laid > 0)
+      height = static_cast<int>(std::min<double>({QWIDGETSIZE_MAX, ahead, std::max<double>(height, e.size.height() * all / laid)}));
+  }
   if (canvas_->width() != static_cast<int>(e.size.width()) || canvas_->height() != height)
     canvas_->resize(static_cast<int>(e.size.width()), height);
 }
 
 const tindral::EngravedNote* TFmScore::NoteOf(int part, std::size_t event) {
+  if (engraver_ && long_ && part >= 0 && static_cast<std::size_t>(part) < parts_.size() &&
+      event >= Layout().LaidEvents(part) + kEventsLaidAtOnce) {
+    // Far ahead in a long score: laid out on a thread of its own, shown once it is.
+    ShowMoreIfNear(part, event, true);
+    return nullptr;
+  }
   if (engraver_) engraver_->LayToEvent(part, event);
   return Layout().FindNote(part, event);
 }
@@ -291,6 +511,7 @@ void TFmScore::UpdateHighlight() {
     // late, rather than always late.
     const auto event = session_.HeardEvent(parts_[part].row, kHighlightMs / 2);
     if (event) lit.emplace_back(part, *event);
+    if (event && long_) ShowMoreIfNear(part, *event);
     if (ScoreEditor* editor = EditorPane->EditorOf(parts_[part].row)) editor->LightEvent(event);
   }
   if (lit == highlighted_) return;

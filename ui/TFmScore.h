@@ -11,9 +11,11 @@
 
 #include "Engraving.h"
 #include "PlaySession.h"
+#include "ScoreLayoutJob.h"
 #include "WrittenScore.h"
 
 class QPainter;
+class QLabel;
 class QPushButton;
 class QRectF;
 class QScrollArea;
@@ -57,13 +59,20 @@ class TFmScore : public QWidget {
   struct Part {
     int row;  // 0-15
     std::shared_ptr<const tindral::RowReading> reading;  // kept while shown
-    const tindral::WrittenScore& score;                  // reading->Written()
+    // reading->Written(); of a long text, the written notation of the beginning the view shows
+    // (ScoreLayoutJob), more of it as the user scrolls on or the music plays on.
+    const tindral::WrittenScore& score;
   };
   const std::vector<Part>& Parts() const { return parts_; }
   // The score as laid out so far: the first screen at once, the rest while the view is idle
   // (LayoutTimer), and what a paint or a lit note needs before that.
   const tindral::Engraving& Layout() const;
-  bool LaidOut() const { return !engraver_ || engraver_->Done(); }
+  bool LaidOut() const { return !job_ && (!engraver_ || engraver_->Done()); }
+  // A long score's first layout is under way on a thread of its own (ScoreLayoutJob); the
+  // view shows LayingText until it is done.
+  bool Laying() const { return job_ != nullptr; }
+  // The rows' files are being read (the window's ReadingBar): LayingText says so meanwhile.
+  void ShowReading(bool reading);
   // Lays out the score down to `bottom` (of the canvas) now, if it is not yet.
   void LayTo(double bottom);
   // The lit notes: (part, event).
@@ -106,6 +115,8 @@ class TFmScore : public QWidget {
   ScoreEditorPane* EditorPane;
   QTimer* HighlightTimer;  // once a frame (16 ms) while the view shows
   QTimer* LayoutTimer;     // lays out the rest of the score a few milliseconds at a time
+  QTimer* JobTimer;        // asks the layout job whether it is done, every 20 ms while it runs
+  QLabel* LayingText;      // "正在排版乐谱…" while it runs, "正在读取乐谱…" while the files are read
 
  signals:
   void stopRequested();
@@ -131,6 +142,26 @@ class TFmScore : public QWidget {
 
  private:
   void Lay();
+  // A long score (RowLoader::WorthLoading bytes in all) is laid out first on a thread of its
+  // own: these readings, shown as `rows` (their scores not filled in yet).
+  // With `keepShowing`, the layout shown stays until the new one is done (more of a long part).
+  void LayLater(std::vector<std::shared_ptr<const tindral::RowReading>> readings,
+                std::vector<tindral::EngravingRow> rows, bool keepShowing = false,
+                std::optional<std::pair<int, std::size_t>> wanted = std::nullopt);
+  // A long part shows more of its text (LayLater) once `event` of it comes near the end of
+  // what it shows; with `lay`, a note far beyond what is laid out is laid out to on the job's
+  // thread too. ShowMoreIfLaidNear asks for the notes laid out so far.
+  void ShowMoreIfNear(int part, std::size_t event, bool lay = false);
+  void ShowMoreIfLaidNear();
+  void TakeJob();  // JobTimer's step
+  // What the view shows of row `row` (its score aside), and the style of those rows.
+  tindral::EngravingRow RowFor(int row) const;
+  tindral::EngravingStyle StyleFor(const std::vector<tindral::EngravingRow>& rows) const;
+  // Whether the layout while idle has gone far enough beyond what the window shows: a long
+  // score is laid out further as the user scrolls, so that memory follows what is shown.
+  bool FarEnoughAhead() const;
+  // Each long part's share of shownBytes_ when `parts` parts are shown; never below 256 KB.
+  std::size_t ShownBytesPerPart(std::size_t parts) const;
   void LayMore();      // LayoutTimer's step
   void SizeCanvas();   // as tall as the score laid out, never shorter while more is to come
   // The note of `event` of `part`, laid out now if it is not yet; null when there is none.
@@ -143,8 +174,20 @@ class TFmScore : public QWidget {
   void ShowLitNotes();  // scrolls to keep the lit notes in sight
 
   const tindral::PlaySession& session_;
+  // Of a long score: the parts' scores as laid out (of a long part the beginning only; before
+  // the engraver, which points into them), per part whether that is all of its text, and how
+  // many bytes of the parts' texts are shown: 2 MB at first (about 900,000 notes; 170 MB of
+  // memory once decoded and tokenized), shared among the parts (ShownBytesPerPart), twice as
+  // much each time the layout or the music comes near the end of a part's share.
+  std::vector<std::shared_ptr<const tindral::WrittenScore>> shownScores_;
+  std::vector<bool> whole_;
+  std::size_t shownBytes_ = std::size_t{2} << 20;
   std::vector<Part> parts_;
   std::unique_ptr<tindral::Engraver> engraver_;
+  std::unique_ptr<tindral::ScoreLayoutJob> job_;
+  std::vector<std::unique_ptr<tindral::ScoreLayoutJob>> abandoned_;  // cancelled, still ending
+  bool resting_ = false;  // the idle layout stopped ahead of the window (FarEnoughAhead)
+  bool long_ = false;     // laid out by a ScoreLayoutJob: the score is long
   tindral::ScoreCanvas* canvas_;
   std::vector<std::pair<int, std::size_t>> highlighted_;
   std::optional<std::pair<int, std::size_t>> outlined_;

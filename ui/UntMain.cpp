@@ -577,10 +577,54 @@ void TFmMain::PlayLoop() {
 }
 
 void TFmMain::PlayRows(std::int64_t fromMs) {
+  if (Reading) Reading->Cancel();  // this Play reads the files again
   DisablePlay();
   ShowNote({}, {});
   if (FmScore) FmScore->SetFollowing(true);
-  const tindral::PlaySession::PlayResult result = session_->Play(fromMs);
+  // Long files are read on a thread of their own; the rows start together once all are read.
+  if (auto loader = session_->LoadRows()) {
+    ReadLongFiles(
+        std::move(loader),
+        [this, fromMs](std::vector<tindral::RowLoad> loads) { Played(session_->Play(fromMs, loads), fromMs); },
+        [this] { EnablePlay(); });
+    return;
+  }
+  Played(session_->Play(fromMs), fromMs);
+}
+
+void TFmMain::ReadLongFiles(std::unique_ptr<tindral::RowLoader> loader, ReadingBar::Done done,
+                            std::function<void()> cancelled) {
+  if (!Reading) {
+    Reading = new ReadingBar(this);
+    Reading->setGeometry(TrackBar1->geometry());  // in the place of the progress, while it reads
+  }
+  // The view says so until the reading has ended, either way.
+  Reading->Start(
+      std::move(loader),
+      [this, done = std::move(done)](std::vector<tindral::RowLoad> loads) {
+        if (FmScore) FmScore->ShowReading(false);
+        done(std::move(loads));
+      },
+      [this, cancelled = std::move(cancelled)] {
+        if (FmScore) FmScore->ShowReading(false);
+        if (cancelled) cancelled();
+      });
+  if (FmScore) FmScore->ShowReading(true);
+}
+
+void TFmMain::ReadForView() {
+  if (Reading && Reading->Running()) {  // its end says the rows were read
+    FmScore->ShowReading(true);
+    return;
+  }
+  if (auto loader = session_->LoadRows()) {
+    ReadLongFiles(std::move(loader), [this](std::vector<tindral::RowLoad> loads) { session_->Read(loads); }, {});
+    return;
+  }
+  session_->Read();
+}
+
+void TFmMain::Played(const tindral::PlaySession::PlayResult& result, std::int64_t fromMs) {
   // Every row that did not start says why on its box; Play itself goes on without a word.
   for (int i = 0; i < kRowCount; ++i) {
     if (std::find(result.started.begin(), result.started.end(), i) != result.started.end()) {
@@ -628,7 +672,7 @@ void TFmMain::ShowScore(int row) {
   }
   FmScore->SetOpenedFrom(row);
   FmScore->show();
-  session_->Read();  // the view, being visible, lays out what is read
+  ReadForView();  // the view, being visible, lays out what is read
   if (FmScore->EditorShown()) FmScore->ShowEditor();
   FmScore->raise();
   FmScore->activateWindow();
@@ -755,6 +799,7 @@ void TFmMain::ShowPauseState() {
 }
 
 void TFmMain::StopAll() {
+  if (Reading) Reading->Cancel();
   session_->Stop();
   Timer1->stop();
   TrackBar1->setValue(TrackBar1->minimum());
@@ -762,6 +807,7 @@ void TFmMain::StopAll() {
 }
 
 void TFmMain::FormClose() {
+  if (Reading) Reading->Cancel();  // nothing it read plays on a closed session
   Timer1->stop();
   session_->Close();
 }

@@ -16,6 +16,7 @@
 #include "MidiOutput.h"
 #include "PlayRules.h"
 #include "PlaySession.h"
+#include "ReadingBar.h"
 #include "SongFile.h"
 #include "TBrowseBtn.h"
 #include "TMyEdit.h"
@@ -201,6 +202,9 @@ class TFmMain : public QWidget {
   // beside the score view; its first save asks for a name.
   void NewScore(int row);
   TFmScore* FmScore = nullptr;  // made at the first ShowScore
+  // Long score files being read (Play, the view's reading), made at the first: 取消 or Esc
+  // (StopAll) ends the reading.
+  ReadingBar* Reading = nullptr;
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -224,6 +228,13 @@ class TFmMain : public QWidget {
   void DropFiles(const std::vector<std::string>& files, int onto);
   void SwitchTimerOn();
   void PlayRows(std::int64_t fromMs);
+  // What Play read and started: the error box, the progress, the timer.
+  void Played(const tindral::PlaySession::PlayResult& result, std::int64_t fromMs);
+  // Shows `loader` reading (ReadingBar) and hands on what it read, or says it was cancelled.
+  void ReadLongFiles(std::unique_ptr<tindral::RowLoader> loader, ReadingBar::Done done,
+                     std::function<void()> cancelled);
+  // The rows read again for the view: long files on a thread of their own (ReadLongFiles).
+  void ReadForView();
   void UpdateProgress();
   void ShowPauseState();
   void DisablePlay();

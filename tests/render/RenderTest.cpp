@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QString>
 #include <QXmlStreamReader>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -161,6 +162,83 @@ TEST(RenderTest, PngHasThePageSizeAndInk) {
   EXPECT_LT(dark, all / 5);
   EXPECT_EQ(png.pixel(0, 0), qRgb(255, 255, 255));
 }
+
+// SVG and PNG in pages of A4's shape: a long score one file a page, numbered, and no file of
+// the bare name; a short one the bare name alone, as tall as the score; --one-image one picture
+// as tall as the score, refused (nothing written) past 32767 pixels.
+struct PagedCase {
+  const char* name;
+  const char* extension;
+  int bars;
+  bool oneImage;
+  int minPages, maxPages;  // 0: the bare name, one file
+  int status;
+};
+
+class PagedPictureTest : public testing::TestWithParam<PagedCase> {};
+
+TEST_P(PagedPictureTest, WritesOneFileAPage) {
+  const PagedCase& c = GetParam();
+  ScratchDir dir;
+  const std::string score = dir.Write("song.txt", LongScore(c.bars));
+  const std::string out = dir.File(std::string("song.") + c.extension);
+  std::vector<std::string> args = {"-o", out, score};
+  if (c.oneImage) args.insert(args.begin(), "--one-image");
+  const RenderRun run = RenderWith(dir, args);
+  ASSERT_EQ(run.status, c.status) << run.err;
+  std::vector<std::string> expected = {"song.txt"};
+  if (c.status != 0) {
+    EXPECT_NE(run.err.find("32767"), std::string::npos) << run.err;
+    EXPECT_EQ(dir.Entries(), expected);
+    return;
+  }
+  const auto sizeOf = [&](const std::string& path) {
+    if (c.extension == std::string("png")) return QImage(QString::fromStdString(path), "PNG").size();
+    // The viewBox is in pixels (width and height are in millimetres).
+    const std::string svg = ReadFile(path);
+    const std::string key = "viewBox=\"0 0 ";
+    const auto at = svg.find(key);
+    int width = 0, height = 0;
+    if (!ParseSvg(svg).ok || at == std::string::npos ||
+        std::sscanf(svg.c_str() + at + key.size(), "%d %d", &width, &height) != 2)
+      return QSize();
+    return QSize(width, height);
+  };
+  const std::vector<std::string> entries = dir.Entries();
+  if (c.maxPages == 0) {
+    expected.push_back(std::string("song.") + c.extension);
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(entries, expected);
+    const QSize size = sizeOf(out);
+    EXPECT_EQ(size.width(), 800);
+    // As tall as the score: longer than a page only as one image.
+    if (c.oneImage) {
+      EXPECT_GT(size.height(), 1131);
+    } else {
+      EXPECT_LE(size.height(), 1131);
+    }
+    return;
+  }
+  const int pages = static_cast<int>(entries.size()) - 1;
+  EXPECT_GE(pages, c.minPages);
+  EXPECT_LE(pages, c.maxPages);
+  for (int page = 1; page <= pages; ++page) {
+    const std::string name = "song-" + std::to_string(page) + "." + c.extension;
+    ASSERT_TRUE(std::find(entries.begin(), entries.end(), name) != entries.end()) << name;
+    const QSize size = sizeOf(dir.File(name));
+    EXPECT_EQ(size, QSize(800, 1131)) << name;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lengths, PagedPictureTest,
+    testing::Values(PagedCase{"ShortPng", "png", 20, false, 0, 0, 0},
+                    PagedCase{"ShortSvg", "svg", 20, false, 0, 0, 0},
+                    PagedCase{"LongPng", "png", 400, false, 3, 20, 0},
+                    PagedCase{"LongSvg", "svg", 400, false, 3, 20, 0},
+                    PagedCase{"LongAsOneImage", "png", 400, true, 0, 0, 0},
+                    PagedCase{"TooTallForOneImage", "png", 8000, true, 0, 0, 1}),
+    [](const testing::TestParamInfo<PagedCase>& info) { return std::string(info.param.name); });
 
 struct PdfCase {
   int bars;

@@ -22,6 +22,7 @@
 #include "PlaySchedule.h"
 #include "PlaySession.h"
 #include "RecordingOutput.h"
+#include "RowLoader.h"
 
 using namespace std::chrono_literals;
 namespace midi = tindral::midi;
@@ -727,6 +728,78 @@ TEST(EventAt, FindsTheEventSoundingAtAMoment) {
   const std::int64_t starts[] = {0, 500, 500, 750, 1250};  // the last: past the end
   for (std::size_t event = 0; event < std::size(starts); ++event)
     EXPECT_EQ(tindral::EventStartMs(book, event), starts[event]) << event;
+}
+
+// The reading's index answers as the schedule does: at every event's edges, across the
+// index's blocks, with events of no length at a block's first and last place.
+TEST(EventAt, TheReadingsIndexAnswersAsTheSchedule) {
+  std::string text = "1=C\n120\n";
+  for (int i = 0; i < 3000; ++i) {
+    const bool none = i % 1024 == 0 || i % 1024 == 1023 || i % 97 == 5;
+    text += none ? "2---------- " : (i % 3 ? "1 " : "3- ");
+  }
+  const tindral::RowReading reading(text);
+  const TMusicBook& book = reading.Book();
+  ASSERT_EQ(book.Melody.size(), 3000u);
+  EXPECT_EQ(reading.LengthMs(), tindral::PlayLengthMs(book));
+  std::vector<std::int64_t> moments = {-1, reading.LengthMs() - 1, reading.LengthMs(), reading.LengthMs() + 1};
+  for (std::size_t event = 0; event < book.Melody.size(); ++event) {
+    const std::int64_t start = tindral::EventStartMs(book, event);
+    moments.insert(moments.end(), {start - 1, start, start + 1});
+  }
+  for (const std::int64_t ms : moments) EXPECT_EQ(reading.EventAt(ms), tindral::EventAt(book, ms)) << ms;
+  EXPECT_EQ(tindral::RowReading("").EventAt(0), std::nullopt);
+}
+
+// Long files read on a loader's thread play as Play's own reading would: every row started
+// together, a row named anew meanwhile read now, a file that cannot be read stopping Play there
+// with its error; short files are not worth a loader.
+TEST_F(Session, RowsALoaderReadPlayAsTheirFilesWould) {
+  Row(0, kThreeNotes);
+  Row(1, kShort);
+  for (int i = 0; i < kRowCount; ++i) session.SetFileName(i, files[i]);
+  EXPECT_EQ(session.LoadRows(), nullptr);
+
+  std::string longText = "1=C\n120\n";
+  while (longText.size() < tindral::RowLoader::kLongBytes) longText += "1 2 3 4 5 6 7 1 |\n";
+  Row(0, longText);
+  files[2] = "/proc/self/mem";  // a regular file that cannot be read (EIO)
+  Row(3, kShort);
+  for (int i = 0; i < kRowCount; ++i) session.SetFileName(i, files[i]);
+  std::unique_ptr<tindral::RowLoader> loader = session.LoadRows();
+  ASSERT_NE(loader, nullptr);
+  const std::vector<tindral::RowLoad> loads = loader->Take();
+  EXPECT_EQ(loader->Progress(), 1.0);
+  ASSERT_EQ(loads.size(), 4u);
+  files[1] = (dir_ / "other.txt").string();  // named anew after the loader read the row
+  std::ofstream(files[1], std::ios::binary) << kLong;
+  session.SetFileName(1, files[1]);
+
+  const PlaySession::PlayResult result = session.Play(0, loads);
+  ASSERT_TRUE(result.error);
+  EXPECT_EQ(result.errorFile, "/proc/self/mem");
+  EXPECT_EQ(result.errorNumber, EIO);
+  EXPECT_EQ(result.started, (std::vector<int>{0, 1}));
+  EXPECT_EQ(session.GetRow(0).Reading(), loads[0].reading);
+  EXPECT_EQ(session.GetRow(1).Reading()->Book().Melody.size(), 2u);  // kLong's, read now
+  EXPECT_EQ(session.TotalTime(), tindral::PlayingTime(loads[0].reading->Book()));
+  clock.Settle();
+  // Together: both rows' first note at the same moment.
+  std::vector<tindral::Clock::TimePoint> firsts;
+  for (int channel : {0, 1})
+    for (const auto& e : output.Messages())
+      if (midi::Status(e.message) == (midi::kNoteOnStatus | channel)) {
+        firsts.push_back(e.time);
+        break;
+      }
+  ASSERT_EQ(firsts.size(), 2u);
+  EXPECT_EQ(firsts[0], firsts[1]);
+
+  // A cancelled loader comes to nothing.
+  std::unique_ptr<tindral::RowLoader> cancelled = session.LoadRows();
+  ASSERT_NE(cancelled, nullptr);
+  cancelled->Cancel();
+  EXPECT_TRUE(cancelled->Take().empty());
 }
 
 // A full stop is added when the last character comes after "." in character order.

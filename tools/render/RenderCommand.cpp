@@ -1,5 +1,6 @@
 #include "RenderCommand.h"
 
+#include <CLI/CLI.hpp>
 #include <QBuffer>
 #include <QGuiApplication>
 #include <QImage>
@@ -9,7 +10,14 @@
 #include <QPdfWriter>
 #include <QSvgGenerator>
 #include <algorithm>
+#include <atomic>
 #include <cctype>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <cmath>
+#include <functional>
 #include <memory>
 #include <new>
 #include <optional>
@@ -40,6 +48,10 @@ The output's extension chooses the format:
   .svg  vector drawing, 800 pixels wide
   .png  picture, 800 pixels wide
   .pdf  A4 pages, the heading on the first
+SVG and PNG are paged like the PDF, in pages of A4's shape (800 x 1131 pixels): a score that
+takes several is written as one file a page, OUT-1.png, OUT-2.png, ... (and no OUT.png); one
+that fits on one is OUT.png, as tall as the score. --one-image writes the whole score as one
+picture instead, up to 32767 pixels tall.
 )";
 
 constexpr const char* kRenderClosing =
@@ -69,13 +81,65 @@ constexpr double kScreenWidth = 800;
 constexpr double kScreenDigit = 18;
 constexpr double kPdfMargin = 40;  // points
 constexpr double kPdfDigit = 14;
+// SVG and PNG pages have A4's shape; --one-image at most this tall (what image viewers and
+// Qt's own painting take).
+constexpr double kScreenPageHeight = kScreenWidth * 297 / 210;
+constexpr int kMaxImageHeight = 32767;
 
-QByteArray PaintPicture(const Engraving& e, Format format, const QString& title) {
+// Where a system goes when the score is cut into pages `pageHeight` tall with `margin` above
+// and below: the heading and as many systems as fit on the first, then system after system. A
+// system taller than a page gets a page of its own, scaled down to fit it.
+struct PlacedSystem {
+  std::size_t system;
+  std::size_t page;  // from 0
+  double top;        // on its page
+  double scale;      // 1, or less for a system taller than a page
+};
+
+std::vector<PlacedSystem> PlaceOnPages(const Engraving& e, double pageHeight, double margin) {
+  std::vector<PlacedSystem> placed;
+  const double bottom = pageHeight - margin;
+  bool pageHasSomething = !e.headerGlyphs.empty();
+  std::size_t page = 0;
+  double top = e.systems.empty() ? 0 : e.systems.front().box.top();  // on the page
+  for (std::size_t s = 0; s < e.systems.size(); ++s) {
+    const QRectF& box = e.systems[s].box;
+    const double scale = std::min(1.0, (bottom - margin) / box.height());
+    if (pageHasSomething && top + box.height() * scale > bottom) {
+      ++page;
+      top = margin;
+    }
+    placed.push_back({s, page, top, scale});
+    pageHasSomething = true;
+    // The gap to the next system as the engraving has it.
+    const double next = s + 1 < e.systems.size() ? e.systems[s + 1].box.top() : box.bottom();
+    top += (next - box.top()) * scale;
+  }
+  return placed;
+}
+
+// Paints one page: the heading on the first, and the systems placed on it.
+void PaintPage(QPainter& p, const Engraving& e, std::span<const PlacedSystem> placed, std::size_t page) {
+  if (page == 0) PaintEngraving(p, e, e.header);
+  for (const PlacedSystem& s : placed) {
+    if (s.page != page) continue;
+    const QRectF& box = e.systems[s.system].box;
+    p.save();
+    p.translate(e.style.margin, s.top);
+    p.scale(s.scale, s.scale);
+    p.translate(-e.style.margin, -box.top());
+    PaintEngraving(p, e, box);
+    p.restore();
+  }
+}
+
+// An SVG or PNG picture `size` large, painted by `paint` on white.
+QByteArray PaintPicture(QSize size, Format format, const QString& title,
+                        const std::function<void(QPainter&)>& paint) {
   QByteArray bytes;
   QBuffer buffer(&bytes);
   buffer.open(QIODevice::WriteOnly);
-  const QSize size(static_cast<int>(std::ceil(e.size.width())), static_cast<int>(std::ceil(e.size.height())));
-  const QRectF all(QPointF(0, 0), e.size);
+  const QRectF all(QPointF(0, 0), QSizeF(size));
   if (format == Format::Svg) {
     QSvgGenerator svg;
     svg.setOutputDevice(&buffer);
@@ -84,23 +148,94 @@ QByteArray PaintPicture(const Engraving& e, Format format, const QString& title)
     svg.setTitle(title);
     QPainter p(&svg);
     p.fillRect(all, Qt::white);
-    PaintEngraving(p, e, all);
+    paint(p);
   } else {
     QImage image(size, QImage::Format_RGB32);
     if (image.isNull()) throw std::bad_alloc();
     image.fill(Qt::white);
     {
       QPainter p(&image);
-      PaintEngraving(p, e, all);
+      paint(p);
     }
     if (!image.save(&buffer, "PNG")) throw std::bad_alloc();
   }
   return bytes;
 }
 
-// A4 pages: the heading and as many systems as fit on the first, then system after system. A
-// system taller than a page (many rows, or notes with many dots) gets a page of its own, scaled
-// down to fit it.
+QSize PictureSize(const Engraving& e) {
+  return QSize(static_cast<int>(std::ceil(e.size.width())), static_cast<int>(std::ceil(e.size.height())));
+}
+
+// The score as one picture, as tall as it is.
+QByteArray PaintWhole(const Engraving& e, Format format, const QString& title) {
+  const QRectF all(QPointF(0, 0), e.size);
+  return PaintPicture(PictureSize(e), format, title, [&](QPainter& p) { PaintEngraving(p, e, all); });
+}
+
+// The score in pages of A4's shape, one picture each; one page as tall as the score when it
+// fits on one. The pages are painted and compressed on threads of their own, one per processor
+// (QPainter on a QImage or an SVG generator may run on any thread; the engraving is only read);
+// the calling thread reports progress from `from` to `to` as they are done, and once the
+// progress is cancelled the threads stop after the page they are on.
+std::vector<QByteArray> PaintPages(const Engraving& e, Format format, const QString& title,
+                                   ExportProgress* progress, double from, double to) {
+  const std::vector<PlacedSystem> placed = PlaceOnPages(e, kScreenPageHeight, e.style.margin);
+  const std::size_t pages = placed.empty() ? 1 : placed.back().page + 1;
+  if (pages == 1) return {PaintWhole(e, format, title)};
+  const QSize size(static_cast<int>(std::ceil(e.size.width())), static_cast<int>(kScreenPageHeight));
+  std::vector<QByteArray> out(pages);
+  std::mutex mutex;  // guards done, failure
+  std::condition_variable pageDone;
+  std::size_t done = 0;
+  std::exception_ptr failure;
+  std::atomic<std::size_t> next{0};
+  std::atomic<bool> stop{false};
+  const auto work = [&] {
+    for (std::size_t page; !stop.load() && (page = next.fetch_add(1)) < pages;) {
+      try {
+        out[page] = PaintPicture(size, format, title, [&](QPainter& p) { PaintPage(p, e, placed, page); });
+      } catch (...) {
+        const std::lock_guard lock(mutex);
+        if (!failure) failure = std::current_exception();
+        stop.store(true);
+      }
+      const std::lock_guard lock(mutex);
+      ++done;
+      pageDone.notify_one();
+    }
+  };
+  const std::size_t count = std::min<std::size_t>(pages, std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+  std::vector<std::thread> threads;
+  for (std::size_t t = 0; t < count; ++t) threads.emplace_back(work);
+  const auto join = [&] {
+    stop.store(true);
+    for (std::thread& t : threads) t.join();
+  };
+  try {
+    std::unique_lock lock(mutex);
+    while (done < pages && !failure) {
+      const std::size_t now = done;
+      lock.unlock();
+      ReportProgress(progress, from + (to - from) * static_cast<double>(now) / static_cast<double>(pages));
+      lock.lock();
+      pageDone.wait(lock, [&] { return done != now || failure; });
+    }
+  } catch (...) {  // cancelled
+    join();
+    throw;
+  }
+  join();
+  if (failure) std::rethrow_exception(failure);
+  return out;
+}
+
+// NAME.EXT as page `page` (from 1): NAME-PAGE.EXT.
+std::string PageName(const std::string& output, std::size_t page) {
+  const auto dot = output.rfind('.');
+  return output.substr(0, dot) + "-" + std::to_string(page) + output.substr(dot);
+}
+
+// A4 pages (PlaceOnPages).
 QByteArray PaintPdf(const Engraving& e, const QString& title) {
   QByteArray bytes;
   QBuffer buffer(&bytes);
@@ -111,28 +246,12 @@ QByteArray PaintPdf(const Engraving& e, const QString& title) {
   pdf.setResolution(72);  // one unit a point
   pdf.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
   const double pageHeight = QPageSize(QPageSize::A4).size(QPageSize::Point).height();
-  const double bottom = pageHeight - kPdfMargin;
+  const std::vector<PlacedSystem> placed = PlaceOnPages(e, pageHeight, kPdfMargin);
+  const std::size_t pages = placed.empty() ? 1 : placed.back().page + 1;
   QPainter p(&pdf);
-  PaintEngraving(p, e, e.header);
-  bool pageHasSomething = !e.headerGlyphs.empty();
-  double top = e.systems.empty() ? 0 : e.systems.front().box.top();  // on the page
-  for (std::size_t s = 0; s < e.systems.size(); ++s) {
-    const QRectF& box = e.systems[s].box;
-    const double scale = std::min(1.0, (bottom - kPdfMargin) / box.height());
-    if (pageHasSomething && top + box.height() * scale > bottom) {
-      pdf.newPage();
-      top = kPdfMargin;
-    }
-    p.save();
-    p.translate(e.style.margin, top);
-    p.scale(scale, scale);
-    p.translate(-e.style.margin, -box.top());
-    PaintEngraving(p, e, box);
-    p.restore();
-    pageHasSomething = true;
-    // The gap to the next system as the engraving has it.
-    const double next = s + 1 < e.systems.size() ? e.systems[s + 1].box.top() : box.bottom();
-    top += (next - box.top()) * scale;
+  for (std::size_t page = 0; page < pages; ++page) {
+    if (page > 0) pdf.newPage();
+    PaintPage(p, e, placed, page);
   }
   p.end();
   return bytes;
@@ -147,11 +266,15 @@ class RenderSubcommand : public Subcommand {
   void Describe(CommandDescription& description) override {
     DescribeRowOptions(description, arguments_, "OUT.svg|.png|.pdf");
     DescribePracticeOptions(description, arguments_, false);
+    description.app.add_flag("--one-image", oneImage_,
+                             "SVG and PNG: the whole score as one picture (at most 32767 pixels "
+                             "tall) rather than one file a page");
   }
   int Run(std::ostream& out, std::ostream& err) override;
 
  private:
   RowArguments arguments_;
+  bool oneImage_ = false;
 };
 
 }  // namespace
@@ -159,7 +282,7 @@ class RenderSubcommand : public Subcommand {
 bool DrawsTo(const std::string& path) { return FormatOf(path).has_value(); }
 
 void DrawRows(const RowSet& rows, const std::string& output, ExportProgress* progress,
-              int transpose) {
+              int transpose, bool oneImage) {
   const std::optional<Format> format = FormatOf(output);
   if (!format) throw ExportError(output + ": the name must end in .svg, .png or .pdf");
   ReportProgress(progress, 0);
@@ -186,20 +309,33 @@ void DrawRows(const RowSet& rows, const std::string& output, ExportProgress* pro
     style.width = kScreenWidth;
     style.digitSize = kScreenDigit;
   }
-  QByteArray bytes;
+  std::vector<QByteArray> pages;
   try {
     const Engraving engraving = Engrave(parts, style);
     ReportProgress(progress, 0.5);
-    bytes = *format == Format::Pdf ? PaintPdf(engraving, style.title)
-                                   : PaintPicture(engraving, *format, style.title);
+    if (*format == Format::Pdf) {
+      pages.push_back(PaintPdf(engraving, style.title));
+    } else if (oneImage) {
+      const int height = PictureSize(engraving).height();
+      if (height > kMaxImageHeight)
+        throw ExportError(output + ": as one picture these scores would be " + std::to_string(height) +
+                          " pixels tall, more than the " + std::to_string(kMaxImageHeight) +
+                          " a picture may be; leave out --one-image to draw them in pages");
+      pages.push_back(PaintWhole(engraving, *format, style.title));
+    } else {
+      pages = PaintPages(engraving, *format, style.title, progress, 0.5, 0.9);
+    }
   } catch (const std::bad_alloc&) {
-    throw ExportError(output + ": not enough memory to draw these scores" +
-                      (*format == Format::Png ? " as one picture; try .pdf or .svg" : ""));
+    throw ExportError(output + ": not enough memory to draw these scores");
   }
   ReportProgress(progress, 0.9);
-  OutputFile file(output);
-  file.Write(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
-  file.Commit();
+  // Every page written before any takes its name: all of them, or none.
+  std::vector<std::unique_ptr<OutputFile>> files;
+  for (std::size_t page = 0; page < pages.size(); ++page) {
+    files.push_back(std::make_unique<OutputFile>(pages.size() == 1 ? output : PageName(output, page + 1)));
+    files.back()->Write(std::string_view(pages[page].constData(), static_cast<std::size_t>(pages[page].size())));
+  }
+  for (const auto& file : files) file->Commit();
   if (progress) progress->Report(1);
 }
 
@@ -229,7 +365,7 @@ int RenderSubcommand::Run(std::ostream&, std::ostream& err) {
   }
 
   try {
-    DrawRows(LoadRows(options), options.output, nullptr, options.practice.transpose);
+    DrawRows(LoadRows(options), options.output, nullptr, options.practice.transpose, oneImage_);
   } catch (const ExportError& e) {
     err << "tindral-cli render: " << e.what() << "\n";
     return kExitFailed;

@@ -1,0 +1,167 @@
+// A huge score (tens of megabytes, millions of notes) in the window, offscreen: while Play
+// reads it and the score view lays it out, the window goes on answering (a 20 ms timer keeps
+// firing); the view decodes and lays out only the beginning it shows, more of it as the user
+// scrolls or the music goes on;
+// 取消 and Esc end a reading under way, and nothing plays then.
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+#include <QtTest>
+#include <algorithm>
+#include <fstream>
+#include <string>
+
+#include "PlaySchedule.h"
+#include "TFmScore.h"
+#include "UiTestSupport.h"
+
+namespace {
+
+// About 10 million notes (22 MB): seconds of reading and layout on one thread.
+constexpr int kLines = 300000;
+
+// Peak resident memory of this process so far, in MB (for the log only: sanitizers and
+// machines differ too much for a bound).
+double PeakMb() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
+  return 0;
+}
+
+// The longest time the event loop did not come round, in ms, while it runs until `done`.
+class GapWatch {
+ public:
+  GapWatch() {
+    clock_.start();
+    timer_.setInterval(20);
+    QObject::connect(&timer_, &QTimer::timeout, [this] { Tick(); });
+    timer_.start();
+  }
+  qint64 Longest() {
+    Tick();
+    return longest_;
+  }
+
+ private:
+  void Tick() {
+    longest_ = std::max(longest_, clock_.elapsed() - last_);
+    last_ = clock_.elapsed();
+  }
+  QElapsedTimer clock_;
+  QTimer timer_;
+  qint64 last_ = 0, longest_ = 0;
+};
+
+}  // namespace
+
+class HugeScoreTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase();
+  void playAndTheViewKeepTheWindowAnswering();
+  void cancelEndsTheReading();
+
+ private:
+  QTemporaryDir dir_;
+  QString path_;
+};
+
+void HugeScoreTest::initTestCase() {
+  QVERIFY(dir_.isValid());
+  QByteArray text = "1=C\n120\n";
+  const QByteArray line = "1 2 3 4 5 6 7 1 | 1 2 3 4 5 6 7 1 | 1 2 3 4 5 6 7 1 | 1 2 3 4 5 6 7 1 |\n";
+  text.reserve(line.size() * kLines + 16);
+  for (int i = 0; i < kLines; ++i) text += line;
+  path_ = uitest::WriteScore(dir_, QStringLiteral("huge.txt"), text);
+  QVERIFY(!path_.isEmpty());
+}
+
+void HugeScoreTest::playAndTheViewKeepTheWindowAnswering() {
+  uitest::Harness h;
+  TFmMain& w = h.window;
+  w.Edits[0]->setText(path_);
+  w.show();
+  GapWatch watch;
+  const double before = PeakMb();
+  w.BtnPlayClick();
+  QTRY_VERIFY_WITH_TIMEOUT(w.Session().Player(0) != nullptr, 60000);
+  const qint64 playGap = watch.Longest();
+  const double afterPlay = PeakMb();
+
+  w.ShowScore();
+  TFmScore& view = *w.FmScore;
+  QTRY_VERIFY_WITH_TIMEOUT(!view.Parts().empty() && !view.Layout().systems.empty(), 60000);
+  for (int i = 0; i < 20; ++i) QTest::qWait(10);  // the idle layout under way
+  const qint64 viewGap = watch.Longest();
+  qInfo("longest gap: %lld ms at Play, %lld ms with the view; peak memory %.0f MB, %.0f MB after Play, "
+        "%.0f MB with the view", playGap, viewGap, before, afterPlay, PeakMb());
+  QVERIFY2(viewGap < 1000, qPrintable(QStringLiteral("the window did not answer for %1 ms").arg(viewGap)));
+
+  // The view has decoded the beginning of the score, not all of it.
+  const TMusicBook& book = w.Session().GetRow(0).Reading()->Book();
+  const std::size_t shown = view.Parts()[0].score.events.size();
+  QVERIFY(shown > 0);
+  QVERIFY(shown < book.Melody.size() / 2);
+  QVERIFY(!view.LaidOut());
+
+  // The layout while idle stops some screens below the window, the canvas a little further
+  // down; scrolled to its foot, the layout follows.
+  QTRY_VERIFY_WITH_TIMEOUT(!view.LayoutTimer->isActive(), 30000);
+  const int screen = view.ScrollArea->viewport()->height();
+  const double laid = view.Layout().size.height();
+  const int canvas = view.ScrollArea->widget()->height();
+  QVERIFY2(canvas > laid + screen && canvas <= laid + 21 * screen,
+           qPrintable(QStringLiteral("canvas %1, laid out %2").arg(canvas).arg(laid)));
+  QScrollBar* bar = view.ScrollArea->verticalScrollBar();
+  bar->setValue(bar->maximum());
+  QTRY_VERIFY_WITH_TIMEOUT(view.Layout().size.height() >= bar->value() + screen, 30000);
+  QVERIFY(view.ScrollArea->widget()->height() > canvas);
+
+  // Played from near the end of what it shows, it shows more, and lights the note heard.
+  const std::size_t far = shown * 9 / 10;
+  w.PlayFrom(tindral::EventStartMs(book, far));
+  QTRY_VERIFY_WITH_TIMEOUT(view.Parts().size() == 1 && view.Parts()[0].score.events.size() > shown, 60000);
+  QTRY_VERIFY_WITH_TIMEOUT(view.Highlighted() == (std::vector<std::pair<int, std::size_t>>{{0, far}}), 10000);
+  QVERIFY(watch.Longest() < 1000);
+  w.StopAll();
+}
+
+void HugeScoreTest::cancelEndsTheReading() {
+  uitest::Harness h;
+  TFmMain& w = h.window;
+  w.Edits[0]->setText(path_);
+  w.show();
+  for (const bool byKey : {false, true}) {
+    w.BtnPlayClick();
+    auto* cancel = w.findChild<QPushButton*>(QStringLiteral("BtnCancelReading"));
+    QVERIFY(cancel);
+    QVERIFY(cancel->isVisible());
+    QVERIFY(!w.BtnPlay->isEnabled());
+    // The view, opened meanwhile (or open from before), says the files are being read.
+    if (!byKey) w.ShowScore();
+    QVERIFY(w.FmScore->LayingText->isVisible());
+    QCOMPARE(w.FmScore->LayingText->text(), QStringLiteral("正在读取乐谱…"));
+    if (byKey) {
+      QTest::keyClick(&w, Qt::Key_Escape);
+    } else {
+      cancel->click();
+    }
+    QVERIFY(!cancel->isVisible());
+    QVERIFY(!w.FmScore->LayingText->isVisible());
+    QVERIFY(w.BtnPlay->isEnabled());
+    // The reading ends on its own thread, and comes to nothing.
+    QTest::qWait(1500);
+    QVERIFY(w.Session().Player(0) == nullptr);
+    QVERIFY(w.Session().GetRow(0).Reading() == nullptr);
+  }
+}
+
+QTEST_MAIN(HugeScoreTest)
+#include "tst_huge_score.moc"
