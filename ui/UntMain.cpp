@@ -169,6 +169,10 @@ TFmMain::TFmMain(OutputOpener openOutput, tindral::Clock& clock, QWidget* parent
 
 TFmMain::~TFmMain() {
   if (outputGate_) outputGate_->Open();  // the session waits for its opening to end
+  // QWidget's destructor closes the window, and the box that has the focus then says its
+  // editing has finished: by then the session is gone, so the boxes say nothing more to us.
+  for (TMyEdit* edit : Edits)
+    if (edit) disconnect(edit, nullptr, this, nullptr);
 }
 
 // The window and the controls that do not belong to a row.
