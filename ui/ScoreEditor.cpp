@@ -3,6 +3,7 @@
 #include <QHelpEvent>
 #include <QSyntaxHighlighter>
 #include <QTextBlock>
+#include <QTextLayout>
 #include <QToolTip>
 #include <algorithm>
 #include <string_view>
@@ -82,6 +83,15 @@ ScoreEditor::ScoreEditor(int row, QWidget* parent) : QPlainTextEdit(parent), row
   setLineWrapMode(QPlainTextEdit::NoWrap);
   highlighter_ = new Highlighter(document());
   connect(this, &QPlainTextEdit::cursorPositionChanged, this, [this] { UpdateSelections(); });
+  // A line keeps its shaped glyphs: by default a text layout shapes its line again at every
+  // paint, and a keystroke paints every line shown (a few hundred glyphs each) to draw one.
+  connect(document(), &QTextDocument::contentsChange, this, [this](int from, int, int added) {
+    const QTextBlock last = document()->findBlock(from + added);
+    for (QTextBlock block = document()->findBlock(from); block.isValid(); block = block.next()) {
+      block.layout()->setCacheEnabled(true);
+      if (block == last) break;
+    }
+  });
 }
 
 ScoreEditor::~ScoreEditor() = default;

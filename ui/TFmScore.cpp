@@ -36,11 +36,23 @@ class ScoreCanvas : public QWidget {
   void paintEvent(QPaintEvent* event) override {
     view_.LayTo(event->rect().bottom() + 1);
     QPainter painter(this);
-    painter.fillRect(event->rect(), Qt::white);
     PaintOptions options;
     options.highlighted = view_.Highlighted();
     options.outlined = view_.Outlined();
-    PaintEngraving(painter, view_.Layout(), QRectF(event->rect()), options);
+    // What a keystroke or a lit note asks to draw again is a few separate places: each is
+    // painted alone (their bounding box can be most of the screen), clipped to itself so that
+    // no glyph is drawn twice over.
+    const QRegion& region = event->region();
+    if (region.rectCount() > 4) {
+      painter.fillRect(event->rect(), Qt::white);
+      PaintEngraving(painter, view_.Layout(), QRectF(event->rect()), options);
+      return;
+    }
+    for (const QRect& rect : region) {
+      painter.setClipRect(rect);
+      painter.fillRect(rect, Qt::white);
+      PaintEngraving(painter, view_.Layout(), QRectF(rect), options);
+    }
   }
 
   void mouseReleaseEvent(QMouseEvent* event) override {
@@ -157,6 +169,8 @@ void TFmScore::Reload(int changedRow) {
   UpdateHighlight();
   if (EditorShown()) EditorPane->Reload(changedRow);
   if (const ScoreEditor* editor = EditorPane->CurrentEditor()) OutlineCursorNote(editor->Row());
+  // Once the view has scrolled to the lit note or the cursor's: what it shows now.
+  LayShown();
 }
 
 const tindral::Engraving& TFmScore::Layout() const {
@@ -198,12 +212,29 @@ void TFmScore::Lay() {
     // between.
     engraver_.reset();
     engraver_ = std::make_unique<tindral::Engraver>(std::move(rows), style);
+    canvas_->update();
+  } else {
+    // Only what a new reading changed is drawn again: from where it reaches down.
+    const int from = static_cast<int>(std::floor(engraver_->RedrawFrom() - Around()));
+    if (from < canvas_->height()) canvas_->update(0, from, canvas_->width(), canvas_->height() - from);
   }
+}
+
+void TFmScore::LayShown() {
+  if (!engraver_) return;
   const QScrollBar* bar = ScrollArea->verticalScrollBar();
   engraver_->LayTo(bar->value() + ScrollArea->viewport()->height());
   SizeCanvas();
-  canvas_->update();
   if (!engraver_->Done()) LayoutTimer->start();
+}
+
+double TFmScore::Around() const { return std::max(4.0, 0.25 * Layout().Unit()); }
+
+void TFmScore::UpdateNote(int part, std::size_t event) {
+  if (const tindral::EngravedNote* note = Layout().FindNote(part, event)) {
+    const double a = Around();
+    canvas_->update(note->box.adjusted(-a, -a, a, a).toAlignedRect());
+  }
 }
 
 void TFmScore::LayTo(double bottom) {
@@ -239,8 +270,9 @@ void TFmScore::UpdateHighlight() {
     if (ScoreEditor* editor = EditorPane->EditorOf(parts_[part].row)) editor->LightEvent(event);
   }
   if (lit == highlighted_) return;
+  // The notes that were lit and those lit now are drawn again, where the layout has them.
+  for (const auto& [part, event] : highlighted_) UpdateNote(part, event);
   highlighted_ = std::move(lit);
-  canvas_->update();
   // Keep every lit note in sight, as far as the window allows: the lines of several rows stack
   // one above the other, and the first row's note alone could leave the others below the
   // window's edge. When they do not fit, the top one leads (a margin wider than the window
@@ -249,6 +281,7 @@ void TFmScore::UpdateHighlight() {
   for (const auto& [part, event] : highlighted_) {
     const tindral::EngravedNote* note = NoteOf(part, event);
     if (!note) continue;
+    UpdateNote(part, event);
     area = area.united(note->box);
     if (first.isNull() || note->box.top() < first.top()) first = note->box;
   }
@@ -322,10 +355,11 @@ void TFmScore::OutlineCursorNote(int row) {
     if (const auto event = editor->EventAtCursor()) outlined.emplace(part, *event);
   }
   if (outlined == outlined_) return;
+  if (outlined_) UpdateNote(outlined_->first, outlined_->second);
   outlined_ = outlined;
-  canvas_->update();
   if (!outlined_) return;
   if (const tindral::EngravedNote* note = NoteOf(part, outlined_->second)) {
+    UpdateNote(part, outlined_->second);
     SizeCanvas();
     ScrollArea->ensureVisible(static_cast<int>(note->box.center().x()),
                               static_cast<int>(note->box.center().y()), 20,
@@ -373,6 +407,7 @@ bool TFmScore::eventFilter(QObject* watched, QEvent* event) {
   if (watched == ScrollArea->viewport() && event->type() == QEvent::Resize && !parts_.empty() &&
       std::max(300, ScrollArea->viewport()->width()) != static_cast<int>(Layout().style.width)) {
     Lay();
+    LayShown();
   }
   return QWidget::eventFilter(watched, event);
 }

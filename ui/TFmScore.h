@@ -106,6 +106,10 @@ class TFmScore : public QWidget {
 
  private:
   void Lay();
+  void LayShown();     // lays out what the view shows now, the rest later (LayoutTimer)
+  // Draws the note again where the layout has it, with room for its outline.
+  void UpdateNote(int part, std::size_t event);
+  double Around() const;  // that room: pixels
   void LayMore();      // LayoutTimer's step
   void SizeCanvas();   // as tall as the score laid out, never shorter while more is to come
   // The note of `event` of `part`, laid out now if it is not yet; null when there is none.
