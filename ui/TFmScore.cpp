@@ -95,9 +95,6 @@ class ScoreCanvas : public QWidget {
 namespace {
 
 constexpr int kHighlightMs = 16;  // one frame of a 60 Hz screen
-// The layout done at a time while the view is idle: short enough that a key pressed meanwhile
-// waits no more than this.
-constexpr auto kLayoutStep = std::chrono::milliseconds(4);
 
 }  // namespace
 
@@ -213,19 +210,55 @@ void TFmScore::Lay() {
     engraver_.reset();
     engraver_ = std::make_unique<tindral::Engraver>(std::move(rows), style);
     canvas_->update();
+    staleFrom_ = kNoneStale;
   } else {
-    // Only what a new reading changed is drawn again: from where it reaches down.
-    const int from = static_cast<int>(std::floor(engraver_->RedrawFrom() - Around()));
-    if (from < canvas_->height()) canvas_->update(0, from, canvas_->width(), canvas_->height() - from);
+    // Only what a new reading changed is drawn again: from where it reaches down, once laid
+    // out (LayShown, RedrawLaid).
+    staleFrom_ = std::min(staleFrom_, static_cast<int>(std::floor(engraver_->RedrawFrom() - Around())));
   }
 }
 
 void TFmScore::LayShown() {
   if (!engraver_) return;
   const QScrollBar* bar = ScrollArea->verticalScrollBar();
-  engraver_->LayTo(bar->value() + ScrollArea->viewport()->height());
+  const double bottom = bar->value() + ScrollArea->viewport()->height();
+  if (staleFrom_ == kNoneStale) {
+    engraver_->LayTo(bottom);
+  } else {
+    // After an edit far above what the view shows, everything down to it is laid out again:
+    // a step of it now, the rest while idle, so that the keystroke is not held up. Meanwhile
+    // the view shows what it showed (RedrawLaid draws it anew once it is laid out).
+    const auto until = std::chrono::steady_clock::now() + layoutStep_;
+    while (!engraver_->Done() && LaidBottom() < bottom && std::chrono::steady_clock::now() < until)
+      engraver_->LayTo(LaidBottom() + 1);  // one system more
+  }
+  RedrawLaid();
   SizeCanvas();
   if (!engraver_->Done()) LayoutTimer->start();
+}
+
+double TFmScore::LaidBottom() const {
+  const tindral::Engraving& e = Layout();
+  return e.systems.empty() ? 0 : e.systems.back().box.bottom();
+}
+
+void TFmScore::RedrawLaid() {
+  if (staleFrom_ == kNoneStale || !engraver_) return;
+  // Only the part the view shows is asked for: the rest is drawn when it scrolls into sight.
+  const QRect shown(QPoint(0, ScrollArea->verticalScrollBar()->value()), ScrollArea->viewport()->size());
+  const auto redraw = [&](int from, int to) {
+    const QRect area = QRect(0, from, canvas_->width(), to - from).intersected(shown);
+    if (!area.isEmpty()) canvas_->update(area);
+  };
+  if (engraver_->Done() || LaidBottom() >= shown.bottom() + 1) {
+    redraw(staleFrom_, canvas_->height());
+    staleFrom_ = kNoneStale;
+    return;
+  }
+  const int laid = static_cast<int>(std::floor(LaidBottom()));
+  if (laid <= staleFrom_) return;
+  redraw(staleFrom_, laid);
+  staleFrom_ = laid;
 }
 
 double TFmScore::Around() const { return std::max(4.0, 0.25 * Layout().Unit()); }
@@ -242,7 +275,8 @@ void TFmScore::LayTo(double bottom) {
 }
 
 void TFmScore::LayMore() {
-  if (!engraver_ || engraver_->LayFor(kLayoutStep)) LayoutTimer->stop();
+  if (!engraver_ || engraver_->LayFor(layoutStep_)) LayoutTimer->stop();
+  RedrawLaid();
   SizeCanvas();
 }
 

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QWidget>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -57,6 +58,12 @@ class TFmScore : public QWidget {
   // (LayoutTimer), and what a paint or a lit note needs before that.
   const tindral::Engraving& Layout() const;
   bool LaidOut() const { return !engraver_ || engraver_->Done(); }
+  // Whether the view shows the layout as it is now: false for a moment after an edit far above
+  // what it shows, while the layout down to there is done in steps.
+  bool ShowsLatest() const { return staleFrom_ == kNoneStale; }
+  // The layout done at a time while the view is idle, and after an edit far above what it
+  // shows (at least a system while idle).
+  void SetLayoutStep(std::chrono::steady_clock::duration step) { layoutStep_ = step; }
   // Lays out the score down to `bottom` (of the canvas) now, if it is not yet.
   void LayTo(double bottom);
   // The lit notes: (part, event).
@@ -110,6 +117,8 @@ class TFmScore : public QWidget {
   // Draws the note again where the layout has it, with room for its outline.
   void UpdateNote(int part, std::size_t event);
   double Around() const;  // that room: pixels
+  double LaidBottom() const;  // the foot of the last system laid out
+  void RedrawLaid();          // draws again what an edit changed, as far as it is laid out
   void LayMore();      // LayoutTimer's step
   void SizeCanvas();   // as tall as the score laid out, never shorter while more is to come
   // The note of `event` of `part`, laid out now if it is not yet; null when there is none.
@@ -125,4 +134,9 @@ class TFmScore : public QWidget {
   std::vector<std::pair<int, std::size_t>> highlighted_;
   std::optional<std::pair<int, std::size_t>> outlined_;
   int openedFrom_ = -1;
+  // The canvas from this y down still shows what the last edits changed (kNoneStale: nothing).
+  static constexpr int kNoneStale = 1 << 30;
+  int staleFrom_ = kNoneStale;
+  // Short enough that a key pressed meanwhile waits no more than this.
+  std::chrono::steady_clock::duration layoutStep_ = std::chrono::milliseconds(4);
 };

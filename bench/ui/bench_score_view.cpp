@@ -7,8 +7,10 @@
 // the score read, laid out and painted again (500 keystrokes at the cursor put at random places
 // of random rows, 500 more where the score shows another place), and the rest of the score then
 // laid out while idle, in steps short enough not to hold up a key. A keystroke is timed to the
-// whole window drawn again at once (500 + 500 keystrokes), then, typing on, to the paint the
-// event loop sends for it: what the keystroke marked to be drawn again (500 + 500 more).
+// score as shown and the shown text drawn again in full (500 + 500 keystrokes), then, typing
+// on, to the paint the event loop sends for it: what the keystroke marked to be drawn again
+// (500 + 500 more). Where the score shows a place far below the edit, that place is drawn
+// anew once the layout down to it is done in steps while idle: timed too, from the keystroke.
 // Prints medians (and the keystroke's 99th percentile); targets: within one 60 Hz frame (16 ms).
 //
 //   bench_score_view [runs]   (default 20)
@@ -140,7 +142,7 @@ int main(int argc, char** argv) {
   // edit down to what the score shows is laid out again at once.
   view.ShowEditor();
   for (int i = 0; i < 10; ++i) QApplication::processEvents();
-  std::vector<double> laidOut, layoutStep;
+  std::vector<double> laidOut, layoutStep, caughtUp;
   const auto settle = [&] {
     const auto idle = Clock::now();
     while (!view.LaidOut()) {
@@ -148,11 +150,13 @@ int main(int argc, char** argv) {
       QApplication::processEvents();
       layoutStep.push_back(Ms(Clock::now() - step));
     }
+    // The last step's paint (the canvas took its final height), before the next key.
+    QApplication::sendPostedEvents();
     laidOut.push_back(Ms(Clock::now() - idle));
   };
   // `painted` gets the score to the screen after the keystroke: as the event loop does it (the
-  // posted update requests: what the keystroke marked to be drawn again), or the whole window
-  // drawn again at once. The same places both ways.
+  // posted update requests: what the keystroke marked to be drawn again), or besides that the
+  // score as shown and the shown text drawn again in full (as every keystroke once did).
   const auto type = [&](unsigned seed, const std::function<void()>& painted,
                         std::vector<double>& keystroke, std::vector<double>& elsewhere) {
     std::mt19937 random(seed);
@@ -172,13 +176,24 @@ int main(int argc, char** argv) {
       cursor.insertText(QStringLiteral("5"));
       painted();
       (atCursor ? keystroke : elsewhere).push_back(Ms(Clock::now() - t));
+      // Far from the edit, the place shown is drawn anew once the layout down to it is done,
+      // in steps while idle.
+      if (!atCursor) {
+        while (!view.ShowsLatest()) QApplication::processEvents();
+        painted();
+        caughtUp.push_back(Ms(Clock::now() - t));
+      }
       // The rest of the score is laid out while the user does not type: a key pressed meanwhile
       // waits for one step of it at most.
       settle();
     }
   };
   std::vector<double> keystroke, elsewhere, fullKeystroke, fullElsewhere;
-  type(7, [&] { view.repaint(); }, fullKeystroke, fullElsewhere);
+  type(7, [&] {
+    QApplication::sendPostedEvents();
+    view.ScrollArea->widget()->repaint();  // what the view shows of the score, in full
+    view.EditorPane->CurrentEditor()->viewport()->repaint();
+  }, fullKeystroke, fullElsewhere);
   type(8, [] { QApplication::sendPostedEvents(); }, keystroke, elsewhere);
 
   std::printf("score view, 16 rows x 1000 bars (%zu events):\n",
@@ -198,10 +213,11 @@ int main(int argc, char** argv) {
     std::printf("  %s p50 %.1f ms  p99 %.1f ms  max %.1f ms (%zu keystrokes)\n", what, Median(v),
                 Percentile(v, 0.99), *std::max_element(v.begin(), v.end()), v.size());
   };
-  keys("keystroke to the repainted window, at the cursor:  ", fullKeystroke);
+  keys("keystroke to score and text drawn in full, cursor: ", fullKeystroke);
   keys("  where the score shows another place:             ", fullElsewhere);
   keys("keystroke to the paint it asks for, at the cursor: ", keystroke);
   keys("  where the score shows another place:             ", elsewhere);
+  keys("    until that place is drawn anew:                 ", caughtUp);
   std::printf("  then laid out to the end while idle: p50 %.1f ms  p99 %.1f ms, in steps of at most %.1f ms\n",
               Median(laidOut), Percentile(laidOut, 0.99),
               layoutStep.empty() ? 0.0 : *std::max_element(layoutStep.begin(), layoutStep.end()));

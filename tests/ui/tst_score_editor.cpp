@@ -290,6 +290,41 @@ void ScoreEditorTest::theScreenShowsWhatAFreshLayoutDraws() {
     QTRY_VERIFY(view.LaidOut());
     QVERIFY(shownAsFresh(QString(edit.what) + ", laid out"));
   }
+  // An edit far above the place shown, laid out a system at a time: the view keeps its picture
+  // until the layout reaches that place, then draws it anew. The edit (a bar more at the start,
+  // one less at the end) moves every bar on and leaves the page as tall as it was.
+  ScoreEditor* first = view.EditorPane->EditorOf(0);
+  QByteArray bars;
+  for (int bar = 0; bar < 40; ++bar) bars += bar % 2 ? "5 6 7 1 | " : "1 2 3 4 | ";
+  first->setPlainText(QString::fromUtf8("1=C\n120\n" + bars));
+  QTRY_VERIFY(view.LaidOut());
+  view.SetLayoutStep(std::chrono::steady_clock::duration::zero());
+  view.ScrollArea->verticalScrollBar()->setValue(view.ScrollArea->verticalScrollBar()->maximum());
+  QApplication::processEvents();
+  const QPoint at = viewport->mapTo(&view, QPoint(0, 0));
+  const auto screen = [&] {
+    return view.screen()->grabWindow(view.winId(), at.x(), at.y(), viewport->width(), viewport->height()).toImage();
+  };
+  const QImage before = screen();
+  const int height = canvas->height();
+  QTextCursor far(first->document());
+  far.beginEditBlock();
+  far.setPosition(8);
+  far.insertText(QStringLiteral("5 6 7 1 | "));
+  far.movePosition(QTextCursor::End);
+  far.movePosition(QTextCursor::Left, QTextCursor::KeepAnchor, 10);
+  far.removeSelectedText();
+  far.endEditBlock();
+  QApplication::processEvents();
+  QVERIFY(!view.ShowsLatest());
+  QCOMPARE(screen(), before);
+  QTRY_VERIFY(view.ShowsLatest());
+  QVERIFY(shownAsFresh(QStringLiteral("far above, laid out in steps")));
+  QVERIFY(screen() != before);
+  QTRY_VERIFY(view.LaidOut());
+  QCOMPARE(canvas->height(), height);
+  QVERIFY(shownAsFresh(QStringLiteral("far above, laid out")));
+
   // The lit notes move on while the music plays.
   h.window.BtnPlay->click();
   for (int step = 0; step < 3; ++step) {
