@@ -177,7 +177,7 @@ const tindral::Engraving& TFmScore::Layout() const {
 
 // After a new reading of a row, only the systems its change reaches are laid out again; a new
 // width, other rows or names, or a change of a part's caption lay the score out anew. Either
-// way only what the window shows is laid out now, the rest while the view is idle.
+// way LayShown then lays out what the window shows, the rest while the view is idle.
 void TFmScore::Lay() {
   std::vector<tindral::EngravingRow> rows;
   for (const Part& part : parts_) {

@@ -337,20 +337,25 @@ void ScoreEditorTest::theScreenShowsWhatAFreshLayoutDraws() {
 
 void ScoreEditorTest::coloursShowWhatTheReaderSees() {
   uitest::Harness h;
-  TFmScore& view = Open(h, "1=C\n120\n1# 2 | word 3\n");
+  TFmScore& view = Open(h, "1=C\n120\n1# 2 | word 3\n\n  4 |\n");
   ScoreEditor* editor = view.EditorPane->EditorOf(0);
-  const QTextBlock melody = editor->document()->findBlockByNumber(2);
-  const auto colourAt = [&](int column) {
-    for (const QTextLayout::FormatRange& r : melody.layout()->formats())
+  const auto colourOn = [&](int line, int column) {
+    const QTextBlock block = editor->document()->findBlockByNumber(line);
+    for (const QTextLayout::FormatRange& r : block.layout()->formats())
       if (column >= r.start && column < r.start + r.length) return r.format.foreground().color();
     return QColor();
   };
+  const auto colourAt = [&](int column) { return colourOn(2, column); };
   const QColor note = colourAt(0), sign = colourAt(1), bar = colourAt(5), word = colourAt(7);
   QVERIFY(note.isValid() && sign.isValid() && bar.isValid() && word.isValid());
   QCOMPARE(colourAt(3), note);  // the 2
   QVERIFY(note != sign && sign != bar && bar != word && note != word);
   QCOMPARE(colourAt(4), word);  // a space is ignored too
   QCOMPARE(colourAt(12), note);  // the 3
+  // Lines further down, after an empty one.
+  QCOMPARE(colourOn(4, 1), word);
+  QCOMPARE(colourOn(4, 2), note);  // the 4
+  QCOMPARE(colourOn(4, 4), bar);
 }
 
 // A likely mistake is underlined where it is and listed; a click on the list puts the cursor
