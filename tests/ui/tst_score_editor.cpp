@@ -356,6 +356,14 @@ void ScoreEditorTest::coloursShowWhatTheReaderSees() {
   QCOMPARE(colourOn(4, 1), word);
   QCOMPARE(colourOn(4, 2), note);  // the 4
   QCOMPARE(colourOn(4, 4), bar);
+  // Every line keeps the glyphs it was shaped into, a line typed anew too: a line that is shaped
+  // again at each paint makes every keystroke paint slowly.
+  editor->moveCursor(QTextCursor::End);
+  QTest::keyClicks(editor, "5");
+  QTest::keyClick(editor, Qt::Key_Return);
+  QTest::keyClicks(editor, "6");
+  for (QTextBlock block = editor->document()->begin(); block.isValid(); block = block.next())
+    QVERIFY2(block.layout()->cacheEnabled(), qPrintable(QStringLiteral("line %1").arg(block.blockNumber() + 1)));
 }
 
 // A likely mistake is underlined where it is and listed; a click on the list puts the cursor
