@@ -357,7 +357,11 @@ bool Engraver::Replace(std::size_t p, const EngravingRow& row) {
   parts_[p] = row;
   ctx_->rows[p] = std::move(fresh);
   e_.beatsPerBar[p] = ctx_->rows[p].beatsPerBar;
-  if (caption != captions_[p]) Recaption(p, caption);
+  redrawFrom_ = e_.size.height();
+  if (caption != captions_[p]) {
+    Recaption(p, caption);
+    redrawFrom_ = 0;
+  }
   barText_[p] = std::move(bars);
   e_.eventText_[p].clear();
   for (const WrittenEvent& w : score.events) e_.eventText_[p].push_back(w.where);
@@ -367,6 +371,7 @@ bool Engraver::Replace(std::size_t p, const EngravingRow& row) {
   while (keep < begun_.size() && begun_[keep].looked[p] <= changed) ++keep;
   if (keep < begun_.size()) {
     const Begun& from = begun_[keep];
+    redrawFrom_ = std::min(redrawFrom_, from.top);
     e_.Forget(keep, from.filled);
     ctx_->headerMarks.resize(from.headerMarks);
     next_ = from.start;
@@ -378,7 +383,15 @@ bool Engraver::Replace(std::size_t p, const EngravingRow& row) {
     e_.size = QSizeF(e_.style.width, y_ + e_.style.margin);
   }
   e_.laidEvents_[p] = std::min(e_.laidEvents_[p], score.events.size());
+  std::vector<EngravedMark> marks = std::move(e_.marks);
   PlaceMarksSoFar();
+  // Marks from the first that differs on, old and new, are drawn again.
+  std::size_t same = 0;
+  while (same < std::min(marks.size(), e_.marks.size()) && marks[same].box == e_.marks[same].box &&
+         marks[same].chinese == e_.marks[same].chinese)
+    ++same;
+  for (const auto* list : {&marks, &e_.marks})
+    for (std::size_t k = same; k < list->size(); ++k) redrawFrom_ = std::min(redrawFrom_, (*list)[k].box.top());
   return true;
 }
 

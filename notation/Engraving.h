@@ -237,6 +237,10 @@ class Engraver {
   // caption (or the heading) where the old one was. False, and nothing changed, for a score of
   // another row: that needs a new Engraver.
   bool Replace(std::size_t part, const EngravingRow& row);
+  // After Replace: the page from this y down may be drawn otherwise than before (systems laid
+  // out again, a new caption or heading, marks that came or went); above it nothing changed.
+  // The page's foot when nothing did.
+  double RedrawFrom() const { return redrawFrom_; }
 
   // The whole score laid out, a page of a fixed height filled (style.height).
   Engraving Finish() &&;
@@ -265,6 +269,7 @@ class Engraver {
   std::vector<QString> captions_;                // per part, as last laid out
   std::vector<std::vector<TextPos>> barText_;    // per part: where each "|" is
   std::vector<std::vector<double>> xs_;          // scratch: the x of a system's tokens
+  double redrawFrom_ = 0;
 };
 
 // The whole score at once (Engraver(...).Finish()).

@@ -2,8 +2,11 @@
 
 #include <QFont>
 #include <QFontMetricsF>
+#include <QGlyphRun>
+#include <QPaintEngine>
 #include <QPainterPath>
 #include <QPen>
+#include <QTextLayout>
 #include <algorithm>
 #include <cmath>
 
@@ -44,6 +47,47 @@ void PaintSharp(QPainter& p, const QRectF& box, double pen) {
   p.drawLine(QPointF(box.left() + w * 0.1, box.top() + h * 0.75), QPointF(box.right(), box.top() + h * 0.65));
 }
 
+// The digits 0-7 of `font` shaped once, and drawn together: a digit drawn as text is shaped
+// again at every drawing, which costs a screen of a few hundred digits more than the rest of
+// its painting. Drawn where drawText would draw them (baseline at the given point).
+class DigitRun {
+ public:
+  // Only on a screen or image: files (SVG, PDF) keep the digits as text.
+  DigitRun(const QFont& font, const QPainter& p) {
+    if (!p.paintEngine() || p.paintEngine()->type() != QPaintEngine::Raster) return;
+    QTextLayout layout(QStringLiteral("01234567"), font);
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    const QList<QGlyphRun> runs = layout.glyphRuns();
+    // One glyph a digit from one font, else drawText is the way.
+    if (runs.size() == 1 && runs.front().glyphIndexes().size() == 8) {
+      run_ = runs.front();
+      glyphs_ = run_.glyphIndexes();
+    }
+  }
+  bool Usable() const { return !glyphs_.isEmpty(); }
+
+  void Add(int digit, QPointF baseline) {
+    indexes_.push_back(glyphs_[digit]);
+    positions_.push_back(baseline);
+  }
+  void Draw(QPainter& p) {
+    if (indexes_.isEmpty()) return;
+    run_.setGlyphIndexes(indexes_);
+    run_.setPositions(positions_);
+    p.setPen(Qt::black);
+    p.drawGlyphRun(QPointF(0, 0), run_);
+    indexes_.clear();
+    positions_.clear();
+  }
+
+ private:
+  QGlyphRun run_;
+  QList<quint32> glyphs_, indexes_;
+  QList<QPointF> positions_;
+};
+
 }  // namespace
 
 void PaintEngraving(QPainter& p, const Engraving& e, const QRectF& area, const PaintOptions& options) {
@@ -73,16 +117,23 @@ void PaintEngraving(QPainter& p, const Engraving& e, const QRectF& area, const P
   double advance[8];
   for (int d = 0; d < 8; ++d) advance[d] = digitMetrics.horizontalAdvance(QChar(u'0' + d));
   bool digitFontSet = false;
+  DigitRun digits(digitFont, p);
   for (const Glyph& g : e.Glyphs(area)) {
     const QRectF& b = g.box;
+    // The marks lie over the digits.
+    if (g.kind == GlyphKind::Mark) digits.Draw(p);
     switch (g.kind) {
       case GlyphKind::Digit: {
+        const int d = g.text.isEmpty() ? 0 : std::clamp(g.text[0].unicode() - u'0', 0, 7);
+        if (digits.Usable()) {
+          digits.Add(d, QPointF(b.center().x() - advance[d] / 2, b.bottom()));
+          break;
+        }
         if (!digitFontSet) {
           p.setFont(digitFont);
           digitFontSet = true;
         }
         p.setPen(Qt::black);
-        const int d = g.text.isEmpty() ? 0 : std::clamp(g.text[0].unicode() - u'0', 0, 7);
         p.drawText(QPointF(b.center().x() - advance[d] / 2, b.bottom()), g.text);
         break;
       }
@@ -123,6 +174,7 @@ void PaintEngraving(QPainter& p, const Engraving& e, const QRectF& area, const P
         break;
     }
   }
+  digits.Draw(p);
   p.restore();
 }
 

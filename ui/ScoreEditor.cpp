@@ -3,6 +3,7 @@
 #include <QHelpEvent>
 #include <QSyntaxHighlighter>
 #include <QTextBlock>
+#include <QTextLayout>
 #include <QToolTip>
 #include <algorithm>
 #include <string_view>
@@ -82,6 +83,15 @@ ScoreEditor::ScoreEditor(int row, QWidget* parent) : QPlainTextEdit(parent), row
   setLineWrapMode(QPlainTextEdit::NoWrap);
   highlighter_ = new Highlighter(document());
   connect(this, &QPlainTextEdit::cursorPositionChanged, this, [this] { UpdateSelections(); });
+  // A line keeps its shaped glyphs: by default a text layout shapes its line again at every
+  // paint, and a keystroke paints every line shown (a few hundred glyphs each) to draw one.
+  connect(document(), &QTextDocument::contentsChange, this, [this](int from, int, int added) {
+    const QTextBlock last = document()->findBlock(from + added);
+    for (QTextBlock block = document()->findBlock(from); block.isValid(); block = block.next()) {
+      block.layout()->setCacheEnabled(true);
+      if (block == last) break;
+    }
+  });
 }
 
 ScoreEditor::~ScoreEditor() = default;
@@ -107,19 +117,25 @@ void ScoreEditor::ShowReading(const tindral::WrittenScore& score) {
   std::vector<std::vector<Span>> spans(static_cast<std::size_t>(document()->blockCount()));
   QTextBlock block = document()->firstBlock();
   std::size_t number = 0;
+  // The block's place, kept: asking the document for it costs a search every time.
+  int blockStart = block.position(), blockEnd = blockStart + block.length();
   const auto add = [&](std::size_t from, std::size_t to, int kind) {
     if (from >= to || to > utf8.size()) return;
     const int start = DocumentPosition(from), end = DocumentPosition(to);
-    if (!block.isValid() || start < block.position()) {
+    if (!block.isValid() || start < blockStart) {
       block = document()->findBlock(start);
       number = static_cast<std::size_t>(block.blockNumber());
+      blockStart = block.position();
+      blockEnd = blockStart + block.length();
     }
-    while (block.isValid() && start >= block.position() + block.length()) {
+    while (block.isValid() && start >= blockEnd) {
       block = block.next();
       ++number;
+      blockStart = blockEnd;
+      blockEnd = blockStart + block.length();
     }
     if (!block.isValid() || number >= spans.size()) return;
-    spans[number].push_back({start - block.position(), end - start, kind});
+    spans[number].push_back({start - blockStart, end - start, kind});
   };
   const std::size_t keyEnd = std::min(utf8.find('\n'), utf8.size());
   add(0, keyEnd, kKey);

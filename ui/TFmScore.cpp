@@ -39,12 +39,26 @@ class ScoreCanvas : public QWidget {
   void paintEvent(QPaintEvent* event) override {
     view_.LayTo(event->rect().bottom() + 1);
     QPainter painter(this);
-    painter.fillRect(event->rect(), Qt::white);
-    view_.PaintSelection(painter, QRectF(event->rect()));
     PaintOptions options;
     options.highlighted = view_.Highlighted();
     options.outlined = view_.Outlined();
-    PaintEngraving(painter, view_.Layout(), QRectF(event->rect()), options);
+    const auto paint = [&](const QRect& rect) {
+      painter.fillRect(rect, Qt::white);
+      view_.PaintSelection(painter, QRectF(rect));
+      PaintEngraving(painter, view_.Layout(), QRectF(rect), options);
+    };
+    // What a keystroke or a lit note asks to draw again is a few separate places: each is
+    // painted alone (their bounding box can be most of the screen), clipped to itself so that
+    // no glyph is drawn twice over.
+    const QRegion& region = event->region();
+    if (region.rectCount() > 4) {
+      paint(event->rect());
+      return;
+    }
+    for (const QRect& rect : region) {
+      painter.setClipRect(rect);
+      paint(rect);
+    }
   }
 
   // A press on a note and a drag to another selects the passage between them.
@@ -119,9 +133,6 @@ class ScoreCanvas : public QWidget {
 namespace {
 
 constexpr int kHighlightMs = 16;  // one frame of a 60 Hz screen
-// The layout done at a time while the view is idle: short enough that a key pressed meanwhile
-// waits no more than this.
-constexpr auto kLayoutStep = std::chrono::milliseconds(4);
 constexpr int kJobPollMs = 20;
 // The idle layout goes no further than this many notes (in all parts) and screens below what
 // the window shows: a score of ordinary length (a few thousand notes) is laid out to its end,
@@ -257,6 +268,8 @@ void TFmScore::Reload(int changedRow) {
   UpdateHighlight();
   if (EditorShown()) EditorPane->Reload(changedRow);
   if (const ScoreEditor* editor = EditorPane->CurrentEditor()) OutlineCursorNote(editor->Row());
+  // Once the view has scrolled to the lit note or the cursor's: what it shows now.
+  LayShown();
 }
 
 const tindral::Engraving& TFmScore::Layout() const {
@@ -264,9 +277,6 @@ const tindral::Engraving& TFmScore::Layout() const {
   return engraver_ ? engraver_->Result() : kNone;
 }
 
-// After a new reading of a row, only the systems its change reaches are laid out again; a new
-// width, other rows or names, or a change of a part's caption lay the score out anew. Either
-// way only what the window shows is laid out now, the rest while the view is idle.
 tindral::EngravingRow TFmScore::RowFor(int index) const {
   const tindral::Row& row = session_.GetRow(index);
   // A transposed row shows the key it sounds in; the percussion row is never moved.
@@ -287,6 +297,9 @@ tindral::EngravingStyle TFmScore::StyleFor(const std::vector<tindral::EngravingR
   return style;
 }
 
+// After a new reading of a row, only the systems its change reaches are laid out again; a new
+// width, other rows or names, or a change of a part's caption lay the score out anew. Either
+// way LayShown then lays out what the window shows, the rest while the view is idle.
 void TFmScore::Lay() {
   std::vector<tindral::EngravingRow> rows;
   std::size_t bytes = 0;
@@ -316,13 +329,66 @@ void TFmScore::Lay() {
     // between.
     engraver_.reset();
     engraver_ = std::make_unique<tindral::Engraver>(std::move(rows), style);
+    canvas_->update();
+    staleFrom_ = kNoneStale;
+  } else {
+    // Only what a new reading changed is drawn again: from where it reaches down, once laid
+    // out (LayShown, RedrawLaid).
+    staleFrom_ = std::min(staleFrom_, static_cast<int>(std::floor(engraver_->RedrawFrom() - Around())));
   }
-  const QScrollBar* bar = ScrollArea->verticalScrollBar();
-  engraver_->LayTo(bar->value() + ScrollArea->viewport()->height());
   resting_ = false;
+}
+
+void TFmScore::LayShown() {
+  if (!engraver_) return;
+  const QScrollBar* bar = ScrollArea->verticalScrollBar();
+  const double bottom = bar->value() + ScrollArea->viewport()->height();
+  if (staleFrom_ == kNoneStale) {
+    engraver_->LayTo(bottom);
+  } else {
+    // After an edit far above what the view shows, everything down to it is laid out again:
+    // a step of it now, the rest while idle, so that the keystroke is not held up. Meanwhile
+    // the view shows what it showed (RedrawLaid draws it anew once it is laid out).
+    const auto until = std::chrono::steady_clock::now() + layoutStep_;
+    while (!engraver_->Done() && LaidBottom() < bottom && std::chrono::steady_clock::now() < until)
+      engraver_->LayTo(LaidBottom() + 1);  // one system more
+  }
+  RedrawLaid();
   SizeCanvas();
-  canvas_->update();
   if (!engraver_->Done()) LayoutTimer->start();
+}
+
+double TFmScore::LaidBottom() const {
+  const tindral::Engraving& e = Layout();
+  return e.systems.empty() ? 0 : e.systems.back().box.bottom();
+}
+
+void TFmScore::RedrawLaid() {
+  if (staleFrom_ == kNoneStale || !engraver_) return;
+  // Only the part the view shows is asked for: the rest is drawn when it scrolls into sight.
+  const QRect shown(QPoint(0, ScrollArea->verticalScrollBar()->value()), ScrollArea->viewport()->size());
+  const auto redraw = [&](int from, int to) {
+    const QRect area = QRect(0, from, canvas_->width(), to - from).intersected(shown);
+    if (!area.isEmpty()) canvas_->update(area);
+  };
+  if (engraver_->Done() || LaidBottom() >= shown.bottom() + 1) {
+    redraw(staleFrom_, canvas_->height());
+    staleFrom_ = kNoneStale;
+    return;
+  }
+  const int laid = static_cast<int>(std::floor(LaidBottom()));
+  if (laid <= staleFrom_) return;
+  redraw(staleFrom_, laid);
+  staleFrom_ = laid;
+}
+
+double TFmScore::Around() const { return std::max(4.0, 0.25 * Layout().Unit()); }
+
+void TFmScore::UpdateNote(int part, std::size_t event) {
+  if (const tindral::EngravedNote* note = Layout().FindNote(part, event)) {
+    const double a = Around();
+    canvas_->update(note->box.adjusted(-a, -a, a, a).toAlignedRect());
+  }
 }
 
 void TFmScore::LayLater(std::vector<std::shared_ptr<const tindral::RowReading>> readings,
@@ -377,12 +443,15 @@ void TFmScore::TakeJob() {
       shownScores_.clear();
     }
     resting_ = false;
+    staleFrom_ = kNoneStale;
     SizeCanvas();
     canvas_->update();
     if (engraver_ && !engraver_->Done()) LayoutTimer->start();
     // Laid out at the width the window had when it began.
-    if (engraver_ && std::max(300, ScrollArea->viewport()->width()) != static_cast<int>(engraver_->Style().width))
+    if (engraver_ && std::max(300, ScrollArea->viewport()->width()) != static_cast<int>(engraver_->Style().width)) {
       Lay();
+      LayShown();
+    }
     UpdateHighlight();
   }
   if (!job_ && abandoned_.empty()) JobTimer->stop();
@@ -455,12 +524,13 @@ void TFmScore::LayMore() {
   const double shownBottom = ScrollArea->verticalScrollBar()->value() + ScrollArea->viewport()->height();
   const bool missing = engraver_ && Layout().size.height() < shownBottom;
   if (engraver_ && long_) ShowMoreIfLaidNear();
-  if (!engraver_ || engraver_->LayFor(kLayoutStep)) {
+  if (!engraver_ || engraver_->LayFor(layoutStep_)) {
     LayoutTimer->stop();
   } else if (FarEnoughAhead()) {
     LayoutTimer->stop();
     resting_ = true;
   }
+  RedrawLaid();
   SizeCanvas();
   if (missing) canvas_->update();  // what the window shows was not laid out at its paint
 }
@@ -515,9 +585,11 @@ void TFmScore::UpdateHighlight() {
     if (ScoreEditor* editor = EditorPane->EditorOf(parts_[part].row)) editor->LightEvent(event);
   }
   if (lit == highlighted_) return;
+  // The notes that were lit and those lit now are drawn again, where the layout has them.
+  for (const auto& [part, event] : highlighted_) UpdateNote(part, event);
   highlighted_ = std::move(lit);
-  canvas_->update();
   if (Following()) ShowLitNotes();
+  for (const auto& [part, event] : highlighted_) UpdateNote(part, event);
 }
 
 void TFmScore::SetFollowing(bool on) { BtnFollow->setChecked(on); }
@@ -675,10 +747,11 @@ void TFmScore::OutlineCursorNote(int row) {
     if (const auto event = editor->EventAtCursor()) outlined.emplace(part, *event);
   }
   if (outlined == outlined_) return;
+  if (outlined_) UpdateNote(outlined_->first, outlined_->second);
   outlined_ = outlined;
-  canvas_->update();
   if (!outlined_) return;
   if (const tindral::EngravedNote* note = NoteOf(part, outlined_->second)) {
+    UpdateNote(part, outlined_->second);
     SizeCanvas();
     ScrollArea->ensureVisible(static_cast<int>(note->box.center().x()),
                               static_cast<int>(note->box.center().y()), 20,
@@ -733,6 +806,7 @@ bool TFmScore::eventFilter(QObject* watched, QEvent* event) {
   if (watched == ScrollArea->viewport() && event->type() == QEvent::Resize && !parts_.empty() &&
       std::max(300, ScrollArea->viewport()->width()) != static_cast<int>(Layout().style.width)) {
     Lay();
+    LayShown();
   }
   return QWidget::eventFilter(watched, event);
 }

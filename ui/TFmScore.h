@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QWidget>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -68,6 +69,12 @@ class TFmScore : public QWidget {
   // (LayoutTimer), and what a paint or a lit note needs before that.
   const tindral::Engraving& Layout() const;
   bool LaidOut() const { return !job_ && (!engraver_ || engraver_->Done()); }
+  // Whether the view shows the layout as it is now: false for a moment after an edit far above
+  // what it shows, while the layout down to there is done in steps.
+  bool ShowsLatest() const { return staleFrom_ == kNoneStale; }
+  // The layout done at a time while the view is idle, and after an edit far above what it
+  // shows (at least a system while idle).
+  void SetLayoutStep(std::chrono::steady_clock::duration step) { layoutStep_ = step; }
   // A long score's first layout is under way on a thread of its own (ScoreLayoutJob); the
   // view shows LayingText until it is done.
   bool Laying() const { return job_ != nullptr; }
@@ -142,6 +149,12 @@ class TFmScore : public QWidget {
 
  private:
   void Lay();
+  void LayShown();     // lays out what the view shows now, the rest later (LayoutTimer)
+  // Draws the note again where the layout has it, with room for its outline.
+  void UpdateNote(int part, std::size_t event);
+  double Around() const;  // that room: pixels
+  double LaidBottom() const;  // the foot of the last system laid out
+  void RedrawLaid();          // draws again what an edit changed, as far as it is laid out
   // A long score (RowLoader::WorthLoading bytes in all) is laid out first on a thread of its
   // own: these readings, shown as `rows` (their scores not filled in yet).
   // With `keepShowing`, the layout shown stays until the new one is done (more of a long part).
@@ -196,4 +209,9 @@ class TFmScore : public QWidget {
   std::optional<std::pair<int, std::size_t>> anchor_;  // the note clicked last: (part, event)
   // Each part's events' start moments (and the score's end), made when a selection needs them.
   mutable std::vector<std::vector<std::int64_t>> startsMs_;
+  // The canvas from this y down still shows what the last edits changed (kNoneStale: nothing).
+  static constexpr int kNoneStale = 1 << 30;
+  int staleFrom_ = kNoneStale;
+  // Short enough that a key pressed meanwhile waits no more than this.
+  std::chrono::steady_clock::duration layoutStep_ = std::chrono::milliseconds(4);
 };

@@ -6,7 +6,11 @@
 // read off the players' clock); and, with the editors shown, a keystroke in one row's text to
 // the score read, laid out and painted again (500 keystrokes at the cursor put at random places
 // of random rows, 500 more where the score shows another place), and the rest of the score then
-// laid out while idle, in steps short enough not to hold up a key.
+// laid out while idle, in steps short enough not to hold up a key. A keystroke is timed to the
+// score as shown and the shown text drawn again in full (500 + 500 keystrokes), then, typing
+// on, to the paint the event loop sends for it: what the keystroke marked to be drawn again
+// (500 + 500 more). Where the score shows a place far below the edit, that place is drawn
+// anew once the layout down to it is done in steps while idle: timed too, from the keystroke.
 // Prints medians (and the keystroke's 99th percentile); targets: within one 60 Hz frame (16 ms).
 //
 //   bench_score_view [runs]   (default 20)
@@ -19,6 +23,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <random>
 #include <thread>
@@ -137,8 +142,7 @@ int main(int argc, char** argv) {
   // edit down to what the score shows is laid out again at once.
   view.ShowEditor();
   for (int i = 0; i < 10; ++i) QApplication::processEvents();
-  std::mt19937 random(7);
-  std::vector<double> keystroke, elsewhere, laidOut, layoutStep;
+  std::vector<double> laidOut, layoutStep, caughtUp;
   const auto settle = [&] {
     const auto idle = Clock::now();
     while (!view.LaidOut()) {
@@ -146,28 +150,51 @@ int main(int argc, char** argv) {
       QApplication::processEvents();
       layoutStep.push_back(Ms(Clock::now() - step));
     }
+    // The last step's paint (the canvas took its final height), before the next key.
+    QApplication::sendPostedEvents();
     laidOut.push_back(Ms(Clock::now() - idle));
   };
-  for (int run = 0; run < 1000; ++run) {
-    const int row = static_cast<int>(random() % tindral::kRowCount);
-    ScoreEditor* editor = view.EditorPane->EditorOf(row);
-    QTextCursor cursor = editor->textCursor();
-    cursor.setPosition(8 + static_cast<int>(random() % (editor->document()->characterCount() - 9)));
-    const bool atCursor = run % 2 == 0;
-    if (atCursor) {
-      view.EditorPane->ShowRow(row);
-      editor->setTextCursor(cursor);
-      for (int i = 0; i < 3; ++i) QApplication::processEvents();
+  // `painted` gets the score to the screen after the keystroke: as the event loop does it (the
+  // posted update requests: what the keystroke marked to be drawn again), or besides that the
+  // score as shown and the shown text drawn again in full (as every keystroke once did).
+  const auto type = [&](unsigned seed, const std::function<void()>& painted,
+                        std::vector<double>& keystroke, std::vector<double>& elsewhere) {
+    std::mt19937 random(seed);
+    for (int run = 0; run < 1000; ++run) {
+      const int row = static_cast<int>(random() % tindral::kRowCount);
+      ScoreEditor* editor = view.EditorPane->EditorOf(row);
+      QTextCursor cursor = editor->textCursor();
+      cursor.setPosition(8 + static_cast<int>(random() % (editor->document()->characterCount() - 9)));
+      const bool atCursor = run % 2 == 0;
+      if (atCursor) {
+        view.EditorPane->ShowRow(row);
+        editor->setTextCursor(cursor);
+        for (int i = 0; i < 3; ++i) QApplication::processEvents();
+        settle();
+      }
+      const auto t = Clock::now();
+      cursor.insertText(QStringLiteral("5"));
+      painted();
+      (atCursor ? keystroke : elsewhere).push_back(Ms(Clock::now() - t));
+      // Far from the edit, the place shown is drawn anew once the layout down to it is done,
+      // in steps while idle.
+      if (!atCursor) {
+        while (!view.ShowsLatest()) QApplication::processEvents();
+        painted();
+        caughtUp.push_back(Ms(Clock::now() - t));
+      }
+      // The rest of the score is laid out while the user does not type: a key pressed meanwhile
+      // waits for one step of it at most.
       settle();
     }
-    const auto t = Clock::now();
-    cursor.insertText(QStringLiteral("5"));
-    view.repaint();
-    (atCursor ? keystroke : elsewhere).push_back(Ms(Clock::now() - t));
-    // The rest of the score is laid out while the user does not type: a key pressed meanwhile
-    // waits for one step of it at most.
-    settle();
-  }
+  };
+  std::vector<double> keystroke, elsewhere, fullKeystroke, fullElsewhere;
+  type(7, [&] {
+    QApplication::sendPostedEvents();
+    view.ScrollArea->widget()->repaint();  // what the view shows of the score, in full
+    view.EditorPane->CurrentEditor()->viewport()->repaint();
+  }, fullKeystroke, fullElsewhere);
+  type(8, [] { QApplication::sendPostedEvents(); }, keystroke, elsewhere);
 
   std::printf("score view, 16 rows x 1000 bars (%zu events):\n",
               view.Parts().size() * view.Parts()[0].score.book.Melody.size());
@@ -182,16 +209,21 @@ int main(int argc, char** argv) {
   std::printf("  highlight after the note is heard: median %.1f ms  min %.1f ms  max %.1f ms (%zu notes)\n",
               Median(lag), lag.empty() ? 0.0 : *std::min_element(lag.begin(), lag.end()),
               lag.empty() ? 0.0 : *std::max_element(lag.begin(), lag.end()), lag.size());
-  std::printf("  keystroke to repainted score p50 %.1f ms  p99 %.1f ms  max %.1f ms (%zu keystrokes at the cursor)\n",
-              Median(keystroke), Percentile(keystroke, 0.99),
-              *std::max_element(keystroke.begin(), keystroke.end()), keystroke.size());
-  std::printf("    where the score shows another place: p50 %.1f ms  p99 %.1f ms  max %.1f ms (%zu keystrokes)\n",
-              Median(elsewhere), Percentile(elsewhere, 0.99),
-              *std::max_element(elsewhere.begin(), elsewhere.end()), elsewhere.size());
+  const auto keys = [](const char* what, const std::vector<double>& v) {
+    std::printf("  %s p50 %.1f ms  p99 %.1f ms  max %.1f ms (%zu keystrokes)\n", what, Median(v),
+                Percentile(v, 0.99), *std::max_element(v.begin(), v.end()), v.size());
+  };
+  keys("keystroke to score and text drawn in full, cursor: ", fullKeystroke);
+  keys("  where the score shows another place:             ", fullElsewhere);
+  keys("keystroke to the paint it asks for, at the cursor: ", keystroke);
+  keys("  where the score shows another place:             ", elsewhere);
+  keys("    until that place is drawn anew:                 ", caughtUp);
   std::printf("  then laid out to the end while idle: p50 %.1f ms  p99 %.1f ms, in steps of at most %.1f ms\n",
               Median(laidOut), Percentile(laidOut, 0.99),
               layoutStep.empty() ? 0.0 : *std::max_element(layoutStep.begin(), layoutStep.end()));
-  std::printf("score_view open_ms=%.1f step_ms=%.2f scroll_ms=%.2f keystroke_p99_ms=%.1f\n",
-              Median(open), Median(step), Median(scroll), Percentile(keystroke, 0.99));
+  std::printf("score_view open_ms=%.1f step_ms=%.2f scroll_ms=%.2f keystroke_p99_ms=%.1f "
+              "keystroke_paint_p99_ms=%.1f\n",
+              Median(open), Median(step), Median(scroll), Percentile(fullKeystroke, 0.99),
+              Percentile(keystroke, 0.99));
   return 0;
 }

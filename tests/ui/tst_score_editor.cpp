@@ -6,7 +6,9 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTextBlock>
 #include <QTextLayout>
@@ -14,6 +16,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "EngravingPainter.h"
 #include "MidiMessage.h"
 #include "ScoreEditor.h"
 #include "ScoreEditorPane.h"
@@ -42,6 +45,8 @@ class ScoreEditorTest : public QObject {
   void editShowsATabPerRowWithAScore();
   void typingReadsAndEngravesAgain();
   void aLongScoreIsLaidOutAScreenFirst();
+  void aKeystrokeLaysOutWhatTheViewThenShows();
+  void theScreenShowsWhatAFreshLayoutDraws();
   void coloursShowWhatTheReaderSees();
   void findingsAreUnderlinedAndListed();
   void pointAndClickBothWays();
@@ -174,22 +179,191 @@ void ScoreEditorTest::aLongScoreIsLaidOutAScreenFirst() {
   QVERIFY(sameAsFresh());
 }
 
+// Typing where the score is not shown (the cursor on no note) brings the new note into sight:
+// the score is laid out down to what the view then shows, not to what it showed before.
+void ScoreEditorTest::aKeystrokeLaysOutWhatTheViewThenShows() {
+  QByteArray melody;
+  for (int bar = 0; bar < 300; ++bar) melody += bar % 4 == 3 ? "1 2 3 4 |\n" : "5v 6v 7 1^ |";
+  uitest::Harness h;
+  TFmScore& view = Open(h, "1=C\n120\n" + melody);
+  QTRY_VERIFY(view.LaidOut());
+  const std::size_t systems = view.Layout().systems.size();
+  QScrollBar* bar = view.ScrollArea->verticalScrollBar();
+  bar->setValue(bar->maximum());  // the end of the score
+  ScoreEditor* editor = view.EditorPane->EditorOf(0);
+  QTextCursor cursor = editor->textCursor();
+  // On the bar line that ends the first line, before its line end: on no note, nor after it.
+  cursor.setPosition(static_cast<int>(editor->toPlainText().indexOf("|\n")));
+  editor->setTextCursor(cursor);
+  QCOMPARE(editor->EventAtCursor(), std::nullopt);
+  QCOMPARE(bar->value(), bar->maximum());
+
+  QTest::keyClicks(editor, "5");
+  QCOMPARE(view.Outlined(), (std::optional<std::pair<int, std::size_t>>({0, 16})));
+  const tindral::EngravedNote* note = view.Layout().FindNote(0, 16);
+  QVERIFY(note);
+  QVERIFY(QRect(QPoint(0, bar->value()), view.ScrollArea->viewport()->size()).contains(note->box.toAlignedRect()));
+  QVERIFY2(view.Layout().systems.size() < systems / 4,
+           qPrintable(QStringLiteral("%1 of %2 systems laid out").arg(view.Layout().systems.size()).arg(systems)));
+  QTRY_VERIFY(view.LaidOut());
+}
+
+// Only what a keystroke, the cursor or the music changes is drawn again: after each, the
+// screen shows what a fresh layout of the rows' texts draws there, with no stale pixels of a
+// note outlined or lit before, of the systems laid out again, or below a score that got
+// shorter. Right after the keystroke and once the rest is laid out.
+void ScoreEditorTest::theScreenShowsWhatAFreshLayoutDraws() {
+  QByteArray melody;
+  for (int bar = 0; bar < 40; ++bar) melody += bar % 4 == 3 ? "1 2 3 4 |\n" : "5v 6v 7 1^ |";
+  uitest::Harness h;
+  TFmScore& view = Open(h, "1=C\n120\n" + melody);
+  QTRY_VERIFY(view.LaidOut());
+  QWidget* canvas = view.ScrollArea->widget();
+  QWidget* viewport = view.ScrollArea->viewport();
+  const QScrollBar* bar = view.ScrollArea->verticalScrollBar();
+  const auto shownAsFresh = [&](const QString& step) {
+    QApplication::processEvents();  // the paint the change asked for
+    const QRect shown = QRect(QPoint(0, bar->value()), viewport->size()).intersected(canvas->rect());
+    const QPoint at = viewport->mapTo(&view, QPoint(0, 0));
+    const QImage screen = view.screen()
+                              ->grabWindow(view.winId(), at.x(), at.y(), shown.width(), shown.height())
+                              .toImage()
+                              .convertToFormat(QImage::Format_RGB32);
+    std::vector<tindral::EngravingRow> rows;
+    for (const TFmScore::Part& part : view.Parts()) {
+      const tindral::Row& row = h.window.Session().GetRow(part.row);
+      rows.push_back({&part.score, part.row, QString::fromStdString(row.InstrumentName()),
+                      QFile::decodeName(row.ShortName().c_str())});
+    }
+    tindral::EngravingStyle style;
+    style.width = view.Layout().style.width;
+    const tindral::Engraving fresh = tindral::Engrave(rows, style);
+    QImage drawn(shown.size(), QImage::Format_RGB32);
+    drawn.fill(Qt::white);
+    QPainter painter(&drawn);
+    painter.translate(-shown.topLeft());
+    tindral::PaintOptions options;
+    options.highlighted = view.Highlighted();
+    options.outlined = view.Outlined();
+    tindral::PaintEngraving(painter, fresh, QRectF(shown), options);
+    painter.end();
+    if (screen == drawn) return true;
+    screen.save(QDir::temp().filePath("screen.png"));
+    drawn.save(QDir::temp().filePath("fresh.png"));
+    qWarning("%s: the screen (screen.png) differs from a fresh layout (fresh.png) in %s", qPrintable(step),
+             qPrintable(QDir::tempPath()));
+    return false;
+  };
+  QVERIFY(shownAsFresh(QStringLiteral("opened")));
+
+  const QString text = view.EditorPane->EditorOf(0)->toPlainText();
+  const struct {
+    const char* what;
+    int row;
+    int at;            // cursor position; -1: the end
+    const char* keys;  // "\b": backspace
+  } edits[] = {
+      {"notes at the start", 0, 8, "3 "},
+      {"the cursor onto the fifth note", 0, static_cast<int>(text.indexOf("7 1^")), ""},
+      {"a new line in the middle", 0, static_cast<int>(text.indexOf("5v", text.size() / 2)), "\n"},
+      {"a bar line taken out", 0, static_cast<int>(text.indexOf('|', text.size() / 3)) + 1, "\b"},
+      {"the end cut off", 0, -1, "\b\b\b\b\b\b\b\b\b\b\b\b"},
+      {"notes at the end", 0, -1, "1 2 3 4 5 6 7 |"},
+      {"the other row", 2, -1, " 1 2"},
+  };
+  for (const auto& edit : edits) {
+    view.EditorPane->ShowRow(edit.row);
+    ScoreEditor* editor = view.EditorPane->EditorOf(edit.row);
+    QTextCursor cursor = editor->textCursor();
+    cursor.setPosition(edit.at < 0 ? editor->document()->characterCount() - 1 : edit.at);
+    editor->setTextCursor(cursor);
+    for (const char* key = edit.keys; *key; ++key) {
+      if (*key == '\b') {
+        QTest::keyClick(editor, Qt::Key_Backspace);
+      } else if (*key == '\n') {
+        QTest::keyClick(editor, Qt::Key_Return);
+      } else {
+        QTest::keyClicks(editor, QString(QChar(*key)));
+      }
+    }
+    QVERIFY(shownAsFresh(QString(edit.what) + ", at once"));
+    QTRY_VERIFY(view.LaidOut());
+    QVERIFY(shownAsFresh(QString(edit.what) + ", laid out"));
+  }
+  // An edit far above the place shown, laid out a system at a time: the view keeps its picture
+  // until the layout reaches that place, then draws it anew. The edit (a bar more at the start,
+  // one less at the end) moves every bar on and leaves the page as tall as it was.
+  ScoreEditor* first = view.EditorPane->EditorOf(0);
+  QByteArray bars;
+  for (int bar = 0; bar < 40; ++bar) bars += bar % 2 ? "5 6 7 1 | " : "1 2 3 4 | ";
+  first->setPlainText(QString::fromUtf8("1=C\n120\n" + bars));
+  QTRY_VERIFY(view.LaidOut());
+  view.SetLayoutStep(std::chrono::steady_clock::duration::zero());
+  view.ScrollArea->verticalScrollBar()->setValue(view.ScrollArea->verticalScrollBar()->maximum());
+  QApplication::processEvents();
+  const QPoint at = viewport->mapTo(&view, QPoint(0, 0));
+  const auto screen = [&] {
+    return view.screen()->grabWindow(view.winId(), at.x(), at.y(), viewport->width(), viewport->height()).toImage();
+  };
+  const QImage before = screen();
+  const int height = canvas->height();
+  QTextCursor far(first->document());
+  far.beginEditBlock();
+  far.setPosition(8);
+  far.insertText(QStringLiteral("5 6 7 1 | "));
+  far.movePosition(QTextCursor::End);
+  far.movePosition(QTextCursor::Left, QTextCursor::KeepAnchor, 10);
+  far.removeSelectedText();
+  far.endEditBlock();
+  QApplication::processEvents();
+  QVERIFY(!view.ShowsLatest());
+  QCOMPARE(screen(), before);
+  QTRY_VERIFY(view.ShowsLatest());
+  QVERIFY(shownAsFresh(QStringLiteral("far above, laid out in steps")));
+  QVERIFY(screen() != before);
+  QTRY_VERIFY(view.LaidOut());
+  QCOMPARE(canvas->height(), height);
+  QVERIFY(shownAsFresh(QStringLiteral("far above, laid out")));
+
+  // The lit notes move on while the music plays.
+  h.window.BtnPlay->click();
+  for (int step = 0; step < 3; ++step) {
+    view.UpdateHighlight();
+    QVERIFY(!view.Highlighted().empty());
+    QVERIFY(shownAsFresh(QStringLiteral("lit, step %1").arg(step)));
+    h.clock.Advance(std::chrono::milliseconds(600));
+  }
+}
+
 void ScoreEditorTest::coloursShowWhatTheReaderSees() {
   uitest::Harness h;
-  TFmScore& view = Open(h, "1=C\n120\n1# 2 | word 3\n");
+  TFmScore& view = Open(h, "1=C\n120\n1# 2 | word 3\n\n  4 |\n");
   ScoreEditor* editor = view.EditorPane->EditorOf(0);
-  const QTextBlock melody = editor->document()->findBlockByNumber(2);
-  const auto colourAt = [&](int column) {
-    for (const QTextLayout::FormatRange& r : melody.layout()->formats())
+  const auto colourOn = [&](int line, int column) {
+    const QTextBlock block = editor->document()->findBlockByNumber(line);
+    for (const QTextLayout::FormatRange& r : block.layout()->formats())
       if (column >= r.start && column < r.start + r.length) return r.format.foreground().color();
     return QColor();
   };
+  const auto colourAt = [&](int column) { return colourOn(2, column); };
   const QColor note = colourAt(0), sign = colourAt(1), bar = colourAt(5), word = colourAt(7);
   QVERIFY(note.isValid() && sign.isValid() && bar.isValid() && word.isValid());
   QCOMPARE(colourAt(3), note);  // the 2
   QVERIFY(note != sign && sign != bar && bar != word && note != word);
   QCOMPARE(colourAt(4), word);  // a space is ignored too
   QCOMPARE(colourAt(12), note);  // the 3
+  // Lines further down, after an empty one.
+  QCOMPARE(colourOn(4, 1), word);
+  QCOMPARE(colourOn(4, 2), note);  // the 4
+  QCOMPARE(colourOn(4, 4), bar);
+  // Every line keeps the glyphs it was shaped into, a line typed anew too: a line that is shaped
+  // again at each paint makes every keystroke paint slowly.
+  editor->moveCursor(QTextCursor::End);
+  QTest::keyClicks(editor, "5");
+  QTest::keyClick(editor, Qt::Key_Return);
+  QTest::keyClicks(editor, "6");
+  for (QTextBlock block = editor->document()->begin(); block.isValid(); block = block.next())
+    QVERIFY2(block.layout()->cacheEnabled(), qPrintable(QStringLiteral("line %1").arg(block.blockNumber() + 1)));
 }
 
 // A likely mistake is underlined where it is and listed; a click on the list puts the cursor
