@@ -2,6 +2,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QDir>
 #include <QFile>
 #include <QMenu>
@@ -63,6 +66,17 @@ inline std::pair<QMenu*, QAction*> RowMenuAction(TFmMain& window, int row, const
     for (QAction* a : menu->actions())
       if (a->text() == text) action = a;
   return {menu, action};
+}
+
+// Drops `mime` on `target` as a file manager does; false when the drag was refused.
+inline bool Drop(QWidget* target, const QMimeData& mime) {
+  const QPoint at = target->rect().center();
+  QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(target, &enter);
+  if (!enter.isAccepted()) return false;
+  QDropEvent drop(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(target, &drop);
+  return true;
 }
 
 }  // namespace uitest

@@ -625,13 +625,7 @@ void MainWindowTest::dropOnTheWindowFillsEmptyRows() {
   const auto dropOn = [&](QWidget* target, const QList<QUrl>& urls) {
     QMimeData mime;
     mime.setUrls(urls);
-    const QPoint at = target->rect().center();
-    QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &enter);
-    if (!enter.isAccepted()) return false;
-    QDropEvent drop(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &drop);
-    return true;
+    return uitest::Drop(target, mime);
   };
 
   QVERIFY(!dropOn(&w, {QUrl("https://example.org/tune.txt")}));

@@ -34,23 +34,12 @@ bool WriteBytesNamed(const std::string& name, const QByteArray& bytes) {
   return written;
 }
 
-// Drops `mime` on `target` as a file manager does; false when the drag was refused.
-bool Drop(QWidget* target, const QMimeData& mime) {
-  const QPoint at = target->rect().center();
-  QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(target, &enter);
-  if (!enter.isAccepted()) return false;
-  QDropEvent drop(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(target, &drop);
-  return true;
-}
-
 bool DropFiles(QWidget* target, const QStringList& files) {
   QMimeData mime;
   QList<QUrl> urls;
   for (const QString& file : files) urls << QUrl::fromLocalFile(file);
   mime.setUrls(urls);
-  return Drop(target, mime);
+  return uitest::Drop(target, mime);
 }
 
 // Whether the box is drawn with the red outline: the middle of its left edge.
@@ -207,7 +196,7 @@ void RowFilesTest::namesThatAreNotUtf8KeepTheirBytes() {
   expectRow(w, 3, "drop of a decoded name");
   QMimeData mime;  // as a file manager sends it: the bytes percent-encoded
   mime.setData(QStringLiteral("text/uri-list"), QUrl::fromLocalFile(dir.path()).toEncoded() + "/bad%FF%FE.txt\r\n");
-  QVERIFY(Drop(w.Edits[4], mime));
+  QVERIFY(uitest::Drop(w.Edits[4], mime));
   expectRow(w, 4, "drop of the bytes");
 
   w.BtnPlayClick();
