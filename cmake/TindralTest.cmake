@@ -44,6 +44,18 @@ function(tindral_add_test)
   else()
     target_link_libraries(${target} PRIVATE Qt6::Test)
     set_target_properties(${target} PROPERTIES AUTOMOC ON)
+    # The window's tests parse Qt's headers once: the first of them in a folder precompiles
+    # QtTest and QtWidgets, the others there reuse it (their compiler options are the same, the
+    # folder's test directory among them; where they are not, the compiler reads the headers).
+    if("tindral_ui" IN_LIST arg_LIBS)
+      get_property(pch_owner DIRECTORY PROPERTY TINDRAL_QTEST_PCH)
+      if(pch_owner)
+        target_precompile_headers(${target} REUSE_FROM ${pch_owner})
+      else()
+        target_precompile_headers(${target} PRIVATE <QtTest> <QtWidgets>)
+        set_property(DIRECTORY PROPERTY TINDRAL_QTEST_PCH ${target})
+      endif()
+    endif()
   endif()
   if(arg_DEFINES)
     target_compile_definitions(${target} PRIVATE ${arg_DEFINES})

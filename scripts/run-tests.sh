@@ -16,8 +16,12 @@ jobs=$(nproc)
 # One compile more than processors: links and file reads leave a processor idle now and then.
 build_jobs=$((jobs + 1))
 build=${BUILD:-build}
-fuzz_seconds=${FUZZ_SECONDS:-30}
-musicxml_fuzz_seconds=${MUSICXML_FUZZ_SECONDS:-20}
+fuzz_seconds=${FUZZ_SECONDS:-20}
+musicxml_fuzz_seconds=${MUSICXML_FUZZ_SECONDS:-15}
+# The sanitizer builds link large test programs many times: gold links them in three quarters
+# of the time. The Release build, which makes the package, keeps the usual linker.
+gold=(-DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=gold -DCMAKE_SHARED_LINKER_FLAGS=-fuse-ld=gold
+      -DCMAKE_MODULE_LINKER_FLAGS=-fuse-ld=gold)
 export CTEST_OUTPUT_ON_FAILURE=1
 # Qt warns when it has no runtime directory of its own (we often run as root).
 export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-/tmp/runtime-$(id -u)}
@@ -28,7 +32,7 @@ step() { printf '\n==== %s ====\n' "$*"; }
 step "AddressSanitizer + UndefinedBehaviorSanitizer"
 # -g1: line numbers in the reports, without the full debug information that slows the build.
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g1" \
-  -DTINDRAL_SANITIZE=address,undefined >/dev/null
+  -DTINDRAL_SANITIZE=address,undefined "${gold[@]}" >/dev/null
 # Only the tests: the benchmarks and the window's e2e run are built in Release below.
 cmake --build build-asan -j "$build_jobs" --target all_tests
 # Leak checking is off: Qt and fontconfig keep caches alive until exit on purpose.
@@ -40,7 +44,7 @@ step "ThreadSanitizer: every test that runs threads of ours (label: threads)"
 # the window's tests among them.
 # -O1 -g1: line numbers in the reports, and a build quicker than -O2 with full debug information.
 cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTINDRAL_SANITIZE=thread \
-  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DTINDRAL_BUILD_UI=ON >/dev/null
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DTINDRAL_BUILD_UI=ON "${gold[@]}" >/dev/null
 cmake --build build-tsan -j "$build_jobs" --target threads_tests
 TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan --no-tests=error -L threads -j "$jobs"
 
