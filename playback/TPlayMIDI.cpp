@@ -171,17 +171,25 @@ void TPlayMIDI::Execute() {
   const std::chrono::nanoseconds skipBefore = skipBefore_;
   const milliseconds loopLength(stretch.LoopMs());
   bool goOn = true;
+  // The events over before the moment played from are the same in every pass: a later pass
+  // starts past them, so that a loop far into a long score restarts on time.
+  std::size_t first = 0;
+  milliseconds firstOffset{0};
   for (std::int64_t pass = 0; goOn; ++pass) {
     const milliseconds base = std::min(pass * loopLength, kFarOffset);
-    milliseconds offset{0};
-    for (std::size_t i = 0; i < count && goOn; ++i) {
+    milliseconds offset = firstOffset;
+    for (std::size_t i = first; i < count && goOn; ++i) {
       // The key as it is moved when the note starts: its note off is the same key.
       const TNote note = tindral::Transposed(book_.Melody[i], row, row_.transpose.load());
       const milliseconds start = offset;
       offset = std::min(offset + milliseconds(tindral::EventLengthMs(note)), kFarOffset);
       if (tindral::AfterPass(start.count(), stretch)) break;
       const auto part = tindral::PartPlayed(start.count(), offset.count(), stretch);
-      if (!part) continue;  // over before the moment played from
+      if (!part) {  // over before the moment played from
+        first = i + 1;
+        firstOffset = offset;
+        continue;
+      }
       if (base + milliseconds(part->startMs) < skipBefore) continue;  // passed before StartAlong
       if (!WaitUntilOffset(base + milliseconds(part->startMs))) {
         goOn = false;

@@ -32,7 +32,7 @@ bool LooksLikeText(std::string_view head) {
   return true;
 }
 
-ScoreFileCheck CheckScoreFile(const std::string& name, bool wantText) {
+ScoreFileCheck FindFileProblem(const std::string& name, bool wantText) {
   if (name.empty() || name.find('\0') != std::string::npos) return {FileProblem::kMissing, ENOENT};
   int fd;
   do {

@@ -26,7 +26,7 @@ struct ScoreFileCheck {
 // Looks at `name` (the file system's bytes) as ReadScoreFile would open it, reading no more than
 // its first 4 KB (a FIFO never blocks: it is not read). With `wantText`, a readable file whose
 // first 4 KB do not look like text (LooksLikeText) is kNotText.
-ScoreFileCheck CheckScoreFile(const std::string& name, bool wantText = false);
+ScoreFileCheck FindFileProblem(const std::string& name, bool wantText = false);
 
 // Whether the start of a file looks like text: no NUL byte, and none of the signatures of the
 // binary files people keep beside their scores (PDF, ZIP and the office and MusicXML formats

@@ -497,7 +497,7 @@ void TFmMain::DropFiles(const std::vector<std::string>& files, int onto) {
   QStringList why, names;  // per file left out: its reason and its name
   int folders = 0, binaries = 0, others = 0;
   for (const std::string& file : files) {
-    const tindral::ScoreFileCheck check = tindral::CheckScoreFile(file, true);
+    const tindral::ScoreFileCheck check = tindral::FindFileProblem(file, true);
     if (check.problem == tindral::FileProblem::kNone) {
       taken.push_back(file);
       continue;
@@ -549,7 +549,7 @@ void TFmMain::CheckRowFile(int row) {
   if (!Edits[row]) return;  // still being built
   Edits[row]->SetFileProblem(r.FileName().empty() || r.InEditor()
                                  ? QString()
-                                 : FileProblemText(tindral::CheckScoreFile(r.FileName())));
+                                 : FileProblemText(tindral::FindFileProblem(r.FileName())));
 }
 
 void TFmMain::ShowErrorBox(const QString& caption, const QString& text) {

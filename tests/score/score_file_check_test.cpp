@@ -53,10 +53,10 @@ TEST_F(ScoreFileCheckTest, SaysWhyANameWouldNotBeRead) {
       {"/proc/self/mem", FileProblem::kReadError, FileProblem::kReadError},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(CheckScoreFile(c.name).problem, c.asScore) << c.name;
-    EXPECT_EQ(CheckScoreFile(c.name, true).problem, c.asText) << c.name;
+    EXPECT_EQ(FindFileProblem(c.name).problem, c.asScore) << c.name;
+    EXPECT_EQ(FindFileProblem(c.name, true).problem, c.asText) << c.name;
   }
-  EXPECT_EQ(CheckScoreFile("/proc/self/mem").errorNumber, EIO);
+  EXPECT_EQ(FindFileProblem("/proc/self/mem").errorNumber, EIO);
 }
 
 // No read permission. Root reads every file, so as root the check runs in a child process that
@@ -65,7 +65,7 @@ TEST_F(ScoreFileCheckTest, NoPermission) {
   const fs::path path = Write("锁住.txt", "1=C\n120\n1");
   fs::permissions(path, fs::perms::none);
   const auto check = [&] {
-    const ScoreFileCheck c = CheckScoreFile(path.string());
+    const ScoreFileCheck c = FindFileProblem(path.string());
     return c.problem == FileProblem::kNoPermission && c.errorNumber == EACCES ? 0 : 1;
   };
   if (::geteuid() != 0) {
