@@ -118,7 +118,7 @@ void PlaySession::MakeClicks(Clicks& clicks, TMusicBook book) {
 std::int64_t PlaySession::LongestMs(const std::vector<std::shared_ptr<const RowReading>>& readings) {
   std::int64_t length = 0;
   for (const auto& reading : readings)
-    if (reading) length = std::max(length, PlayLengthMs(reading->Book()));
+    if (reading) length = std::max(length, reading->LengthMs());
   return length;
 }
 
