@@ -348,12 +348,15 @@ TEST_F(PulseAudioSinkThread, GoesIdleInSilenceAndWakesAtOnce) {
 
 // The synthesizer's stream goes idle when nothing sounds, and its next note wakes it.
 TEST_F(PulseAudioSynth, ANoteAfterIdleSilenceIsHeard) {
+  constexpr std::uint8_t kChurchOrgan = 19;  // General MIDI program 20, counted from 0
   BuiltInSynth synth(font_, BuiltInSynth::Audio::kDevice);
   ASSERT_EQ(synth.AudioDriver(), "pulseaudio");
   ReturnsWithinGenerousWait("going idle", [&] {
     while (!synth.Idle()) std::this_thread::sleep_for(50ms);
   });
-  synth.Send(tindral::midi::ChangeProgram(0, 0));
+  // An organ holds its note at one level (a piano's dies away): on a loaded machine the
+  // recorder may start listening seconds after the note began.
+  synth.Send(tindral::midi::ChangeProgram(0, kChurchOrgan));
   synth.Send(tindral::midi::NoteOn(0, 60, 100));
   EXPECT_FALSE(synth.Idle());
   EXPECT_TRUE(HeardOnTheMonitor([](double rms) { return rms > 1e-3; }));
