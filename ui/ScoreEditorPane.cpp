@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "ExportError.h"
+#include "FileNameBytes.h"
 #include "OutputFile.h"
 #include "ScoreEditor.h"
 
@@ -261,7 +262,7 @@ bool ScoreEditorPane::Save(int row) {
   if (named) {
     const std::optional<QString> name = chooseName_();
     if (!name) return false;
-    tab.fileName = QFile::encodeName(*name).toStdString();
+    tab.fileName = tindral::FileNameBytes(*name);
   }
   const std::string text = tab.editor->Utf8();
   tindral::SavedBytes saved = tindral::BytesForSaving(text, tab.original);

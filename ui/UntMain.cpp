@@ -915,7 +915,9 @@ const QString kSongFilter = QStringLiteral("Tindral 曲目 (*.tindral)");
 
 QSettings Settings() { return QSettings(QStringLiteral("Tindral"), QStringLiteral("Tindral")); }
 
-std::string FileBytes(const QString& path) { return QFile::encodeName(path).toStdString(); }
+// A name from a file dialog, a drop or the recent songs, as the file system takes it: one that
+// is not UTF-8 comes decoded and is found again (FileNameBytes).
+std::string FileBytes(const QString& path) { return tindral::FileNameBytes(path); }
 
 }  // namespace
 
@@ -1082,7 +1084,7 @@ bool TFmMain::ExportAs(ExportKind kind) {
                             QLatin1Char('.') + ExportExtension(kind, ExportFilters(kind));
   const std::optional<QString> name = chooseExport_(kind, suggested);
   if (!name) return false;
-  const std::filesystem::path target(QFile::encodeName(*name).toStdString());
+  const std::filesystem::path target(FileBytes(*name));
   for (const tindral::Row& row : rows) {
     std::error_code error;
     if (!row.FileName().empty() && std::filesystem::equivalent(target, row.FileName(), error)) {
@@ -1125,8 +1127,8 @@ bool TFmMain::ImportMusicXml() {
   exportPath_ = choice->score;
   exportVerb_ = QStringLiteral("导入");
   auto result = std::make_shared<tindral::ImportResult>();
-  const std::string score = QFile::encodeName(choice->score).toStdString();
-  const std::string folder = QFile::encodeName(choice->folder).toStdString();
+  const std::string score = FileBytes(choice->score);
+  const std::string folder = FileBytes(choice->folder);
   return Exports->Start(
       QStringLiteral("导入 %1").arg(QFileInfo(choice->score).fileName()),
       [result, score, folder, force](tindral::ExportProgress& progress) {

@@ -72,6 +72,7 @@ class SongTest : public QObject {
   void newSongEmptiesTheRows();
   void recentSongs();
   void droppedSongOpens();
+  void songInAFolderNamedNotUtf8();
   void menuBar_data();
   void menuBar();
   void menuActions();
@@ -331,6 +332,50 @@ void SongTest::droppedSongOpens() {
     QCOMPARE(h.window.Edits[6]->text(), dir.filePath(QStringLiteral("m.txt")));
     QVERIFY(h.window.Edits[0]->text().isEmpty());  // not a row's file
   }
+}
+
+// A song in a folder whose name is not UTF-8 (Qt shows each such byte as U+FFFD): it opens from
+// the dialog's decoded name and from a drop, its rows name the files' bytes, and it saves where
+// it was and under a new name there.
+void SongTest::songInAFolderNamedNotUtf8() {
+  QTemporaryDir dir;
+  const std::string folder = QFile::encodeName(dir.path()).toStdString() + "/lieder\xff";
+  QVERIFY(std::filesystem::create_directory(folder));
+  // QTemporaryDir cannot remove a name that is not UTF-8: this does.
+  const struct Remover {
+    std::string name;
+    ~Remover() { std::filesystem::remove_all(name); }
+  } remover{folder};
+  const std::string song = folder + "/a.tindral";
+  std::ofstream(folder + "/m.txt", std::ios::binary) << kScore.toStdString();
+  const QByteArray text = kHead + "\n[[row]]\nrow = 2\nfile = \"m.txt\"\n";
+  std::ofstream(song, std::ios::binary) << text.toStdString();
+  const QString shown = QFile::decodeName(song.c_str());
+  QVERIFY(shown.contains(QChar::ReplacementCharacter));
+
+  uitest::Harness h;
+  QVERIFY(h.window.OpenSong(shown));  // as the dialog or 最近的曲目 give it
+  QVERIFY(h.errors.empty());
+  QVERIFY(h.window.Session().GetRow(1).FileName() == folder + "/m.txt");
+  h.window.NewSong();
+  QMimeData mime;  // as a file manager sends it: the bytes percent-encoded
+  mime.setData(QStringLiteral("text/uri-list"),
+               QUrl::fromLocalFile(dir.path()).toEncoded() + "/lieder%FF/a.tindral\r\n");
+  QVERIFY(uitest::Drop(&h.window, mime));
+  QVERIFY(h.window.Session().GetRow(1).FileName() == folder + "/m.txt");
+
+  h.window.Session().SetVolume(1, 3);
+  QVERIFY(h.window.SaveSong());
+  QVERIFY(h.errors.empty());
+  std::ifstream saved(song, std::ios::binary);
+  const std::string written{std::istreambuf_iterator<char>(saved), {}};
+  QCOMPARE(QByteArray::fromStdString(written), text + "volume = 3\n");
+  h.window.SetSongChooser([&](bool) -> std::optional<QString> {
+    return QFile::decodeName((folder + "/b.tindral").c_str());
+  });
+  QVERIFY(h.window.SaveSongAs());
+  QVERIFY(h.errors.empty());
+  QVERIFY(std::filesystem::is_regular_file(folder + "/b.tindral"));
 }
 
 void SongTest::menuBar_data() {

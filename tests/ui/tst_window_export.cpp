@@ -12,6 +12,7 @@
 #include <QSpinBox>
 #include <QSignalSpy>
 #include <QtTest>
+#include <filesystem>
 
 #include "TFmScore.h"
 #include "UiTestSupport.h"
@@ -45,6 +46,7 @@ class WindowExportTest : public QObject {
   void longWorkShowsProgressAndCancelLeavesNothing();
   void refusalsChangeNothing();
   void importFillsTheWindowAndShowsTheFindings();
+  void exportIntoAFolderNamedNotUtf8();
 
  private:
   // Runs one export to `name` and waits for its end; the finished signal's arguments.
@@ -236,4 +238,24 @@ void WindowExportTest::importFillsTheWindowAndShowsTheFindings() {
 }
 
 QTEST_MAIN(WindowExportTest)
+// The dialog gives a folder whose name is not UTF-8 decoded (U+FFFD for each such byte): the
+// export is written into that folder.
+void WindowExportTest::exportIntoAFolderNamedNotUtf8() {
+  QTemporaryDir dir;
+  const std::string folder = QFile::encodeName(dir.path()).toStdString() + "/out\xfe";
+  QVERIFY(std::filesystem::create_directory(folder));
+  const struct Remover {  // QTemporaryDir cannot remove a name that is not UTF-8
+    std::string name;
+    ~Remover() { std::filesystem::remove_all(name); }
+  } remover{folder};
+  uitest::Harness h;
+  h.window.Edits[0]->setText(uitest::WriteScore(dir, "a.txt", kTune));
+  const QList<QVariant> result =
+      Export(h, ExportKind::Midi, QFile::decodeName((folder + "/x.mid").c_str()));
+  QCOMPARE(result.size(), 3);
+  QCOMPARE(result[0].toBool(), true);
+  QVERIFY(h.errors.empty());
+  QVERIFY(std::filesystem::is_regular_file(folder + "/x.mid"));
+}
+
 #include "tst_window_export.moc"
