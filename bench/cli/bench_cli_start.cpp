@@ -60,7 +60,8 @@ int main(int argc, char** argv) {
       {"check", {cli, "check", example}},
       {"midi", {cli, "midi", "-o", dir + "/a.mid", example}},
       {"musicxml", {cli, "musicxml", "-o", dir + "/a.musicxml", example}},
-      {"import", {cli, "import", "-o", dir + "/rows", dir + "/a.musicxml"}},
+      // --force: every run after the first finds the rows of the one before.
+      {"import", {cli, "import", "--force", "-o", dir + "/rows", dir + "/a.musicxml"}},
       {"wav --help (tindral-cli-media)", {cli, "wav", "--help"}},
   };
   std::printf("tindral-cli, start to exit, %d runs each (ms)      median   fastest   slowest\n", runs);
