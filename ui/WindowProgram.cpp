@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QFile>
 #include <QIcon>
+#include <QImageReader>
+#include <QPixmap>
 #include <QStringList>
 #include <algorithm>
 #include <cstdio>
@@ -50,6 +52,15 @@ int AnswerCommandLine(int argc, char** argv) {
   return 0;
 }
 
+// The window icon, read as the PNG it is. Left to guess, an image reader loads every image
+// format plugin Qt has (GIF, JPEG, SVG, ...) to ask each whether it reads the file: a few
+// milliseconds of a start that has not drawn its window yet.
+QIcon WindowIcon() {
+  QImageReader reader(QStringLiteral(":/icons/tindral-32.png"), "png");
+  reader.setAutoDetectImageFormat(false);
+  return QIcon(QPixmap::fromImage(reader.read()));
+}
+
 }  // namespace
 
 int RunWindowProgram(int argc, char** argv, const std::function<void(TFmMain&)>& beforeShow) {
@@ -60,7 +71,7 @@ int RunWindowProgram(int argc, char** argv, const std::function<void(TFmMain&)>&
   SetQtRuntimeDirectory();
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Tindral"));
-  QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/tindral-32.png")));
+  QApplication::setWindowIcon(WindowIcon());
   // Lets desktops match the window to its menu entry and icon.
   QGuiApplication::setDesktopFileName(QStringLiteral("io.github.tindral.Tindral"));
   LoadQtChineseTranslation(app);
