@@ -7,11 +7,13 @@
 #include <QImageReader>
 #include <QPixmap>
 #include <QStringList>
+#include <QStyleFactory>
 #include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "AppStyle.h"
 #include "QtRuntimeDirectory.h"
 #include "QtTranslation.h"
 #include "QuietAudioLibraries.h"
@@ -70,6 +72,8 @@ int RunWindowProgram(int argc, char** argv, const std::function<void(TFmMain&)>&
   QuietAudioEnvironment();
   SetQtRuntimeDirectory();
   QApplication app(argc, argv);
+  // Qt's own style (or the one given with -style), with the start's shortcuts (AppStyle.h).
+  QApplication::setStyle(new AppStyle(QStyleFactory::create(QApplication::style()->name())));
   QApplication::setApplicationName(QStringLiteral("Tindral"));
   QApplication::setWindowIcon(WindowIcon());
   // Lets desktops match the window to its menu entry and icon.
