@@ -1,5 +1,6 @@
 #include "AppStyle.h"
 
+#include <QApplication>
 #include <QIconEngine>
 #include <QLineEdit>
 #include <QPainter>
@@ -16,8 +17,8 @@ namespace {
 // base->standardIcon(which, nullptr, widget) from then on.
 class DeferredIconEngine : public QIconEngine {
  public:
-  DeferredIconEngine(const QProxyStyle* style, QStyle::StandardPixmap which, const QWidget* widget)
-      : style_(style), which_(which), widget_(widget) {}
+  DeferredIconEngine(const QStyle* base, QStyle::StandardPixmap which, const QWidget* widget)
+      : base_(base), which_(which), widget_(widget) {}
 
   void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
     Icon().paint(painter, rect, Qt::AlignCenter, mode, state);
@@ -37,7 +38,7 @@ class DeferredIconEngine : public QIconEngine {
   bool isNull() override { return Icon().isNull(); }
   QString key() const override { return QStringLiteral("tindral-deferred-standard-icon"); }
   QIconEngine* clone() const override {
-    auto* copy = new DeferredIconEngine(style_, which_, widget_);
+    auto* copy = new DeferredIconEngine(base_, which_, widget_);
     copy->icon_ = icon_;
     return copy;
   }
@@ -45,13 +46,14 @@ class DeferredIconEngine : public QIconEngine {
  private:
   const QIcon& Icon() {
     if (!icon_) {
-      // The style outlives every widget, and so every icon it gave.
-      icon_ = style_->baseStyle()->standardIcon(which_, nullptr, widget_.data());
+      // A style replaced since (QApplication::setStyle deletes the old one): the current one's.
+      const QStyle* style = base_ ? base_.data() : QApplication::style();
+      icon_ = style->standardIcon(which_, nullptr, widget_.data());
     }
     return *icon_;
   }
 
-  const QProxyStyle* style_;
+  QPointer<const QStyle> base_;
   QStyle::StandardPixmap which_;
   QPointer<const QWidget> widget_;
   std::optional<QIcon> icon_;
@@ -66,15 +68,15 @@ QIcon AppStyle::standardIcon(StandardPixmap icon, const QStyleOption* option,
   // Only these two, and only without an option: nothing else is kept to read later.
   if (!option &&
       (icon == SP_ToolBarHorizontalExtensionButton || icon == SP_ToolBarVerticalExtensionButton))
-    return QIcon(new DeferredIconEngine(this, icon, widget));
+    return QIcon(new DeferredIconEngine(baseStyle(), icon, widget));
   return QProxyStyle::standardIcon(icon, option, widget);
 }
 
 void AppStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option,
                              QPainter* painter, const QWidget* widget) const {
   const auto* frame = qstyleoption_cast<const QStyleOptionFrame*>(option);
-  // Drawn the same wherever it stands: on a widget or image, moved but neither turned nor
-  // scaled, nor clipped to less than the panel... (the copy covers the panel's rectangle).
+  // Copied only onto a painter that is moved but neither turned nor scaled, and for a panel of
+  // a line edit's size; anything else is drawn as the base style draws it.
   if (element != PE_PanelLineEdit || !frame || !qobject_cast<const QLineEdit*>(widget) ||
       painter->transform().type() > QTransform::TxTranslate || option->rect.isEmpty() ||
       option->rect.width() > 2048 || option->rect.height() > 256) {

@@ -256,8 +256,8 @@ void TFmMain::FormCreate() {
   ListenToSession();
 
   for (int i = 0; i < kRowCount; ++i) {
-    // Made in the window: a box made alone would lay its text out in the application's font
-    // first, then again in the window's.
+    // Made in the window rather than moved into it: a move resolves the box's font again and
+    // lays its text out once more.
     auto* edit = new TMyEdit(i, this);
     edit->setGeometry(70, kRowPitch * i + kRowTop, 400, 21);
     edit->installEventFilter(this);  // file drops
