@@ -1,6 +1,7 @@
 #include "WindowProgram.h"
 
 #include <CLI/CLI.hpp>
+#include <fontconfig/fontconfig.h>
 #include <QApplication>
 #include <QFile>
 #include <QIcon>
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "AppStyle.h"
@@ -71,6 +73,9 @@ int RunWindowProgram(int argc, char** argv, const std::function<void(TFmMain&)>&
   // as it loads them (SoundEngine.h).
   QuietAudioEnvironment();
   SetQtRuntimeDirectory();
+  // fontconfig reads its configuration and font caches (several milliseconds) on a thread of
+  // its own while Qt connects to the display; the window's first font waits for it below.
+  std::jthread fontconfig([] { FcInit(); });
   QApplication app(argc, argv);
   // Qt's own style (or the one given with -style), with the start's shortcuts (AppStyle.h).
   QApplication::setStyle(new AppStyle(QStyleFactory::create(QApplication::style()->name())));
@@ -80,6 +85,7 @@ int RunWindowProgram(int argc, char** argv, const std::function<void(TFmMain&)>&
   QGuiApplication::setDesktopFileName(QStringLiteral("io.github.tindral.Tindral"));
   LoadQtChineseTranslation(app);
 
+  fontconfig.join();  // one configuration: Qt would load its own while this one loads
   TFmMain mainWindow;
   // tindral FILE...: the rows in order, as the file manager or the command line gives them.
   // QApplication has taken its own options out of argv; the names stay the file system's
