@@ -22,6 +22,7 @@ packages=(
   libxml2-dev libzip-dev musescore3
   libcli11-dev  # command-line parsing for tindral-cli and tindral
   libtomlplusplus-dev  # song files (.tindral) are TOML
+  libfontconfig-dev  # the window starts Qt's fontconfig early, on a thread of its own
   libsndfile1-dev  # audio files of tindral-cli audio: WAV, FLAC, Ogg Vorbis, Opus, MP3
   libebur128-dev  # loudness and true peak (EBU R128) for --loudness
   libsamplerate0-dev  # resampling to Opus's 48 kHz

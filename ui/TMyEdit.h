@@ -7,7 +7,7 @@
 // A row's score file name box; knows its row.
 class TMyEdit : public QLineEdit {
  public:
-  explicit TMyEdit(int i) : index(i) {}
+  explicit TMyEdit(int i, QWidget* parent = nullptr) : QLineEdit(parent), index(i) {}
   int index;  // row 0-15
 
   // Why Play does not read the named file (in Chinese), or "" when it does: a red outline and

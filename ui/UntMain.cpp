@@ -256,9 +256,10 @@ void TFmMain::FormCreate() {
   ListenToSession();
 
   for (int i = 0; i < kRowCount; ++i) {
-    auto* edit = new TMyEdit(i);
+    // Made in the window rather than moved into it: a move resolves the box's font again and
+    // lays its text out once more.
+    auto* edit = new TMyEdit(i, this);
     edit->setGeometry(70, kRowPitch * i + kRowTop, 400, 21);
-    edit->setParent(this);
     edit->installEventFilter(this);  // file drops
     edit->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(edit, &QWidget::customContextMenuRequested, this, [this, edit](const QPoint& at) {
@@ -282,10 +283,9 @@ void TFmMain::FormCreate() {
     connect(edit, &QLineEdit::editingFinished, this, [this, i] { CheckRowFile(i); });
     Edits[i] = edit;
 
-    auto* browse = new TBrowseBtn(i);
+    auto* browse = new TBrowseBtn(i, this);
     browse->setGeometry(480, kRowPitch * i + kRowTop - 2, 69, 24);
     browse->setText(QStringLiteral("浏览..."));
-    browse->setParent(this);
     connect(browse, &QPushButton::clicked, this, [this, browse] { BtnBrowseClick(browse); });
     BrowseBtns[i] = browse;
 

@@ -1,15 +1,21 @@
 #include "WindowProgram.h"
 
 #include <CLI/CLI.hpp>
+#include <fontconfig/fontconfig.h>
 #include <QApplication>
 #include <QFile>
 #include <QIcon>
+#include <QImageReader>
+#include <QPixmap>
 #include <QStringList>
+#include <QStyleFactory>
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "AppStyle.h"
 #include "QtRuntimeDirectory.h"
 #include "QtTranslation.h"
 #include "QuietAudioLibraries.h"
@@ -50,6 +56,15 @@ int AnswerCommandLine(int argc, char** argv) {
   return 0;
 }
 
+// The window icon, read as the PNG it is. Left to guess, an image reader loads every image
+// format plugin Qt has (GIF, JPEG, SVG, ...) to ask each whether it reads the file: a few
+// milliseconds of a start that has not drawn its window yet.
+QIcon WindowIcon() {
+  QImageReader reader(QStringLiteral(":/icons/tindral-32.png"), "png");
+  reader.setAutoDetectImageFormat(false);
+  return QIcon(QPixmap::fromImage(reader.read()));
+}
+
 }  // namespace
 
 int RunWindowProgram(int argc, char** argv, const std::function<void(TFmMain&)>& beforeShow) {
@@ -58,13 +73,19 @@ int RunWindowProgram(int argc, char** argv, const std::function<void(TFmMain&)>&
   // as it loads them (SoundEngine.h).
   QuietAudioEnvironment();
   SetQtRuntimeDirectory();
+  // fontconfig reads its configuration and font caches (several milliseconds) on a thread of
+  // its own while Qt connects to the display; the window's first font waits for it below.
+  std::jthread fontconfig([] { FcInit(); });
   QApplication app(argc, argv);
+  // Qt's own style (or the one given with -style), with the start's shortcuts (AppStyle.h).
+  QApplication::setStyle(new AppStyle(QStyleFactory::create(QApplication::style()->name())));
   QApplication::setApplicationName(QStringLiteral("Tindral"));
-  QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/tindral-32.png")));
+  QApplication::setWindowIcon(WindowIcon());
   // Lets desktops match the window to its menu entry and icon.
   QGuiApplication::setDesktopFileName(QStringLiteral("io.github.tindral.Tindral"));
   LoadQtChineseTranslation(app);
 
+  fontconfig.join();  // one configuration: Qt would load its own while this one loads
   TFmMain mainWindow;
   // tindral FILE...: the rows in order, as the file manager or the command line gives them.
   // QApplication has taken its own options out of argv; the names stay the file system's

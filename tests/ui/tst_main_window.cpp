@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QDropEvent>
 #include <QFileDialog>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -97,8 +99,20 @@ void MainWindowTest::window() {
   QVERIFY(h.window.MenuBar->height() > 0);
   QCOMPARE(h.window.size(), QSize(890, 535 + h.window.MenuBar->height() + 32));
   QCOMPARE(h.window.font().pixelSize(), 11);
-  QCOMPARE(h.window.font().families().value(0), QStringLiteral("Tahoma"));
-  QVERIFY(h.window.font().families().contains(QStringLiteral("Noto Sans CJK SC")));
+  // Tahoma with Noto Sans CJK SC for Chinese, as far as they are installed: a missing family
+  // is not named (Qt would ask fontconfig for its stand-ins first), and the text is drawn in
+  // the font that the whole request gives.
+  const QStringList installed = QFontDatabase::families();
+  const QStringList families = h.window.font().families();
+  for (const QString& family : families) QVERIFY2(installed.contains(family), qPrintable(family));
+  QCOMPARE(families.contains(QStringLiteral("Tahoma")), installed.contains(QStringLiteral("Tahoma")));
+  QCOMPARE(families.contains(QStringLiteral("Noto Sans CJK SC")),
+           installed.contains(QStringLiteral("Noto Sans CJK SC")));
+  QFont design;
+  design.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("Noto Sans CJK SC"),
+                      QStringLiteral("sans-serif")});
+  design.setPixelSize(11);
+  QCOMPARE(QFontInfo(h.window.font()).family(), QFontInfo(design).family());
   QVERIFY(!h.window.Timer1->isActive());
   QCOMPARE(h.window.Timer1->interval(), 1000);
   QVERIFY(h.window.Session().Output() != nullptr);
