@@ -1,5 +1,6 @@
 #include "TMusicBook.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <new>
@@ -32,6 +33,8 @@ using tindral::ScoreText;
 using tindral::TextPos;
 
 constexpr unsigned char kCtrlZ = 26;
+// Bytes of text between two reports to a ReadProgress: some milliseconds of reading.
+constexpr std::size_t kProgressStep = std::size_t{1} << 20;
 
 unsigned char Upper(unsigned char c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
 
@@ -50,12 +53,13 @@ std::int32_t Dotted(std::int32_t dur) {
 
 class Reader {
  public:
-  Reader(TMusicBook& book, const ScoreText& text, ReadObserver* observer)
+  Reader(TMusicBook& book, const ScoreText& text, ReadObserver* observer, tindral::ReadProgress* progress)
       : book_(book),
         text_(text),
         data_(reinterpret_cast<const unsigned char*>(text.bytes().data())),
         size_(text.bytes().size()),
-        observer_(observer) {}
+        observer_(observer),
+        progress_(progress) {}
 
   void Run() {
     if (observer_) observer_->CharsetChosen(text_.charset());
@@ -199,62 +203,70 @@ class Reader {
       if (last->dur <= 0) observer_->DurationNotPositive(written.where, last->dur);
     };
 
-    while (i < size_) {
-      const unsigned char c = data_[i];
-      std::size_t len = 1;
-      if constexpr (kObserved) {
-        len = text_.CharLength(i);
-      } else if (gbk && c >= 0x81 && c <= 0xFE) {
-        len = 2;
-      }
-      switch (c) {
-        case '0': case '1': case '2': case '3': case '4': case '5': case '6': case '7':
-          finish();
-          if (melody.size() == tindral::kMaxEvents) {
-            last = nullptr;
-            i = size_;
-            continue;
-          }
-          melody.push_back(TNote{
-              c == '0' ? std::uint8_t{0}
-                       : static_cast<std::uint8_t>(midTune + tindral::DegreeOffsets[c - '1']),
-              beatMs});
-          last = &melody.back();
-          wrapped = false;
-          if constexpr (kObserved) written = tindral::StartWrittenEvent(static_cast<char>(c), i, pos);
-          break;
-        case '#': changeTune(1); break;
-        case '^': changeTune(12); break;
-        case 'b': case 'B': case 'v': case 'V':
-          changeTune(Upper(c) == 'B' ? -1 : -12);
-          if constexpr (kObserved) {
-            const unsigned char next = i + 1 < size_ ? data_[i + 1] : 0;
-            if ((IsAsciiLetter(previous) && !IsSignLetter(previous)) ||
-                (IsAsciiLetter(next) && !IsSignLetter(next))) {
-              observer_->SignInWord(pos, static_cast<char>(c));
-            }
-          }
-          break;
-        case '+': last->dur = tindral::SaturateMs(std::int64_t{last->dur} + beatMs); break;
-        case '-': last->dur /= 2; break;  // truncates toward zero
-        case '.': last->dur = Dotted(last->dur); break;
-        case kCtrlZ: i = size_; continue;
-        case '|':
-          if constexpr (kObserved) observer_->BarLine({pos, i, melody.size()});
-          break;
-        default: break;
-      }
-      if constexpr (kObserved) {
-        tindral::ApplySign(written, static_cast<char>(c), i);  // nothing for a digit or other text
-        if (c == '\n') {
-          ++pos.line;
-          pos.column = 1;
-        } else {
-          ++pos.column;
+    // With a progress to tell, the walk stops every kProgressStep bytes to tell it; the loop
+    // itself is the same.
+    std::size_t stop = progress_ ? std::min(size_, i + kProgressStep) : size_;
+    for (;;) {
+      while (i < stop) {
+        const unsigned char c = data_[i];
+        std::size_t len = 1;
+        if constexpr (kObserved) {
+          len = text_.CharLength(i);
+        } else if (gbk && c >= 0x81 && c <= 0xFE) {
+          len = 2;
         }
-        previous = len == 1 ? c : 0;
+        switch (c) {
+          case '0': case '1': case '2': case '3': case '4': case '5': case '6': case '7':
+            finish();
+            if (melody.size() == tindral::kMaxEvents) {
+              last = nullptr;
+              i = size_;
+              continue;
+            }
+            melody.push_back(TNote{
+                c == '0' ? std::uint8_t{0}
+                         : static_cast<std::uint8_t>(midTune + tindral::DegreeOffsets[c - '1']),
+                beatMs});
+            last = &melody.back();
+            wrapped = false;
+            if constexpr (kObserved) written = tindral::StartWrittenEvent(static_cast<char>(c), i, pos);
+            break;
+          case '#': changeTune(1); break;
+          case '^': changeTune(12); break;
+          case 'b': case 'B': case 'v': case 'V':
+            changeTune(Upper(c) == 'B' ? -1 : -12);
+            if constexpr (kObserved) {
+              const unsigned char next = i + 1 < size_ ? data_[i + 1] : 0;
+              if ((IsAsciiLetter(previous) && !IsSignLetter(previous)) ||
+                  (IsAsciiLetter(next) && !IsSignLetter(next))) {
+                observer_->SignInWord(pos, static_cast<char>(c));
+              }
+            }
+            break;
+          case '+': last->dur = tindral::SaturateMs(std::int64_t{last->dur} + beatMs); break;
+          case '-': last->dur /= 2; break;  // truncates toward zero
+          case '.': last->dur = Dotted(last->dur); break;
+          case kCtrlZ: i = size_; continue;
+          case '|':
+            if constexpr (kObserved) observer_->BarLine({pos, i, melody.size()});
+            break;
+          default: break;
+        }
+        if constexpr (kObserved) {
+          tindral::ApplySign(written, static_cast<char>(c), i);  // nothing for a digit or other text
+          if (c == '\n') {
+            ++pos.line;
+            pos.column = 1;
+          } else {
+            ++pos.column;
+          }
+          previous = len == 1 ? c : 0;
+        }
+        i += len;
       }
-      i += len;
+      if (i >= size_) break;
+      progress_->TextRead(i);
+      stop = std::min(size_, i + kProgressStep);
     }
     finish();
     if (melody.capacity() > melody.size()) melody.shrink_to_fit();
@@ -265,6 +277,7 @@ class Reader {
   const unsigned char* data_;
   std::size_t size_;
   ReadObserver* observer_;
+  tindral::ReadProgress* progress_;
   std::size_t i_ = 0;  // offset of the next character to read
 };
 
@@ -281,7 +294,8 @@ bool TMusicBook::LoadMelody(const std::string& FileName, tindral::ReadObserver* 
   return true;
 }
 
-void TMusicBook::LoadText(std::string_view bytes, tindral::ReadObserver* observer) {
+void TMusicBook::LoadText(std::string_view bytes, tindral::ReadObserver* observer,
+                          tindral::ReadProgress* progress) {
   const ScoreText text(bytes);
-  Reader(*this, text, observer).Run();
+  Reader(*this, text, observer, progress).Run();
 }

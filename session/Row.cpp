@@ -11,8 +11,8 @@
 
 namespace tindral {
 
-RowReading::RowReading(std::string text) : text_(std::move(text)) {
-  book_.LoadText(text_);
+RowReading::RowReading(std::string text, ReadProgress* progress) : text_(std::move(text)) {
+  book_.LoadText(text_, nullptr, progress);
   Index();
 }
 
@@ -76,18 +76,24 @@ void Row::SetFileName(std::string name) {
   if (name == fileName_) return;
   fileName_ = std::move(name);
   reading_.reset();
+  stamp_.reset();
   edited_ = false;
 }
 
+bool Row::Unchanged() const {
+  return edited_ || (reading_ && stamp_ && StampOf(fileName_) == stamp_);
+}
+
 bool Row::Read() {
-  if (edited_) return true;
+  if (Unchanged()) return true;
   std::string bytes;
-  if (fileName_.empty() || !ReadScoreFile(fileName_, bytes)) {
-    reading_.reset();
+  std::optional<FileStamp> stamp;
+  if (fileName_.empty() || !ReadScoreFile(fileName_, bytes, stamp)) {
+    SetReading(nullptr, std::nullopt);
     return false;
   }
   try {
-    SetText(std::move(bytes));
+    SetReading(std::make_shared<const RowReading>(std::move(bytes)), stamp);
   } catch (const std::bad_alloc&) {
     throw ScoreReadError(fileName_, ENOMEM);
   }
