@@ -296,6 +296,9 @@ bool TMusicBook::LoadMelody(const std::string& FileName, tindral::ReadObserver* 
 
 void TMusicBook::LoadText(std::string_view bytes, tindral::ReadObserver* observer,
                           tindral::ReadProgress* progress) {
-  const ScoreText text(bytes);
+  LoadText(ScoreText(bytes), observer, progress);
+}
+
+void TMusicBook::LoadText(const ScoreText& text, ReadObserver* observer, tindral::ReadProgress* progress) {
   Reader(*this, text, observer, progress).Run();
 }

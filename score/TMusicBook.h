@@ -47,6 +47,10 @@ class TMusicBook {
   // throwing (the score is then partly filled: throw it away).
   void LoadText(std::string_view bytes, tindral::ReadObserver* observer = nullptr,
                 tindral::ReadProgress* progress = nullptr);
+  // The same with the charset chosen already (for the whole of `text`, of which this may be a
+  // part).
+  void LoadText(const tindral::ScoreText& text, tindral::ReadObserver* observer = nullptr,
+                tindral::ReadProgress* progress = nullptr);
 
   std::vector<TNote> Melody;   // events in file order
   std::int32_t beat = 120;     // tempo, beats per minute (whole number)

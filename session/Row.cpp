@@ -12,11 +12,14 @@
 namespace tindral {
 
 RowReading::RowReading(std::string text, ReadProgress* progress) : text_(std::move(text)) {
-  book_.LoadText(text_, nullptr, progress);
+  const ScoreText chosen(text_);
+  charset_ = chosen.charset();
+  book_.LoadText(chosen, nullptr, progress);
   Index();
 }
 
-RowReading::RowReading(std::string text, TMusicBook book) : text_(std::move(text)), book_(std::move(book)) {
+RowReading::RowReading(std::string text, TMusicBook book, Charset charset)
+    : text_(std::move(text)), book_(std::move(book)), charset_(charset) {
   Index();
 }
 
@@ -63,11 +66,11 @@ std::shared_ptr<const RowReading> RowReading::Practised(int row, const Practice&
   book.beatMs = static_cast<std::int32_t>(AtSpeedMs(book.beatMs, practice.speedPercent));
   book.beat = book.beat * practice.speedPercent / 100;
   if (row != kPercussionRow) book.midTune = static_cast<std::uint8_t>(book.midTune + practice.transpose);
-  return std::shared_ptr<const RowReading>(new RowReading(text_, std::move(book)));
+  return std::shared_ptr<const RowReading>(new RowReading(text_, std::move(book), charset_));
 }
 
 std::shared_ptr<const RowReading> RowReading::Stretched(const PlayStretch& stretch, int passes) const {
-  return std::shared_ptr<const RowReading>(new RowReading(text_, StretchBook(book_, stretch, passes)));
+  return std::shared_ptr<const RowReading>(new RowReading(text_, StretchBook(book_, stretch, passes), charset_));
 }
 
 std::string Row::InstrumentName() const { return RowInstrumentName(index_, instrument_); }

@@ -29,6 +29,7 @@ class RowReading {
 
   const std::string& Text() const { return text_; }
   const TMusicBook& Book() const { return book_; }
+  Charset TextCharset() const { return charset_; }  // as the reader chose it for the whole text
 
   // The book's playing length in ms (PlayLengthMs), and the event sounding `ms` into it
   // (EventAt): the same answers, from an index made with the reading, so that a score of
@@ -51,12 +52,13 @@ class RowReading {
   std::shared_ptr<const RowReading> Stretched(const PlayStretch& stretch, int passes) const;
 
  private:
-  RowReading(std::string text, TMusicBook book);
+  RowReading(std::string text, TMusicBook book, Charset charset);
   void Index();
   static constexpr std::size_t kIndexBlock = 1024;  // events from one indexed start to the next
 
   std::string text_;
   TMusicBook book_;
+  Charset charset_ = Charset::Utf8;
   std::vector<std::int64_t> blockStarts_;  // the start (ms) of every kIndexBlock-th event
   std::int64_t lengthMs_ = 0;
   mutable std::unique_ptr<const WrittenScore> written_;

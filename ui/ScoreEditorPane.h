@@ -6,6 +6,7 @@
 #include <QWidget>
 #include <functional>
 #include <map>
+#include <cstddef>
 #include <optional>
 
 #include "EditableText.h"
@@ -42,8 +43,21 @@ class ScoreEditorPane : public QWidget {
 
   // A tab for every row that has a reading, made from the text its file held; every tab shows
   // its row's reading. A tab whose row read its file anew takes the new text unless it holds
-  // changes of its own. With `row`, only that row has a new reading.
+  // changes of its own. With `row`, only that row has a new reading. A text of more than
+  // kMaxEditedBytes is not edited here: its tab says so (TooLongNote), and nothing of the text
+  // is decoded or shown.
   void Reload(int row = -1);
+
+  // Every edit makes the row read its whole text again, and shows what that reading wrote, on
+  // this thread (a few milliseconds a megabyte each, besides what the text editor itself
+  // costs to lay out the lines): above this size typing would lag, and a file of tens of
+  // megabytes would hold the window for seconds and take gigabytes. Desktop editors draw the
+  // same line (large-file modes from a few megabytes on). Bytes of the file.
+  static constexpr std::size_t kMaxEditedBytes = std::size_t{2} << 20;
+  // What the tab of a row too long to edit says, for `bytes` of text (Chinese).
+  static QString TooLongNote(std::size_t bytes);
+  // The note of `row`'s tab when its text is too long to edit here; null otherwise.
+  QLabel* TooLongLabelOf(int row) const;
 
   ScoreEditor* EditorOf(int row) const;
   ScoreEditor* CurrentEditor() const;
@@ -80,7 +94,10 @@ class ScoreEditorPane : public QWidget {
 
  private:
   struct Tab {
-    ScoreEditor* editor = nullptr;
+    ScoreEditor* editor = nullptr;  // null for a text too long to edit here
+    QLabel* tooLong = nullptr;      // in its place, saying so
+    QWidget* Page() const;
+    bool Modified() const;
     tindral::EditableText original;  // as the file was when last opened or saved
     std::string fileName;
     QString sent;  // the text last given to the row (colouring also says the text changed)
@@ -93,7 +110,8 @@ class ScoreEditorPane : public QWidget {
   void Seen(Tab& tab);  // remembers the file as it is now
   void ShowChangedBar();
   void Send(int row, bool always = false);  // gives the row its editor's text, when it is new
-  ScoreEditor* OpenTab(const tindral::Row& row);
+  ScoreEditor* OpenTab(const tindral::Row& row);  // null for a text too long to edit
+  void CloseTab(int row);
   void Retitle(int row);
   void ShowFindings();
   void Watch();
