@@ -70,6 +70,7 @@ struct ChangeCase {
   const char* melody;  // the first note's key after the second Read, with a reading
 };
 
+// Read again keeps the same reading object while the file is unchanged, and reads any change.
 TEST_F(ReadOnce, AReadingStandsForItsFileUntilTheFileChanges) {
   const ChangeCase cases[] = {
       {"unchanged", [](const fs::path&) {}, false, true, "60"},
@@ -127,12 +128,10 @@ TEST_F(ReadOnce, AReadingStandsForItsFileUntilTheFileChanges) {
       EXPECT_EQ(std::to_string(row.Reading()->Book().Melody[0].tune), c.melody);
     }
   }
-}
 
-// What did not come from the file as it stands now is never kept in its place: an editor's text
-// let go, a file written just before it was read (its times may not yet tell a change), a file
-// that says it is empty (those of /proc do).
-TEST_F(ReadOnce, WhatMayNotStandForTheFileIsReadAgain) {
+  // What did not come from the file as it stands now is never kept in its place: an editor's
+  // text let go, a file written just before it was read (its times may not yet tell a change),
+  // a file that says it is empty (those of /proc do).
   const fs::path path = dir_ / "row.txt";
   Write(path, kFour);
   tindral::Row row;
