@@ -1,6 +1,5 @@
 #include "TMusicBook.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <new>
@@ -33,8 +32,8 @@ using tindral::ScoreText;
 using tindral::TextPos;
 
 constexpr unsigned char kCtrlZ = 26;
-// Bytes of text between two reports to a ReadProgress: some milliseconds of reading.
-constexpr std::size_t kProgressStep = std::size_t{1} << 20;
+// Events between two reports to a ReadProgress: about a megabyte of text, some milliseconds.
+constexpr std::size_t kProgressEvents = std::size_t{1} << 18;
 
 unsigned char Upper(unsigned char c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
 
@@ -67,9 +66,9 @@ class Reader {
     const std::optional<double> tempo = ReadTempo();
     book_.beatMs = tindral::BeatMs(tindral::SecondsPerBeat(tempo.value_or(120.0)));
     if (observer_) {
-      ReadMelody<true>();
+      progress_ ? ReadMelody<true, true>() : ReadMelody<true, false>();
     } else {
-      ReadMelody<false>();
+      progress_ ? ReadMelody<false, true>() : ReadMelody<false, false>();
     }
     book_.ptr = static_cast<std::int32_t>(book_.Melody.size());
     if (tempo) {
@@ -168,8 +167,9 @@ class Reader {
   // Every character from here to the end of the file (or a Ctrl-Z). With kObserved the walk
   // goes character by character and keeps line and column; without, it goes byte by byte, which
   // reads the same since no byte inside a longer UTF-8 character is ASCII, and only GBK lead
-  // bytes need to take their second byte with them.
-  template <bool kObserved>
+  // bytes need to take their second byte with them. With kReported, the progress is told at every
+  // kProgressEvents-th event (a branch at each event; none at all without).
+  template <bool kObserved, bool kReported>
   void ReadMelody() {
     auto& melody = book_.Melody;
     std::size_t i = i_;
@@ -203,70 +203,65 @@ class Reader {
       if (last->dur <= 0) observer_->DurationNotPositive(written.where, last->dur);
     };
 
-    // With a progress to tell, the walk stops every kProgressStep bytes to tell it; the loop
-    // itself is the same.
-    std::size_t stop = progress_ ? std::min(size_, i + kProgressStep) : size_;
-    for (;;) {
-      while (i < stop) {
-        const unsigned char c = data_[i];
-        std::size_t len = 1;
-        if constexpr (kObserved) {
-          len = text_.CharLength(i);
-        } else if (gbk && c >= 0x81 && c <= 0xFE) {
-          len = 2;
-        }
-        switch (c) {
-          case '0': case '1': case '2': case '3': case '4': case '5': case '6': case '7':
-            finish();
-            if (melody.size() == tindral::kMaxEvents) {
-              last = nullptr;
-              i = size_;
-              continue;
-            }
-            melody.push_back(TNote{
-                c == '0' ? std::uint8_t{0}
-                         : static_cast<std::uint8_t>(midTune + tindral::DegreeOffsets[c - '1']),
-                beatMs});
-            last = &melody.back();
-            wrapped = false;
-            if constexpr (kObserved) written = tindral::StartWrittenEvent(static_cast<char>(c), i, pos);
-            break;
-          case '#': changeTune(1); break;
-          case '^': changeTune(12); break;
-          case 'b': case 'B': case 'v': case 'V':
-            changeTune(Upper(c) == 'B' ? -1 : -12);
-            if constexpr (kObserved) {
-              const unsigned char next = i + 1 < size_ ? data_[i + 1] : 0;
-              if ((IsAsciiLetter(previous) && !IsSignLetter(previous)) ||
-                  (IsAsciiLetter(next) && !IsSignLetter(next))) {
-                observer_->SignInWord(pos, static_cast<char>(c));
-              }
-            }
-            break;
-          case '+': last->dur = tindral::SaturateMs(std::int64_t{last->dur} + beatMs); break;
-          case '-': last->dur /= 2; break;  // truncates toward zero
-          case '.': last->dur = Dotted(last->dur); break;
-          case kCtrlZ: i = size_; continue;
-          case '|':
-            if constexpr (kObserved) observer_->BarLine({pos, i, melody.size()});
-            break;
-          default: break;
-        }
-        if constexpr (kObserved) {
-          tindral::ApplySign(written, static_cast<char>(c), i);  // nothing for a digit or other text
-          if (c == '\n') {
-            ++pos.line;
-            pos.column = 1;
-          } else {
-            ++pos.column;
-          }
-          previous = len == 1 ? c : 0;
-        }
-        i += len;
+    while (i < size_) {
+      const unsigned char c = data_[i];
+      std::size_t len = 1;
+      if constexpr (kObserved) {
+        len = text_.CharLength(i);
+      } else if (gbk && c >= 0x81 && c <= 0xFE) {
+        len = 2;
       }
-      if (i >= size_) break;
-      progress_->TextRead(i);
-      stop = std::min(size_, i + kProgressStep);
+      switch (c) {
+        case '0': case '1': case '2': case '3': case '4': case '5': case '6': case '7':
+          finish();
+          if (melody.size() == tindral::kMaxEvents) {
+            last = nullptr;
+            i = size_;
+            continue;
+          }
+          melody.push_back(TNote{
+              c == '0' ? std::uint8_t{0}
+                       : static_cast<std::uint8_t>(midTune + tindral::DegreeOffsets[c - '1']),
+              beatMs});
+          last = &melody.back();
+          if constexpr (kReported) {
+            if ((melody.size() & (kProgressEvents - 1)) == 0) progress_->TextRead(i);
+          }
+          wrapped = false;
+          if constexpr (kObserved) written = tindral::StartWrittenEvent(static_cast<char>(c), i, pos);
+          break;
+        case '#': changeTune(1); break;
+        case '^': changeTune(12); break;
+        case 'b': case 'B': case 'v': case 'V':
+          changeTune(Upper(c) == 'B' ? -1 : -12);
+          if constexpr (kObserved) {
+            const unsigned char next = i + 1 < size_ ? data_[i + 1] : 0;
+            if ((IsAsciiLetter(previous) && !IsSignLetter(previous)) ||
+                (IsAsciiLetter(next) && !IsSignLetter(next))) {
+              observer_->SignInWord(pos, static_cast<char>(c));
+            }
+          }
+          break;
+        case '+': last->dur = tindral::SaturateMs(std::int64_t{last->dur} + beatMs); break;
+        case '-': last->dur /= 2; break;  // truncates toward zero
+        case '.': last->dur = Dotted(last->dur); break;
+        case kCtrlZ: i = size_; continue;
+        case '|':
+          if constexpr (kObserved) observer_->BarLine({pos, i, melody.size()});
+          break;
+        default: break;
+      }
+      if constexpr (kObserved) {
+        tindral::ApplySign(written, static_cast<char>(c), i);  // nothing for a digit or other text
+        if (c == '\n') {
+          ++pos.line;
+          pos.column = 1;
+        } else {
+          ++pos.column;
+        }
+        previous = len == 1 ? c : 0;
+      }
+      i += len;
     }
     finish();
     if (melody.capacity() > melody.size()) melody.shrink_to_fit();
