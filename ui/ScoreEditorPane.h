@@ -48,12 +48,12 @@ class ScoreEditorPane : public QWidget {
   // is decoded or shown.
   void Reload(int row = -1);
 
-  // Every edit makes the row read its whole text again, and shows what that reading wrote, on
-  // this thread (a few milliseconds a megabyte each, besides what the text editor itself
-  // costs to lay out the lines): above this size typing would lag, and a file of tens of
-  // megabytes would hold the window for seconds and take gigabytes. Desktop editors draw the
-  // same line (large-file modes from a few megabytes on). Bytes of the file.
-  static constexpr std::size_t kMaxEditedBytes = std::size_t{2} << 20;
+  // Opening a tab lays out and colours the whole text, and every edit makes the row read the
+  // whole text again and colours what that reading wrote, all on this thread: on our machines
+  // about 1 s to open and 80 ms a keystroke per megabyte (a file of 100 MB would hold the
+  // window for minutes and take gigabytes). Above a megabyte typing lags; real scores are a few
+  // kilobytes. Desktop editors draw such a line too (large-file modes). Bytes of the file.
+  static constexpr std::size_t kMaxEditedBytes = std::size_t{1} << 20;
   // What the tab of a row too long to edit says, for `bytes` of text (Chinese).
   static QString TooLongNote(std::size_t bytes);
   // The note of `row`'s tab when its text is too long to edit here; null otherwise.

@@ -1,7 +1,8 @@
 // A long score in the window, read once: opening the score view again, exporting and playing it
 // again make no new reading (and no reading bar) while the file is unchanged; once it changed, an
 // export reads it on the loader's thread with the reading bar first. And a text too long to edit
-// here: its editor tab says so instead of showing the text. Offscreen.
+// here: its editor tab says so instead of showing the text, and a text it edits is coloured
+// without telling a text change. Offscreen.
 #include <QFile>
 #include <QLabel>
 #include <QSignalSpy>
@@ -9,6 +10,7 @@
 #include <QtTest>
 
 #include "FileStamp.h"
+#include "ScoreEditor.h"
 #include "ScoreEditorPane.h"
 #include "TFmScore.h"
 #include "UiTestSupport.h"
@@ -34,6 +36,7 @@ class ReadOnceTest : public QObject {
   void initTestCase();
   void anUnchangedLongScoreIsNotReadAgain();
   void aTextTooLongToEditShowsANote();
+  void colouringTellsNoTextChange();
 
  private:
   QTemporaryDir dir_;
@@ -116,7 +119,8 @@ void ReadOnceTest::aTextTooLongToEditShowsANote() {
   QVERIFY(note);
   QCOMPARE(pane.Tabs->currentWidget(), note);
   QVERIFY(note->isVisible());
-  QVERIFY2(note->text().contains(QStringLiteral("太长")) && note->text().contains(QStringLiteral("2.0 MB")),
+  const QString size = QStringLiteral("%1 MB").arg(QFile(long_).size() / 1048576.0, 0, 'f', 1);
+  QVERIFY2(note->text().contains(QStringLiteral("太长")) && note->text().contains(size),
            qPrintable(note->text()));
   QVERIFY(pane.Tabs->tabText(0).contains(QStringLiteral("long.txt")));
   // The short one is edited as ever, and nothing there asks to be saved.
@@ -124,6 +128,23 @@ void ReadOnceTest::aTextTooLongToEditShowsANote() {
   QVERIFY(pane.TooLongLabelOf(1) == nullptr);
   QVERIFY(!pane.HasChanges());
   QCOMPARE(w.Session().GetRow(0).InEditor(), false);
+}
+
+// Colouring the text by its reading changes no character: had it told textChanged once a line,
+// the pane would compare the whole text once a line, and opening a long text would take its
+// length squared (minutes for a megabyte).
+void ReadOnceTest::colouringTellsNoTextChange() {
+  QByteArray text = "1=C\n120\n";
+  for (int line = 0; line < 200; ++line) text += "1 2# 3 4 | 5b 6. 7 1^ |\n";
+  ScoreEditor editor(0);
+  editor.setPlainText(QString::fromUtf8(text));
+  QSignalSpy changed(&editor, &QPlainTextEdit::textChanged);
+  const tindral::WrittenScore score = tindral::ReadWrittenScore(text.toStdString());
+  editor.ShowReading(score);
+  QCOMPARE(changed.count(), 0);
+  QCOMPARE(editor.Utf8(), text.toStdString());
+  editor.PutCursorOn(5);
+  QCOMPARE(editor.EventAtCursor(), std::optional<std::size_t>(5));
 }
 
 QTEST_MAIN(ReadOnceTest)
