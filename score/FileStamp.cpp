@@ -24,7 +24,9 @@ FileStamp FileStamp::Of(const struct stat& status) {
 
 std::optional<FileStamp> StampOf(const std::string& name) {
   struct stat status{};
-  if (name.empty() || ::stat(name.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
+  if (name.empty() || name.find('\0') != std::string::npos || ::stat(name.c_str(), &status) != 0 ||
+      !S_ISREG(status.st_mode))
+    return std::nullopt;
   return FileStamp::Of(status);
 }
 

@@ -6,7 +6,8 @@ namespace tindral {
 
 // Told how far the reading of one long score is, for a progress bar; and the way to end it early:
 // a method may throw, and the exception leaves the reading (ReadScoreFile, TMusicBook::LoadText)
-// with nothing kept. Called on the reading thread, every few megabytes; the counts only grow.
+// with nothing kept. Called on the reading thread, about every megabyte or few; the counts only
+// grow.
 class ReadProgress {
  public:
   virtual ~ReadProgress() = default;

@@ -43,8 +43,8 @@ class TMusicBook {
   bool LoadMelody(const std::string& FileName, tindral::ReadObserver* observer = nullptr);
 
   // Reads score text already in memory, exactly as LoadMelody reads a file's bytes. `progress`,
-  // when given, is told how far the reader is every few megabytes, and may end the reading by
-  // throwing (the score is then partly filled: throw it away).
+  // when given, is told how far the reader is at every 2^18-th event (about a megabyte of
+  // text), and may end the reading by throwing (the score is then partly filled: throw it away).
   void LoadText(std::string_view bytes, tindral::ReadObserver* observer = nullptr,
                 tindral::ReadProgress* progress = nullptr);
   // The same with the charset chosen already (for the whole of `text`, of which this may be a
