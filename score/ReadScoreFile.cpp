@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <exception>
 #include <utility>
@@ -14,6 +15,9 @@ namespace tindral {
 
 namespace {
 
+// What one read asks for when someone follows the progress: about 1/25 s of a disk's reading.
+constexpr std::size_t kProgressStep = std::size_t{4} << 20;
+
 struct FileCloser {
   int fd;
   ~FileCloser() { ::close(fd); }
@@ -22,6 +26,13 @@ struct FileCloser {
 }  // namespace
 
 bool ReadScoreFile(const std::string& name, std::string& bytes) {
+  std::optional<FileStamp> stamp;
+  return ReadScoreFile(name, bytes, stamp);
+}
+
+bool ReadScoreFile(const std::string& name, std::string& bytes, std::optional<FileStamp>& stamp,
+                   ReadProgress* progress) {
+  stamp.reset();
   if (name.find('\0') != std::string::npos) return false;  // no file can have such a name
   int fd;
   do {
@@ -40,6 +51,9 @@ bool ReadScoreFile(const std::string& name, std::string& bytes) {
   struct stat status{};
   if (::fstat(fd, &status) != 0) throw ScoreReadError(name, errno);
   if (!S_ISREG(status.st_mode)) return false;
+  // Taken before the first byte is read: a change while it reads leaves another stamp.
+  const FileStamp before = FileStamp::Of(status);
+  const std::int64_t lookedNs = SystemNowNs();
 
   // One byte more than the size, so that the read that meets the end needs no more room.
   // Files in /proc say 0 and are read all the same.
@@ -55,16 +69,19 @@ bool ReadScoreFile(const std::string& name, std::string& bytes) {
   std::size_t used = 0;
   for (;;) {
     if (used == buffer.size()) grow(buffer.size() * 2);
-    const ssize_t got = ::read(fd, buffer.data() + used, buffer.size() - used);
+    const std::size_t room = buffer.size() - used;
+    const ssize_t got = ::read(fd, buffer.data() + used, progress ? std::min(room, kProgressStep) : room);
     if (got < 0) {
       if (errno == EINTR) continue;
       throw ScoreReadError(name, errno);
     }
     if (got == 0) break;
     used += static_cast<std::size_t>(got);
+    if (progress) progress->FileRead(used);
   }
   buffer.resize(used);
   bytes = std::move(buffer);
+  if (MayStandFor(before, lookedNs)) stamp = before;
   return true;
 }
 

@@ -1,6 +1,10 @@
 #pragma once
 
+#include <optional>
 #include <string>
+
+#include "FileStamp.h"
+#include "ReadProgress.h"
 
 namespace tindral {
 
@@ -10,5 +14,11 @@ namespace tindral {
 // ScoreReadError, naming the file and the system's reason, when the file exists but cannot be
 // read (no permission, an I/O error, more bytes than memory holds).
 bool ReadScoreFile(const std::string& name, std::string& bytes);
+// The same, and what tells later whether the file changed: `stamp` becomes the file as it was
+// when it was read, when that may stand for the bytes (FileStamp.h's MayStandFor), none
+// otherwise. `progress`, when given, is told of the bytes as they come in (a few megabytes at a
+// time) and may end the reading by throwing.
+bool ReadScoreFile(const std::string& name, std::string& bytes, std::optional<FileStamp>& stamp,
+                   ReadProgress* progress = nullptr);
 
 }  // namespace tindral

@@ -32,6 +32,8 @@ using tindral::ScoreText;
 using tindral::TextPos;
 
 constexpr unsigned char kCtrlZ = 26;
+// Events between two reports to a ReadProgress: about a megabyte of text, some milliseconds.
+constexpr std::size_t kProgressEvents = std::size_t{1} << 18;
 
 unsigned char Upper(unsigned char c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
 
@@ -50,12 +52,13 @@ std::int32_t Dotted(std::int32_t dur) {
 
 class Reader {
  public:
-  Reader(TMusicBook& book, const ScoreText& text, ReadObserver* observer)
+  Reader(TMusicBook& book, const ScoreText& text, ReadObserver* observer, tindral::ReadProgress* progress)
       : book_(book),
         text_(text),
         data_(reinterpret_cast<const unsigned char*>(text.bytes().data())),
         size_(text.bytes().size()),
-        observer_(observer) {}
+        observer_(observer),
+        progress_(progress) {}
 
   void Run() {
     if (observer_) observer_->CharsetChosen(text_.charset());
@@ -63,9 +66,9 @@ class Reader {
     const std::optional<double> tempo = ReadTempo();
     book_.beatMs = tindral::BeatMs(tindral::SecondsPerBeat(tempo.value_or(120.0)));
     if (observer_) {
-      ReadMelody<true>();
+      progress_ ? ReadMelody<true, true>() : ReadMelody<true, false>();
     } else {
-      ReadMelody<false>();
+      progress_ ? ReadMelody<false, true>() : ReadMelody<false, false>();
     }
     book_.ptr = static_cast<std::int32_t>(book_.Melody.size());
     if (tempo) {
@@ -164,8 +167,9 @@ class Reader {
   // Every character from here to the end of the file (or a Ctrl-Z). With kObserved the walk
   // goes character by character and keeps line and column; without, it goes byte by byte, which
   // reads the same since no byte inside a longer UTF-8 character is ASCII, and only GBK lead
-  // bytes need to take their second byte with them.
-  template <bool kObserved>
+  // bytes need to take their second byte with them. With kReported, the progress is told at every
+  // kProgressEvents-th event (a branch at each event; none at all without).
+  template <bool kObserved, bool kReported>
   void ReadMelody() {
     auto& melody = book_.Melody;
     std::size_t i = i_;
@@ -220,6 +224,9 @@ class Reader {
                        : static_cast<std::uint8_t>(midTune + tindral::DegreeOffsets[c - '1']),
               beatMs});
           last = &melody.back();
+          if constexpr (kReported) {
+            if ((melody.size() & (kProgressEvents - 1)) == 0) progress_->TextRead(i);
+          }
           wrapped = false;
           if constexpr (kObserved) written = tindral::StartWrittenEvent(static_cast<char>(c), i, pos);
           break;
@@ -265,6 +272,7 @@ class Reader {
   const unsigned char* data_;
   std::size_t size_;
   ReadObserver* observer_;
+  tindral::ReadProgress* progress_;
   std::size_t i_ = 0;  // offset of the next character to read
 };
 
@@ -281,7 +289,11 @@ bool TMusicBook::LoadMelody(const std::string& FileName, tindral::ReadObserver* 
   return true;
 }
 
-void TMusicBook::LoadText(std::string_view bytes, tindral::ReadObserver* observer) {
-  const ScoreText text(bytes);
-  Reader(*this, text, observer).Run();
+void TMusicBook::LoadText(std::string_view bytes, tindral::ReadObserver* observer,
+                          tindral::ReadProgress* progress) {
+  LoadText(ScoreText(bytes), observer, progress);
+}
+
+void TMusicBook::LoadText(const ScoreText& text, ReadObserver* observer, tindral::ReadProgress* progress) {
+  Reader(*this, text, observer, progress).Run();
 }

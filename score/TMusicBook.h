@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ReadObserver.h"
+#include "ReadProgress.h"
 #include "ScoreReadError.h"
 #include "TNote.h"
 
@@ -41,8 +42,15 @@ class TMusicBook {
   // told what the reader sees (see tindral::ReadObserver).
   bool LoadMelody(const std::string& FileName, tindral::ReadObserver* observer = nullptr);
 
-  // Reads score text already in memory, exactly as LoadMelody reads a file's bytes.
-  void LoadText(std::string_view bytes, tindral::ReadObserver* observer = nullptr);
+  // Reads score text already in memory, exactly as LoadMelody reads a file's bytes. `progress`,
+  // when given, is told how far the reader is at every 2^18-th event (about a megabyte of
+  // text), and may end the reading by throwing (the score is then partly filled: throw it away).
+  void LoadText(std::string_view bytes, tindral::ReadObserver* observer = nullptr,
+                tindral::ReadProgress* progress = nullptr);
+  // The same with the charset chosen already (for the whole of `text`, of which this may be a
+  // part).
+  void LoadText(const tindral::ScoreText& text, tindral::ReadObserver* observer = nullptr,
+                tindral::ReadProgress* progress = nullptr);
 
   std::vector<TNote> Melody;   // events in file order
   std::int32_t beat = 120;     // tempo, beats per minute (whole number)

@@ -29,10 +29,12 @@ class Listener : public FindingCollector {
 
 }  // namespace
 
-WrittenScore ReadWrittenScore(std::string_view bytes) {
+WrittenScore ReadWrittenScore(std::string_view bytes) { return ReadWrittenScore(ScoreText(bytes)); }
+
+WrittenScore ReadWrittenScore(const ScoreText& text) {
   WrittenScore score;
   Listener listener(score);
-  score.book.LoadText(bytes, &listener);
+  score.book.LoadText(text, &listener);
   score.events.resize(score.book.Melody.size());
   SortFindings(listener.findings);
   score.findings = std::move(listener.findings);

@@ -26,5 +26,7 @@ struct WrittenScore {
 // Reads score bytes with TMusicBook::LoadText, listening to the reader. Throws std::bad_alloc
 // like LoadText.
 WrittenScore ReadWrittenScore(std::string_view bytes);
+// The same in the charset `text` has (the whole file's, of which `text` may be the beginning).
+WrittenScore ReadWrittenScore(const ScoreText& text);
 
 }  // namespace tindral

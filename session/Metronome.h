@@ -24,14 +24,18 @@ inline constexpr int kDefaultMetronomeVolume = 7;
 // The beat the clicks keep: the first row (in row order) whose text has bar lines gives its
 // beat length and its bar, the length in beats that most of its full bars have (its first
 // bar, when no bar is closed on both sides); without one, the first row's beat and four beats.
+// Of a text longer than kBeatsTextBytes only the beginning counts (up to its last line end
+// within that many bytes): thousands of bars, which tell its bar as well as the millions after.
 struct Beats {
   std::int32_t beatMs = 500;  // > 0
   int beatsPerBar = 4;        // 1-16
   int firstBarBeat = 0;       // the beat (0 to beatsPerBar-1) on which the bars start
   std::int64_t BarMs() const { return std::int64_t{beatMs} * beatsPerBar; }
 };
-// `readings` in row order; null for a row that does not play. User-interface thread (it reads
-// what the rows' texts write).
+// `readings` in row order; null for a row that does not play. Any thread: it decodes what the
+// rows' texts write (RowReading::Written) when they are at most kBeatsTextBytes, else what
+// their beginnings write (milliseconds).
+inline constexpr std::size_t kBeatsTextBytes = 256 * 1024;
 Beats BeatsOf(const std::vector<std::shared_ptr<const RowReading>>& readings);
 
 // One click on every beat from the score's start until `lengthMs` (beats that start before it),

@@ -181,19 +181,26 @@ bool PlaySession::ReadRow(int row, const std::vector<RowLoad>* loads) {
                           : std::vector<RowLoad>::const_iterator{};
   if (!loads || load == loads->end() || r.InEditor() || load->fileName != r.FileName()) return r.Read();
   if (load->errorNumber != 0) throw ScoreReadError(r.FileName(), load->errorNumber);
-  r.SetReading(load->found ? load->reading : nullptr);
+  // Unchanged when the loading began: the reading of that stamp stays, unless the row read
+  // anew meanwhile.
+  if (load->unchanged) return r.Stamp() == load->stamp ? r.Reading() != nullptr : r.Read();
+  r.SetReading(load->found ? load->reading : nullptr, load->stamp);
   return load->found;
 }
 
 std::unique_ptr<RowLoader> PlaySession::LoadRows() const {
   std::vector<RowLoader::Job> jobs;
-  std::uintmax_t bytes = 0;
+  std::uintmax_t bytes = 0;  // of the files to read: an unchanged one reads nothing
   for (const Row& row : rows_) {
     if (row.FileName().empty() || row.InEditor()) continue;
+    if (row.Unchanged()) {
+      jobs.push_back({row.Index(), row.FileName(), row.Stamp()});
+      continue;
+    }
     std::error_code error;
     const std::uintmax_t size = std::filesystem::file_size(row.FileName(), error);
     if (!error) bytes += size;
-    jobs.push_back({row.Index(), row.FileName()});
+    jobs.push_back({row.Index(), row.FileName(), std::nullopt});
   }
   if (!RowLoader::WorthLoading(bytes)) return nullptr;
   return std::make_unique<RowLoader>(std::move(jobs));

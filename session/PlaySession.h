@@ -68,7 +68,8 @@ class PlaySession {
   const RowSettings& Settings(int row) const { return settings_[row]; }
 
   // Reads again every row whose name names a regular file, in row order, and says so; a row
-  // whose file cannot be read keeps its last reading. Playing rows play on what they read
+  // whose file is as its reading read it keeps that reading (Row::Read), one whose file cannot
+  // be read keeps its last reading. Playing rows play on what they read
   // before. Returns the first error, naming the file (what a view shows is still best effort).
   std::optional<std::string> Read();
   // The same with what a loader read (RowLoader::Take) in place of reading the files now; a
@@ -76,8 +77,9 @@ class PlaySession {
   std::optional<std::string> Read(const std::vector<RowLoad>& loads);
 
   // A loader that reads the named files (not the rows in an editor) on a thread of its own, for
-  // Read or Play to take: when they are long (RowLoader::WorthLoading in all); null when they
-  // are not, and Read and Play read them at once.
+  // Read or Play to take: when those that changed since their rows read them are long
+  // (RowLoader::WorthLoading in all); null when they are not, and Read and Play read them at
+  // once (an unchanged one costs a look at the file).
   std::unique_ptr<RowLoader> LoadRows() const;
 
   struct PlayResult {
@@ -88,8 +90,9 @@ class PlaySession {
   };
 
   // Plays every row whose name names a regular file, in row order: the row's old player ends,
-  // the file is read again, a new player made. A file that cannot be read stops there (that
-  // row gets no player, later rows are not touched) and its error comes back. The players made
+  // the file is read again (unless unchanged: Row::Read), a new player made. A file that cannot
+  // be read stops there (that row gets no player, later rows are not touched) and its error
+  // comes back. The players made
   // start together at one moment, once every file has been read. TotalTime becomes the longest
   // row's playing time, PlayedTime 0. With `fromMs`, every row plays from that moment of its
   // score on (the event sounding then plays what is left of it) and PlayedTime starts there, to

@@ -11,12 +11,15 @@
 
 namespace tindral {
 
-RowReading::RowReading(std::string text) : text_(std::move(text)) {
-  book_.LoadText(text_);
+RowReading::RowReading(std::string text, ReadProgress* progress) : text_(std::move(text)) {
+  const ScoreText chosen(text_);
+  charset_ = chosen.charset();
+  book_.LoadText(chosen, nullptr, progress);
   Index();
 }
 
-RowReading::RowReading(std::string text, TMusicBook book) : text_(std::move(text)), book_(std::move(book)) {
+RowReading::RowReading(std::string text, TMusicBook book, Charset charset)
+    : text_(std::move(text)), book_(std::move(book)), charset_(charset) {
   Index();
 }
 
@@ -63,11 +66,11 @@ std::shared_ptr<const RowReading> RowReading::Practised(int row, const Practice&
   book.beatMs = static_cast<std::int32_t>(AtSpeedMs(book.beatMs, practice.speedPercent));
   book.beat = book.beat * practice.speedPercent / 100;
   if (row != kPercussionRow) book.midTune = static_cast<std::uint8_t>(book.midTune + practice.transpose);
-  return std::shared_ptr<const RowReading>(new RowReading(text_, std::move(book)));
+  return std::shared_ptr<const RowReading>(new RowReading(text_, std::move(book), charset_));
 }
 
 std::shared_ptr<const RowReading> RowReading::Stretched(const PlayStretch& stretch, int passes) const {
-  return std::shared_ptr<const RowReading>(new RowReading(text_, StretchBook(book_, stretch, passes)));
+  return std::shared_ptr<const RowReading>(new RowReading(text_, StretchBook(book_, stretch, passes), charset_));
 }
 
 std::string Row::InstrumentName() const { return RowInstrumentName(index_, instrument_); }
@@ -76,18 +79,24 @@ void Row::SetFileName(std::string name) {
   if (name == fileName_) return;
   fileName_ = std::move(name);
   reading_.reset();
+  stamp_.reset();
   edited_ = false;
 }
 
+bool Row::Unchanged() const {
+  return edited_ || (reading_ && stamp_ && StampOf(fileName_) == stamp_);
+}
+
 bool Row::Read() {
-  if (edited_) return true;
+  if (Unchanged()) return true;
   std::string bytes;
-  if (fileName_.empty() || !ReadScoreFile(fileName_, bytes)) {
-    reading_.reset();
+  std::optional<FileStamp> stamp;
+  if (fileName_.empty() || !ReadScoreFile(fileName_, bytes, stamp)) {
+    SetReading(nullptr, std::nullopt);
     return false;
   }
   try {
-    SetText(std::move(bytes));
+    SetReading(std::make_shared<const RowReading>(std::move(bytes)), stamp);
   } catch (const std::bad_alloc&) {
     throw ScoreReadError(fileName_, ENOMEM);
   }

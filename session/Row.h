@@ -9,8 +9,10 @@
 #include <string_view>
 #include <vector>
 
+#include "FileStamp.h"
 #include "PlayRules.h"
 #include "PlayStretch.h"
+#include "ReadProgress.h"
 #include "TMusicBook.h"
 #include "WrittenScore.h"
 
@@ -22,11 +24,12 @@ namespace tindral {
 class RowReading {
  public:
   // Reads `text` (a score file's whole content) for the player. Throws std::bad_alloc when the
-  // score has more events than memory holds.
-  explicit RowReading(std::string text);
+  // score has more events than memory holds. `progress` as TMusicBook::LoadText's.
+  explicit RowReading(std::string text, ReadProgress* progress = nullptr);
 
   const std::string& Text() const { return text_; }
   const TMusicBook& Book() const { return book_; }
+  Charset TextCharset() const { return charset_; }  // as the reader chose it for the whole text
 
   // The book's playing length in ms (PlayLengthMs), and the event sounding `ms` into it
   // (EventAt): the same answers, from an index made with the reading, so that a score of
@@ -49,12 +52,13 @@ class RowReading {
   std::shared_ptr<const RowReading> Stretched(const PlayStretch& stretch, int passes) const;
 
  private:
-  RowReading(std::string text, TMusicBook book);
+  RowReading(std::string text, TMusicBook book, Charset charset);
   void Index();
   static constexpr std::size_t kIndexBlock = 1024;  // events from one indexed start to the next
 
   std::string text_;
   TMusicBook book_;
+  Charset charset_ = Charset::Utf8;
   std::vector<std::int64_t> blockStarts_;  // the start (ms) of every kIndexBlock-th event
   std::int64_t lengthMs_ = 0;
   mutable std::unique_ptr<const WrittenScore> written_;
@@ -76,6 +80,12 @@ class Row {
 
   // The reading of the named file at the last Read; null before, or when it found no file.
   const std::shared_ptr<const RowReading>& Reading() const { return reading_; }
+  // The file as the reading read it, while the reading may stand for the file as long as the
+  // file keeps that stamp (FileStamp.h); none for a text that did not come from the file.
+  const std::optional<FileStamp>& Stamp() const { return stamp_; }
+  // Whether the next Read would read nothing: the row is in an editor, or its reading is of its
+  // file as the file is now (its stamp the same). Looks at the file (a stat), reads nothing.
+  bool Unchanged() const;
 
   int Instrument() const { return instrument_; }  // as chosen: General MIDI program 0-127
   int Volume() const { return volume_; }          // the slider's position 0-kMaxVolume
@@ -87,23 +97,31 @@ class Row {
   void SetInstrument(int program) { instrument_ = program; }
   void SetVolume(int position) { volume_ = position; }
 
-  // Reads the named file again (regular files only, as ReadScoreFile). False when the name names
-  // no regular file: the row then has no reading. A row in an editor keeps the editor's text and
-  // returns true. Throws ScoreReadError naming the file when it
-  // exists but cannot be read, or holds more events than memory does; the last reading stays.
+  // Reads the named file again (regular files only, as ReadScoreFile), unless it is Unchanged:
+  // then the reading stays, the same object. False when the name names no regular file: the row
+  // then has no reading. A row in an editor keeps the editor's text and returns true. Throws
+  // ScoreReadError naming the file when it exists but cannot be read, or holds more events than
+  // memory does; the last reading stays.
   bool Read();
 
   // Takes score text that did not come from the named file (a command's, a test's).
-  void SetText(std::string text) { reading_ = std::make_shared<const RowReading>(std::move(text)); }
-  // A reading of the named file made elsewhere (RowLoader), or none when it named no file.
-  void SetReading(std::shared_ptr<const RowReading> reading) { reading_ = std::move(reading); }
+  void SetText(std::string text) {
+    reading_ = std::make_shared<const RowReading>(std::move(text));
+    stamp_.reset();
+  }
+  // A reading of the named file made elsewhere (RowLoader) with the file's stamp then, or none
+  // when it named no file.
+  void SetReading(std::shared_ptr<const RowReading> reading, std::optional<FileStamp> stamp) {
+    reading_ = std::move(reading);
+    stamp_ = reading_ ? stamp : std::nullopt;
+  }
   // The reading as it plays at `practice` (RowReading::Practised), for an export.
   void Practise(const Practice& practice) {
-    if (reading_ && !practice.AsWritten()) reading_ = reading_->Practised(index_, practice);
+    if (reading_ && !practice.AsWritten()) SetReading(reading_->Practised(index_, practice), std::nullopt);
   }
   // The reading as it plays over `stretch` (RowReading::Stretched).
   void Stretch(const PlayStretch& stretch, int passes) {
-    if (reading_) reading_ = reading_->Stretched(stretch, passes);
+    if (reading_) SetReading(reading_->Stretched(stretch, passes), std::nullopt);
   }
 
   // An editor holds the row's text (UTF-8, "\n" line ends), saved or not: the row reads that text
@@ -119,6 +137,7 @@ class Row {
   int index_;
   std::string fileName_;
   std::shared_ptr<const RowReading> reading_;
+  std::optional<FileStamp> stamp_;  // of the file as reading_ read it
   int instrument_ = 0;
   int volume_ = kMaxVolume;
   bool edited_ = false;

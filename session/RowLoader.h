@@ -4,9 +4,11 @@
 #include <cstdint>
 #include <future>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "FileStamp.h"
 #include "Row.h"
 
 namespace tindral {
@@ -16,21 +18,28 @@ struct RowLoad {
   int row = 0;
   std::string fileName;  // as the row named it when the loading began
   bool found = false;    // the name named a regular file
+  // The file was as the row's reading read it (the job's `known`): nothing was read, the row
+  // keeps its reading.
+  bool unchanged = false;
   std::shared_ptr<const RowReading> reading;  // when found and read
+  std::optional<FileStamp> stamp;             // with the reading: the file as it read it (Row::Stamp)
   int errorNumber = 0;   // the errno when the file exists but could not be read (reading null)
 };
 
 // Reads rows' score files on a thread of its own, in row order, so that a long file (tens of
 // megabytes: a second of reading) never holds up the window: the same reading Row::Read makes
-// (ReadScoreFile, then the reader). The window polls Progress and Done on its own thread and
-// takes the readings with Take; Cancel (or the destructor) ends the loading after the file under
-// way, and it then comes to nothing. Made and used on one controlling thread; Progress and Done
-// may be asked from any.
+// (ReadScoreFile, then the reader), and like it nothing for a file that is as the row's reading
+// read it. The window polls Progress and Done on its own thread and takes the readings with
+// Take; Cancel (or the destructor) ends the loading within a few milliseconds, in the middle of
+// a file, and it then comes to nothing. Made and used on one controlling thread; Progress and
+// Done may be asked from any.
 class RowLoader {
  public:
   struct Job {
     int row = 0;
     std::string fileName;
+    // The file as the row's reading read it (Row::Stamp): while it is so, nothing is read.
+    std::optional<FileStamp> known;
   };
 
   explicit RowLoader(std::vector<Job> jobs);
@@ -38,7 +47,9 @@ class RowLoader {
   RowLoader(const RowLoader&) = delete;
   RowLoader& operator=(const RowLoader&) = delete;
 
-  // The share done, 0-1, by the bytes of the files read.
+  // The share done, 0-1, by the bytes of the files to read that have come in and that the
+  // reader is past (unchanged files count for nothing), as the loader's thread tells it every
+  // few megabytes.
   double Progress() const;
   bool Done() const;
   void Cancel() { cancel_.store(true); }
@@ -52,11 +63,16 @@ class RowLoader {
   static constexpr std::uintmax_t kLongBytes = 1 << 20;
 
  private:
+  class FileProgress;
   std::vector<RowLoad> Run(std::vector<Job> jobs);
 
+  // Coming in from the disk costs far less than the reader's walk (memory speed against some
+  // hundred megabytes a second): a byte counts once read and kWalkWeight times walked.
+  static constexpr std::uint64_t kWalkWeight = 7;
+
   std::atomic<bool> cancel_{false};
-  std::atomic<std::uint64_t> doneBytes_{0};  // of the files read so far
-  std::uint64_t totalBytes_ = 1;
+  std::atomic<std::uint64_t> doneUnits_{0};  // weighted bytes (kWalkWeight) of the work so far
+  std::uint64_t totalUnits_ = 1;
   std::future<std::vector<RowLoad>> result_;
 };
 

@@ -46,8 +46,8 @@ void ReadingBar::Start(std::unique_ptr<tindral::RowLoader> loader, Done done,
   loader_ = std::move(loader);
   done_ = std::move(done);
   cancelled_ = std::move(cancelled);
-  // Busy until the first file is read (one long file says nothing before its end), then the
-  // share of the bytes.
+  // Busy until the loader tells how far it is (its first megabytes), then the share of the
+  // bytes read and walked.
   Bar->setRange(0, 0);
   show();
   raise();
@@ -59,7 +59,7 @@ void ReadingBar::Cancel() {
   PollTimer->stop();
   hide();
   loader_->Cancel();
-  // Its thread ends after the file it is on; the loader is dropped once it has, so that the
+  // Its thread ends at the loader's next report; the loader is dropped once it has, so that the
   // window need not wait for it.
   abandoned_.push_back(std::move(loader_));
   PollTimer->start();

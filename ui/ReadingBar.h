@@ -29,11 +29,11 @@ class ReadingBar : public QWidget {
   void Start(std::unique_ptr<tindral::RowLoader> loader, Done done, std::function<void()> cancelled);
   bool Running() const { return loader_ != nullptr; }
   // The reading under way (if any) comes to nothing: it hides at once, and the loader's thread
-  // ends after the file it is on.
+  // ends within milliseconds, in the middle of a file.
   void Cancel();
 
   QLabel* Text;
-  QProgressBar* Bar;  // 0-100, or busy (0-0) until the first file is read
+  QProgressBar* Bar;  // 0-100, or busy (0-0) until the loader tells its first progress
   QPushButton* BtnCancel;
   QTimer* PollTimer;
 

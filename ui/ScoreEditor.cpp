@@ -1,6 +1,7 @@
 #include "ScoreEditor.h"
 
 #include <QHelpEvent>
+#include <QSignalBlocker>
 #include <QSyntaxHighlighter>
 #include <QTextBlock>
 #include <QTextLayout>
@@ -158,7 +159,12 @@ void ScoreEditor::ShowReading(const tindral::WrittenScore& score) {
   for (auto& block : spans)
     std::sort(block.begin(), block.end(),
               [](const Span& a, const Span& b) { return a.start < b.start; });
-  static_cast<Highlighter*>(highlighter_)->SetSpans(std::move(spans));
+  {
+    // Colouring a line tells textChanged, though the text stays: heard by the pane, which
+    // compares the whole text each time, a long text's colouring would cost its length squared.
+    const QSignalBlocker quiet(this);
+    static_cast<Highlighter*>(highlighter_)->SetSpans(std::move(spans));
+  }
 
   underlines_.clear();
   marks_.clear();

@@ -110,7 +110,7 @@ void ScoreEditorPane::CheckFiles() {
     if (!trouble.isEmpty()) continue;  // the text stays as it is
     if (file.lastModified() == tab.modified && file.size() == tab.size) continue;
     Seen(tab);
-    if (tab.editor->document()->isModified()) {
+    if (tab.Modified()) {
       tab.changedOutside = true;
     } else {
       emit fileChangedOutside(row);
@@ -135,26 +135,65 @@ ScoreEditor* ScoreEditorPane::CurrentEditor() const {
 }
 
 void ScoreEditorPane::ShowRow(int row) {
-  if (ScoreEditor* editor = EditorOf(row)) Tabs->setCurrentWidget(editor);
+  if (const auto tab = tabs_.find(row); tab != tabs_.end()) Tabs->setCurrentWidget(tab->second.Page());
+}
+
+QWidget* ScoreEditorPane::Tab::Page() const {
+  return editor ? static_cast<QWidget*>(editor) : tooLong;
+}
+
+bool ScoreEditorPane::Tab::Modified() const { return editor && editor->document()->isModified(); }
+
+QString ScoreEditorPane::TooLongNote(std::size_t bytes) {
+  return QStringLiteral("这个乐谱文件太长（%1 MB），不能在这里编辑：请用文本编辑器修改它，"
+                        "保存后这里会自动读入。编辑器最多打开 %2 MB 的乐谱。")
+      .arg(static_cast<double>(bytes) / (1 << 20), 0, 'f', 1)
+      .arg(kMaxEditedBytes >> 20);
+}
+
+QLabel* ScoreEditorPane::TooLongLabelOf(int row) const {
+  const auto tab = tabs_.find(row);
+  return tab == tabs_.end() ? nullptr : tab->second.tooLong;
+}
+
+void ScoreEditorPane::CloseTab(int row) {
+  const auto tab = tabs_.find(row);
+  if (tab == tabs_.end()) return;
+  QWidget* page = tab->second.Page();
+  Tabs->removeTab(Tabs->indexOf(page));
+  page->deleteLater();
+  tabs_.erase(tab);
 }
 
 ScoreEditor* ScoreEditorPane::OpenTab(const tindral::Row& row) {
   const int index = row.Index();
-  auto* editor = new ScoreEditor(index);
   Tab& tab = tabs_[index];
   tab = Tab{};
-  tab.editor = editor;
-  tab.original = tindral::TextForEditing(row.Reading()->Text());
   tab.fileName = row.FileName();
   Seen(tab);
-  editor->setPlainText(QString::fromStdString(tab.original.utf8));
-  // A new score, with no file yet, holds what would be lost.
-  editor->document()->setModified(row.FileName().empty());
+  const std::size_t bytes = row.Reading()->Text().size();
+  if (bytes > kMaxEditedBytes) {
+    tab.tooLong = new QLabel(TooLongNote(bytes));
+    tab.tooLong->setObjectName(QStringLiteral("TooLongToEdit"));
+    tab.tooLong->setWordWrap(true);
+    tab.tooLong->setAlignment(Qt::AlignCenter);
+    tab.tooLong->setMargin(24);
+  } else {
+    tab.editor = new ScoreEditor(index);
+    tab.original = tindral::TextForEditing(row.Reading()->Text());
+    tab.editor->setPlainText(QString::fromStdString(tab.original.utf8));
+    // A new score, with no file yet, holds what would be lost.
+    tab.editor->document()->setModified(row.FileName().empty());
+  }
+  QWidget* page = tab.Page();
+  page->setProperty("row", index);
   // Tabs stand in row order.
   int at = 0;
-  while (at < Tabs->count() && static_cast<ScoreEditor*>(Tabs->widget(at))->Row() < index) ++at;
-  Tabs->insertTab(at, editor, QString());
+  while (at < Tabs->count() && Tabs->widget(at)->property("row").toInt() < index) ++at;
+  Tabs->insertTab(at, page, QString());
   Retitle(index);
+  ScoreEditor* editor = tab.editor;
+  if (!editor) return nullptr;
   connect(editor, &QPlainTextEdit::textChanged, this, [this, index] { Send(index); });
   connect(editor->document(), &QTextDocument::modificationChanged, this,
           [this, index] { Retitle(index); });
@@ -167,11 +206,11 @@ ScoreEditor* ScoreEditorPane::OpenTab(const tindral::Row& row) {
 void ScoreEditorPane::Retitle(int row) {
   const Tab& tab = tabs_.at(row);
   const QString name = QFileInfo(QFile::decodeName(tab.fileName.c_str())).fileName();
-  Tabs->setTabText(Tabs->indexOf(tab.editor),
+  Tabs->setTabText(Tabs->indexOf(tab.Page()),
                    QStringLiteral("乐谱%1: %2%3%4")
                        .arg(row + 1)
                        .arg(name.isEmpty() ? QStringLiteral("未命名") : name)
-                       .arg(tab.editor->document()->isModified() ? QStringLiteral("*") : QString())
+                       .arg(tab.Modified() ? QStringLiteral("*") : QString())
                        .arg(tab.trouble.isEmpty() ? QString() : "（" + tab.trouble + "）"));
 }
 
@@ -180,13 +219,29 @@ void ScoreEditorPane::Reload(int changedRow) {
   for (const tindral::Row& row : session_.Rows()) {
     const int index = row.Index();
     if (!row.Reading() || (changedRow >= 0 && index != changedRow)) continue;
-    const auto found = tabs_.find(index);
+    auto found = tabs_.find(index);
+    // A file that grew too long to edit here, or came back within bounds: the tab is made anew.
+    const bool tooLong = row.Reading()->Text().size() > kMaxEditedBytes;
+    bool current = false;
+    if (found != tabs_.end() && !row.InEditor() && !found->second.Modified() &&
+        tooLong != (found->second.tooLong != nullptr)) {
+      current = Tabs->currentWidget() == found->second.Page();
+      CloseTab(index);
+      found = tabs_.end();
+    }
     if (found == tabs_.end()) {
-      OpenTab(row);
-      taken.push_back(index);
+      if (OpenTab(row)) taken.push_back(index);
+      if (current) ShowRow(index);
       continue;
     }
     Tab& tab = found->second;
+    if (tab.tooLong) {  // its note says the size of the text now
+      tab.tooLong->setText(TooLongNote(row.Reading()->Text().size()));
+      tab.fileName = row.FileName();
+      Seen(tab);
+      Retitle(index);
+      continue;
+    }
     if (row.InEditor()) {
       tab.editor->ShowReading(row.Reading()->Written());
       continue;
@@ -223,6 +278,7 @@ void ScoreEditorPane::Reload(int changedRow) {
 
 void ScoreEditorPane::Send(int row, bool always) {
   Tab& tab = tabs_.at(row);
+  if (!tab.editor) return;
   QString text = tab.editor->toPlainText();
   if (text == tab.sent && !always) return;
   tab.sent = text;
@@ -258,6 +314,7 @@ bool ScoreEditorPane::Save(int row) {
   const auto found = tabs_.find(row);
   if (found == tabs_.end()) return true;
   Tab& tab = found->second;
+  if (!tab.editor) return true;  // nothing edited here
   const bool named = tab.fileName.empty();
   if (named) {
     const std::optional<QString> name = chooseName_();
@@ -307,13 +364,13 @@ bool ScoreEditorPane::Save(int row) {
 
 bool ScoreEditorPane::SaveAll() {
   for (const auto& [row, tab] : tabs_)
-    if (tab.editor->document()->isModified() && !Save(row)) return false;
+    if (tab.Modified() && !Save(row)) return false;
   return true;
 }
 
 bool ScoreEditorPane::HasChanges() const {
   for (const auto& [row, tab] : tabs_)
-    if (tab.editor->document()->isModified()) return true;
+    if (tab.Modified()) return true;
   return false;
 }
 
@@ -326,7 +383,7 @@ bool ScoreEditorPane::MayClose() {
   if (answer != QMessageBox::Discard) return false;
   // Dropped: the rows read their files again.
   for (const auto& [row, tab] : tabs_) {
-    if (!tab.editor->document()->isModified()) continue;
+    if (!tab.Modified()) continue;
     tab.editor->document()->setModified(false);
     emit fileChangedOutside(row);
   }

@@ -6,6 +6,7 @@
 #include <QWidget>
 #include <functional>
 #include <map>
+#include <cstddef>
 #include <optional>
 
 #include "EditableText.h"
@@ -42,8 +43,21 @@ class ScoreEditorPane : public QWidget {
 
   // A tab for every row that has a reading, made from the text its file held; every tab shows
   // its row's reading. A tab whose row read its file anew takes the new text unless it holds
-  // changes of its own. With `row`, only that row has a new reading.
+  // changes of its own. With `row`, only that row has a new reading. A text of more than
+  // kMaxEditedBytes is not edited here: its tab says so (TooLongNote), and nothing of the text
+  // is decoded or shown.
   void Reload(int row = -1);
+
+  // Opening a tab lays out and colours the whole text, and every edit makes the row read the
+  // whole text again and colours what that reading wrote, all on this thread: on our machines
+  // about 1 s to open and 80 ms a keystroke per megabyte (a file of 100 MB would hold the
+  // window for minutes and take gigabytes). Above a megabyte typing lags; real scores are a few
+  // kilobytes. Desktop editors draw such a line too (large-file modes). Bytes of the file.
+  static constexpr std::size_t kMaxEditedBytes = std::size_t{1} << 20;
+  // What the tab of a row too long to edit says, for `bytes` of text (Chinese).
+  static QString TooLongNote(std::size_t bytes);
+  // The note of `row`'s tab when its text is too long to edit here; null otherwise.
+  QLabel* TooLongLabelOf(int row) const;
 
   ScoreEditor* EditorOf(int row) const;
   ScoreEditor* CurrentEditor() const;
@@ -80,7 +94,10 @@ class ScoreEditorPane : public QWidget {
 
  private:
   struct Tab {
-    ScoreEditor* editor = nullptr;
+    ScoreEditor* editor = nullptr;  // null for a text too long to edit here
+    QLabel* tooLong = nullptr;      // in its place, saying so
+    QWidget* Page() const;
+    bool Modified() const;
     tindral::EditableText original;  // as the file was when last opened or saved
     std::string fileName;
     QString sent;  // the text last given to the row (colouring also says the text changed)
@@ -93,7 +110,8 @@ class ScoreEditorPane : public QWidget {
   void Seen(Tab& tab);  // remembers the file as it is now
   void ShowChangedBar();
   void Send(int row, bool always = false);  // gives the row its editor's text, when it is new
-  ScoreEditor* OpenTab(const tindral::Row& row);
+  ScoreEditor* OpenTab(const tindral::Row& row);  // null for a text too long to edit
+  void CloseTab(int row);
   void Retitle(int row);
   void ShowFindings();
   void Watch();

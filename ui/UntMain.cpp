@@ -1071,41 +1071,62 @@ bool TFmMain::ExportAs(ExportKind kind) {
     noticeBox_(kTitle, QStringLiteral("正在导出，请等它写完或取消。"));
     return false;
   }
-  session_->Read();  // what plays: the files as they are now, an editor's text instead
-  const tindral::RowSet rows = session_->Rows();
-  const auto read = std::find_if(rows.begin(), rows.end(), [](const tindral::Row& r) { return r.Reading() != nullptr; });
-  if (read == rows.end()) {
-    noticeBox_(kTitle, QStringLiteral("没有可导出的乐谱：请先为一行选择乐谱文件。"));
+  if (Reading && Reading->Running()) {
+    noticeBox_(kTitle, QStringLiteral("正在读取乐谱，请等它读完或取消。"));
     return false;
   }
-  // Named after the song, else the first score, in its folder.
-  const QFileInfo base(songPath_.isEmpty() ? QFile::decodeName(read->FileName().c_str()) : songPath_);
-  const QString suggested = base.absolutePath() + QLatin1Char('/') + base.completeBaseName() +
-                            QLatin1Char('.') + ExportExtension(kind, ExportFilters(kind));
-  const std::optional<QString> name = chooseExport_(kind, suggested);
-  if (!name) return false;
-  const std::filesystem::path target(FileBytes(*name));
-  for (const tindral::Row& row : rows) {
-    std::error_code error;
-    if (!row.FileName().empty() && std::filesystem::equivalent(target, row.FileName(), error)) {
-      errorBox_(kTitle, QStringLiteral("不能导出到乐谱文件本身：%1").arg(*name));
+  // Once the rows are read: chooses the file and starts the export's own thread.
+  const auto exportRows = [this, kind] {
+    const tindral::RowSet rows = session_->Rows();
+    const auto read = std::find_if(rows.begin(), rows.end(), [](const tindral::Row& r) { return r.Reading() != nullptr; });
+    if (read == rows.end()) {
+      noticeBox_(kTitle, QStringLiteral("没有可导出的乐谱：请先为一行选择乐谱文件。"));
       return false;
     }
+    // Named after the song, else the first score, in its folder.
+    const QFileInfo base(songPath_.isEmpty() ? QFile::decodeName(read->FileName().c_str()) : songPath_);
+    const QString suggested = base.absolutePath() + QLatin1Char('/') + base.completeBaseName() +
+                              QLatin1Char('.') + ExportExtension(kind, ExportFilters(kind));
+    const std::optional<QString> name = chooseExport_(kind, suggested);
+    if (!name) return false;
+    const std::filesystem::path target(FileBytes(*name));
+    for (const tindral::Row& row : rows) {
+      std::error_code error;
+      if (!row.FileName().empty() && std::filesystem::equivalent(target, row.FileName(), error)) {
+        errorBox_(kTitle, QStringLiteral("不能导出到乐谱文件本身：%1").arg(*name));
+        return false;
+      }
+    }
+    std::optional<double> loudness;
+    if (kind == ExportKind::Audio) {
+      const std::optional<std::optional<double>> chosen = chooseLoudness_();
+      if (!chosen) return false;
+      loudness = *chosen;
+    }
+    exportPath_ = *name;
+    exportVerb_ = QStringLiteral("导出");
+    return Exports->Start(QStringLiteral("导出 %1").arg(QFileInfo(*name).fileName()),
+                          [kind, rows, path = target.string(), practice = session_->GetPractice(),
+                           loudness](tindral::ExportProgress& progress) {
+                            tindral::Engine().exportRowsAs(kind, rows, path, practice, loudness,
+                                                           progress);
+                          });
+  };
+  // What plays: the files as they are now, an editor's text instead. Long files changed since
+  // they were read are read on the loader's thread first (the others cost nothing), and the
+  // export goes on once they are; true then.
+  if (auto loader = session_->LoadRows()) {
+    ReadLongFiles(
+        std::move(loader),
+        [this, exportRows](std::vector<tindral::RowLoad> loads) {
+          session_->Read(loads);
+          exportRows();
+        },
+        {});
+    return true;
   }
-  std::optional<double> loudness;
-  if (kind == ExportKind::Audio) {
-    const std::optional<std::optional<double>> chosen = chooseLoudness_();
-    if (!chosen) return false;
-    loudness = *chosen;
-  }
-  exportPath_ = *name;
-  exportVerb_ = QStringLiteral("导出");
-  return Exports->Start(QStringLiteral("导出 %1").arg(QFileInfo(*name).fileName()),
-                        [kind, rows, path = target.string(), practice = session_->GetPractice(),
-                         loudness](tindral::ExportProgress& progress) {
-                          tindral::Engine().exportRowsAs(kind, rows, path, practice, loudness,
-                                                         progress);
-                        });
+  session_->Read();
+  return exportRows();
 }
 
 bool TFmMain::ImportMusicXml() {

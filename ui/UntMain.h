@@ -168,9 +168,11 @@ class TFmMain : public QWidget {
   using LoudnessChooser = std::function<std::optional<std::optional<double>>()>;
   void SetExportChooser(ExportChooser chooser) { chooseExport_ = std::move(chooser); }
   void SetLoudnessChooser(LoudnessChooser chooser) { chooseLoudness_ = std::move(chooser); }
-  // Exports the rows as the session holds them (read again, an editor's text included) on a
-  // thread of its own; returns once it started (false when it did not: nothing to export, no
-  // name chosen, an export already running). What came of it: ExportRunner::finished.
+  // Exports the rows as the session holds them (read again where changed, an editor's text
+  // included) on a thread of its own; returns once it started (false when it did not: nothing to
+  // export, no name chosen, an export or a reading already running). Long files are read first
+  // on the loader's thread with the ReadingBar, as for Play: it returns true then, and the rest
+  // (the name, the export) follows once they are read. What came of it: ExportRunner::finished.
   bool ExportAs(ExportKind kind);
   ExportRunner* Exports = nullptr;
   // 导入 MusicXML…: asks for the score and the folder to write its rows and song into, imports

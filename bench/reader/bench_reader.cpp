@@ -6,6 +6,8 @@
 //   reader mb_per_s=<x> bytes_per_event=<y>
 // mb_per_s: file bytes (10^6) per second of LoadMelody (file read included), the median run of
 // the slower charset. bytes_per_event: Melody's allocated bytes per event, the larger of the two.
+// Each charset's line also gives progress_ms: the median of the same reading told to a
+// ReadProgress as it goes (what the window's loader does), file read included.
 
 #include <algorithm>
 #include <chrono>
@@ -15,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "ReadProgress.h"
+#include "ReadScoreFile.h"
 #include "TMusicBook.h"
 
 namespace {
@@ -23,6 +27,19 @@ namespace fs = std::filesystem;
 
 constexpr std::size_t kTargetBytes = 10'000'000;
 constexpr int kRuns = 7;
+
+// Counts the reports, as the loader's would store them.
+class CountingProgress : public tindral::ReadProgress {
+ public:
+  void FileRead(std::size_t bytes) override { last_ = bytes; }
+  void TextRead(std::size_t bytes) override { last_ = bytes; }
+  std::size_t last_ = 0;
+};
+
+double MedianMs(std::vector<double> seconds) {
+  std::sort(seconds.begin(), seconds.end());
+  return seconds[seconds.size() / 2] * 1e3;
+}
 
 // One bar of melody and one comment in each charset: 副歌 (refrain), 簡譜 (jianpu), 過門
 // (interlude). In GBK the second bytes of 簡譜 and 過門 are the ASCII letters 'V', '^' and 'T'.
@@ -82,13 +99,27 @@ int main() {
       held = static_cast<double>(book.Melody.capacity() * sizeof(TNote)) /
              static_cast<double>(events);
     }
+    std::vector<double> reported;
+    for (int run = 0; run < kRuns; ++run) {
+      TMusicBook book;
+      CountingProgress progress;
+      const auto start = std::chrono::steady_clock::now();
+      std::string bytes;
+      std::optional<tindral::FileStamp> stamp;
+      tindral::ReadScoreFile(path.string(), bytes, stamp, &progress);
+      book.LoadText(bytes, nullptr, &progress);
+      const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+      reported.push_back(took.count());
+    }
     fs::remove(path);
     std::sort(seconds.begin(), seconds.end());
     const double median = seconds[seconds.size() / 2];
     const double mbPerSecond = static_cast<double>(text.size()) / 1e6 / median;
     std::printf(
-        "%s bytes=%zu events=%zu median_ms=%.2f best_ms=%.2f mb_per_s=%.1f bytes_per_event=%.2f\n",
-        charset.name, text.size(), events, median * 1e3, seconds.front() * 1e3, mbPerSecond, held);
+        "%s bytes=%zu events=%zu median_ms=%.2f best_ms=%.2f mb_per_s=%.1f bytes_per_event=%.2f "
+        "progress_ms=%.2f\n",
+        charset.name, text.size(), events, median * 1e3, seconds.front() * 1e3, mbPerSecond, held,
+        MedianMs(reported));
     slowest = slowest == 0 ? mbPerSecond : std::min(slowest, mbPerSecond);
     bytesPerEvent = std::max(bytesPerEvent, held);
   }

@@ -5,7 +5,8 @@
 // longest gap, the time until it was done (playing; the first screen laid out) and the peak
 // memory of the process so far (VmHWM). Target: no gap above 100 ms.
 //
-//   bench_huge_score [megabytes [play]]   (default 20; "play": Play only, not the view)
+//   bench_huge_score [megabytes [play|again]]   (default 20; "play": Play only, not the view;
+//   "again": the view opened, closed and opened again on the unchanged score: ViewAgain)
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -59,6 +60,8 @@ std::pair<double, double> Watch(const std::function<void()>& start, const std::f
   return {static_cast<double>(longest), static_cast<double>(clock.elapsed())};
 }
 
+int ViewAgain(TFmMain& window);
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -95,6 +98,7 @@ int main(int argc, char** argv) {
                            [&] { return window.Session().Player(0) != nullptr; });
   std::printf("Play: longest gap %.0f ms, playing after %.0f ms, peak %.0f MB\n", gap, took, PeakMb());
   if (argc > 2 && std::string(argv[2]) == "play") return 0;
+  if (argc > 2 && std::string(argv[2]) == "again") return ViewAgain(window);
 
   std::tie(gap, took) = Watch([&] { window.ShowScore(); }, [&] {
     return window.FmScore && !window.FmScore->Parts().empty() &&
@@ -107,3 +111,28 @@ int main(int argc, char** argv) {
   window.StopAll();
   return 0;
 }
+
+namespace {
+
+// The score view opened a second time on the score Play read, unchanged: the longest gap, the
+// time until it has read what it needs and laid out its first screen, and the peak memory of
+// that opening alone (the peak is reset before it, /proc/self/clear_refs).
+int ViewAgain(TFmMain& window) {
+  const auto shown = [&] {
+    return !(window.Reading && window.Reading->Running()) && window.FmScore &&
+           !window.FmScore->Parts().empty() && !window.FmScore->Layout().systems.empty();
+  };
+  auto [gap, took] = Watch([&] { window.ShowScore(); }, shown);
+  std::printf("view: longest gap %.0f ms, first screen after %.0f ms, peak %.0f MB\n", gap, took, PeakMb());
+  Watch([] {}, [] { return false; }, 2000);
+  window.FmScore->hide();
+  Watch([] {}, [] { return false; }, 500);
+  std::ofstream("/proc/self/clear_refs") << "5";
+  std::printf("before the second opening: peak %.0f MB\n", PeakMb());
+  std::tie(gap, took) = Watch([&] { window.ShowScore(); }, shown);
+  std::printf("view again: longest gap %.0f ms, first screen after %.0f ms, peak %.0f MB\n", gap, took, PeakMb());
+  window.StopAll();
+  return 0;
+}
+
+}  // namespace

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -257,6 +258,42 @@ TEST(TempoLine, MissingTempoIsZero) {
 TEST(TempoLine, GbkCharacterHoldsTheLineFeed) {
   const TMusicBook book = Read("1=C\n120 \x81\n1\n2");
   EXPECT_EQ(EventsOf(book), (std::vector<Event>{{62, 500}}));
+}
+
+// A long reading tells its progress as it goes (at the same events with and without an
+// observer), reads the same as without, and ends where the progress throws.
+TEST(ReadProgress, ToldAsItGoesAndEndsWhereItThrows) {
+  struct Told : ReadProgress {
+    void FileRead(std::size_t) override {}
+    void TextRead(std::size_t bytes) override {
+      offsets.push_back(bytes);
+      if (offsets.size() == stopAt) throw std::runtime_error("enough");
+    }
+    std::vector<std::size_t> offsets;
+    std::size_t stopAt = 0;  // 0: never
+  };
+  std::string text = "1=C\n120\n";
+  const std::size_t events = 3 * (std::size_t{1} << 18) + 5;
+  for (std::size_t i = 0; i < events; ++i) text += i % 2 ? "5- " : "1 ";
+  TMusicBook plain;
+  plain.LoadText(text);
+  for (const bool observed : {false, true}) {
+    SCOPED_TRACE(observed ? "observed" : "plain");
+    ReadObserver observer;
+    Told told;
+    TMusicBook book;
+    book.LoadText(text, observed ? &observer : nullptr, &told);
+    EXPECT_EQ(EventsOf(book), EventsOf(plain));
+    ASSERT_EQ(told.offsets.size(), 3u);
+    for (std::size_t k = 1; k < told.offsets.size(); ++k) EXPECT_GT(told.offsets[k], told.offsets[k - 1]);
+    EXPECT_LT(told.offsets.back(), text.size());
+
+    Told ending;
+    ending.stopAt = 2;
+    TMusicBook ended;
+    EXPECT_THROW(ended.LoadText(text, observed ? &observer : nullptr, &ending), std::runtime_error);
+    EXPECT_EQ(ended.Melody.size(), std::size_t{2} << 18) << "read no further than the second report";
+  }
 }
 
 }  // namespace

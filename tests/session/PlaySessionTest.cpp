@@ -796,6 +796,7 @@ TEST_F(Session, RowsALoaderReadPlayAsTheirFilesWould) {
   EXPECT_EQ(firsts[0], firsts[1]);
 
   // A cancelled loader comes to nothing.
+  Row(0, longText + "1 |\n");  // changed: read again
   std::unique_ptr<tindral::RowLoader> cancelled = session.LoadRows();
   ASSERT_NE(cancelled, nullptr);
   cancelled->Cancel();
