@@ -588,10 +588,14 @@ TEST(AlignTest, RandomScoresKeepEveryNoteOnceInOrderAndInStep) {
           EXPECT_EQ(e.FindNote(staff.part, n.event), &n);
           EXPECT_GE(n.box.left(), right - 0.5) << "overlaps the note before it";
           right = n.box.right();
-          if (staff.notes.size() > 1) EXPECT_LE(n.box.right(), style.width - style.margin + 1);
+          if (staff.notes.size() > 1) {
+            EXPECT_LE(n.box.right(), style.width - style.margin + 1);
+          }
           const double ms = n.start * scores[staff.part].book.beatMs;
           const auto [it, fresh] = digitAt.emplace(ms, n.digit.left());
-          if (!fresh) EXPECT_NEAR(it->second, n.digit.left(), 0.5) << "at " << ms << " ms";
+          if (!fresh) {
+            EXPECT_NEAR(it->second, n.digit.left(), 0.5) << "at " << ms << " ms";
+          }
         }
       }
     }
