@@ -69,6 +69,9 @@ class TFmScore : public QWidget {
   // (LayoutTimer), and what a paint or a lit note needs before that.
   const tindral::Engraving& Layout() const;
   bool LaidOut() const { return !job_ && (!engraver_ || engraver_->Done()); }
+  // How many of the systems laid out hold their notes now: of a long score, those near the
+  // window only (DropFar).
+  std::size_t HeldSystems() const { return engraver_ ? engraver_->HeldSystems() : 0; }
   // Whether the view shows the layout as it is now: false for a moment after an edit far above
   // what it shows, while the layout down to there is done in steps.
   bool ShowsLatest() const { return staleFrom_ == kNoneStale; }
@@ -80,8 +83,9 @@ class TFmScore : public QWidget {
   bool Laying() const { return job_ != nullptr; }
   // The rows' files are being read (the window's ReadingBar): LayingText says so meanwhile.
   void ShowReading(bool reading);
-  // Lays out the score down to `bottom` (of the canvas) now, if it is not yet.
-  void LayTo(double bottom);
+  // Lays out the score down to `bottom` (of the canvas) now, if it is not yet, and what of a
+  // long score was dropped between `top` and `bottom` again.
+  void LayTo(double bottom, double top);
   // The lit notes: (part, event).
   const std::vector<std::pair<int, std::size_t>>& Highlighted() const { return highlighted_; }
 
@@ -173,6 +177,10 @@ class TFmScore : public QWidget {
   // Whether the layout while idle has gone far enough beyond what the window shows: a long
   // score is laid out further as the user scrolls, so that memory follows what is shown.
   bool FarEnoughAhead() const;
+  // Of a long score, drops the systems far above or below the window (kScreensHeld); a
+  // layout job lays out holding no more than HeldHeight of the page at a time.
+  void DropFar();
+  double HeldHeight() const;
   // Each long part's share of shownBytes_ when `parts` parts are shown; never below 256 KB.
   std::size_t ShownBytesPerPart(std::size_t parts) const;
   void LayMore();      // LayoutTimer's step
