@@ -2,11 +2,13 @@
 // reads it and the score view lays it out, the window goes on answering (a 20 ms timer keeps
 // firing); the view decodes and lays out only the beginning it shows, more of it as the user
 // scrolls or the music goes on;
-// 取消 and Esc end a reading under way, and nothing plays then.
+// 取消 and Esc end a reading under way, and nothing plays then. Scrolled far down a long score
+// and back, the view holds only the systems near its window, and shows again what it showed.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -16,6 +18,7 @@
 #include <fstream>
 #include <string>
 
+#include "EngravingPainter.h"
 #include "PlaySchedule.h"
 #include "TFmScore.h"
 #include "UiTestSupport.h"
@@ -67,6 +70,7 @@ class HugeScoreTest : public QObject {
   void initTestCase();
   void playAndTheViewKeepTheWindowAnswering();
   void cancelEndsTheReading();
+  void theViewHoldsOnlyWhatIsNearItsWindow();
 
  private:
   QTemporaryDir dir_;
@@ -161,6 +165,90 @@ void HugeScoreTest::cancelEndsTheReading() {
     QVERIFY(w.Session().Player(0) == nullptr);
     QVERIFY(w.Session().GetRow(0).Reading() == nullptr);
   }
+}
+
+// Scrolled down ten screens at a time, a long score is laid out as far as the window goes, but
+// the view holds only the systems a few screens around it (not every one it has laid out), and
+// again as it scrolls back; a place it comes back to is drawn as it was when first laid out.
+void HugeScoreTest::theViewHoldsOnlyWhatIsNearItsWindow() {
+  // 1.5 MB, 500,000 notes: long enough for the view to lay it out as it is scrolled (dashes,
+  // underlines, dots and marks of likely mistakes among them).
+  QByteArray text = "1=C\n120\n";
+  for (int i = 0; i < 50000; ++i) text += i % 97 == 5 ? "1 2 3- 4- 5 6 | 7+ 1^ 2v 3# 8 |\n" : "1 2 3- 4- 5 6 | 7+ 1^ 2v 3. |\n";
+  const QString path = uitest::WriteScore(dir_, QStringLiteral("long.txt"), text);
+  uitest::Harness h;
+  TFmMain& w = h.window;
+  w.Edits[0]->setText(path);
+  w.show();
+  w.BtnPlayClick();  // the manual clock stands still: the first note stays lit
+  QTRY_VERIFY_WITH_TIMEOUT(w.Session().Player(0) != nullptr, 60000);
+  w.ShowScore();
+  TFmScore& view = *w.FmScore;
+  view.resize(700, 500);
+  view.SetFollowing(false);
+  QTRY_VERIFY_WITH_TIMEOUT(!view.Laying() && !view.Layout().systems.empty(), 60000);
+  QScrollBar* bar = view.ScrollArea->verticalScrollBar();
+  QWidget* viewport = view.ScrollArea->viewport();
+  const int screen = viewport->height();
+  const auto [first, last] = view.Layout().SystemsBetween(0, screen);
+  // Systems of 40 screens at most: the window and a few screens about it, and what the idle
+  // layout lays out ahead of it.
+  const std::size_t most = 40 * (last - first + 1);
+  const auto settle = [&] {
+    QTRY_VERIFY_WITH_TIMEOUT(!view.Laying() && !view.LayoutTimer->isActive() &&
+                                 view.Layout().size.height() >= bar->value() + screen, 60000);
+    QTest::qWait(1);  // the window painted
+    const auto [top, bottom] = view.Layout().SystemsBetween(bar->value(), bar->value() + screen);
+    QVERIFY(bottom > top);
+    for (std::size_t s = top; s < bottom; ++s) QVERIFY(!view.Layout().systems[s].staves.empty());
+    QVERIFY2(view.HeldSystems() <= most, qPrintable(QStringLiteral("%1 of %2 systems held at %3, at most %4")
+                                                        .arg(view.HeldSystems())
+                                                        .arg(view.Layout().systems.size())
+                                                        .arg(bar->value())
+                                                        .arg(most)));
+  };
+  int place = 0;
+  std::size_t placeEvent = 0;
+  for (int step = 1; step <= 30; ++step) {
+    bar->setValue(bar->value() + 10 * screen);
+    settle();
+    if (QTest::currentTestFailed()) return;
+    if (step != 5) continue;
+    place = bar->value();
+    const auto [top, bottom] = view.Layout().SystemsBetween(place, place + screen);
+    QVERIFY(bottom > top);
+    placeEvent = view.Layout().systems[top].staves.at(0).notes.front().event;
+  }
+  QVERIFY(view.Layout().systems.size() > 4 * most);
+  // Far below it now, the place shown at step 5 is no longer held.
+  QVERIFY(view.Layout().FindNote(0, placeEvent) == nullptr);
+  while (bar->value() > place) {
+    bar->setValue(std::max(place, bar->value() - 10 * screen));
+    settle();
+    if (QTest::currentTestFailed()) return;
+  }
+  // What a layout from scratch paints there.
+  std::vector<tindral::EngravingRow> rows;
+  for (const TFmScore::Part& part : view.Parts()) rows.push_back({&part.score, part.row, {}, {}});
+  tindral::Engraver fresh(rows, view.Layout().style);
+  fresh.LayTo(place + screen);
+  QImage expected(viewport->size(), QImage::Format_RGB32);
+  expected.fill(Qt::white);
+  {
+    QPainter painter(&expected);
+    painter.translate(0, -place);
+    tindral::PaintOptions options;
+    options.highlighted = view.Highlighted();
+    tindral::PaintEngraving(painter, fresh.Result(), QRectF(0, place, viewport->width(), screen), options);
+  }
+  QImage blank = expected;
+  blank.fill(Qt::white);
+  QVERIFY(expected != blank);
+  QCOMPARE(viewport->grab().toImage().convertToFormat(QImage::Format_RGB32), expected);
+  QVERIFY(view.Layout().FindNote(0, placeEvent) != nullptr);
+  bar->setValue(0);
+  settle();
+  w.StopAll();
 }
 
 QTEST_MAIN(HugeScoreTest)
