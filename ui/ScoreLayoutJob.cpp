@@ -51,6 +51,7 @@ ScoreLayoutJob::ScoreLayoutJob(std::vector<std::shared_ptr<const RowReading>> re
         }
       };
       layUntil([&] { return !e.systems.empty() && e.systems.back().box.bottom() >= bottom; });
+      if (cancel_.load()) return ShownScore();
       engraver.LayTo(bottom);
       if (wanted && !cancel_.load()) {
         const auto [part, event] = *wanted;
