@@ -6,7 +6,8 @@
 // memory of the process so far (VmHWM). Target: no gap above 100 ms.
 // "scroll" then scrolls the view from the top to the foot of the score a few screens at a time
 // (each step waits until the window is drawn and the idle layout rests), and back up again;
-// "jump" plays from ten places down the score, one after the other, each until its note is lit.
+// "jump" plays from ten places down the score, one after the other, each until its note is lit
+// in the window.
 // Both print, every tenth of the way, the longest gap, the peak (VmHWM) and the present (VmRSS)
 // memory: what the view holds should follow what it shows, not how far it has been.
 //
@@ -167,15 +168,22 @@ int main(int argc, char** argv) {
     }
     report("back at the top");
   } else if (mode == "jump") {
-    const TMusicBook& book = window.Session().GetRow(0).Reading()->Book();
+    // Held while it plays: Play may read the row again.
+    const std::shared_ptr<const tindral::RowReading> reading = window.Session().GetRow(0).Reading();
+    const TMusicBook& book = reading->Book();
     const std::size_t events = book.Melody.size();
     for (int k = 1; k <= 10; ++k) {
-      const std::size_t event = std::min(events - 1, events * k / 10 - 1);
+      const std::size_t event = events * (2 * k - 1) / 20;  // 5 %, 15 %, ... 95 % of the way
       std::tie(gap, took) = Watch([&] { window.PlayFrom(tindral::EventStartMs(book, event)); }, [&] {
-        for (const auto& [part, lit] : view.Highlighted())
-          if (lit + 50 >= event && lit < event + 5000) return true;
+        // The note lit, laid out and in the window.
+        for (const auto& [part, lit] : view.Highlighted()) {
+          const tindral::EngravedNote* note = view.Layout().FindNote(part, lit);
+          if (lit + 50 >= event && lit < event + 5000 && note && note->box.bottom() > bar->value() &&
+              note->box.top() < bar->value() + screen)
+            return true;
+        }
         return false;
-      }, 300000);
+      }, 60000);
       worst = std::max(worst, gap);
       std::printf("event %zu lit after %.0f ms; ", event, took);
       report("jumped");
