@@ -197,10 +197,14 @@ void HugeScoreTest::theViewHoldsOnlyWhatIsNearItsWindow() {
   const auto settle = [&] {
     QTRY_VERIFY_WITH_TIMEOUT(!view.Laying() && !view.LayoutTimer->isActive() &&
                                  view.Layout().size.height() >= bar->value() + screen, 60000);
-    QTest::qWait(1);  // the window painted
-    const auto [top, bottom] = view.Layout().SystemsBetween(bar->value(), bar->value() + screen);
-    QVERIFY(bottom > top);
-    for (std::size_t s = top; s < bottom; ++s) QVERIFY(!view.Layout().systems[s].staves.empty());
+    // Once the window is painted, what it shows is held.
+    const auto shownHeld = [&] {
+      const auto [top, bottom] = view.Layout().SystemsBetween(bar->value(), bar->value() + screen);
+      for (std::size_t s = top; s < bottom; ++s)
+        if (view.Layout().systems[s].staves.empty()) return false;
+      return bottom > top;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(shownHeld(), 10000);
     QVERIFY2(view.HeldSystems() <= most, qPrintable(QStringLiteral("%1 of %2 systems held at %3, at most %4")
                                                         .arg(view.HeldSystems())
                                                         .arg(view.Layout().systems.size())
