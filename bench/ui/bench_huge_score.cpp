@@ -152,15 +152,17 @@ int main(int argc, char** argv) {
     view.SetFollowing(false);  // the music plays on meanwhile
     // Down a few screens at a time, as a user dragging the scroll bar on would; the canvas grows
     // ahead of the layout, so the foot comes nearer with each step.
-    int step = 0;
-    for (int last = -1; bar->value() != last || !view.LaidOut();) {
-      last = bar->value();
+    // A canvas is at most QWIDGETSIZE_MAX pixels tall (16.7 million, about 30 MB of such a
+    // score): the foot of a longer one is where the scroll bar stops.
+    int step = 0, still = 0;
+    while (!(view.LaidOut() && bar->value() == bar->maximum()) && still < 20) {
+      const int last = bar->value();
       std::tie(gap, took) = Watch([&] { bar->setValue(bar->value() + 10 * screen); }, settled, 120000);
       worst = std::max(worst, gap);
+      still = bar->value() == last ? still + 1 : 0;
       if (++step % 50 == 0) report("scrolling down");
-      if (view.LaidOut() && bar->value() == bar->maximum()) break;
     }
-    report("at the foot");
+    report(view.LaidOut() ? "at the foot" : "where the scroll bar stops");
     for (step = 0; bar->value() > 0; ++step) {
       std::tie(gap, took) = Watch([&] { bar->setValue(bar->value() - 10 * screen); }, settled, 120000);
       worst = std::max(worst, gap);
