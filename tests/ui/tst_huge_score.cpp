@@ -8,7 +8,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
-#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -18,7 +17,6 @@
 #include <fstream>
 #include <string>
 
-#include "EngravingPainter.h"
 #include "PlaySchedule.h"
 #include "TFmScore.h"
 #include "UiTestSupport.h"
@@ -213,12 +211,14 @@ void HugeScoreTest::theViewHoldsOnlyWhatIsNearItsWindow() {
   };
   int place = 0;
   std::size_t placeEvent = 0;
+  QImage shown;
   for (int step = 1; step <= 30; ++step) {
     bar->setValue(bar->value() + 10 * screen);
     settle();
     if (QTest::currentTestFailed()) return;
     if (step != 5) continue;
     place = bar->value();
+    shown = viewport->grab().toImage();
     const auto [top, bottom] = view.Layout().SystemsBetween(place, place + screen);
     QVERIFY(bottom > top);
     placeEvent = view.Layout().systems[top].staves.at(0).notes.front().event;
@@ -231,24 +231,23 @@ void HugeScoreTest::theViewHoldsOnlyWhatIsNearItsWindow() {
     settle();
     if (QTest::currentTestFailed()) return;
   }
-  // What a layout from scratch paints there.
+  // Drawn as it was, and every glyph there where a layout from scratch puts it. (A picture
+  // painted apart from the window may differ from it in the smoothing of a glyph or two, as
+  // the glyph cache has it.)
+  QCOMPARE(viewport->grab().toImage(), shown);
   std::vector<tindral::EngravingRow> rows;
   for (const TFmScore::Part& part : view.Parts()) rows.push_back({&part.score, part.row, {}, {}});
   tindral::Engraver fresh(rows, view.Layout().style);
   fresh.LayTo(place + screen);
-  QImage expected(viewport->size(), QImage::Format_RGB32);
-  expected.fill(Qt::white);
-  {
-    QPainter painter(&expected);
-    painter.translate(0, -place);
-    tindral::PaintOptions options;
-    options.highlighted = view.Highlighted();
-    tindral::PaintEngraving(painter, fresh.Result(), QRectF(0, place, viewport->width(), screen), options);
+  const QRectF area(0, place, viewport->width(), screen);
+  const std::vector<tindral::Glyph> glyphs = view.Layout().Glyphs(area), expected = fresh.Result().Glyphs(area);
+  QVERIFY(expected.size() > 100);
+  QCOMPARE(glyphs.size(), expected.size());
+  for (std::size_t k = 0; k < glyphs.size(); ++k) {
+    const tindral::Glyph &a = glyphs[k], &b = expected[k];
+    QVERIFY2(a.kind == b.kind && a.box == b.box && a.text == b.text && a.part == b.part && a.event == b.event,
+             qPrintable(QStringLiteral("glyph %1").arg(k)));
   }
-  QImage blank = expected;
-  blank.fill(Qt::white);
-  QVERIFY(expected != blank);
-  QCOMPARE(viewport->grab().toImage().convertToFormat(QImage::Format_RGB32), expected);
   QVERIFY(view.Layout().FindNote(0, placeEvent) != nullptr);
   bar->setValue(0);
   settle();
