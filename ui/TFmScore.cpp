@@ -407,9 +407,8 @@ void TFmScore::LayLater(std::vector<std::shared_ptr<const tindral::RowReading>> 
   if (!keepShowing) {
     // Nothing is shown meanwhile: the old layout goes before the scores it was made from.
     LayoutTimer->stop();
-    engraver_.reset();
     parts_.clear();
-    shownScores_.clear();
+    DisposeLater();
     highlighted_.clear();
     resting_ = false;
     LayingText->setText(QStringLiteral("正在排版乐谱…"));
@@ -430,14 +429,29 @@ void TFmScore::ShowReading(bool reading) {
   LayingText->setVisible(reading || job_);
 }
 
+void TFmScore::DisposeLater() {
+  using namespace std::chrono_literals;
+  std::erase_if(disposals_, [](const std::future<void>& f) { return f.wait_for(0s) == std::future_status::ready; });
+  disposals_.push_back(std::async(std::launch::async, [engraver = std::move(engraver_),
+                                                       scores = std::move(shownScores_)]() mutable {
+    engraver.reset();  // before the scores it was made from
+    scores.clear();
+  }));
+  engraver_.reset();
+  shownScores_.clear();
+  JobTimer->start();
+}
+
 void TFmScore::TakeJob() {
+  using namespace std::chrono_literals;
   std::erase_if(abandoned_, [](const auto& job) { return job->Done(); });
+  std::erase_if(disposals_, [](const std::future<void>& f) { return f.wait_for(0s) == std::future_status::ready; });
   if (job_ && job_->Done()) {
     const std::unique_ptr<tindral::ScoreLayoutJob> job = std::move(job_);
     LayingText->hide();
     tindral::ShownScore shown = job->Take();
-    // The old layout goes before the scores it was made from.
     parts_.clear();
+    DisposeLater();
     engraver_ = std::move(shown.engraver);
     shownScores_ = std::move(shown.scores);
     whole_ = std::move(shown.whole);
@@ -460,7 +474,7 @@ void TFmScore::TakeJob() {
     }
     UpdateHighlight();
   }
-  if (!job_ && abandoned_.empty()) JobTimer->stop();
+  if (!job_ && abandoned_.empty() && disposals_.empty()) JobTimer->stop();
 }
 
 void TFmScore::ShowMoreIfNear(int part, std::size_t event, bool lay) {

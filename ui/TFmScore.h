@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <future>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -126,7 +127,7 @@ class TFmScore : public QWidget {
   ScoreEditorPane* EditorPane;
   QTimer* HighlightTimer;  // once a frame (16 ms) while the view shows
   QTimer* LayoutTimer;     // lays out the rest of the score a few milliseconds at a time
-  QTimer* JobTimer;        // asks the layout job whether it is done, every 20 ms while it runs
+  QTimer* JobTimer;        // asks the layout job whether it is done, every 20 ms while it runs (or an old layout is freed)
   QLabel* LayingText;      // "正在排版乐谱…" while it runs, "正在读取乐谱…" while the files are read
 
  signals:
@@ -171,6 +172,9 @@ class TFmScore : public QWidget {
   void ShowMoreIfNear(int part, std::size_t event, bool lay = false);
   void ShowMoreIfLaidNear();
   void TakeJob();  // JobTimer's step
+  // Ends the layout shown and the scores it was made from (engraver_, shownScores_) on a
+  // thread of their own: a long score's take a tenth of a second and more to free.
+  void DisposeLater();
   // What the view shows of row `row` (its score aside), and the style of those rows.
   tindral::EngravingRow RowFor(int row) const;
   tindral::EngravingStyle StyleFor(const std::vector<tindral::EngravingRow>& rows) const;
@@ -207,6 +211,7 @@ class TFmScore : public QWidget {
   std::unique_ptr<tindral::Engraver> engraver_;
   std::unique_ptr<tindral::ScoreLayoutJob> job_;
   std::vector<std::unique_ptr<tindral::ScoreLayoutJob>> abandoned_;  // cancelled, still ending
+  std::vector<std::future<void>> disposals_;  // DisposeLater's, still freeing; waited for at the end
   bool resting_ = false;  // the idle layout stopped ahead of the window (FarEnoughAhead)
   bool long_ = false;     // laid out by a ScoreLayoutJob: the score is long
   tindral::ScoreCanvas* canvas_;
