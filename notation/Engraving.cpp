@@ -50,7 +50,8 @@ std::vector<Glyph> Engraving::NoteGlyphs(const EngravedNote& note, int part) con
     after += m.dotGap + 2 * r;
   }
   const double dashThick = std::max(1.5, 0.1 * m.u);
-  const std::span<const double> dashLefts = DashLefts(note, part);
+  // Most notes have none: their system's storage is not looked up.
+  const std::span<const double> dashLefts = note.dashes > 0 ? DashLefts(note, part) : std::span<const double>();
   for (int k = 0; k < note.dashes; ++k) {
     const double left = dashLefts[k];
     add(GlyphKind::Dash, QRectF(left + 0.1 * m.u, mid - dashThick / 2, m.cell - 0.2 * m.u, dashThick));
