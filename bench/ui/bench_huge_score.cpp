@@ -143,10 +143,13 @@ int main(int argc, char** argv) {
                 view.HeldSystems(), view.Layout().systems.size(), worst, PeakMb(), NowMb(), HeldMb());
     std::fflush(stdout);
   };
-  // Until what the window shows is drawn from its layout and the layout rests.
+  // Until what the window shows is laid out and the layout rests; then it is drawn, as a window
+  // on a screen would be.
   const auto settled = [&] {
-    return !view.Laying() && !view.LayoutTimer->isActive() &&
-           view.Layout().size.height() >= std::min(bar->value() + screen, bar->maximum());
+    const bool done = !view.Laying() && !view.LayoutTimer->isActive() &&
+                      view.Layout().size.height() >= std::min(bar->value() + screen, bar->maximum());
+    if (done) view.ScrollArea->viewport()->repaint();
+    return done;
   };
   if (mode == "scroll") {
     view.SetFollowing(false);  // the music plays on meanwhile
