@@ -16,17 +16,6 @@ bool Before(const TextPos& a, const TextPos& b) {
   return a.line != b.line ? a.line < b.line : a.column < b.column;
 }
 
-// A block with room for `n` more elements, which it takes without moving the ones it has.
-template <typename T>
-std::vector<T>& RoomFor(std::vector<std::vector<T>>& blocks, std::size_t n) {
-  constexpr std::size_t kBlockBytes = 48 * 1024;  // well under glibc's threshold for mapping
-  if (blocks.empty() || blocks.back().capacity() - blocks.back().size() < n) {
-    blocks.emplace_back();
-    blocks.back().reserve(std::max(n, kBlockBytes / sizeof(T)));
-  }
-  return blocks.back();
-}
-
 }  // namespace
 
 std::vector<Glyph> Engraving::NoteGlyphs(const EngravedNote& note, int part) const {
@@ -61,16 +50,23 @@ std::vector<Glyph> Engraving::NoteGlyphs(const EngravedNote& note, int part) con
     after += m.dotGap + 2 * r;
   }
   const double dashThick = std::max(1.5, 0.1 * m.u);
+  // Most notes have none: their system's storage is not looked up.
+  const std::span<const double> dashLefts = note.dashes > 0 ? DashLefts(note, part) : std::span<const double>();
   for (int k = 0; k < note.dashes; ++k) {
-    const double left = dashLefts[note.firstDash + k];
+    const double left = dashLefts[k];
     add(GlyphKind::Dash, QRectF(left + 0.1 * m.u, mid - dashThick / 2, m.cell - 0.2 * m.u, dashThick));
   }
   if (note.lengthWritten && note.dashes > 0) {
-    const double left = dashLefts[note.firstDash + note.dashes - 1] + m.cell + 0.2 * m.u;
+    const double left = dashLefts[note.dashes - 1] + m.cell + 0.2 * m.u;
     const QRectF box(left, baseline - m.digitHeight, note.box.right() - left, m.digitHeight);
     out.push_back({GlyphKind::Text, box, LengthText(note.beats), LengthTextSize(m), false, part, note.event});
   }
   return out;
+}
+
+std::span<const double> Engraving::DashLefts(const EngravedNote& note, int part) const {
+  const std::vector<double>& lefts = systems[places_[part][note.event].system].dashLefts;
+  return std::span<const double>(lefts).subspan(note.firstDash, note.dashes);
 }
 
 std::pair<std::size_t, std::size_t> Engraving::SystemsBetween(double top, double bottom) const {
@@ -113,7 +109,8 @@ const EngravedNote* Engraving::FindNote(int part, std::size_t event) const {
   if (part < 0 || static_cast<std::size_t>(part) >= places_.size() || event >= laidEvents_[part])
     return nullptr;
   const NotePlace& p = places_[part][event];
-  return &systems[p.system].staves[p.staff].notes[p.note];
+  const EngravedSystem& system = systems[p.system];
+  return system.staves.empty() ? nullptr : &system.staves[p.staff].notes[p.note];
 }
 
 const EngravedNote* Engraving::NoteAt(QPointF point, int* part) const {
@@ -159,8 +156,8 @@ LayoutContext::LayoutContext(std::span<const EngravingRow> parts, const Engravin
   for (const EngravingRow& part : parts) rows.push_back(Tokenize(*part.score, m));
 }
 
-double Engraving::AddStaff(LayoutContext& ctx, std::size_t p, std::size_t a, std::size_t b,
-                           const std::vector<double>& lefts, bool first, double y,
+double Engraving::AddStaff(LayoutContext& ctx, std::size_t index, std::size_t p, std::size_t a,
+                           std::size_t b, const std::vector<double>& lefts, bool first, double y,
                            EngravedSystem& system) {
   const Measures& m = ctx.m;
   const EngravingStyle& style = ctx.style;
@@ -184,61 +181,59 @@ double Engraving::AddStaff(LayoutContext& ctx, std::size_t p, std::size_t a, std
                            ctx.parts[p].row >= 0 ? QString::number(ctx.parts[p].row + 1) : QString(),
                            0.6 * m.u, false, staff.part, {}});
   }
-  std::size_t noteCount = 0, barCount = 0;
-  for (std::size_t k = a; k < b; ++k) {
-    noteCount += row.tokens[k].kind == TokenKind::Note;
-    barCount += row.tokens[k].kind == TokenKind::Bar;
-  }
-  std::vector<EngravedNote>& notes = RoomFor(noteBlocks_, noteCount);
-  std::vector<EngravedBarLine>& bars = RoomFor(barBlocks_, barCount);
+  // The system's storage has room for every staff's (AddSystem): it never moves.
+  std::vector<EngravedNote>& notes = system.notes;
+  std::vector<EngravedBarLine>& bars = system.barLines;
   const std::size_t firstNote = notes.size(), firstBar = bars.size();
-  LayStaffItems(row, *ctx.parts[p].score, a, b, lefts, staff.baseline, m, notes, bars, dashLefts);
+  LayStaffItems(row, *ctx.parts[p].score, a, b, lefts, staff.baseline, m, notes, bars, system.dashLefts);
   JoinUnderlines(row, a, b, lefts, staff.baseline, m, staff.underlines);
+  const std::size_t noteCount = notes.size() - firstNote;
   for (std::size_t i = firstNote; i < notes.size(); ++i)
-    places_[p][notes[i].event] = {static_cast<std::uint32_t>(systems.size()),
+    places_[p][notes[i].event] = {static_cast<std::uint32_t>(index),
                                   static_cast<std::uint32_t>(system.staves.size()),
                                   static_cast<std::uint32_t>(i - firstNote)};
-  if (noteCount > 0) laidEvents_[p] = notes.back().event + 1;
+  // A system laid out again lays out no event for the first time.
+  if (noteCount > 0 && index == systems.size()) laidEvents_[p] = notes.back().event + 1;
   staff.notes = {notes.data() + firstNote, noteCount};
-  staff.barLines = {bars.data() + firstBar, barCount};
+  staff.barLines = {bars.data() + firstBar, bars.size() - firstBar};
   system.staves.push_back(std::move(staff));
   return system.staves.back().bottom + 0.5 * m.u;
 }
 
-double Engraving::AddSystem(LayoutContext& ctx, const std::vector<std::size_t>& start,
+double Engraving::AddSystem(LayoutContext& ctx, std::size_t index, const std::vector<std::size_t>& start,
                             const std::vector<std::size_t>& end,
                             const std::vector<std::vector<double>>& xs, bool first, double y) {
   EngravedSystem system;
+  // Room for all of the system's notes, bar lines and dashes at once (a few kilobytes, which
+  // the allocator reuses as systems come and go): the staves' views never move.
+  std::size_t notes = 0, bars = 0, dashes = 0;
+  for (std::size_t p = 0; p < ctx.rows.size(); ++p) {
+    for (std::size_t k = start[p]; k < end[p]; ++k) {
+      const TokenKind kind = ctx.rows[p].tokens[k].kind;
+      notes += kind == TokenKind::Note;
+      bars += kind == TokenKind::Bar;
+      dashes += kind == TokenKind::Dash;
+    }
+  }
+  system.notes.reserve(notes);
+  system.barLines.reserve(bars);
+  system.dashLefts.reserve(dashes);
   const double systemTop = y;
   for (std::size_t p = 0; p < ctx.rows.size(); ++p) {
     // A part that has ended leaves the systems after its last.
     if (!first && start[p] >= ctx.rows[p].tokens.size()) continue;
-    y = AddStaff(ctx, p, start[p], end[p], xs[p], first, y, system);
+    y = AddStaff(ctx, index, p, start[p], end[p], xs[p], first, y, system);
   }
   system.box = QRectF(0, systemTop, style.width, y - systemTop);
-  systems.push_back(std::move(system));
+  if (index == systems.size()) {
+    systems.push_back(std::move(system));
+  } else {
+    systems[index] = std::move(system);
+  }
   return y + ctx.SystemGap();
 }
 
-Engraving::Filled Engraving::FilledNow() const {
-  Filled f;
-  f.noteBlocks = noteBlocks_.size();
-  f.notesInLast = noteBlocks_.empty() ? 0 : noteBlocks_.back().size();
-  f.barBlocks = barBlocks_.size();
-  f.barsInLast = barBlocks_.empty() ? 0 : barBlocks_.back().size();
-  f.dashes = dashLefts.size();
-  return f;
-}
-
-void Engraving::Forget(std::size_t system, const Filled& filled) {
-  systems.resize(std::min(system, systems.size()));
-  // Shrinking keeps a block's capacity, so the kept staves' views stay where they are.
-  noteBlocks_.resize(filled.noteBlocks);
-  if (!noteBlocks_.empty()) noteBlocks_.back().resize(filled.notesInLast);
-  barBlocks_.resize(filled.barBlocks);
-  if (!barBlocks_.empty()) barBlocks_.back().resize(filled.barsInLast);
-  dashLefts.resize(filled.dashes);
-}
+void Engraving::Forget(std::size_t system) { systems.resize(std::min(system, systems.size())); }
 
 namespace {
 
@@ -306,12 +301,49 @@ bool Engraver::AddNext() {
     return false;
   }
   SystemEnding ending = BreakSystem(*ctx_, next_);
-  begun_.push_back({next_, std::move(ending.looked), y_, e_.FilledNow(), ctx_->headerMarks.size()});
+  begun_.push_back({next_, std::move(ending.looked), y_, ctx_->headerMarks.size()});
   PlaceColumns(*ctx_, next_, ending.end, ending.last, xs_);
-  y_ = e_.AddSystem(*ctx_, next_, ending.end, xs_, first, y_);
+  held_.push_back(e_.systems.size());
+  y_ = e_.AddSystem(*ctx_, e_.systems.size(), next_, ending.end, xs_, first, y_);
   next_ = std::move(ending.end);
   e_.size = QSizeF(e_.style.width, y_ + e_.style.margin);
   return true;
+}
+
+// The same steps from what the system began from give the same system.
+void Engraver::Relay(std::size_t s) {
+  const Begun& begun = begun_[s];
+  const SystemEnding ending = BreakSystem(*ctx_, begun.start);
+  PlaceColumns(*ctx_, begun.start, ending.end, ending.last, xs_);
+  // The first system's captions have their marks' places from when it was first laid out.
+  const std::size_t marks = ctx_->headerMarks.size();
+  e_.AddSystem(*ctx_, s, begun.start, ending.end, xs_, s == 0, begun.top);
+  ctx_->headerMarks.erase(ctx_->headerMarks.begin() + static_cast<std::ptrdiff_t>(marks), ctx_->headerMarks.end());
+  held_.push_back(s);
+}
+
+void Engraver::DropOutside(double top, double bottom) {
+  std::erase_if(held_, [&](std::size_t s) {
+    EngravedSystem& system = e_.systems[s];
+    if (system.box.bottom() >= top && system.box.top() < bottom) return false;
+    // Its box alone stays; the storage goes (an assignment of {} would keep it).
+    EngravedSystem dropped;
+    dropped.box = system.box;
+    system = std::move(dropped);
+    return true;
+  });
+}
+
+void Engraver::LayBetween(double top, double bottom) {
+  LayTo(bottom);
+  const auto [first, last] = e_.SystemsBetween(top, bottom);
+  bool relaid = false;
+  for (std::size_t s = first; s < last; ++s) {
+    if (!e_.systems[s].staves.empty()) continue;
+    Relay(s);
+    relaid = true;
+  }
+  if (relaid) PlaceMarksSoFar();
 }
 
 void Engraver::LayTo(double bottom) {
@@ -324,6 +356,13 @@ void Engraver::LayToEvent(int part, std::size_t event) {
   if (part < 0 || static_cast<std::size_t>(part) >= parts_.size()) return;
   bool added = false;
   while (!done_ && e_.laidEvents_[part] <= event && event < e_.places_[part].size()) added |= AddNext();
+  if (event < e_.laidEvents_[part]) {
+    const std::size_t system = e_.places_[part][event].system;
+    if (e_.systems[system].staves.empty()) {
+      Relay(system);
+      added = true;
+    }
+  }
   if (added) PlaceMarksSoFar();
 }
 
@@ -372,7 +411,8 @@ bool Engraver::Replace(std::size_t p, const EngravingRow& row) {
   if (keep < begun_.size()) {
     const Begun& from = begun_[keep];
     redrawFrom_ = std::min(redrawFrom_, from.top);
-    e_.Forget(keep, from.filled);
+    e_.Forget(keep);
+    std::erase_if(held_, [&](std::size_t s) { return s >= keep; });
     ctx_->headerMarks.resize(from.headerMarks);
     next_ = from.start;
     y_ = from.top;
@@ -406,7 +446,7 @@ void Engraver::Recaption(std::size_t p, const QString& caption) {
     return;
   }
   if (e_.systems.empty()) return;
-  for (EngravedStaff& staff : e_.systems.front().staves)
+  for (EngravedStaff& staff : e_.systems.front().staves)  // none while it is dropped
     if (staff.part == static_cast<int>(p) && !staff.texts.empty()) staff.texts.front().text = caption;
 }
 
@@ -418,6 +458,8 @@ void Engraver::PlaceMarksSoFar() {
 Engraving Engraver::Finish() && {
   while (AddNext()) {
   }
+  for (std::size_t s = 0; s < e_.systems.size(); ++s)
+    if (e_.systems[s].staves.empty()) Relay(s);
   SpreadLines(*ctx_, e_);
   PlaceMarksSoFar();
   return std::move(e_);

@@ -93,7 +93,7 @@ struct EngravedNote {
   bool lengthWritten = false;  // a long note: its length is written after its dashes
   double start = 0;        // beats from the part's beginning
   double beats = 0;        // length in beats, its signs applied in the order written
-  std::uint32_t firstDash = 0;  // its dashes' places: Engraving::dashLefts from here on
+  std::uint32_t firstDash = 0;  // its dashes' places: its system's dashLefts from here on
   QRectF digit;            // the digit's box (its bottom is the staff's baseline)
   QRectF box;              // the whole note: accidentals to the last dash, dots above and below
 };
@@ -115,7 +115,7 @@ struct EngravedMark {
   std::optional<std::size_t> event;
 };
 
-// One part's line within a system. Its notes and bar lines live in the Engraving.
+// One part's line within a system. Its notes and bar lines live in the system.
 struct EngravedStaff {
   int part = 0;
   double top = 0, baseline = 0, bottom = 0;
@@ -127,9 +127,23 @@ struct EngravedStaff {
 
 // One line of music across the page: a staff per part, stacked in part order; a part that has
 // ended has no staff in the systems after its last note (the first system has every part).
+// A system far from what a view shows may be dropped (Engraver::DropOutside): its box stays,
+// its staves and their storage go until it is laid out again.
 struct EngravedSystem {
+  EngravedSystem() = default;
+  // Moves keep the staves' views of the notes (the vectors' storage stays); a copy would not.
+  EngravedSystem(EngravedSystem&&) = default;
+  EngravedSystem& operator=(EngravedSystem&&) = default;
+  EngravedSystem(const EngravedSystem&) = delete;
+  EngravedSystem& operator=(const EngravedSystem&) = delete;
+
   QRectF box;
-  std::vector<EngravedStaff> staves;
+  std::vector<EngravedStaff> staves;  // none while dropped
+  // What the staves view: their notes and bar lines, filled once and never grown, and the left
+  // of every dash drawn (each beat's at its moment), which a note's firstDash indexes.
+  std::vector<EngravedNote> notes;
+  std::vector<EngravedBarLine> barLines;
+  std::vector<double> dashLefts;
 };
 
 class Engraving {
@@ -147,16 +161,17 @@ class Engraving {
   std::vector<EngravedSystem> systems;  // top to bottom
   std::vector<EngravedMark> marks;
   std::vector<int> beatsPerBar;         // per part: the time signature's N of N/4, 0 for none
-  std::vector<double> dashLefts;        // left of every dash drawn, each beat's at its moment
   EngravingStyle style;
 
   // Every glyph whose box meets `area`, header included, in painting order.
   std::vector<Glyph> Glyphs(const QRectF& area) const;
   // The glyphs of one note: accidentals, digit, dots, dashes (not the underlines).
   std::vector<Glyph> NoteGlyphs(const EngravedNote& note, int part) const;
+  // The lefts of a laid-out note's dashes, one per dash.
+  std::span<const double> DashLefts(const EngravedNote& note, int part) const;
 
   // The note of `part` holding event `event`, or null (events of no part, past the end, or not
-  // laid out yet).
+  // laid out yet, or in a system dropped).
   const EngravedNote* FindNote(int part, std::size_t event) const;
   // The note under `point` (or within a quarter of Unit() beside its box), with its part; null
   // when none.
@@ -177,31 +192,22 @@ class Engraving {
 
  private:
   friend class Engraver;
-  // Lays out one system from `start` to `end` (per part, token indexes) at `xs`, `y` down the
-  // page; returns where the next one starts.
-  double AddSystem(LayoutContext& ctx, const std::vector<std::size_t>& start,
+  // Lays out system `index` (the next one, or one dropped, laid out again as it was) from
+  // `start` to `end` (per part, token indexes) at `xs`, `y` down the page; returns where the
+  // next one starts.
+  double AddSystem(LayoutContext& ctx, std::size_t index, const std::vector<std::size_t>& start,
                    const std::vector<std::size_t>& end, const std::vector<std::vector<double>>& xs,
                    bool first, double y);
-  double AddStaff(LayoutContext& ctx, std::size_t part, std::size_t a, std::size_t b,
+  double AddStaff(LayoutContext& ctx, std::size_t index, std::size_t part, std::size_t a, std::size_t b,
                   const std::vector<double>& lefts, bool first, double y, EngravedSystem& system);
-  // Where the staves' storage stood before a system was laid out: Forget returns to it.
-  struct Filled {
-    std::size_t noteBlocks = 0, notesInLast = 0, barBlocks = 0, barsInLast = 0, dashes = 0;
-  };
-  Filled FilledNow() const;
   // Drops the systems from `system` on, their notes and bar lines with them.
-  void Forget(std::size_t system, const Filled& filled);
+  void Forget(std::size_t system);
   struct NotePlace {
     std::uint32_t system, staff, note;
   };
   std::vector<std::vector<NotePlace>> places_;  // per part, per event
   std::vector<std::vector<TextPos>> eventText_; // per part, per event: where its digit is
   std::vector<std::size_t> laidEvents_;         // per part: its events laid out so far
-  // The staves' notes and bar lines, in blocks that are filled and never grown: a staff's run
-  // stays where it is, and the blocks are small enough for the allocator to reuse (one vector
-  // of a long score's notes would be mapped and unmapped, page by page, at every layout).
-  std::vector<std::vector<EngravedNote>> noteBlocks_;
-  std::vector<std::vector<EngravedBarLine>> barBlocks_;
 };
 
 // Lays the parts out as one score, a system at a time: systems of the page's width, each with
@@ -228,8 +234,17 @@ class Engraver {
   bool LayFor(std::chrono::steady_clock::duration budget);
   // Lays out systems until the page reaches `bottom`, or the score ends.
   void LayTo(double bottom);
-  // Lays out systems until `event` of `part` has its note (or the score ends).
+  // Lays out systems until `event` of `part` has its note (or the score ends), and its system
+  // again if it was dropped.
   void LayToEvent(int part, std::size_t event);
+
+  // For a long score, what is held follows what is shown: DropOutside drops the systems that
+  // meet no part of [top, bottom) of the page (their boxes stay, so that the page keeps its
+  // places), and LayBetween lays out down to `bottom` and again every dropped system meeting
+  // [top, bottom), exactly as it was. How many systems hold their staves now.
+  void DropOutside(double top, double bottom);
+  void LayBetween(double top, double bottom);
+  std::size_t HeldSystems() const { return held_.size(); }
 
   // Part `part` has a new score (a new reading of the same file, or its text edited): only the
   // systems from the first one that looked at what changed are laid out again (LayFor, LayTo
@@ -248,6 +263,8 @@ class Engraver {
  private:
   // Lays out the next system; false when the score was already laid out to its end.
   bool AddNext();
+  // Lays out dropped system `system` again.
+  void Relay(std::size_t system);
   void Recaption(std::size_t part, const QString& caption);
   void PlaceMarksSoFar();
 
@@ -259,10 +276,10 @@ class Engraver {
   struct Begun {
     std::vector<std::size_t> start, looked;
     double top = 0;
-    Engraving::Filled filled;
     std::size_t headerMarks = 0;
   };
   std::vector<Begun> begun_;
+  std::vector<std::size_t> held_;  // the systems that hold their staves, in no order
   std::vector<std::size_t> next_;  // per part, where the next system starts
   double y_ = 0;                    // where it goes
   bool done_ = false;

@@ -119,6 +119,7 @@ void PlaceMarks(const LayoutContext& ctx, Engraving& e) {
           if (head) mark.box = head->tempo;
           break;
         case FindingKind::ReadingEnded: {
+          if (e.systems.front().staves.empty()) break;  // dropped: marked once laid out again
           const EngravedStaff& staff = e.systems.front().staves[p];
           mark.box = QRectF(ctx.left, staff.baseline - m.digitHeight - 0.1 * m.u, 2 * m.cell,
                             m.digitHeight + 0.2 * m.u);

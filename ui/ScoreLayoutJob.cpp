@@ -16,10 +16,11 @@ std::size_t ScoreLayoutJob::ShownPart(std::string_view text, std::size_t bytes) 
 
 ScoreLayoutJob::ScoreLayoutJob(std::vector<std::shared_ptr<const RowReading>> readings,
                                std::vector<EngravingRow> rows, const EngravingStyle& style, double bottom,
-                               std::size_t shownBytes, std::optional<std::pair<int, std::size_t>> wanted)
+                               std::size_t shownBytes, std::optional<std::pair<int, std::size_t>> wanted,
+                               double held)
     : readings_(std::move(readings)) {
   result_ = std::async(std::launch::async, [this, rows = std::move(rows), style, bottom, shownBytes,
-                                            wanted]() mutable {
+                                            wanted, held]() mutable {
     ShownScore shown;
     shown.shownBytes = shownBytes;
     try {
@@ -39,8 +40,25 @@ ScoreLayoutJob::ScoreLayoutJob(std::vector<std::shared_ptr<const RowReading>> re
       }
       if (cancel_.load()) return ShownScore();
       shown.engraver = std::make_unique<Engraver>(std::move(rows), style);
-      shown.engraver->LayTo(bottom);
-      if (wanted && !cancel_.load()) shown.engraver->LayToEvent(wanted->first, wanted->second);
+      Engraver& engraver = *shown.engraver;
+      const Engraving& e = engraver.Result();
+      // Down to where `reached`, a few screens (`held`) at a time, dropping what is further up.
+      const auto layUntil = [&](const auto& reached) {
+        if (held <= 0) return;
+        while (!engraver.Done() && !reached() && !cancel_.load()) {
+          engraver.LayTo((e.systems.empty() ? 0 : e.systems.back().box.bottom()) + held / 2);
+          engraver.DropOutside(e.systems.back().box.bottom() - held, e.size.height());
+        }
+      };
+      layUntil([&] { return !e.systems.empty() && e.systems.back().box.bottom() >= bottom; });
+      if (cancel_.load()) return ShownScore();
+      engraver.LayTo(bottom);
+      if (wanted && !cancel_.load()) {
+        const auto [part, event] = *wanted;
+        const bool some = part >= 0 && static_cast<std::size_t>(part) < engraver.Parts().size();
+        layUntil([&] { return !some || event < e.LaidEvents(part) || event >= shown.scores[part]->events.size(); });
+        engraver.LayToEvent(part, event);
+      }
     } catch (const std::bad_alloc&) {
       return ShownScore();  // the view shows nothing of a score memory cannot hold
     }

@@ -36,10 +36,12 @@ class ScoreLayoutJob {
  public:
   // `rows[i]` is what the view shows of `readings[i]`; its score is filled in on the job's
   // thread. Lays out down to `bottom` of the page, and on to event `wanted.second` of part
-  // `wanted.first` when there is one (a note the music has reached, far ahead).
+  // `wanted.first` when there is one (a note the music has reached, far ahead). With `held`,
+  // the systems more than that far above the last one laid out are dropped as it goes
+  // (Engraver::DropOutside), so that memory follows the page shown, not how far down it is.
   ScoreLayoutJob(std::vector<std::shared_ptr<const RowReading>> readings, std::vector<EngravingRow> rows,
                  const EngravingStyle& style, double bottom, std::size_t shownBytes,
-                 std::optional<std::pair<int, std::size_t>> wanted = std::nullopt);
+                 std::optional<std::pair<int, std::size_t>> wanted = std::nullopt, double held = 0);
   ~ScoreLayoutJob();  // cancels, then waits for the step under way
   ScoreLayoutJob(const ScoreLayoutJob&) = delete;
   ScoreLayoutJob& operator=(const ScoreLayoutJob&) = delete;

@@ -37,7 +37,7 @@ class ScoreCanvas : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent* event) override {
-    view_.LayTo(event->rect().bottom() + 1);
+    view_.LayTo(event->rect().bottom() + 1, event->rect().top());
     QPainter painter(this);
     PaintOptions options;
     options.highlighted = view_.Highlighted();
@@ -139,6 +139,10 @@ constexpr int kJobPollMs = 20;
 // a long one only as far as the user scrolls (each laid note holds about 200 bytes).
 constexpr std::size_t kIdleNotes = 200000;
 constexpr int kScreensAhead = 20;
+// Of a long score, the systems laid out more than this many screens above the window, or below
+// what the idle layout lays out ahead of it, are dropped (laid out again when the user comes
+// back): what the view holds follows what it shows (DropFar).
+constexpr int kScreensHeld = 4;
 constexpr auto kPaintLayout = std::chrono::milliseconds(50);
 // A note this many events beyond what is laid out of a long score is laid out to on the layout
 // job's thread, not at once.
@@ -228,6 +232,7 @@ TFmScore::TFmScore(const tindral::PlaySession& session, QWidget* parent)
   connect(JobTimer, &QTimer::timeout, this, &TFmScore::TakeJob);
   // A long score laid out only ahead of the window goes on as the user scrolls.
   connect(ScrollArea->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+    DropFar();
     if (engraver_ && !engraver_->Done() && !LayoutTimer->isActive()) LayoutTimer->start();
   });
 }
@@ -402,9 +407,8 @@ void TFmScore::LayLater(std::vector<std::shared_ptr<const tindral::RowReading>> 
   if (!keepShowing) {
     // Nothing is shown meanwhile: the old layout goes before the scores it was made from.
     LayoutTimer->stop();
-    engraver_.reset();
     parts_.clear();
-    shownScores_.clear();
+    DisposeLater();
     highlighted_.clear();
     resting_ = false;
     LayingText->setText(QStringLiteral("正在排版乐谱…"));
@@ -414,7 +418,7 @@ void TFmScore::LayLater(std::vector<std::shared_ptr<const tindral::RowReading>> 
   const std::size_t parts = rows.size();
   const double bottom = ScrollArea->verticalScrollBar()->value() + ScrollArea->viewport()->height();
   job_ = std::make_unique<tindral::ScoreLayoutJob>(std::move(readings), std::move(rows), style, bottom,
-                                                   ShownBytesPerPart(parts), wanted);
+                                                   ShownBytesPerPart(parts), wanted, HeldHeight());
   JobTimer->start();
   SizeCanvas();
   canvas_->update();
@@ -425,14 +429,29 @@ void TFmScore::ShowReading(bool reading) {
   LayingText->setVisible(reading || job_);
 }
 
+void TFmScore::DisposeLater() {
+  using namespace std::chrono_literals;
+  std::erase_if(disposals_, [](const std::future<void>& f) { return f.wait_for(0s) == std::future_status::ready; });
+  disposals_.push_back(std::async(std::launch::async, [engraver = std::move(engraver_),
+                                                       scores = std::move(shownScores_)]() mutable {
+    engraver.reset();  // before the scores it was made from
+    scores.clear();
+  }));
+  engraver_.reset();
+  shownScores_.clear();
+  JobTimer->start();
+}
+
 void TFmScore::TakeJob() {
+  using namespace std::chrono_literals;
   std::erase_if(abandoned_, [](const auto& job) { return job->Done(); });
+  std::erase_if(disposals_, [](const std::future<void>& f) { return f.wait_for(0s) == std::future_status::ready; });
   if (job_ && job_->Done()) {
     const std::unique_ptr<tindral::ScoreLayoutJob> job = std::move(job_);
     LayingText->hide();
     tindral::ShownScore shown = job->Take();
-    // The old layout goes before the scores it was made from.
     parts_.clear();
+    DisposeLater();
     engraver_ = std::move(shown.engraver);
     shownScores_ = std::move(shown.scores);
     whole_ = std::move(shown.whole);
@@ -444,6 +463,7 @@ void TFmScore::TakeJob() {
     }
     resting_ = false;
     staleFrom_ = kNoneStale;
+    DropFar();
     SizeCanvas();
     canvas_->update();
     if (engraver_ && !engraver_->Done()) LayoutTimer->start();
@@ -454,7 +474,7 @@ void TFmScore::TakeJob() {
     }
     UpdateHighlight();
   }
-  if (!job_ && abandoned_.empty()) JobTimer->stop();
+  if (!job_ && abandoned_.empty() && disposals_.empty()) JobTimer->stop();
 }
 
 void TFmScore::ShowMoreIfNear(int part, std::size_t event, bool lay) {
@@ -497,12 +517,23 @@ bool TFmScore::FarEnoughAhead() const {
   return notes > kIdleNotes && e.size.height() > bar->value() + (1 + kScreensAhead) * height;
 }
 
-void TFmScore::LayTo(double bottom) {
+double TFmScore::HeldHeight() const { return (1 + kScreensHeld) * ScrollArea->viewport()->height(); }
+
+void TFmScore::DropFar() {
+  if (!engraver_ || !long_) return;
+  const double top = ScrollArea->verticalScrollBar()->value();
+  const double height = ScrollArea->viewport()->height();
+  engraver_->DropOutside(top - kScreensHeld * height, top + (1 + kScreensAhead + kScreensHeld) * height);
+}
+
+void TFmScore::LayTo(double bottom, double top) {
   if (!engraver_) return;
   if (!long_) {
     engraver_->LayTo(bottom);
     return;
   }
+  // What was dropped there is laid out again at once: a screen of it takes a millisecond or so.
+  engraver_->LayBetween(top, std::min(bottom, LaidBottom()));
   // A long score is laid out for a paint no longer than this; the idle layout goes on from
   // there, and paints again what it lays out.
   const auto until = std::chrono::steady_clock::now() + kPaintLayout;
@@ -530,6 +561,7 @@ void TFmScore::LayMore() {
     LayoutTimer->stop();
     resting_ = true;
   }
+  DropFar();
   RedrawLaid();
   SizeCanvas();
   if (missing) canvas_->update();  // what the window shows was not laid out at its paint

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <future>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -69,6 +70,9 @@ class TFmScore : public QWidget {
   // (LayoutTimer), and what a paint or a lit note needs before that.
   const tindral::Engraving& Layout() const;
   bool LaidOut() const { return !job_ && (!engraver_ || engraver_->Done()); }
+  // How many of the systems laid out hold their notes now: of a long score, those near the
+  // window only (DropFar).
+  std::size_t HeldSystems() const { return engraver_ ? engraver_->HeldSystems() : 0; }
   // Whether the view shows the layout as it is now: false for a moment after an edit far above
   // what it shows, while the layout down to there is done in steps.
   bool ShowsLatest() const { return staleFrom_ == kNoneStale; }
@@ -80,8 +84,9 @@ class TFmScore : public QWidget {
   bool Laying() const { return job_ != nullptr; }
   // The rows' files are being read (the window's ReadingBar): LayingText says so meanwhile.
   void ShowReading(bool reading);
-  // Lays out the score down to `bottom` (of the canvas) now, if it is not yet.
-  void LayTo(double bottom);
+  // Lays out the score down to `bottom` (of the canvas) now, if it is not yet, and what of a
+  // long score was dropped between `top` and `bottom` again.
+  void LayTo(double bottom, double top);
   // The lit notes: (part, event).
   const std::vector<std::pair<int, std::size_t>>& Highlighted() const { return highlighted_; }
 
@@ -122,7 +127,7 @@ class TFmScore : public QWidget {
   ScoreEditorPane* EditorPane;
   QTimer* HighlightTimer;  // once a frame (16 ms) while the view shows
   QTimer* LayoutTimer;     // lays out the rest of the score a few milliseconds at a time
-  QTimer* JobTimer;        // asks the layout job whether it is done, every 20 ms while it runs
+  QTimer* JobTimer;        // asks the layout job whether it is done, every 20 ms while it runs (or an old layout is freed)
   QLabel* LayingText;      // "正在排版乐谱…" while it runs, "正在读取乐谱…" while the files are read
 
  signals:
@@ -167,12 +172,19 @@ class TFmScore : public QWidget {
   void ShowMoreIfNear(int part, std::size_t event, bool lay = false);
   void ShowMoreIfLaidNear();
   void TakeJob();  // JobTimer's step
+  // Ends the layout shown and the scores it was made from (engraver_, shownScores_) on a
+  // thread of their own: a long score's take a tenth of a second and more to free.
+  void DisposeLater();
   // What the view shows of row `row` (its score aside), and the style of those rows.
   tindral::EngravingRow RowFor(int row) const;
   tindral::EngravingStyle StyleFor(const std::vector<tindral::EngravingRow>& rows) const;
   // Whether the layout while idle has gone far enough beyond what the window shows: a long
   // score is laid out further as the user scrolls, so that memory follows what is shown.
   bool FarEnoughAhead() const;
+  // Of a long score, drops the systems far above or below the window (kScreensHeld); a
+  // layout job lays out holding no more than HeldHeight of the page at a time.
+  void DropFar();
+  double HeldHeight() const;
   // Each long part's share of shownBytes_ when `parts` parts are shown; never below 256 KB.
   std::size_t ShownBytesPerPart(std::size_t parts) const;
   void LayMore();      // LayoutTimer's step
@@ -199,6 +211,7 @@ class TFmScore : public QWidget {
   std::unique_ptr<tindral::Engraver> engraver_;
   std::unique_ptr<tindral::ScoreLayoutJob> job_;
   std::vector<std::unique_ptr<tindral::ScoreLayoutJob>> abandoned_;  // cancelled, still ending
+  std::vector<std::future<void>> disposals_;  // DisposeLater's, still freeing; waited for at the end
   bool resting_ = false;  // the idle layout stopped ahead of the window (FarEnoughAhead)
   bool long_ = false;     // laid out by a ScoreLayoutJob: the score is long
   tindral::ScoreCanvas* canvas_;

@@ -40,7 +40,7 @@ std::string Print(const Engraving& e, std::optional<std::size_t> systems = std::
       for (const EngravedNote& n : staff.notes) {
         out << "  n" << n.event << '@' << n.where.line << ':' << n.where.column << ' ' << int{n.degree} << ' ';
         box(n.box);
-        for (int d = 0; d < n.dashes; ++d) out << e.dashLefts[n.firstDash + d] << ' ';
+        for (const double left : e.DashLefts(n, staff.part)) out << left << ' ';
         out << '\n';
       }
       for (const EngravedBarLine& b : staff.barLines) {
@@ -112,6 +112,49 @@ TEST(EngraverTest, LaysOutOnlyWhatIsAskedForAndThenTheSameAsAtOnce) {
   ASSERT_NE(lazy.Result().FindNote(1, last), nullptr);
   EXPECT_EQ(lazy.Result().FindNote(1, last)->box, whole.FindNote(1, last)->box);
   EXPECT_EQ(Print(std::move(lazy).Finish()), Print(whole));
+}
+
+// A long score's view holds only the systems near what it shows: the others are dropped, their
+// places kept, and laid out again when asked for (a paint of their place, or one of their
+// notes) exactly as before; an edit and the whole layout afterwards are as if none had been.
+TEST(EngraverTest, DroppedSystemsAreLaidOutAgainAsTheyWere) {
+  const Scores scores = Read(Texts());
+  const Engraving whole = Engrave(Rows(scores), Style());
+  const std::size_t count = whole.systems.size();
+  ASSERT_GT(count, 10u);
+  Engraver engraver(Rows(scores), Style());
+  engraver.LayTo(1e9);
+  const auto& systems = engraver.Result().systems;
+  // Only systems 4 and 5 stay.
+  engraver.DropOutside(whole.systems[4].box.top(), whole.systems[5].box.bottom());
+  EXPECT_EQ(engraver.HeldSystems(), 2u);
+  ASSERT_EQ(systems.size(), count);
+  for (std::size_t k = 0; k < count; ++k) {
+    EXPECT_EQ(systems[k].box, whole.systems[k].box) << k;
+    EXPECT_EQ(systems[k].staves.empty(), k != 4 && k != 5) << k;
+  }
+  EXPECT_EQ(engraver.Result().size, whole.size);
+  const int part = 1;
+  const std::size_t first = whole.systems[0].staves[part].notes.front().event;
+  const std::size_t last = whole.systems[count - 1].staves.back().notes.back().event;
+  EXPECT_EQ(engraver.Result().FindNote(part, first), nullptr);
+  EXPECT_EQ(engraver.Result().NoteAt(whole.FindNote(part, first)->box.center()), nullptr);
+  // A paint of the top, and a note of the last system.
+  engraver.LayBetween(0, whole.systems[1].box.center().y());
+  EXPECT_EQ(engraver.HeldSystems(), 4u);
+  ASSERT_NE(engraver.Result().FindNote(part, first), nullptr);
+  EXPECT_EQ(engraver.Result().FindNote(part, first)->box, whole.FindNote(part, first)->box);
+  engraver.LayToEvent(whole.systems[count - 1].staves.back().part, last);
+  EXPECT_EQ(engraver.HeldSystems(), 5u);
+  EXPECT_EQ(Print(engraver.Result(), 2), Print(whole, 2));
+  EXPECT_EQ(engraver.Result().marks.size(), whole.marks.size());
+  // The first two dropped again; an edit below them lays out again from where it reaches.
+  engraver.DropOutside(whole.systems[2].box.top(), 1e9);
+  std::vector<std::string> texts = Texts();
+  texts[2].insert(texts[2].size() / 2, "5 ");
+  const Scores edited = {scores[0], scores[1], std::make_shared<WrittenScore>(ReadWrittenScore(texts[2]))};
+  ASSERT_TRUE(engraver.Replace(2, RowOf(edited, 2)));
+  EXPECT_EQ(Print(std::move(engraver).Finish()), Print(Engrave(Rows(edited), Style())));
 }
 
 // Three hundred edits of one part's text at a time, each a character inserted or deleted at a

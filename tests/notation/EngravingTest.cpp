@@ -214,7 +214,7 @@ TEST(LongNoteTest, WritesItsLengthOutAfterAFewDashes) {
     }
     ASSERT_EQ(texts.size(), 1u) << c.pluses;
     EXPECT_EQ(texts[0].text, QString::fromUtf8(c.written));
-    const double lastDash = e.dashLefts[note->firstDash + note->dashes - 1];
+    const double lastDash = e.DashLefts(*note, 0).back();
     EXPECT_GT(texts[0].box.left(), lastDash) << "after the dashes";
     EXPECT_LE(texts[0].box.right(), note->box.right() + 1e-6) << "within the note";
     EXPECT_GE(texts[0].box.width(), 0.7 * 18 * 0.75 * texts[0].text.size()) << "room for its text";

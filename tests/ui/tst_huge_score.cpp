@@ -2,7 +2,8 @@
 // reads it and the score view lays it out, the window goes on answering (a 20 ms timer keeps
 // firing); the view decodes and lays out only the beginning it shows, more of it as the user
 // scrolls or the music goes on;
-// 取消 and Esc end a reading under way, and nothing plays then.
+// 取消 and Esc end a reading under way, and nothing plays then. Scrolled far down a long score
+// and back, the view holds only the systems near its window, and shows again what it showed.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -67,6 +68,7 @@ class HugeScoreTest : public QObject {
   void initTestCase();
   void playAndTheViewKeepTheWindowAnswering();
   void cancelEndsTheReading();
+  void theViewHoldsOnlyWhatIsNearItsWindow();
 
  private:
   QTemporaryDir dir_;
@@ -161,6 +163,95 @@ void HugeScoreTest::cancelEndsTheReading() {
     QVERIFY(w.Session().Player(0) == nullptr);
     QVERIFY(w.Session().GetRow(0).Reading() == nullptr);
   }
+}
+
+// Scrolled down ten screens at a time, a long score is laid out as far as the window goes, but
+// the view holds only the systems a few screens around it (not every one it has laid out), and
+// again as it scrolls back; a place it comes back to is drawn as it was when first laid out.
+void HugeScoreTest::theViewHoldsOnlyWhatIsNearItsWindow() {
+  // 1.5 MB, 500,000 notes: long enough for the view to lay it out as it is scrolled (dashes,
+  // underlines, dots and marks of likely mistakes among them).
+  QByteArray text = "1=C\n120\n";
+  for (int i = 0; i < 50000; ++i) text += i % 97 == 5 ? "1 2 3- 4- 5 6 | 7+ 1^ 2v 3# 8 |\n" : "1 2 3- 4- 5 6 | 7+ 1^ 2v 3. |\n";
+  const QString path = uitest::WriteScore(dir_, QStringLiteral("long.txt"), text);
+  uitest::Harness h;
+  TFmMain& w = h.window;
+  w.Edits[0]->setText(path);
+  w.show();
+  w.BtnPlayClick();  // the manual clock stands still: the first note stays lit
+  QTRY_VERIFY_WITH_TIMEOUT(w.Session().Player(0) != nullptr, 60000);
+  w.ShowScore();
+  TFmScore& view = *w.FmScore;
+  view.resize(700, 500);
+  view.SetFollowing(false);
+  QTRY_VERIFY_WITH_TIMEOUT(!view.Laying() && !view.Layout().systems.empty(), 60000);
+  QScrollBar* bar = view.ScrollArea->verticalScrollBar();
+  QWidget* viewport = view.ScrollArea->viewport();
+  const int screen = viewport->height();
+  const auto [first, last] = view.Layout().SystemsBetween(0, screen);
+  // Systems of 40 screens at most: the window and a few screens about it, and what the idle
+  // layout lays out ahead of it.
+  const std::size_t most = 40 * (last - first + 1);
+  const auto settle = [&] {
+    QTRY_VERIFY_WITH_TIMEOUT(!view.Laying() && !view.LayoutTimer->isActive() &&
+                                 view.Layout().size.height() >= bar->value() + screen, 60000);
+    // Once the window is painted, what it shows is held.
+    const auto shownHeld = [&] {
+      const auto [top, bottom] = view.Layout().SystemsBetween(bar->value(), bar->value() + screen);
+      for (std::size_t s = top; s < bottom; ++s)
+        if (view.Layout().systems[s].staves.empty()) return false;
+      return bottom > top;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(shownHeld(), 10000);
+    QVERIFY2(view.HeldSystems() <= most, qPrintable(QStringLiteral("%1 of %2 systems held at %3, at most %4")
+                                                        .arg(view.HeldSystems())
+                                                        .arg(view.Layout().systems.size())
+                                                        .arg(bar->value())
+                                                        .arg(most)));
+  };
+  int place = 0;
+  std::size_t placeEvent = 0;
+  QImage shown;
+  for (int step = 1; step <= 30; ++step) {
+    bar->setValue(bar->value() + 10 * screen);
+    settle();
+    if (QTest::currentTestFailed()) return;
+    if (step != 5) continue;
+    place = bar->value();
+    shown = viewport->grab().toImage();
+    const auto [top, bottom] = view.Layout().SystemsBetween(place, place + screen);
+    QVERIFY(bottom > top);
+    placeEvent = view.Layout().systems[top].staves.at(0).notes.front().event;
+  }
+  QVERIFY(view.Layout().systems.size() > 4 * most);
+  // Far below it now, the place shown at step 5 is no longer held.
+  QVERIFY(view.Layout().FindNote(0, placeEvent) == nullptr);
+  while (bar->value() > place) {
+    bar->setValue(std::max(place, bar->value() - 10 * screen));
+    settle();
+    if (QTest::currentTestFailed()) return;
+  }
+  // Drawn as it was, and every glyph there where a layout from scratch puts it. (A picture
+  // painted apart from the window may differ from it in the smoothing of a glyph or two, as
+  // the glyph cache has it.)
+  QCOMPARE(viewport->grab().toImage(), shown);
+  std::vector<tindral::EngravingRow> rows;
+  for (const TFmScore::Part& part : view.Parts()) rows.push_back({&part.score, part.row, {}, {}});
+  tindral::Engraver fresh(rows, view.Layout().style);
+  fresh.LayTo(place + screen);
+  const QRectF area(0, place, viewport->width(), screen);
+  const std::vector<tindral::Glyph> glyphs = view.Layout().Glyphs(area), expected = fresh.Result().Glyphs(area);
+  QVERIFY(expected.size() > 100);
+  QCOMPARE(glyphs.size(), expected.size());
+  for (std::size_t k = 0; k < glyphs.size(); ++k) {
+    const tindral::Glyph &a = glyphs[k], &b = expected[k];
+    QVERIFY2(a.kind == b.kind && a.box == b.box && a.text == b.text && a.part == b.part && a.event == b.event,
+             qPrintable(QStringLiteral("glyph %1").arg(k)));
+  }
+  QVERIFY(view.Layout().FindNote(0, placeEvent) != nullptr);
+  bar->setValue(0);
+  settle();
+  w.StopAll();
 }
 
 QTEST_MAIN(HugeScoreTest)
