@@ -209,12 +209,16 @@ TFmScore::TFmScore(const tindral::PlaySession& session, QWidget* parent)
   LayingText = new QLabel(QStringLiteral("正在排版乐谱…"), this);
   LayingText->setObjectName(QStringLiteral("LayingText"));
   LayingText->hide();
+  CutText = new QLabel(this);
+  CutText->setObjectName(QStringLiteral("CutText"));
+  CutText->hide();
 
   auto* buttons = new QHBoxLayout;
   buttons->addWidget(BtnStop);
   buttons->addWidget(BtnEdit);
   buttons->addWidget(BtnFollow);
   buttons->addWidget(LayingText);
+  buttons->addWidget(CutText);
   buttons->addStretch(1);
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(buttons);
@@ -255,7 +259,10 @@ void TFmScore::Reload(int changedRow) {
     }
   }
   if (tindral::RowLoader::WorthLoading(bytes)) {
-    LayLater(std::move(readings), std::move(rows));
+    if (ShowsAlready(shown, readings, rows))
+      parts_ = std::vector<Part>(shown.begin(), shown.end());  // read again unchanged: it stands
+    else
+      LayLater(std::move(readings), std::move(rows));
   } else {
     if (job_) {
       job_->Cancel();
@@ -269,6 +276,7 @@ void TFmScore::Reload(int changedRow) {
     // After Lay: the scores of a long layout go only once the engraver made of them has.
     shownScores_.clear();
     whole_.assign(parts_.size(), true);
+    ShowCut();
   }
   UpdateHighlight();
   if (EditorShown()) EditorPane->Reload(changedRow);
@@ -280,6 +288,22 @@ void TFmScore::Reload(int changedRow) {
 const tindral::Engraving& TFmScore::Layout() const {
   static const tindral::Engraving kNone;
   return engraver_ ? engraver_->Result() : kNone;
+}
+
+bool TFmScore::ShowsAlready(const std::vector<Part>& shown,
+                            const std::vector<std::shared_ptr<const tindral::RowReading>>& readings,
+                            const std::vector<tindral::EngravingRow>& rows) const {
+  if (job_ || !engraver_ || !long_ || shown.size() != readings.size() ||
+      engraver_->Parts().size() != rows.size())
+    return false;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const tindral::EngravingRow& laid = engraver_->Parts()[i];
+    if (shown[i].reading != readings[i] || laid.row != rows[i].row ||
+        laid.instrument != rows[i].instrument || laid.fileName != rows[i].fileName ||
+        laid.transpose != rows[i].transpose)
+      return false;
+  }
+  return true;
 }
 
 tindral::EngravingRow TFmScore::RowFor(int index) const {
@@ -463,6 +487,7 @@ void TFmScore::TakeJob() {
     }
     resting_ = false;
     staleFrom_ = kNoneStale;
+    ShowCut();
     DropFar();
     SizeCanvas();
     canvas_->update();
@@ -482,11 +507,11 @@ void TFmScore::ShowMoreIfNear(int part, std::size_t event, bool lay) {
       static_cast<std::size_t>(part) >= parts_.size())
     return;
   const std::size_t events = parts_[part].score.events.size();
-  const bool nearEnd = !whole_[part] && event + events / 4 >= events;
+  const bool nearEnd = !whole_[part] && event + events / 4 >= events && shownBytes_ < mostShownBytes_;
   const bool far = lay && event < events && event >= Layout().LaidEvents(part) + kEventsLaidAtOnce;
   if (!nearEnd && !far) return;
   // Twice as much of every long part, decoded and laid out while this layout still shows.
-  if (nearEnd) shownBytes_ *= 2;
+  if (nearEnd) shownBytes_ = std::min(shownBytes_ * 2, mostShownBytes_);
   std::vector<std::shared_ptr<const tindral::RowReading>> readings;
   std::vector<tindral::EngravingRow> rows;
   for (const Part& p : parts_) {
@@ -501,6 +526,16 @@ void TFmScore::ShowMoreIfLaidNear() {
   if (!engraver_) return;
   for (std::size_t p = 0; p < whole_.size(); ++p)
     ShowMoreIfNear(static_cast<int>(p), Layout().LaidEvents(static_cast<int>(p)));
+}
+
+void TFmScore::ShowCut() {
+  const bool cut = long_ && shownBytes_ >= mostShownBytes_ &&
+                   std::find(whole_.begin(), whole_.end(), false) != whole_.end();
+  if (cut) {
+    CutText->setText(QStringLiteral("乐谱太长：这里只显示开头约 %1 MB，播放不受影响。")
+                         .arg(static_cast<double>(mostShownBytes_) / (1 << 20), 0, 'f', 0));
+  }
+  CutText->setVisible(cut);
 }
 
 std::size_t TFmScore::ShownBytesPerPart(std::size_t parts) const {

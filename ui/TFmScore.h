@@ -79,6 +79,11 @@ class TFmScore : public QWidget {
   // The layout done at a time while the view is idle, and after an edit far above what it
   // shows (at least a system while idle).
   void SetLayoutStep(std::chrono::steady_clock::duration step) { layoutStep_ = step; }
+  // The most of a long score's text the view shows (kMostShownBytes; less in a test).
+  void SetMostShownBytes(std::size_t bytes) {
+    mostShownBytes_ = bytes;
+    ShowCut();
+  }
   // A long score's first layout is under way on a thread of its own (ScoreLayoutJob); the
   // view shows LayingText until it is done.
   bool Laying() const { return job_ != nullptr; }
@@ -129,6 +134,7 @@ class TFmScore : public QWidget {
   QTimer* LayoutTimer;     // lays out the rest of the score a few milliseconds at a time
   QTimer* JobTimer;        // asks the layout job whether it is done, every 20 ms while it runs (or an old layout is freed)
   QLabel* LayingText;      // "正在排版乐谱…" while it runs, "正在读取乐谱…" while the files are read
+  QLabel* CutText;         // says that a long part is shown only so far (mostShownBytes_)
 
  signals:
   void stopRequested();
@@ -171,12 +177,18 @@ class TFmScore : public QWidget {
   // thread too. ShowMoreIfLaidNear asks for the notes laid out so far.
   void ShowMoreIfNear(int part, std::size_t event, bool lay = false);
   void ShowMoreIfLaidNear();
+  void ShowCut();  // CutText when some long part is shown no further
   void TakeJob();  // JobTimer's step
   // Ends the layout shown and the scores it was made from (engraver_, shownScores_) on a
   // thread of their own: a long score's take a tenth of a second and more to free.
   void DisposeLater();
   // What the view shows of row `row` (its score aside), and the style of those rows.
   tindral::EngravingRow RowFor(int row) const;
+  // Whether a long score laid out from `shown` shows these readings as `rows` already: the
+  // same reading objects, captions and keys.
+  bool ShowsAlready(const std::vector<Part>& shown,
+                    const std::vector<std::shared_ptr<const tindral::RowReading>>& readings,
+                    const std::vector<tindral::EngravingRow>& rows) const;
   tindral::EngravingStyle StyleFor(const std::vector<tindral::EngravingRow>& rows) const;
   // Whether the layout while idle has gone far enough beyond what the window shows: a long
   // score is laid out further as the user scrolls, so that memory follows what is shown.
@@ -203,10 +215,16 @@ class TFmScore : public QWidget {
   // the engraver, which points into them), per part whether that is all of its text, and how
   // many bytes of the parts' texts are shown: 2 MB at first (about 900,000 notes; 170 MB of
   // memory once decoded and tokenized), shared among the parts (ShownBytesPerPart), twice as
-  // much each time the layout or the music comes near the end of a part's share.
+  // much each time the layout or the music comes near the end of a part's share, up to
+  // mostShownBytes_: 16 MB (about 7 million notes, hours of music) take about 1.7 GB decoded,
+  // 2.5 GB while the view moves on from 8 MB, which a desktop of 8 GB still holds beside the
+  // reading itself. Beyond it the view shows the beginning and says so (CutText): a score
+  // that long is read and played whole, but not shown whole.
+  static constexpr std::size_t kMostShownBytes = std::size_t{16} << 20;
   std::vector<std::shared_ptr<const tindral::WrittenScore>> shownScores_;
   std::vector<bool> whole_;
   std::size_t shownBytes_ = std::size_t{2} << 20;
+  std::size_t mostShownBytes_ = kMostShownBytes;
   std::vector<Part> parts_;
   std::unique_ptr<tindral::Engraver> engraver_;
   std::unique_ptr<tindral::ScoreLayoutJob> job_;

@@ -132,6 +132,28 @@ void HugeScoreTest::playAndTheViewKeepTheWindowAnswering() {
   QTRY_VERIFY_WITH_TIMEOUT(view.Parts().size() == 1 && view.Parts()[0].score.events.size() > shown, 60000);
   QTRY_VERIFY_WITH_TIMEOUT(view.Highlighted() == (std::vector<std::pair<int, std::size_t>>{{0, far}}), 10000);
   QVERIFY(watch.Longest() < 1000);
+
+  // Once it shows the most it may (here what it shows now), it says so and shows no more,
+  // wherever the music plays; the note heard within what it shows is still lit.
+  QVERIFY(!view.CutText->isVisible());
+  const std::size_t most = view.Parts()[0].score.events.size();
+  view.SetMostShownBytes(std::size_t{4} << 20);  // twice the 2 MB it began with
+  QVERIFY(view.CutText->isVisible());
+  QVERIFY(view.CutText->text().startsWith(QStringLiteral("乐谱太长")));
+  const std::size_t nearEnd = most * 19 / 20;
+  w.PlayFrom(tindral::EventStartMs(book, nearEnd));
+  QTRY_VERIFY_WITH_TIMEOUT(view.Highlighted() == (std::vector<std::pair<int, std::size_t>>{{0, nearEnd}}), 10000);
+  w.PlayFrom(tindral::EventStartMs(book, most + 1000));  // beyond what it shows
+  QTRY_VERIFY_WITH_TIMEOUT(!view.Laying(), 30000);  // a layout down to the note may still run
+  for (int i = 0; i < 30; ++i) QTest::qWait(10);
+  QCOMPARE(view.Parts()[0].score.events.size(), most);
+  QVERIFY(!view.Laying());
+  // Play reads the rows again; of an unchanged score the layout shown stands (at most it is
+  // laid out further down to the note), it is not put away to lay out all anew.
+  w.PlayFrom(tindral::EventStartMs(book, most / 2));
+  QCOMPARE(view.Parts().size(), std::size_t{1});
+  QVERIFY(!view.LayingText->isVisible());
+  QCOMPARE(view.Parts()[0].score.events.size(), most);
   w.StopAll();
 }
 
