@@ -68,6 +68,11 @@ void TPlayMIDI::Terminate() {
   clock_.Notify(wake_);
 }
 
+bool TPlayMIDI::StopRequested() const {
+  std::lock_guard lock(mutex_);
+  return stopRequested_;
+}
+
 void TPlayMIDI::WaitFor() {
   if (thread_.joinable()) thread_.join();
 }
@@ -188,6 +193,9 @@ void TPlayMIDI::Execute() {
       if (!part) {  // over before the moment played from
         first = i + 1;
         firstOffset = offset;
+        // Played from far into a long score, the walk to there takes a while (4 ns an event):
+        // a stop meanwhile, which the user-interface thread waits for, ends it.
+        if (first % kStopLookEvents == 0 && StopRequested()) goOn = false;
         continue;
       }
       if (base + milliseconds(part->startMs) < skipBefore) continue;  // passed before StartAlong

@@ -91,6 +91,10 @@ class TPlayMIDI {
   tindral::MidiOutput& out_;
   tindral::Clock& clock_;
 
+  bool StopRequested() const;
+  // How many events the walk to the moment played from goes between two looks at a stop.
+  static constexpr std::size_t kStopLookEvents = 1 << 16;
+
   mutable std::mutex mutex_;
   std::condition_variable wake_;
   std::thread thread_;  // touched only by the controlling thread

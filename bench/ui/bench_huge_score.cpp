@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLabel>
 #include <QTemporaryDir>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -184,7 +185,12 @@ int main(int argc, char** argv) {
     const std::size_t events = book.Melody.size();
     for (int k = 1; k <= 10; ++k) {
       const std::size_t event = events * (2 * k - 1) / 20;  // 5 %, 15 %, ... 95 % of the way
-      std::tie(gap, took) = Watch([&] { window.PlayFrom(tindral::EventStartMs(book, event)); }, [&] {
+      // Found before the watch: the walk to it is the benchmark's, not the window's.
+      const std::int64_t ms = tindral::EventStartMs(book, event);
+      std::tie(gap, took) = Watch([&] { window.PlayFrom(ms); }, [&] {
+        // Beyond the most the view shows (its CutText says so): played, never shown.
+        if (view.CutText->isVisible() && !view.Laying() && event >= view.Parts()[0].score.events.size())
+          return true;
         // The note lit, laid out and in the window.
         for (const auto& [part, lit] : view.Highlighted()) {
           const tindral::EngravedNote* note = view.Layout().FindNote(part, lit);
@@ -195,7 +201,10 @@ int main(int argc, char** argv) {
         return false;
       }, 60000);
       worst = std::max(worst, gap);
-      std::printf("event %zu lit after %.0f ms; ", event, took);
+      if (event >= view.Parts()[0].score.events.size())
+        std::printf("event %zu: beyond what the view shows, after %.0f ms; ", event, took);
+      else
+        std::printf("event %zu lit after %.0f ms; ", event, took);
       report("jumped");
     }
   }
