@@ -472,6 +472,10 @@ void TFmScore::TakeJob() {
       Lay();
       LayShown();
     }
+    // The notes lit so far were lit in the old layout, or in none (a note far ahead, which this
+    // one was laid out to): lit anew in this one and, while following, scrolled to at once,
+    // not when the next note lights (a held note may stay lit for seconds).
+    highlighted_.clear();
     UpdateHighlight();
   }
   if (!job_ && abandoned_.empty() && disposals_.empty()) JobTimer->stop();
