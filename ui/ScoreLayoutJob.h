@@ -30,8 +30,9 @@ struct ShownScore {
 // not the whole score), then the engraver made (the parts tokenized) and laid out down to the
 // first screen. The view polls Done and takes the result; a job it no longer wants is
 // cancelled and comes to nothing after the step under way (one row's decoding, or the
-// engraver). Made and used on one thread; the job's thread touches only the readings (shared,
-// never changed) and what it makes.
+// engraver). Made and used on one thread (once Done, it may be handed whole to another, to be
+// freed there: a long layout takes a tenth of a second and more to free); the job's thread
+// touches only the readings (shared, never changed) and what it makes.
 class ScoreLayoutJob {
  public:
   // `rows[i]` is what the view shows of `readings[i]`; its score is filled in on the job's

@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <iterator>
 #include <string>
 
 #include "EngravingPainter.h"
@@ -468,7 +469,16 @@ void TFmScore::DisposeLater() {
 
 void TFmScore::TakeJob() {
   using namespace std::chrono_literals;
-  std::erase_if(abandoned_, [](const auto& job) { return job->Done(); });
+  // A job cancelled just as it finished holds a whole layout: the jobs that have ended are
+  // freed on a thread of their own too (DisposeLater), not here.
+  const auto ended = std::stable_partition(abandoned_.begin(), abandoned_.end(),
+                                           [](const auto& job) { return !job->Done(); });
+  if (ended != abandoned_.end()) {
+    std::vector<std::unique_ptr<tindral::ScoreLayoutJob>> jobs(std::make_move_iterator(ended),
+                                                               std::make_move_iterator(abandoned_.end()));
+    abandoned_.erase(ended, abandoned_.end());
+    disposals_.push_back(std::async(std::launch::async, [jobs = std::move(jobs)]() mutable { jobs.clear(); }));
+  }
   std::erase_if(disposals_, [](const std::future<void>& f) { return f.wait_for(0s) == std::future_status::ready; });
   if (job_ && job_->Done()) {
     const std::unique_ptr<tindral::ScoreLayoutJob> job = std::move(job_);
@@ -497,6 +507,10 @@ void TFmScore::TakeJob() {
       Lay();
       LayShown();
     }
+    // The notes lit so far were lit in the old layout, or in none (a note far ahead, which this
+    // one was laid out to): lit anew in this one and, while following, scrolled to at once,
+    // not when the next note lights (a held note may stay lit for seconds).
+    highlighted_.clear();
     UpdateHighlight();
   }
   if (!job_ && abandoned_.empty() && disposals_.empty()) JobTimer->stop();

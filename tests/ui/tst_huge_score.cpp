@@ -3,7 +3,8 @@
 // firing); the view decodes and lays out only the beginning it shows, more of it as the user
 // scrolls or the music goes on;
 // 取消 and Esc end a reading under way, and nothing plays then. Scrolled far down a long score
-// and back, the view holds only the systems near its window, and shows again what it showed.
+// and back, the view holds only the systems near its window, and shows again what it showed;
+// played from far down it, the view comes to the note heard as soon as it is laid out.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -15,8 +16,10 @@
 #include <QtTest>
 #include <algorithm>
 #include <fstream>
+#include <memory>
 #include <string>
 
+#include "EngravingPainter.h"
 #include "PlaySchedule.h"
 #include "TFmScore.h"
 #include "UiTestSupport.h"
@@ -69,10 +72,12 @@ class HugeScoreTest : public QObject {
   void playAndTheViewKeepTheWindowAnswering();
   void cancelEndsTheReading();
   void theViewHoldsOnlyWhatIsNearItsWindow();
+  void aNoteFarAheadIsShownOnceLaidOut();
 
  private:
   QTemporaryDir dir_;
   QString path_;
+  QString longPath_;
 };
 
 void HugeScoreTest::initTestCase() {
@@ -83,6 +88,14 @@ void HugeScoreTest::initTestCase() {
   for (int i = 0; i < kLines; ++i) text += line;
   path_ = uitest::WriteScore(dir_, QStringLiteral("huge.txt"), text);
   QVERIFY(!path_.isEmpty());
+  // 1.5 MB, 500,000 notes: long enough for the view to lay it out as it is scrolled (dashes,
+  // underlines, dots and marks of likely mistakes among them); near its end a note of 16
+  // beats (8 s).
+  text = "1=C\n120\n";
+  for (int i = 0; i < 50000; ++i) text += i % 97 == 5 ? "1 2 3- 4- 5 6 | 7+ 1^ 2v 3# 8 |\n" : "1 2 3- 4- 5 6 | 7+ 1^ 2v 3. |\n";
+  text += "5+++++++++++++++ | 1 2 3 4 |\n";
+  longPath_ = uitest::WriteScore(dir_, QStringLiteral("long.txt"), text);
+  QVERIFY(!longPath_.isEmpty());
 }
 
 void HugeScoreTest::playAndTheViewKeepTheWindowAnswering() {
@@ -191,14 +204,9 @@ void HugeScoreTest::cancelEndsTheReading() {
 // the view holds only the systems a few screens around it (not every one it has laid out), and
 // again as it scrolls back; a place it comes back to is drawn as it was when first laid out.
 void HugeScoreTest::theViewHoldsOnlyWhatIsNearItsWindow() {
-  // 1.5 MB, 500,000 notes: long enough for the view to lay it out as it is scrolled (dashes,
-  // underlines, dots and marks of likely mistakes among them).
-  QByteArray text = "1=C\n120\n";
-  for (int i = 0; i < 50000; ++i) text += i % 97 == 5 ? "1 2 3- 4- 5 6 | 7+ 1^ 2v 3# 8 |\n" : "1 2 3- 4- 5 6 | 7+ 1^ 2v 3. |\n";
-  const QString path = uitest::WriteScore(dir_, QStringLiteral("long.txt"), text);
   uitest::Harness h;
   TFmMain& w = h.window;
-  w.Edits[0]->setText(path);
+  w.Edits[0]->setText(longPath_);
   w.show();
   w.BtnPlayClick();  // the manual clock stands still: the first note stays lit
   QTRY_VERIFY_WITH_TIMEOUT(w.Session().Player(0) != nullptr, 60000);
@@ -273,6 +281,52 @@ void HugeScoreTest::theViewHoldsOnlyWhatIsNearItsWindow() {
   QVERIFY(view.Layout().FindNote(0, placeEvent) != nullptr);
   bar->setValue(0);
   settle();
+  w.StopAll();
+}
+
+// Played from far down a long score (a click on a note, the progress slider), the note heard is
+// beyond what the view has laid out: the layout down to it is done on the job's thread, and once
+// the view takes it, following, it shows the note lit at once, though no other note lights
+// meanwhile (the note lasts 16 beats, and the manual clock stands still in it).
+void HugeScoreTest::aNoteFarAheadIsShownOnceLaidOut() {
+  uitest::Harness h;
+  TFmMain& w = h.window;
+  w.Edits[0]->setText(longPath_);
+  w.show();
+  w.BtnPlayClick();
+  QTRY_VERIFY_WITH_TIMEOUT(w.Session().Player(0) != nullptr, 60000);
+  w.ShowScore();
+  TFmScore& view = *w.FmScore;
+  view.resize(700, 500);
+  QTRY_VERIFY_WITH_TIMEOUT(!view.Laying() && !view.Layout().systems.empty(), 60000);
+  const std::shared_ptr<const tindral::RowReading> reading = w.Session().GetRow(0).Reading();
+  const TMusicBook& book = reading->Book();
+  std::size_t held = book.Melody.size();
+  while (held > 0 && tindral::EventLengthMs(book.Melody[held - 1]) < 8000) --held;
+  QVERIFY(held > 0);
+  --held;
+  QVERIFY(view.Layout().LaidEvents(0) + 100000 < held);
+
+  w.PlayFrom(tindral::EventStartMs(book, held));
+  const std::vector<std::pair<int, std::size_t>> lit{{0, held}};
+  QTRY_VERIFY_WITH_TIMEOUT(view.Highlighted() == lit, 10000);
+  QTRY_VERIFY_WITH_TIMEOUT(!view.Laying(), 60000);
+  QVERIFY(view.Following());
+  QCOMPARE(view.Highlighted(), lit);
+  const tindral::EngravedNote* note = view.Layout().FindNote(0, held);
+  QVERIFY(note);
+  const int top = view.ScrollArea->verticalScrollBar()->value();
+  QWidget* viewport = view.ScrollArea->viewport();
+  QVERIFY2(note->box.top() >= top && note->box.bottom() <= top + viewport->height(),
+           qPrintable(QStringLiteral("note at %1-%2, the window shows %3-%4")
+                          .arg(note->box.top())
+                          .arg(note->box.bottom())
+                          .arg(top)
+                          .arg(top + viewport->height())));
+  // Drawn lit: the note's box is filled with the highlight's colour (beside its digit).
+  const QImage shown = viewport->grab().toImage();
+  const QPoint corner = note->box.topLeft().toPoint() + QPoint(1, 1 - top);
+  QCOMPARE(shown.pixelColor(corner), tindral::PaintOptions().highlight);
   w.StopAll();
 }
 
