@@ -70,7 +70,7 @@ double Mean(const std::vector<double>& v) {
 
 // The rows through one synthesizer and its own master stage, as the audio device gets them;
 // prints the stage's gains over time.
-void ReportStage(const tindral::RowSet& rows, const tindral::ExportOptions& options) {
+void ReportStage(const tindral::RowSet& rows) {
   const std::vector<tindral::TimedMessage> all = tindral::PieceSchedule(rows);
   BuiltInSynth synth(BuiltInSynth::FindSoundFont(), BuiltInSynth::Audio::kNone);
   constexpr int kBlock = 64;
@@ -181,7 +181,7 @@ int main(int argc, char** argv) {
     const tindral::RowSet rows = tindral::LoadRows(scene.options);
     tindral::ExportWav(rows, scene.options);
     ReportWav(scene.title, scene.options.output);
-    ReportStage(rows, scene.options);
+    ReportStage(rows);
   }
   fs::remove_all(dir);
 }

@@ -59,8 +59,7 @@ struct StageCost {
   double synth = 1e30, stage = 1e30;
 };
 
-StageCost MeasureStage(const tindral::RowSet& rows, const tindral::ExportOptions& options,
-                       int runs) {
+StageCost MeasureStage(const tindral::RowSet& rows, int runs) {
   const std::vector<tindral::TimedMessage> all = tindral::PieceSchedule(rows);
   const std::int64_t frames = tindral::WavFrameCount(tindral::PieceLengthMs(rows));
   constexpr int kBlock = 64;  // the synthesizer's own block: messages fall between blocks
@@ -142,7 +141,7 @@ int main(int argc, char** argv) {
                   best.cpu, audioSeconds, audioSeconds / best.wall);
     }
   }
-  const StageCost cost = MeasureStage(rows, options, runs);
+  const StageCost cost = MeasureStage(rows, runs);
   std::printf("ensemble, one synthesizer alone: processor time %6.2f s; master stage over its "
               "sound: %5.3f s (%.1f%% of the synthesizer's, %.0fx real time)\n",
               cost.synth, cost.stage, 100 * cost.stage / cost.synth, audioSeconds / cost.stage);
