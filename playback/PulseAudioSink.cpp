@@ -113,9 +113,30 @@ void PulseAudioSink::Wake() {
   if (!corked_.load()) return;
   corked_.store(false);
   silentFrames_ = 0;
-  if (stream_ != nullptr) pa_operation_unref(pa_stream_cork(stream_, 0, nullptr, nullptr));
+  if (stream_ != nullptr) {
+    pa_operation_unref(pa_stream_cork(stream_, 0, nullptr, nullptr));
+    WriteSoon();
+  }
   // Until the server's next figure: what the stream held as it was corked plays first.
   heardAtUs_.store(NowUs() + corkedLatencyUs_.load(std::memory_order_relaxed), std::memory_order_relaxed);
+}
+
+// The server asks for data only as much as it has not asked for yet: a request that came while
+// the stream was corked (Write wrote nothing for it), or that the cork left unanswered, stays
+// the last one if the server had played out its buffer by then, and no new request would ever
+// come. So the sink's thread writes what the server takes as soon as it runs next.
+void PulseAudioSink::WriteSoon() {
+  pa_mainloop_api* api = pa_threaded_mainloop_get_api(loop_);
+  api->defer_new(
+      api,
+      [](pa_mainloop_api* a, pa_defer_event* event, void* self) {
+        a->defer_free(event);
+        auto* sink = static_cast<PulseAudioSink*>(self);
+        if (!sink->closing_ && sink->stream_ != nullptr &&
+            pa_stream_get_state(sink->stream_) == PA_STREAM_READY)
+          sink->Write();
+      },
+      this);
 }
 
 bool PulseAudioSink::CorkWhenIdle(bool silent, std::uint64_t wakes) {

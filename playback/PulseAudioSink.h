@@ -94,6 +94,7 @@ class PulseAudioSink {
   void ScheduleRetry();
   void CancelRetry();
   void Write();
+  void WriteSoon();  // Write on the sink's thread at its next turn; the loop's lock held
   // Renders the next block; false when it was silent.
   bool RenderBlock();
   // After a block: counts the silence, and corks the stream once it has lasted kIdleSeconds
