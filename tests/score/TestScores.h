@@ -3,13 +3,17 @@
 // Helpers shared by the score tests.
 
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -18,6 +22,29 @@
 #include "TMusicBook.h"
 
 namespace tindral::test {
+
+// Expects `check` to return 0 where files without read permission cannot be read. Root reads
+// every file, so as root it runs in a child process that has given up root for the
+// unprivileged user "nobody" (skipped when there is none).
+inline void ExpectZeroWithoutPrivilege(const std::function<int()>& check) {
+  if (::geteuid() != 0) {
+    EXPECT_EQ(check(), 0);
+    return;
+  }
+  const passwd* nobody = ::getpwnam("nobody");
+  if (nobody == nullptr) GTEST_SKIP() << "running as root and there is no user 'nobody'";
+  const uid_t uid = nobody->pw_uid;
+  const gid_t gid = nobody->pw_gid;
+  EXPECT_EXIT(
+      {
+        if (::setgid(gid) != 0 || ::setuid(uid) != 0) {
+          std::fprintf(stderr, "cannot become nobody: %s\n", std::strerror(errno));
+          std::_Exit(2);
+        }
+        std::_Exit(check());
+      },
+      testing::ExitedWithCode(0), "");
+}
 
 struct Event {
   int tune;

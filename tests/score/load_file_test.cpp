@@ -1,9 +1,7 @@
 // LoadMelody on real files: names that name no file, files that cannot be read, Chinese paths.
 
 #include <gtest/gtest.h>
-#include <pwd.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -105,8 +103,7 @@ TEST_F(LoadFileTest, ReadErrorNamesTheFileAndTheReason) {
   ExpectUntouched(book);
 }
 
-// No read permission. Root reads every file, so as root the check runs in a child process that
-// has given up root for the unprivileged user "nobody".
+// No read permission (as "nobody" when run as root).
 TEST_F(LoadFileTest, NoPermissionNamesTheFileAndTheReason) {
   const fs::path path = Write("锁住.txt", "1=C\n120\n1");
   fs::permissions(path, fs::perms::none);
@@ -127,23 +124,7 @@ TEST_F(LoadFileTest, NoPermissionNamesTheFileAndTheReason) {
     return 1;
   };
 
-  if (::geteuid() != 0) {
-    EXPECT_EQ(tryRead(), 0);
-    return;
-  }
-  const passwd* nobody = ::getpwnam("nobody");
-  if (nobody == nullptr) GTEST_SKIP() << "running as root and there is no user 'nobody'";
-  const uid_t uid = nobody->pw_uid;
-  const gid_t gid = nobody->pw_gid;
-  EXPECT_EXIT(
-      {
-        if (::setgid(gid) != 0 || ::setuid(uid) != 0) {
-          std::fprintf(stderr, "cannot become nobody: %s\n", std::strerror(errno));
-          std::_Exit(2);
-        }
-        std::_Exit(tryRead());
-      },
-      testing::ExitedWithCode(0), "");
+  ExpectZeroWithoutPrivilege(tryRead);
 }
 
 }  // namespace

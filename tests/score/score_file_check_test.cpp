@@ -2,9 +2,7 @@
 // dropped files count as text.
 
 #include <gtest/gtest.h>
-#include <pwd.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -59,29 +57,14 @@ TEST_F(ScoreFileCheckTest, SaysWhyANameWouldNotBeRead) {
   EXPECT_EQ(FindFileProblem("/proc/self/mem").errorNumber, EIO);
 }
 
-// No read permission. Root reads every file, so as root the check runs in a child process that
-// has given up root for the unprivileged user "nobody".
+// No read permission (as "nobody" when run as root).
 TEST_F(ScoreFileCheckTest, NoPermission) {
   const fs::path path = Write("锁住.txt", "1=C\n120\n1");
   fs::permissions(path, fs::perms::none);
-  const auto check = [&] {
+  ExpectZeroWithoutPrivilege([&] {
     const ScoreFileCheck c = FindFileProblem(path.string());
     return c.problem == FileProblem::kNoPermission && c.errorNumber == EACCES ? 0 : 1;
-  };
-  if (::geteuid() != 0) {
-    EXPECT_EQ(check(), 0);
-    return;
-  }
-  const passwd* nobody = ::getpwnam("nobody");
-  if (nobody == nullptr) GTEST_SKIP() << "running as root and there is no user 'nobody'";
-  const uid_t uid = nobody->pw_uid;
-  const gid_t gid = nobody->pw_gid;
-  EXPECT_EXIT(
-      {
-        if (::setgid(gid) != 0 || ::setuid(uid) != 0) std::_Exit(2);
-        std::_Exit(check());
-      },
-      testing::ExitedWithCode(0), "");
+  });
 }
 
 }  // namespace
