@@ -184,21 +184,21 @@ void TPlayMIDI::Execute() {
     const milliseconds base = std::min(pass * loopLength, kFarOffset);
     milliseconds offset = firstOffset;
     for (std::size_t i = first; i < count && goOn; ++i) {
-      // The key as it is moved when the note starts: its note off is the same key.
-      const TNote note = tindral::Transposed(book_.Melody[i], row, row_.transpose.load());
       const milliseconds start = offset;
-      offset = std::min(offset + milliseconds(tindral::EventLengthMs(note)), kFarOffset);
+      offset = std::min(offset + milliseconds(tindral::EventLengthMs(book_.Melody[i])), kFarOffset);
       if (tindral::AfterPass(start.count(), stretch)) break;
       const auto part = tindral::PartPlayed(start.count(), offset.count(), stretch);
       if (!part) {  // over before the moment played from
         first = i + 1;
         firstOffset = offset;
-        // Played from far into a long score, the walk to there takes a while (4 ns an event):
-        // a stop meanwhile, which the user-interface thread waits for, ends it.
+        // Played from far into a long score, the walk to there takes a while (tens of millions
+        // of events): a stop meanwhile, which the user-interface thread waits for, ends it.
         if (first % kStopLookEvents == 0 && StopRequested()) goOn = false;
         continue;
       }
       if (base + milliseconds(part->startMs) < skipBefore) continue;  // passed before StartAlong
+      // The key as it is moved when the note starts: its note off is the same key.
+      const TNote note = tindral::Transposed(book_.Melody[i], row, row_.transpose.load());
       if (!WaitUntilOffset(base + milliseconds(part->startMs))) {
         goOn = false;
         break;
