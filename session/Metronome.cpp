@@ -4,7 +4,6 @@
 #include <cmath>
 #include <map>
 #include <optional>
-#include <string_view>
 
 #include "PlayRules.h"
 
@@ -21,20 +20,6 @@ int WholeBeats(double beats) {
   return static_cast<int>(whole);
 }
 
-// The text's first kBeatsTextBytes, cut after its last line feed, or lacking one after its last
-// ASCII byte: a character ends there in UTF-8 and GBK alike.
-std::string_view Beginning(std::string_view text) {
-  if (text.size() <= kBeatsTextBytes) return text;
-  const std::string_view first = text.substr(0, kBeatsTextBytes);
-  std::size_t end = first.rfind('\n');
-  if (end == std::string_view::npos) {
-    end = first.size();
-    while (end > 0 && static_cast<unsigned char>(first[end - 1]) >= 0x80) --end;
-    return first.substr(0, end);
-  }
-  return first.substr(0, end + 1);
-}
-
 }  // namespace
 
 Beats BeatsOf(const std::vector<std::shared_ptr<const RowReading>>& readings) {
@@ -45,10 +30,10 @@ Beats BeatsOf(const std::vector<std::shared_ptr<const RowReading>>& readings) {
     // A long score's whole writing is decoded only by the view, a part at a time, off this
     // thread: here its beginning alone.
     std::optional<WrittenScore> beginning;
-    const WrittenScore& score =
-        reading->Text().size() <= kBeatsTextBytes
-            ? reading->Written()
-            : beginning.emplace(ReadWrittenScore(ScoreText(Beginning(reading->Text()), reading->TextCharset())));
+    const std::size_t size = reading->BeginningSize(kBeatsTextBytes);
+    const WrittenScore& score = size == reading->Text().size()
+                                    ? reading->Written()
+                                    : beginning.emplace(reading->WrittenBeginning(size));
     if (first && score.book.beatMs > 0) beats.beatMs = score.book.beatMs;
     first = false;
     if (score.barLines.empty()) continue;

@@ -24,8 +24,8 @@ inline constexpr int kDefaultMetronomeVolume = 7;
 // The beat the clicks keep: the first row (in row order) whose text has bar lines gives its
 // beat length and its bar, the length in beats that most of its full bars have (its first
 // bar, when no bar is closed on both sides); without one, the first row's beat and four beats.
-// Of a text longer than kBeatsTextBytes only the beginning counts (up to its last line end
-// within that many bytes): thousands of bars, which tell its bar as well as the millions after.
+// Of a text longer than kBeatsTextBytes only the beginning counts (RowReading::BeginningSize):
+// thousands of bars, which tell its bar as well as the millions after.
 struct Beats {
   std::int32_t beatMs = 500;  // > 0
   int beatsPerBar = 4;        // 1-16

@@ -53,6 +53,16 @@ const WrittenScore& RowReading::Written() const {
   return *written_;
 }
 
+std::size_t RowReading::BeginningSize(std::size_t bytes) const {
+  if (text_.size() <= bytes) return text_.size();
+  const std::size_t at = std::string_view(text_).substr(0, bytes + 1).find_last_of(" \n");
+  return at == std::string_view::npos ? text_.size() : at;
+}
+
+WrittenScore RowReading::WrittenBeginning(std::size_t size) const {
+  return ReadWrittenScore(ScoreText(std::string_view(text_).substr(0, size), charset_));
+}
+
 std::shared_ptr<const RowReading> RowReading::Practised(int row, const Practice& practice) const {
   TMusicBook book = book_;
   std::int64_t start = 0;  // in the score's own milliseconds

@@ -41,6 +41,14 @@ class RowReading {
   // text at the first call; the player never needs it. Any thread: a call while another thread
   // decodes waits for it (a long score's is decoded off the user-interface thread).
   const WrittenScore& Written() const;
+  // Of a long text, only the beginning may be worth decoding: the size of the beginning that
+  // showing or reading its first `bytes` takes. All of the text when it is no longer, else up
+  // to the last line end or space at or before `bytes` (neither is ever part of a note's signs
+  // or of a character, in UTF-8 as in GBK), or all of it when there is none.
+  std::size_t BeginningSize(std::size_t bytes) const;
+  // The written notation of the text's first `size` bytes (BeginningSize), in the encoding the
+  // reader chose for the whole text. Made anew at each call; any thread.
+  WrittenScore WrittenBeginning(std::size_t size) const;
 
   // The same text as it plays at `practice`'s speed and transposition on row `row`: every
   // event moved (PlayRules' Transposed) and its length such that each starts where the exact

@@ -8,12 +8,6 @@
 
 namespace tindral {
 
-std::size_t ScoreLayoutJob::ShownPart(std::string_view text, std::size_t bytes) {
-  if (text.size() <= bytes) return text.size();
-  const std::size_t at = text.substr(0, bytes + 1).find_last_of(" \n|");
-  return at == std::string_view::npos ? text.size() : at;
-}
-
 ScoreLayoutJob::ScoreLayoutJob(std::vector<std::shared_ptr<const RowReading>> readings,
                                std::vector<EngravingRow> rows, const EngravingStyle& style, double bottom,
                                std::size_t shownBytes, std::optional<std::pair<int, std::size_t>> wanted,
@@ -27,15 +21,15 @@ ScoreLayoutJob::ScoreLayoutJob(std::vector<std::shared_ptr<const RowReading>> re
       for (std::size_t i = 0; i < rows.size(); ++i) {
         if (cancel_.load()) return ShownScore();
         const RowReading& reading = *readings_[i];
-        const std::string_view text = reading.Text();
-        const std::size_t part = ShownPart(text, shownBytes);
-        if (part == text.size()) {
+        const std::size_t part = reading.BeginningSize(shownBytes);
+        const bool whole = part == reading.Text().size();
+        if (whole) {
           // The reading's own, kept alive with it.
           shown.scores.emplace_back(readings_[i], &reading.Written());
         } else {
-          shown.scores.push_back(std::make_shared<const WrittenScore>(ReadWrittenScore(text.substr(0, part))));
+          shown.scores.push_back(std::make_shared<const WrittenScore>(reading.WrittenBeginning(part)));
         }
-        shown.whole.push_back(part == text.size());
+        shown.whole.push_back(whole);
         rows[i].score = shown.scores.back().get();
       }
       if (cancel_.load()) return ShownScore();

@@ -53,11 +53,6 @@ class ScoreLayoutJob {
   ShownScore Take();
   const std::vector<std::shared_ptr<const RowReading>>& Readings() const { return readings_; }
 
-  // How much of `text` a view showing `bytes` of it decodes: all of it when it is no longer,
-  // else up to the last space, line end or bar line at or before `bytes` (none of them is
-  // ever part of a note's signs or of a character).
-  static std::size_t ShownPart(std::string_view text, std::size_t bytes);
-
  private:
   const std::vector<std::shared_ptr<const RowReading>> readings_;
   std::atomic<bool> cancel_{false};

@@ -751,6 +751,33 @@ TEST(EventAt, TheReadingsIndexAnswersAsTheSchedule) {
   EXPECT_EQ(tindral::RowReading("").EventAt(0), std::nullopt);
 }
 
+// The beginning of a long text that the view and the count-in decode ends between two notes
+// and never inside a character: in GBK a character's second byte may be '|' (亅 is 0x81 0x7C),
+// so only a line end or a space may end it. Its notation is that of the text cut there.
+TEST(RowReadingBeginning, EndsAtALineEndOrASpace) {
+  const std::string gbk = "1=C\n120\n1 2 3 \x81\x7c" "5 6\n7 1 2";
+  const std::size_t trail = gbk.find('\x7c');
+  const struct {
+    const char* name;
+    std::string text;
+    std::size_t bytes;
+    std::size_t size;  // of the beginning
+  } cases[] = {
+      {"no longer than asked", "1=C\n120\n1 2 3", 100, 13},
+      {"at the last space", "1=C\n120\n1 2 3 4", 13, 13},
+      {"at the last line end", "1=C\n120\n1234", 10, 7},
+      {"not at a GBK character's '|'", gbk, trail + 1, trail - 2},
+      {"none: all of it", "1=C", 2, 3},
+  };
+  for (const auto& c : cases) {
+    const tindral::RowReading reading(c.text);
+    const std::size_t size = reading.BeginningSize(c.bytes);
+    EXPECT_EQ(size, c.size) << c.name;
+    const tindral::WrittenScore cut = tindral::ReadWrittenScore(c.text.substr(0, size));
+    EXPECT_EQ(reading.WrittenBeginning(size).events.size(), cut.events.size()) << c.name;
+  }
+}
+
 // Long files read on a loader's thread play as Play's own reading would: every row started
 // together, a row named anew meanwhile read now, a file that cannot be read stopping Play there
 // with its error; short files are not worth a loader.
