@@ -915,10 +915,6 @@ const QString kSongFilter = QStringLiteral("Tindral 曲目 (*.tindral)");
 
 QSettings Settings() { return QSettings(QStringLiteral("Tindral"), QStringLiteral("Tindral")); }
 
-// A name from a file dialog, a drop or the recent songs, as the file system takes it: one that
-// is not UTF-8 comes decoded and is found again (FileNameBytes).
-std::string FileBytes(const QString& path) { return tindral::FileNameBytes(path); }
-
 }  // namespace
 
 // The menu bar stands above the rows, which keep their places below it: the window grows by
@@ -1089,7 +1085,7 @@ bool TFmMain::ExportAs(ExportKind kind) {
                               QLatin1Char('.') + ExportExtension(kind, ExportFilters(kind));
     const std::optional<QString> name = chooseExport_(kind, suggested);
     if (!name) return false;
-    const std::filesystem::path target(FileBytes(*name));
+    const std::filesystem::path target(tindral::FileNameBytes(*name));
     for (const tindral::Row& row : rows) {
       std::error_code error;
       if (!row.FileName().empty() && std::filesystem::equivalent(target, row.FileName(), error)) {
@@ -1148,8 +1144,8 @@ bool TFmMain::ImportMusicXml() {
   exportPath_ = choice->score;
   exportVerb_ = QStringLiteral("导入");
   auto result = std::make_shared<tindral::ImportResult>();
-  const std::string score = FileBytes(choice->score);
-  const std::string folder = FileBytes(choice->folder);
+  const std::string score = tindral::FileNameBytes(choice->score);
+  const std::string folder = tindral::FileNameBytes(choice->folder);
   return Exports->Start(
       QStringLiteral("导入 %1").arg(QFileInfo(choice->score).fileName()),
       [result, score, folder, force](tindral::ExportProgress& progress) {
@@ -1222,7 +1218,7 @@ bool TFmMain::OpenSong(const QString& path) {
   const QString absolute = QFileInfo(path).absoluteFilePath();
   tindral::SongReading reading;
   try {
-    reading = tindral::ReadSong(FileBytes(absolute));
+    reading = tindral::ReadSong(tindral::FileNameBytes(absolute));
   } catch (const tindral::SongError& e) {
     errorBox_(kTitle, QStringLiteral("无法打开曲目：\n") + QString::fromLocal8Bit(e.what()));
     return false;
@@ -1255,12 +1251,12 @@ bool TFmMain::SaveSong() {
 bool TFmMain::SaveSongAs() {
   std::optional<QString> name = chooseSong_(true);
   if (!name) return false;
-  if (!tindral::IsSongFileName(FileBytes(*name))) *name += QStringLiteral(".tindral");
+  if (!tindral::IsSongFileName(tindral::FileNameBytes(*name))) *name += QStringLiteral(".tindral");
   return WriteSong(QFileInfo(*name).absoluteFilePath());
 }
 
 bool TFmMain::WriteSong(const QString& path) {
-  const std::string file = FileBytes(path);
+  const std::string file = tindral::FileNameBytes(path);
   try {
     tindral::OutputFile out(file);
     out.Write(tindral::SongText(CurrentSong(), file));
