@@ -58,10 +58,16 @@ target_link_libraries(tindral_ui PUBLIC tindral_pictures)
 # :/icons/tindral-32.png (the window icon).
 qt_add_resources(tindral_ui "tindral_texts" PREFIX "/" BASE ${tindral_res_dir}
   FILES ${tindral_res_dir}/text/usage.txt ${tindral_res_dir}/text/example.txt)
+# Qt compiles each resource in a target of its own, which does not wait for tindral_ui's
+# dependencies: without its own dependency on the drawing, each copy of the drawing rule runs
+# beside the others and the resource compiler may read a picture while it is being written.
 qt_add_resources(tindral_ui "tindral_pictures" PREFIX "/pictures" BASE ${tindral_pictures_dir}
-  FILES ${tindral_pictures_dir}/example-notation.png)
+  FILES ${tindral_pictures_dir}/example-notation.png OUTPUT_TARGETS tindral_picture_resources)
 qt_add_resources(tindral_ui "tindral_icons" PREFIX "/icons" BASE ${tindral_pictures_dir}
-  FILES ${tindral_pictures_dir}/tindral-32.png)
+  FILES ${tindral_pictures_dir}/tindral-32.png OUTPUT_TARGETS tindral_icon_resources)
+foreach(resource_target IN LISTS tindral_picture_resources tindral_icon_resources)
+  add_dependencies(${resource_target} tindral_picture_files)
+endforeach()
 
 # Desktop integration: the application menu entry and its icon in the hicolor theme.
 install(FILES ${tindral_res_dir}/desktop/${tindral_app_id}.desktop

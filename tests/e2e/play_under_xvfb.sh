@@ -13,6 +13,14 @@ set -euo pipefail
 tindral=$1 score=$2 out=$3 wm_close=$4 peak_range=${5:-}
 mkdir -p "$out"
 
+# The window is found by its Chinese name, which Qt writes into the legacy WM_NAME property,
+# the one xdotool matches, in the locale's encoding: with no locale at all (LANG unset, as on
+# a fresh machine) it is mangled and never matches. The test sets the locale it needs.
+export LC_ALL=C.UTF-8
+find_window() {   # find_window SECONDS NAME_PATTERN: the first visible window's id, or nothing
+  timeout "$1" xdotool search --sync --onlyvisible --name "$2" 2>/dev/null | head -n 1 || true
+}
+
 for tool in Xvfb xdotool pulseaudio pactl parecord sox import; do
   command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
 done
@@ -52,7 +60,7 @@ score=$work/score.txt
 "$tindral" - "$score" 2>"$out/tindral.stderr" &
 app=$!
 pids+=($app)
-wid=$(timeout 20 xdotool search --sync --onlyvisible --name '^Tindral$' | head -n 1)
+wid=$(find_window 20 '^Tindral$')
 [ -n "$wid" ] || { echo "FAIL: the main window did not appear"; exit 1; }
 eval "$(xdotool getwindowgeometry --shell "$wid")"   # X, Y, WIDTH, HEIGHT of the client area
 echo "window at $X,$Y size ${WIDTH}x$HEIGHT"
@@ -71,7 +79,7 @@ import -window root "$out/main-window.png"
 # Row 2's label (24, 99, 41 x 13 below the menu bar) opens the score view, which follows the
 # music.
 xdotool mousemove $((X + 44)) $((Y + menu + 105)) click 1
-view=$(timeout 10 xdotool search --sync --onlyvisible --name '^乐谱$' | head -n 1)
+view=$(find_window 10 '^乐谱$')
 [ -n "$view" ] || { echo "FAIL: the score view did not open"; exit 1; }
 sleep 1
 import -window "$view" "$out/score-view.png"
