@@ -12,8 +12,10 @@ set(TINDRAL_APP_ID io.github.tindral.Tindral)
 set(TINDRAL_HOMEPAGE https://github.com/tindral/tindral)
 set(TINDRAL_SCREENSHOTS https://raw.githubusercontent.com/tindral/tindral/main/docs)
 set(TINDRAL_MAINTAINER "Tindral maintainers <maintainers@users.noreply.c-seed-5ff50791.example>")
-# No licence has been chosen yet: the copyright file and the metainfo say so.
-set(TINDRAL_LICENSE LicenseRef-proprietary)
+# The licence of LICENSE: its SPDX name for the metainfo, Debian's short name for the package's
+# copyright file.
+set(TINDRAL_LICENSE GPL-3.0-or-later)
+set(TINDRAL_DEBIAN_LICENSE GPL-3+)
 
 set(tindral_pkg_dir ${PROJECT_SOURCE_DIR}/packaging)
 set(tindral_pkg_out ${PROJECT_BINARY_DIR}/packaging)

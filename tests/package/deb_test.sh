@@ -50,5 +50,17 @@ outside=$(grep -v '^/usr/\(bin\|share\|libexec/tindral\)/' <<<"$files" |
           grep -vx '/\|/usr/\|/usr/share/\|/usr/libexec/' || true)
 [ -z "$outside" ] || fail "files outside /usr/bin, /usr/libexec/tindral and /usr/share: $outside"
 
+# Built with Debian's hardening: relocations read-only and bound at start, and the checked
+# forms of the C library's calls (at least one __*_chk import in each program).
+unpacked=$out/unpacked
+dpkg-deb -x "$deb" "$unpacked"
+for program in usr/bin/tindral usr/bin/tindral-cli usr/libexec/tindral/tindral-cli-media; do
+  readelf -d "$unpacked/$program" | grep -q 'BIND_NOW\|FLAGS_1.* NOW' ||
+    fail "$program is not linked with -z now"
+  readelf -lW "$unpacked/$program" | grep -q GNU_RELRO || fail "$program has no RELRO segment"
+  nm -D --undefined-only "$unpacked/$program" | grep -q '__[a-z0-9_]*_chk' ||
+    fail "$program calls no checked C library function (_FORTIFY_SOURCE is off)"
+done
+
 [ "$failures" -eq 0 ] && echo "PASS: $deb holds the programs and their files in their places"
 exit "$((failures > 0))"
