@@ -118,15 +118,17 @@ TEST(ExportErrors, UnreadableInputNamesTheFileAndWritesNothing) {
 TEST(ExportErrors, UnwritableOutputNamesTheFileAndLeavesNoTemporaryFile) {
   ScratchDir dir;
   const std::string good = dir.Write("a.txt", kScore);
-  std::filesystem::create_directory(dir.File("out.mid"));  // a folder where the file should go
-  for (auto command : {tindral::MidiCommand, tindral::WavCommand}) {
-    for (const std::string& out : {dir.File("no/such/folder/out.mid"), dir.File("out.mid")}) {
+  const std::pair<CommandFunction, std::string> commands[] = {{tindral::MidiCommand, "out.mid"},
+                                                              {tindral::WavCommand, "out.wav"}};
+  for (const auto& [command, name] : commands) {
+    std::filesystem::create_directory(dir.File(name));  // a folder where the file should go
+    for (const std::string& out : {dir.File("no/such/folder/" + name), dir.File(name)}) {
       const CommandResult r = RunCommand(command, {"-o", out, good});
       EXPECT_EQ(r.status, 1);
       EXPECT_NE(r.err.find(out + ": "), std::string::npos) << r.err;
     }
   }
-  EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"a.txt", "out.mid"}));
+  EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"a.txt", "out.mid", "out.wav"}));
 }
 
 TEST(ExportErrors, APieceTooLongForAWavFileFailsBeforeRendering) {

@@ -240,7 +240,7 @@ TEST(ExportOutput, NamedTemporaryFilesAreRemovedOnSignalsAndWhenStale) {
     const pid_t pid = fork();
     if (pid == 0) {
       tindral::RemoveTemporaryFilesOnSignals();
-      OutputFile file(out, OutputFile::Temporary::kNamed);
+      OutputFile file(out, OutputFile::Accepts::kAnything, OutputFile::Temporary::kNamed);
       file.Write("unfinished");
       raise(signal);
       _exit(0);
@@ -258,7 +258,7 @@ TEST(ExportOutput, NamedTemporaryFilesAreRemovedOnSignalsAndWhenStale) {
   const std::string stale = Temporaries(dir)[0];
   EXPECT_TRUE(stale.starts_with(".tindral-")) << stale;
 
-  OutputFile pending(out, OutputFile::Temporary::kNamed);  // this process's, still running
+  OutputFile pending(out, OutputFile::Accepts::kAnything, OutputFile::Temporary::kNamed);  // this process's, still running
   ASSERT_EQ(RunCommand(tindral::MidiCommand, {"-o", out, score}).status, 0);
   EXPECT_EQ(ReadFile(out).substr(0, 4), "MThd");
   const std::vector<std::string> left = Temporaries(dir);

@@ -78,6 +78,8 @@ class ExportSubcommand : public Subcommand {
 
   int Run(std::ostream&, std::ostream& err) override {
     ExportOptions options = ReadRowArguments(arguments_);
+    static constexpr std::string_view kExtensions[] = {"mid", "midi"};
+    RequireOutputExtension(options.output, Name(), "a Standard MIDI File", kExtensions);
     WarnOn(options, Name(), err);
     return RunExport(Name(), options.output, err,
                      [&] { export_(LoadRows(options), options, nullptr); });

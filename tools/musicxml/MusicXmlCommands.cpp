@@ -95,6 +95,8 @@ class MusicXmlSubcommand : public Subcommand {
 
 int MusicXmlSubcommand::Run(std::ostream&, std::ostream& err) {
   ExportOptions options = ReadRowArguments(arguments_);
+  static constexpr std::string_view kExtensions[] = {"musicxml", "xml"};
+  RequireOutputExtension(options.output, Name(), "uncompressed MusicXML", kExtensions);
   options.warn = [&err](const std::string& w) { err << "tindral-cli musicxml: " << w << "\n"; };
   try {
     options = ReadSongRows(options);  // a song's rows by name, for the notes below
