@@ -62,7 +62,7 @@ constexpr const char* kLoudnessHelp =
 constexpr const char* kWavClosing =
     R"(Exit status: 0 written; 1 an input file is missing or unreadable, no SoundFont, or the output
 cannot be written (nothing is left behind); 2 wrong usage, also an output that is one of the
-inputs.
+inputs or whose extension is not .wav but another format's (.mp3, .mid, ...).
 
 Example:
   tindral-cli wav -o song.wav melody.txt - - - - - - - - drums.txt
