@@ -1,5 +1,7 @@
 #include "EventsCommand.h"
 
+#include <sys/stat.h>
+
 #include <CLI/CLI.hpp>
 #include <ostream>
 #include <string>
@@ -21,6 +23,19 @@ its length in milliseconds.
 constexpr const char* kEventsClosing =
     "Exit status: 0 read; 1 no such score file, or it cannot be read; 2 wrong usage.\n";
 
+// Why `name` was not read as a score: nothing is there, or it is no file.
+std::string WhyNoScore(const std::string& name) {
+  struct stat status {};
+  if (stat(name.c_str(), &status) != 0) return "no such file: " + name;
+  const char* what = S_ISDIR(status.st_mode)    ? "a folder"
+                     : S_ISFIFO(status.st_mode) ? "a named pipe (FIFO)"
+                     : S_ISSOCK(status.st_mode) ? "a socket"
+                     : S_ISREG(status.st_mode)  ? nullptr
+                                                : "a device";
+  if (what == nullptr) return "cannot read " + name;
+  return name + ": is " + std::string(what) + ", not a score file";
+}
+
 // tindral-cli events FILE
 //   midTune=<midTune> beat=<beat> beatMs=<beatMs> ptr=<ptr>
 //   <tune> <dur>          one line per event, in order
@@ -39,7 +54,7 @@ class EventsSubcommand : public Subcommand {
     TMusicBook book;
     try {
       if (!book.LoadMelody(fileName_)) {
-        err << "tindral-cli: no such file: " << fileName_ << '\n';
+        err << "tindral-cli: " << WhyNoScore(fileName_) << '\n';
         return kExitFailed;
       }
     } catch (const ScoreReadError& error) {

@@ -343,9 +343,13 @@ bool ScoreEditorPane::Save(int row) {
     return false;
   }
   try {
-    tindral::OutputFile file(tab.fileName);
+    tindral::OutputFile file(tab.fileName, tindral::OutputFile::Accepts::kFileOnly);
     file.Write(saved.bytes);
     file.Commit();
+  } catch (const tindral::OutputRefused& e) {
+    question_(QStringLiteral("无法保存：") + QString::fromUtf8(e.Chinese()), QMessageBox::Ok);
+    if (named) tab.fileName.clear();
+    return false;
   } catch (const tindral::ExportError& e) {
     question_(QStringLiteral("无法保存：") + QString::fromLocal8Bit(e.what()), QMessageBox::Ok);
     if (named) tab.fileName.clear();

@@ -1086,12 +1086,14 @@ bool TFmMain::ExportAs(ExportKind kind) {
     const std::optional<QString> name = chooseExport_(kind, suggested);
     if (!name) return false;
     const std::filesystem::path target(tindral::FileNameBytes(*name));
-    for (const tindral::Row& row : rows) {
-      std::error_code error;
-      if (!row.FileName().empty() && std::filesystem::equivalent(target, row.FileName(), error)) {
-        errorBox_(kTitle, QStringLiteral("不能导出到乐谱文件本身：%1").arg(*name));
-        return false;
-      }
+    // The pages of a picture are checked by the same rule once the export knows them.
+    std::vector<std::string> inputs;
+    for (const tindral::Row& row : rows) inputs.push_back(row.FileName());
+    try {
+      tindral::RequireNoInputWritten(std::span(&target.native(), 1), inputs);
+    } catch (const tindral::OutputRefused&) {
+      errorBox_(kTitle, QStringLiteral("不能导出到乐谱文件本身：%1").arg(*name));
+      return false;
     }
     std::optional<double> loudness;
     if (kind == ExportKind::Audio) {
@@ -1258,9 +1260,12 @@ bool TFmMain::SaveSongAs() {
 bool TFmMain::WriteSong(const QString& path) {
   const std::string file = tindral::FileNameBytes(path);
   try {
-    tindral::OutputFile out(file);
+    tindral::OutputFile out(file, tindral::OutputFile::Accepts::kFileOnly);
     out.Write(tindral::SongText(CurrentSong(), file));
     out.Commit();
+  } catch (const tindral::OutputRefused& e) {
+    errorBox_(kTitle, QStringLiteral("曲目没有保存：\n") + QString::fromUtf8(e.Chinese()));
+    return false;
   } catch (const tindral::ExportError& e) {
     errorBox_(kTitle, QStringLiteral("曲目没有保存：\n") + QString::fromLocal8Bit(e.what()));
     return false;

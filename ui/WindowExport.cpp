@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "ExportError.h"
+#include "OutputFile.h"
 
 QString ExportFilters(ExportKind kind) {
   switch (kind) {
@@ -110,6 +111,8 @@ bool ExportRunner::Start(const QString& what, std::function<void(tindral::Export
       job->written = true;
     } catch (const tindral::ExportCancelled&) {
       job->cancelled = true;
+    } catch (const tindral::OutputRefused& e) {
+      job->error = QString::fromUtf8(e.Chinese());
     } catch (const tindral::ExportError& e) {
       job->error = QString::fromUtf8(e.what());
     } catch (const std::bad_alloc&) {

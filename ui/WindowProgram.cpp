@@ -42,7 +42,9 @@ int AnswerCommandLine(int argc, char** argv) {
                   "with their instruments and volumes")
       ->type_name("");
   line.allow_extras();
-  line.footer("Qt's own options, such as -platform NAME, are also understood.");
+  line.footer("Qt's own options, such as -platform NAME, are also understood; any other option is "
+              "an error. -- ends the options: what follows are score files, even names that "
+              "start with -.");
   try {
     line.parse(argc, argv);
   } catch (const CLI::CallForHelp&) {
@@ -54,6 +56,26 @@ int AnswerCommandLine(int argc, char** argv) {
   if (!version) return -1;
   std::printf("tindral %s\n", tindral::kVersion);
   return 0;
+}
+
+// The score files among what Qt left of the command line (its own options taken out): every
+// word but those that start with "-" ("-" alone is an empty row), which are options that
+// neither Qt nor Tindral knows; after "--", every word. Prints the usage error and returns
+// false on such an option.
+bool ScoreFileArguments(int argc, char** argv, std::vector<std::string>& files) {
+  bool options = true;
+  for (int i = 1; i < argc; ++i) {
+    const std::string word = argv[i];
+    if (options && word == "--") {
+      options = false;
+    } else if (options && word.size() > 1 && word[0] == '-') {
+      std::fprintf(stderr, "tindral: unknown option '%s'\nTry 'tindral --help'.\n", word.c_str());
+      return false;
+    } else {
+      files.push_back(word);
+    }
+  }
+  return true;
 }
 
 // The window icon, read as the PNG it is. Left to guess, an image reader loads every image
@@ -86,11 +108,12 @@ int RunWindowProgram(int argc, char** argv, const std::function<void(TFmMain&)>&
   LoadQtChineseTranslation(app);
 
   fontconfig.join();  // one configuration: Qt would load its own while this one loads
-  TFmMain mainWindow;
   // tindral FILE...: the rows in order, as the file manager or the command line gives them.
   // QApplication has taken its own options out of argv; the names stay the file system's
   // bytes (QApplication::arguments() would decode them, and lose what is not UTF-8).
-  const std::vector<std::string> files(argv + 1, argv + argc);
+  std::vector<std::string> files;
+  if (!ScoreFileArguments(argc, argv, files)) return 2;
+  TFmMain mainWindow;
   const auto isSong = [](const std::string& file) { return IsSongFileName(file); };
   if (std::any_of(files.begin(), files.end(), isSong)) {
     // tindral SONG.tindral: the song's rows, instruments and volumes.

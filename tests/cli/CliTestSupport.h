@@ -2,11 +2,16 @@
 
 // Shared helpers of the command-line tests: a scratch folder and running commands in process.
 
+#include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -47,6 +52,63 @@ class ScratchDir {
 
  private:
   std::filesystem::path path_;
+};
+
+// A tmpfs of `bytes` bytes on a fresh folder, for what a full disk does. Mounting takes root
+// (or a user namespace): where it is not allowed, Mounted() is false and WhyNot() says why, for
+// GTEST_SKIP. Unmounted and removed afterwards.
+class SmallDisk {
+ public:
+  explicit SmallDisk(std::size_t bytes) {
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "tindral-disk-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) {
+      why_ = std::strerror(errno);
+      return;
+    }
+    path_ = pattern;
+    const std::string options = "size=" + std::to_string(bytes) + ",mode=0777";
+    if (mount("tmpfs", path_.c_str(), "tmpfs", 0, options.c_str()) != 0)
+      why_ = std::string("cannot mount a small tmpfs: ") + std::strerror(errno);
+    else
+      mounted_ = true;
+  }
+  ~SmallDisk() {
+    if (mounted_) umount2(path_.c_str(), MNT_DETACH);
+    if (!path_.empty()) rmdir(path_.c_str());
+  }
+  SmallDisk(const SmallDisk&) = delete;
+  SmallDisk& operator=(const SmallDisk&) = delete;
+
+  bool Mounted() const { return mounted_; }
+  const std::string& WhyNot() const { return why_; }
+  std::string File(const std::string& name) const { return path_ + "/" + name; }
+
+  // Fills the disk with a file named "filler" until exactly `blocks` blocks stay free; true
+  // when they do.
+  bool LeaveFree(std::size_t blocks) const {
+    const int fd = open(File("filler").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    const std::string chunk(1 << 16, 'f');
+    while (write(fd, chunk.data(), chunk.size()) > 0) {
+    }
+    struct statvfs disk {};
+    struct stat filler {};
+    bool ok = fstatvfs(fd, &disk) == 0 && fstat(fd, &filler) == 0;
+    const off_t block = static_cast<off_t>(disk.f_bsize);
+    const off_t used = ok ? (filler.st_size + block - 1) / block : 0;
+    // Cut to `keep` blocks, the filler frees what it holds beyond them.
+    const off_t keep = used + static_cast<off_t>(disk.f_bfree) - static_cast<off_t>(blocks);
+    ok = ok && keep >= 0 && ftruncate(fd, keep * block) == 0 && fstatvfs(fd, &disk) == 0 &&
+         disk.f_bfree == blocks;
+    close(fd);
+    return ok;
+  }
+
+ private:
+  std::string path_;
+  bool mounted_ = false;
+  std::string why_;
 };
 
 struct CommandResult {

@@ -69,7 +69,19 @@ INSTANTIATE_TEST_SUITE_P(
                   "no score file"},
         UsageCase{"percussion program", {"-o", "x", "--instrument", "10=3", "@", "@", "@", "@",
                                          "@", "@", "@", "@", "@", "@"},
-                  "percussion"}),
+                  "percussion"},
+        UsageCase{"empty speed", {"-o", "x", "--speed", "", "@"},
+                  "--speed must be a whole number from 25 to 200, not \"\""},
+        UsageCase{"empty transposition", {"-o", "x", "--transpose", "", "@"},
+                  "--transpose must be a whole number from -12 to 12, not \"\""},
+        UsageCase{"speed twice", {"-o", "x", "--speed", "50", "--speed", "60", "@"},
+                  "--speed can be given only once"},
+        UsageCase{"transposition twice", {"-o", "x", "--transpose=1", "--transpose=2", "@"},
+                  "--transpose can be given only once"},
+        UsageCase{"an output named as another format", {"-o", "x.mp3", "@"},
+                  "so the name must end in"},
+        UsageCase{"an output named as a score", {"-o", "x.TXT", "@"},
+                  "not .txt (.txt is the extension of score files)"}),
     [](const auto& info) { return "case" + std::to_string(info.index); });
 
 TEST(CheckUsage, ExitsWithStatus2AndTheUsage) {
@@ -118,15 +130,17 @@ TEST(ExportErrors, UnreadableInputNamesTheFileAndWritesNothing) {
 TEST(ExportErrors, UnwritableOutputNamesTheFileAndLeavesNoTemporaryFile) {
   ScratchDir dir;
   const std::string good = dir.Write("a.txt", kScore);
-  std::filesystem::create_directory(dir.File("out.mid"));  // a folder where the file should go
-  for (auto command : {tindral::MidiCommand, tindral::WavCommand}) {
-    for (const std::string& out : {dir.File("no/such/folder/out.mid"), dir.File("out.mid")}) {
+  const std::pair<CommandFunction, std::string> commands[] = {{tindral::MidiCommand, "out.mid"},
+                                                              {tindral::WavCommand, "out.wav"}};
+  for (const auto& [command, name] : commands) {
+    std::filesystem::create_directory(dir.File(name));  // a folder where the file should go
+    for (const std::string& out : {dir.File("no/such/folder/" + name), dir.File(name)}) {
       const CommandResult r = RunCommand(command, {"-o", out, good});
       EXPECT_EQ(r.status, 1);
       EXPECT_NE(r.err.find(out + ": "), std::string::npos) << r.err;
     }
   }
-  EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"a.txt", "out.mid"}));
+  EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"a.txt", "out.mid", "out.wav"}));
 }
 
 TEST(ExportErrors, APieceTooLongForAWavFileFailsBeforeRendering) {
@@ -350,6 +364,42 @@ TEST(TindralCli, CommandsWithRowsShareTheirUsageErrors) {
     }
   }
   EXPECT_EQ(dir.Entries(), std::vector<std::string>{"a.txt"});
+}
+
+// What a command cannot do as it is asked: the format that an output's name says, a loudness
+// that is no number, a score that is no file (said as what it is).
+TEST(TindralCli, SaysWhatCannotBeDoneAsAsked) {
+  ScratchDir dir;
+  const std::string score = dir.Write("a.txt", kScore);
+  std::filesystem::create_directory(dir.File("folder.txt"));
+  ASSERT_EQ(mkfifo(dir.File("fifo.txt").c_str(), 0600), 0);
+  const struct { std::string arguments; int status; std::string errWords; } cases[] = {
+      {"midi -o " + dir.File("x.wav") + " " + score, 2,
+       "midi writes a Standard MIDI File, so the name must end in .mid or .midi, not .wav "
+       "(tindral-cli wav writes .wav files)"},
+      {"wav -o " + dir.File("x.mp3") + " " + score, 2,
+       "wav writes a WAV file, so the name must end in .wav, not .mp3 (tindral-cli audio writes "
+       ".mp3 files)"},
+      {"musicxml -o " + dir.File("x.pdf") + " " + score, 2,
+       "musicxml writes uncompressed MusicXML, so the name must end in .musicxml or .xml, not .pdf"},
+      {"musicxml -o " + dir.File("x.mxl") + " " + score, 2, "not .mxl (.mxl is compressed MusicXML"},
+      {"wav --loudness '' -o " + dir.File("x.wav") + " " + score, 2,
+       "--loudness must be a number of LUFS from -70 to 0, not \"\""},
+      {"audio --loudness '' -o " + dir.File("x.flac") + " " + score, 2, "--loudness must be a number"},
+      {"wav --loudness -16 --loudness -20 -o " + dir.File("x.wav") + " " + score, 2,
+       "--loudness can be given only once"},
+      {"events " + dir.File("folder.txt"), 1, dir.File("folder.txt") + ": is a folder, not a score file"},
+      {"events " + dir.File("fifo.txt"), 1, dir.File("fifo.txt") + ": is a named pipe (FIFO), not a score file"},
+      {"events /dev/null", 1, "/dev/null: is a device, not a score file"},
+      {"events " + dir.File("missing.txt"), 1, "no such file: " + dir.File("missing.txt")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    const Process p = RunCli(dir, c.arguments);
+    EXPECT_EQ(p.status, c.status) << p.err;
+    EXPECT_NE(p.err.find(c.errWords), std::string::npos) << p.err;
+  }
+  EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"a.txt", "fifo.txt", "folder.txt"}));
 }
 
 }  // namespace

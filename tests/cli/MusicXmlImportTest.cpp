@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <regex>
 
@@ -550,6 +551,36 @@ INSTANTIATE_TEST_SUITE_P(
                    {{"notes.pdf", "%PDF"}}, false, 0,
                    {{"a.txt", "1=C\n120\n1\n"}, {"notes.pdf", "%PDF"}},
                    "/out/song.wav"}));
+
+// --force replaces the rows one after another; when a later file cannot be written (here the
+// song, which has a second name and so is rewritten in place, on a disk with no room left),
+// the files already replaced get back what they held: nothing the user had is removed.
+TEST(ImportCommandTest, AFailedForcedImportLeavesEveryFileAsItWas) {
+  SmallDisk disk(1 << 20);
+  if (!disk.Mounted()) GTEST_SKIP() << disk.WhyNot();
+  ScratchDir dir;
+  std::string xml = Score(ScorePart("P1", "a"), Part("P1", Measure(1, N("C", 4, 2), kFirst)));
+  xml.insert(xml.find("<part-list>"), "<work><work-title>" + std::string(6000, 't') + "</work-title></work>");
+  const std::string score = dir.Write("song.musicxml", xml);
+  const std::string out = disk.File("out");
+  ASSERT_EQ(mkdir(out.c_str(), 0755), 0);
+  std::ofstream(out + "/a.txt") << "1=D\n60\n5";
+  std::ofstream(out + "/song.tindral") << "";
+  ASSERT_EQ(link((out + "/song.tindral").c_str(), (out + "/song-link").c_str()), 0);
+  // Room for the new files (a block for the row, two for the song), none for the song's new
+  // bytes in its own place.
+  ASSERT_TRUE(disk.LeaveFree(3));
+
+  const CommandResult r = RunCommand(tindral::ImportCommand, {"--force", "-o", out, score});
+  EXPECT_EQ(r.status, 1) << r.out;
+  EXPECT_NE(r.err.find(out + "/song.tindral: " + std::strerror(ENOSPC)), std::string::npos) << r.err;
+  std::vector<std::pair<std::string, std::string>> after;
+  for (const auto& e : std::filesystem::directory_iterator(out))
+    after.push_back({e.path().filename().string(), ReadFile(e.path().string())});
+  std::sort(after.begin(), after.end());
+  EXPECT_EQ(after, (std::vector<std::pair<std::string, std::string>>{
+                       {"a.txt", "1=D\n60\n5"}, {"song-link", ""}, {"song.tindral", ""}}));
+}
 
 TEST(ImportCommandTest, UsageErrors) {
   for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{

@@ -9,6 +9,8 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,9 +18,13 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <future>
+#include <memory>
+#include <optional>
 #include <thread>
 
+#include "../score/TestScores.h"
 #include "CliTestSupport.h"
 #include "ExportCommands.h"
 #include "OutputFile.h"
@@ -236,21 +242,30 @@ TEST(ExportOutput, NamedTemporaryFilesAreRemovedOnSignalsAndWhenStale) {
   const std::string out = dir.Write("out.mid", "earlier contents");
   using tindral::OutputFile;
 
-  const auto writeAndDie = [&out](int signal) {
+  // `count` outputs at once (a render writes one a page, hundreds for a long score).
+  const auto writeAndDie = [&out](int signal, int count = 1) {
     const pid_t pid = fork();
     if (pid == 0) {
       tindral::RemoveTemporaryFilesOnSignals();
-      OutputFile file(out, OutputFile::Temporary::kNamed);
-      file.Write("unfinished");
+      std::vector<std::unique_ptr<OutputFile>> files;
+      for (int i = 0; i < count; ++i) {
+        files.push_back(std::make_unique<OutputFile>(
+            i == 0 ? out : out + "-" + std::to_string(i), OutputFile::Accepts::kAnything,
+            OutputFile::Temporary::kNamed));
+        files.back()->Write("unfinished");
+      }
       raise(signal);
       _exit(0);
     }
     return Wait(pid);
   };
 
-  const int terminated = writeAndDie(SIGTERM);
-  EXPECT_TRUE(WIFSIGNALED(terminated) && WTERMSIG(terminated) == SIGTERM);
-  EXPECT_EQ(Temporaries(dir), std::vector<std::string>{});
+  for (const int count : {1, 40}) {
+    SCOPED_TRACE(count);
+    const int terminated = writeAndDie(SIGTERM, count);
+    EXPECT_TRUE(WIFSIGNALED(terminated) && WTERMSIG(terminated) == SIGTERM);
+    EXPECT_EQ(Temporaries(dir), std::vector<std::string>{});
+  }
 
   const int killed = writeAndDie(SIGKILL);
   EXPECT_TRUE(WIFSIGNALED(killed) && WTERMSIG(killed) == SIGKILL);
@@ -258,13 +273,141 @@ TEST(ExportOutput, NamedTemporaryFilesAreRemovedOnSignalsAndWhenStale) {
   const std::string stale = Temporaries(dir)[0];
   EXPECT_TRUE(stale.starts_with(".tindral-")) << stale;
 
-  OutputFile pending(out, OutputFile::Temporary::kNamed);  // this process's, still running
+  OutputFile pending(out, OutputFile::Accepts::kAnything, OutputFile::Temporary::kNamed);  // this process's, still running
   ASSERT_EQ(RunCommand(tindral::MidiCommand, {"-o", out, score}).status, 0);
   EXPECT_EQ(ReadFile(out).substr(0, 4), "MThd");
   const std::vector<std::string> left = Temporaries(dir);
   ASSERT_EQ(left.size(), 1u);
   EXPECT_NE(left[0], stale);
   EXPECT_EQ(ReadFile(dir.File("a.txt")), kScore);
+}
+
+// A file with several names is rewritten where it is; on a disk too full for the new bytes
+// beside the old ones it is left as it was (it was cut short), with no temporary file left.
+TEST(ExportOutput, AFullDiskLeavesAHardLinkedFileAsItWas) {
+  const std::string old(100 << 10, 'o');  // 25 blocks of 4 KB
+  const struct {
+    const char* title;
+    std::size_t bytes;  // written
+    std::size_t free;   // blocks free before
+    bool fits;
+  } cases[] = {
+      {"more than the disk holds beside the old bytes", 500 << 10, 150, false},
+      {"less than the old bytes", 40 << 10, 15, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.title);
+    SmallDisk disk(1 << 20);
+    if (!disk.Mounted()) GTEST_SKIP() << disk.WhyNot();
+    const std::string out = disk.File("out.mid"), other = disk.File("other.mid");
+    std::ofstream(out, std::ios::binary) << old;
+    ASSERT_EQ(link(out.c_str(), other.c_str()), 0);
+    ASSERT_TRUE(disk.LeaveFree(c.free));
+    const std::string bytes(c.bytes, 'n');
+    bool committed = false;
+    try {
+      tindral::OutputFile file(out);
+      file.Write(bytes);
+      file.Commit();
+      committed = true;
+    } catch (const tindral::ExportError& e) {
+      EXPECT_NE(std::string(e.what()).find(out + ": " + std::strerror(ENOSPC)), std::string::npos)
+          << e.what();
+    }
+    EXPECT_EQ(committed, c.fits);
+    for (const std::string& name : {out, other}) EXPECT_EQ(ReadFile(name), c.fits ? bytes : old) << name;
+    EXPECT_EQ(Stat(out).st_nlink, 2u);
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(disk.File("")))
+      names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"filler", "other.mid", "out.mid"}));
+  }
+}
+
+// A file that the user may not write is refused, as a shell's > refuses it, and left as it
+// is: one that no one may write (root too is refused it), and, for a user who is not root,
+// another's file in a folder open to all, where a rename would have replaced it.
+TEST(ExportOutput, RefusesAFileTheUserMayNotWrite) {
+  ScratchDir dir;
+  const std::string score = dir.Write("a.txt", kScore);
+  const std::string readOnly = dir.Write("read-only.mid", "earlier contents");
+  ASSERT_EQ(chmod(readOnly.c_str(), 0444), 0);
+  const CommandResult r = RunCommand(tindral::MidiCommand, {"-o", readOnly, score});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find(readOnly + ": the file is read-only"), std::string::npos) << r.err;
+  EXPECT_EQ(ReadFile(readOnly), "earlier contents");
+  EXPECT_EQ(Stat(readOnly).st_mode & 07777, 0444u);
+
+  // Root's file, mode 0644, in a folder that everyone may write: as "nobody".
+  if (geteuid() != 0) return;
+  const std::string folder = dir.File("open");
+  ASSERT_EQ(mkdir(folder.c_str(), 0777), 0);
+  ASSERT_EQ(chmod(folder.c_str(), 0777), 0);
+  ASSERT_EQ(chmod(dir.File("").c_str(), 0755), 0);
+  ASSERT_EQ(chmod(score.c_str(), 0644), 0);
+  const std::string roots = folder + "/roots.mid";
+  std::ofstream(roots) << "earlier contents";
+  ASSERT_EQ(chmod(roots.c_str(), 0644), 0);
+  tindral::test::ExpectZeroWithoutPrivilege([&] {
+    const CommandResult refused = RunCommand(tindral::MidiCommand, {"-o", roots, score});
+    if (refused.status != 1 || refused.err.find(roots + ": the file is read-only") == std::string::npos) {
+      std::fprintf(stderr, "not refused: %d %s\n", refused.status, refused.err.c_str());
+      return 1;
+    }
+    return ReadFile(roots) == "earlier contents" ? 0 : 1;
+  });
+}
+
+// Saves that take files only (the window's) refuse a FIFO that nobody reads, a device and a
+// socket at once, saying what the name is; nothing is written to any of them.
+TEST(ExportOutput, FilesOnlyRefusesPipesDevicesAndSockets) {
+  ScratchDir dir;
+  const std::string fifo = dir.File("song.tindral");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::string socketName = dir.File("socket.mid");
+  const int server = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socketName.c_str());
+  ASSERT_EQ(bind(server, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  using Reason = tindral::OutputRefused::Reason;
+  const struct {
+    std::string name;
+    Reason reason;
+    const char* english;
+    const char* chinese;
+  } cases[] = {
+      {fifo, Reason::kFifo, "is a named pipe (FIFO)", "是一个命名管道，不能保存到那里"},
+      {"/dev/null", Reason::kDevice, "is a device", "是一个设备，不能保存到那里"},
+      {socketName, Reason::kSocket, "is a socket", "是一个套接字，不能保存到那里"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto attempt = std::async(std::launch::async, [&c]() -> std::optional<tindral::OutputRefused> {
+      try {
+        tindral::OutputFile file(c.name, tindral::OutputFile::Accepts::kFileOnly);
+        file.Write("bytes");
+        file.Commit();
+      } catch (const tindral::OutputRefused& e) {
+        return e;
+      }
+      return std::nullopt;
+    });
+    if (attempt.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+      ADD_FAILURE() << "still waiting after 20 s";
+      if (c.reason == Reason::kFifo) close(open(fifo.c_str(), O_RDONLY | O_NONBLOCK));  // lets it go
+    }
+    const std::optional<tindral::OutputRefused> refused = attempt.get();
+    ASSERT_TRUE(refused.has_value());
+    EXPECT_EQ(refused->Why(), c.reason);
+    EXPECT_NE(std::string(refused->what()).find(c.name + ": " + c.english), std::string::npos)
+        << refused->what();
+    EXPECT_EQ(refused->Chinese(), "“" + c.name + "”" + c.chinese);
+  }
+  close(server);
+  EXPECT_TRUE(S_ISFIFO(Stat(fifo).st_mode));
+  EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"socket.mid", "song.tindral"}));
 }
 
 // An output that is one of the scores, by whatever name, is refused before anything is read.

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <QByteArray>
 #include <QImage>
@@ -239,6 +240,31 @@ INSTANTIATE_TEST_SUITE_P(
                     PagedCase{"LongAsOneImage", "png", 400, true, 0, 0, 0},
                     PagedCase{"TooTallForOneImage", "png", 8000, true, 0, 0, 1}),
     [](const testing::TestParamInfo<PagedCase>& info) { return std::string(info.param.name); });
+
+// A page that is one of the scores, by its name or by a hard link, is refused as an output
+// that is a score would be, and no page is written: pictures in pages are checked by the names
+// they write, not only by the name given.
+TEST(RenderTest, RefusesAPageThatIsAScore) {
+  const struct {
+    const char* out;
+    const char* page;  // a name that a page takes
+    bool link;         // a hard link to the score; else the score itself
+  } cases[] = {{"page.svg", "page-1.svg", false}, {"page.png", "page-2.png", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.page);
+    ScratchDir dir;
+    const std::string text = LongScore(400);  // several pages
+    const std::string score = dir.Write(c.link ? "long.txt" : c.page, text);
+    if (c.link) ASSERT_EQ(link(score.c_str(), dir.File(c.page).c_str()), 0);
+    const RenderRun run = RenderWith(dir, {"-o", dir.File(c.out), score});
+    EXPECT_EQ(run.status, 2) << run.err;
+    EXPECT_NE(run.err.find(dir.File(c.page) + " is the score " + score), std::string::npos) << run.err;
+    EXPECT_EQ(ReadFile(score), text);
+    std::vector<std::string> expected{c.page};
+    if (c.link) expected.insert(expected.begin(), "long.txt");
+    EXPECT_EQ(dir.Entries(), expected);
+  }
+}
 
 struct PdfCase {
   int bars;

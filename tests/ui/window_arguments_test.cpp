@@ -44,4 +44,40 @@ TEST(WindowArguments, RowsKeepTheNamesBytes) {
   EXPECT_EQ(marked, (std::vector<bool>{false, false, false}));
 }
 
+// An option that neither Qt nor Tindral knows is a usage error, as in tindral-cli, and no
+// window opens; after --, a name like an option is a score file.
+TEST(WindowArguments, UnknownOptionsAreAUsageError) {
+  const struct {
+    std::vector<std::string> words;  // after the program and Qt's own -platform offscreen
+    int status;
+    std::string said;   // on standard error
+    std::string row1;   // the first row's name, as it ends
+  } cases[] = {
+      {{"--bogus"}, 2, "tindral: unknown option '--bogus'\nTry 'tindral --help'.\n", ""},
+      {{"-x", "a.txt"}, 2, "tindral: unknown option '-x'\n", ""},
+      {{"--", "-x.txt"}, 0, "", "/-x.txt"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.words.front());
+    std::vector<std::string> words = {"tindral", "-platform", "offscreen"};
+    words.insert(words.end(), c.words.begin(), c.words.end());
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    bool shown = false;
+    std::string row1;
+    testing::internal::CaptureStderr();
+    const int status = tindral::RunWindowProgram(static_cast<int>(words.size()), argv.data(), [&](TFmMain& w) {
+      shown = true;
+      row1 = w.Session().GetRow(0).FileName();
+      QTimer::singleShot(0, &w, &QWidget::close);
+    });
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(status, c.status);
+    EXPECT_EQ(shown, c.status == 0);
+    EXPECT_NE(err.find(c.said), std::string::npos) << err;
+    EXPECT_TRUE(row1.ends_with(c.row1)) << row1;
+  }
+}
+
 }  // namespace

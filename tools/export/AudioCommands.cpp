@@ -62,7 +62,7 @@ constexpr const char* kLoudnessHelp =
 constexpr const char* kWavClosing =
     R"(Exit status: 0 written; 1 an input file is missing or unreadable, no SoundFont, or the output
 cannot be written (nothing is left behind); 2 wrong usage, also an output that is one of the
-inputs.
+inputs or whose extension is not .wav but another format's (.mp3, .mid, ...).
 
 Example:
   tindral-cli wav -o song.wav melody.txt - - - - - - - - drums.txt
@@ -118,7 +118,8 @@ class AudioSubcommand : public Subcommand {
     DescribePracticeOptions(description, arguments_, true);
     description.app.add_option("--loudness", loudness_, kLoudnessHelp)
         ->type_name("LUFS")
-        ->allow_extra_args(false);
+        ->allow_extra_args(false)
+        ->each([this](const std::string&) { loudnessGiven_ = true; });
   }
 
   int Run(std::ostream&, std::ostream& err) override {
@@ -129,8 +130,11 @@ class AudioSubcommand : public Subcommand {
       const std::optional<AudioFormat> format = AudioFormatOfPath(options.output);
       if (!format) throw UsageError(UnknownExtension(options.output));
       settings.format = *format;
+    } else {
+      static constexpr std::string_view kExtensions[] = {"wav"};
+      RequireOutputExtension(options.output, Name(), "a WAV file", kExtensions);
     }
-    if (!loudness_.empty()) settings.loudnessLufs = ParseLoudness(loudness_);
+    if (loudnessGiven_) settings.loudnessLufs = ParseLoudness(loudness_);
     return RunExport(Name(), options.output, err, [&] {
       const RowSet rows = LoadRows(options);
       ProgressMeter meter("rendering " + options.output);
@@ -147,6 +151,7 @@ class AudioSubcommand : public Subcommand {
   bool formatByExtension_;
   RowArguments arguments_;
   std::string loudness_;
+  bool loudnessGiven_ = false;  // even as "", which is no loudness
 };
 
 }  // namespace

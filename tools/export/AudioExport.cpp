@@ -73,7 +73,8 @@ class SoundSink {
 class WavSink : public SoundSink {
  public:
   // `frames` is checked (RequireWavLength) before: making it opens the output.
-  WavSink(const std::string& output, std::int64_t frames) : out_(output) {
+  WavSink(const std::string& output, OutputFile::Accepts accepts, std::int64_t frames)
+      : out_(output, accepts) {
     out_.Write(WavHeader(frames));
   }
   void Write(const float* frames, std::int64_t count) override {
@@ -137,8 +138,8 @@ struct MemoryFile {
 // the WAV file, the lossy formats a tenth or less).
 class SndfileSink : public SoundSink {
  public:
-  SndfileSink(const std::string& output, const FormatInfo& format)
-      : output_(output), format_(format) {
+  SndfileSink(const std::string& output, OutputFile::Accepts accepts, const FormatInfo& format)
+      : output_(output), accepts_(accepts), format_(format) {
     SF_INFO info{};
     info.samplerate = format.sampleRate;
     info.channels = kWavChannels;
@@ -176,7 +177,7 @@ class SndfileSink : public SoundSink {
   void Finish() override {
     const int error = sf_close(std::exchange(sf_, nullptr));
     if (error != SF_ERR_NO_ERROR) Fail(sf_error_number(error));
-    OutputFile out(output_);
+    OutputFile out(output_, accepts_);
     out.Write(file_.bytes);
     out.Commit();
   }
@@ -189,6 +190,7 @@ class SndfileSink : public SoundSink {
   }
 
   std::string output_;
+  OutputFile::Accepts accepts_;
   const FormatInfo& format_;
   MemoryFile file_;
   SF_VIRTUAL_IO io_{&MemoryFile::Length, &MemoryFile::Seek, &MemoryFile::Read,
@@ -346,9 +348,9 @@ LoudnessReport ExportAudio(const RowSet& rows, const ExportOptions& options,
   std::unique_ptr<SoundSink> file;
   if (format.sndfileFormat == 0) {
     RequireWavLength(frames, options.output);
-    file = std::make_unique<WavSink>(options.output, frames);
+    file = std::make_unique<WavSink>(options.output, options.accepts, frames);
   } else {
-    file = std::make_unique<SndfileSink>(options.output, format);
+    file = std::make_unique<SndfileSink>(options.output, options.accepts, format);
   }
   SoundSink* head = file.get();
   std::unique_ptr<LoudnessStage> loudness;

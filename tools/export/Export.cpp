@@ -93,7 +93,7 @@ void ExportMidi(const RowSet& rows, const ExportOptions& options, ExportProgress
   } catch (const std::length_error& e) {
     throw ExportError(options.output + ": " + e.what());
   }
-  OutputFile out(options.output);
+  OutputFile out(options.output, options.accepts);
   out.Write(bytes);
   if (progress && progress->Cancelled()) throw ExportCancelled();
   out.Commit();

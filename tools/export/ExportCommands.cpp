@@ -34,7 +34,8 @@ percussion row (channel 9). The note velocity is VOLUME x 127 / 10: 0, 12, 25, 3
 
 constexpr const char* kMidiClosing =
     R"(Exit status: 0 written; 1 an input file is missing or unreadable, or the output cannot be
-written (nothing is left behind); 2 wrong usage, also an output that is one of the inputs.
+written (nothing is left behind); 2 wrong usage, also an output that is one of the inputs or
+whose extension is not .mid or .midi but another format's (.wav, .txt, ...).
 
 Example:
   tindral-cli midi -o song.mid --instrument 2=40 --volume 2=7 melody.txt violin.txt
@@ -78,6 +79,8 @@ class ExportSubcommand : public Subcommand {
 
   int Run(std::ostream&, std::ostream& err) override {
     ExportOptions options = ReadRowArguments(arguments_);
+    static constexpr std::string_view kExtensions[] = {"mid", "midi"};
+    RequireOutputExtension(options.output, Name(), "a Standard MIDI File", kExtensions);
     WarnOn(options, Name(), err);
     return RunExport(Name(), options.output, err,
                      [&] { export_(LoadRows(options), options, nullptr); });

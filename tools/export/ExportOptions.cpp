@@ -1,10 +1,10 @@
 #include "ExportOptions.h"
 
-#include <sys/stat.h>
-
 #include <CLI/CLI.hpp>
+#include <cctype>
 #include <charconv>
 
+#include "OutputFile.h"
 #include "SongFile.h"
 #include "Subcommand.h"
 
@@ -76,7 +76,8 @@ void DescribePracticeOptions(CommandDescription& description, RowArguments& into
     app.add_option("--speed", into.speed,
                    "every row at this percentage of its tempo, 25-200 (default 100)")
         ->type_name("PERCENT")
-        ->allow_extra_args(false);
+        ->allow_extra_args(false)
+        ->each([&into](const std::string&) { into.speedGiven = true; });
     app.add_flag("--count-in", into.countIn,
                  "one bar of clicks before the rows start, as the window's 预备拍 (the bar of the "
                  "first row with bar lines, else four beats)");
@@ -87,7 +88,8 @@ void DescribePracticeOptions(CommandDescription& description, RowArguments& into
                  "every row but the percussion row moved this many semitones, -12 to 12 "
                  "(default 0)")
       ->type_name("SEMITONES")
-      ->allow_extra_args(false);
+      ->allow_extra_args(false)
+      ->each([&into](const std::string&) { into.transposeGiven = true; });
 }
 
 namespace {
@@ -106,19 +108,50 @@ int ParseWholeNumber(const char* option, const std::string& text, int least, int
 
 }  // namespace
 
-// The output must not be one of the scores: the same file by device and inode, whatever names
-// and links lead to it. Standard output and outputs that do not exist yet are never an input.
 void RequireOutputIsNoInput(const ExportOptions& options) {
-  struct stat output {};
-  if (options.output == "-" || stat(options.output.c_str(), &output) != 0) return;
   std::vector<std::string> inputs = options.files;
   inputs.push_back(options.song);
-  for (const std::string& file : inputs) {
-    struct stat input {};
-    if (!file.empty() && stat(file.c_str(), &input) == 0 && input.st_dev == output.st_dev &&
-        input.st_ino == output.st_ino)
-      throw UsageError("the output " + options.output + " is the score " + file +
-                       "; writing it would destroy the score");
+  try {
+    RequireNoInputWritten(std::span(&options.output, 1), inputs);
+  } catch (const OutputRefused& e) {
+    throw UsageError(e.what());
+  }
+}
+
+void RequireOutputExtension(const std::string& output, const std::string& command,
+                            const std::string& format, std::span<const std::string_view> extensions) {
+  // The extensions Tindral knows, and who writes them or what they are.
+  static constexpr struct {
+    std::string_view extension;
+    const char* writer;  // the command that writes them, or
+    const char* what;    // what such a file is
+  } kKnown[] = {
+      {"mid", "midi", nullptr},      {"midi", "midi", nullptr},      {"wav", "wav", nullptr},
+      {"flac", "audio", nullptr},    {"ogg", "audio", nullptr},      {"opus", "audio", nullptr},
+      {"mp3", "audio", nullptr},     {"svg", "render", nullptr},     {"png", "render", nullptr},
+      {"pdf", "render", nullptr},    {"musicxml", "musicxml", nullptr}, {"xml", "musicxml", nullptr},
+      {"mxl", nullptr, "compressed MusicXML, which Tindral reads but does not write"},
+      {"txt", nullptr, "the extension of score files"},
+      {"tindral", nullptr, "the extension of song files"},
+  };
+  const std::string name = output.substr(output.rfind('/') + 1);
+  const auto dot = name.rfind('.');
+  if (output == "-" || dot == std::string::npos || dot == 0) return;
+  std::string extension = name.substr(dot + 1);
+  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (const std::string_view own : extensions)
+    if (extension == own) return;
+  for (const auto& known : kKnown) {
+    if (extension != known.extension) continue;
+    std::string names;
+    for (std::size_t i = 0; i < extensions.size(); ++i)
+      names += (i == 0 ? "." : i + 1 == extensions.size() ? " or ." : ", .") + std::string(extensions[i]);
+    throw UsageError(output + ": " + command + " writes " + format + ", so the name must end in " +
+                     names + ", not ." + extension + " (" +
+                     (known.writer ? "tindral-cli " + std::string(known.writer) + " writes ." + extension +
+                                         " files"
+                                   : "." + extension + " is " + known.what) +
+                     ")");
   }
 }
 
@@ -171,10 +204,10 @@ ExportOptions ReadRowArguments(const RowArguments& arguments) {
 
 Practice ReadPracticeArguments(const RowArguments& arguments) {
   Practice practice;
-  if (!arguments.speed.empty())
+  if (arguments.speedGiven)
     practice.speedPercent =
         ParseWholeNumber("--speed", arguments.speed, kMinSpeedPercent, kMaxSpeedPercent);
-  if (!arguments.transpose.empty())
+  if (arguments.transposeGiven)
     practice.transpose =
         ParseWholeNumber("--transpose", arguments.transpose, -kMaxTranspose, kMaxTranspose);
   return practice;

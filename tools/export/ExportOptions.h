@@ -3,9 +3,12 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <span>
+#include <string_view>
 #include <string>
 #include <vector>
 
+#include "OutputFile.h"
 #include "PlayRules.h"
 #include "UsageError.h"
 
@@ -17,6 +20,9 @@ struct CommandDescription;
 // read them from the command line.
 struct ExportOptions {
   std::string output;  // -o; "-" is standard output
+  // What the output may be: the command line writes devices and pipes as a shell does, the
+  // window only files.
+  OutputFile::Accepts accepts = OutputFile::Accepts::kAnything;
   std::vector<std::string> files;  // index = row index 0-15; "" for an empty row
   std::array<std::uint8_t, kRowCount> programs{};  // General MIDI 0-127, default 0
   std::array<std::uint8_t, kRowCount> volumes{};   // slider position 0-kMaxVolume
@@ -44,6 +50,7 @@ struct RowArguments {
   std::vector<std::string> volumes;      // ROW=VOLUME
   std::vector<std::string> files;        // "-" for an empty row
   std::string speed, transpose;          // --speed PERCENT, --transpose SEMITONES
+  bool speedGiven = false, transposeGiven = false;  // even as "", which is no number
   bool countIn = false, metronome = false;  // --count-in, --metronome
 };
 
@@ -56,9 +63,17 @@ void DescribeRowOptions(CommandDescription& description, RowArguments& into,
 // that plays the rows.
 void DescribePracticeOptions(CommandDescription& description, RowArguments& into, bool speed);
 
-// The output must not be one of the inputs (the scores, the song): the same file by device and
-// inode, whatever names and links lead to it. Throws UsageError.
+// The output must not be one of the inputs (the scores, the song): RequireNoInputWritten, as a
+// UsageError.
 void RequireOutputIsNoInput(const ExportOptions& options);
+
+// A command that writes one format (`command` writes `format`, e.g. "a WAV file", into names
+// ending in one of `extensions`, lower case without the dot) refuses an output whose extension
+// names another format that Tindral knows (.mp3, .mid, .pdf, .txt, ...): the file would not be
+// what its name says. Names without an extension or with one Tindral does not know, standard
+// output, devices and pipes are written as given. Throws UsageError.
+void RequireOutputExtension(const std::string& output, const std::string& command,
+                            const std::string& format, std::span<const std::string_view> extensions);
 
 // Checks the words and makes the options of them. Throws UsageError.
 ExportOptions ReadRowArguments(const RowArguments& arguments);

@@ -1,12 +1,13 @@
 #include "OutputFile.h"
 
 #include <dirent.h>
+#include <linux/falloc.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <array>
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -25,35 +26,54 @@ namespace {
 constexpr const char* kTemporaryPrefix = ".tindral-";
 constexpr int kMaxLinkHops = 40;  // as the kernel's own limit on following links
 
-// Named temporary files that a signal must not leave behind. A signal handler may only read
-// them, so each slot is published with an atomic state and never reallocated.
+}  // namespace
+
+// Named temporary files that a signal must not leave behind, as many as there are at once. A
+// signal handler may only read them, so each slot is published with an atomic state, and the
+// slots are a list that only grows: a slot, once made, is never freed or moved, and is used
+// again for a later name that fits.
 struct TemporarySlot {
   std::atomic<int> state{0};  // 0 free, 1 being filled, 2 holds a name to remove
-  char path[PATH_MAX];
+  std::size_t capacity = 0;   // of path, in bytes
+  char* path = nullptr;
+  TemporarySlot* next = nullptr;  // set before the slot is published, never changed
 };
-std::array<TemporarySlot, 16> temporaries;
 
-int RegisterTemporary(const std::string& path) {
-  if (path.size() >= PATH_MAX) return -1;
-  for (std::size_t i = 0; i < temporaries.size(); ++i) {
+namespace {
+
+std::atomic<TemporarySlot*> temporaries{nullptr};
+
+constexpr std::size_t kSlotBytes = 512;  // most names fit: a slot of this size serves them all
+
+TemporarySlot* RegisterTemporary(const std::string& path) {
+  for (TemporarySlot* slot = temporaries.load(); slot != nullptr; slot = slot->next) {
+    if (slot->capacity <= path.size()) continue;
     int expected = 0;
-    if (!temporaries[i].state.compare_exchange_strong(expected, 1)) continue;
-    std::memcpy(temporaries[i].path, path.c_str(), path.size() + 1);
-    temporaries[i].state.store(2);
-    return static_cast<int>(i);
+    if (!slot->state.compare_exchange_strong(expected, 1)) continue;
+    std::memcpy(slot->path, path.c_str(), path.size() + 1);
+    slot->state.store(2);
+    return slot;
   }
-  return -1;  // more than 16 at once: that one is not cleaned up on a signal
+  auto* slot = new TemporarySlot;  // never freed: a handler may be reading it
+  slot->capacity = std::max(kSlotBytes, path.size() + 1);
+  slot->path = new char[slot->capacity];
+  std::memcpy(slot->path, path.c_str(), path.size() + 1);
+  slot->state.store(2);
+  slot->next = temporaries.load();
+  while (!temporaries.compare_exchange_weak(slot->next, slot)) {
+  }
+  return slot;
 }
 
-void UnregisterTemporary(int& slot) {
-  if (slot >= 0) temporaries[static_cast<std::size_t>(slot)].state.store(0);
-  slot = -1;
+void UnregisterTemporary(TemporarySlot*& slot) {
+  if (slot != nullptr) slot->state.store(0);
+  slot = nullptr;
 }
 
 extern "C" void RemoveTemporariesAndDie(int signal) {
   const int saved = errno;
-  for (TemporarySlot& slot : temporaries)
-    if (slot.state.load() == 2) unlink(slot.path);
+  for (TemporarySlot* slot = temporaries.load(); slot != nullptr; slot = slot->next)
+    if (slot->state.load() == 2) unlink(slot->path);
   errno = saved;
   // End as the signal says, so that the shell sees how the program ended.
   struct sigaction action {};
@@ -102,7 +122,82 @@ std::string NameHash(const std::string& name) {
 
 bool UnnamedFilesWork() { return access("/proc/self/fd", X_OK) == 0; }
 
+OutputRefused::Reason ReasonOf(mode_t mode) {
+  if (S_ISFIFO(mode)) return OutputRefused::Reason::kFifo;
+  if (S_ISSOCK(mode)) return OutputRefused::Reason::kSocket;
+  return OutputRefused::Reason::kDevice;
+}
+
+// Whether the user may write over the existing file `path`: what a shell's > lets them do;
+// root, whom the system lets write anything, only where someone may.
+bool MayWriteOver(const std::string& path, const struct stat& status) {
+  if (geteuid() == 0) return (status.st_mode & 0222) != 0;
+  return faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0 || errno != EACCES;
+}
+
+std::string EnglishRefusal(const std::string& target, OutputRefused::Reason reason) {
+  switch (reason) {
+    case OutputRefused::Reason::kFifo:
+      return target + ": is a named pipe (FIFO), not a file; nothing is written there";
+    case OutputRefused::Reason::kDevice:
+      return target + ": is a device, not a file; nothing is written there";
+    case OutputRefused::Reason::kSocket:
+      return target + ": is a socket, not a file; nothing is written there";
+    case OutputRefused::Reason::kNotWritable:
+    case OutputRefused::Reason::kIsInput:
+      break;
+  }
+  return target + ": the file is read-only (" +
+         (geteuid() == 0 ? "no one may write it" : std::strerror(EACCES)) +
+         "); it is left as it is";
+}
+
+// Copies bytes `begin` to `end` of `from` to the same place in `to`. False with errno on an
+// error.
+bool CopyRange(int from, int to, off_t begin, off_t end) {
+  std::vector<char> buffer(1 << 16);
+  for (off_t at = begin; at < end;) {
+    const auto want = static_cast<std::size_t>(std::min<off_t>(end - at, static_cast<off_t>(buffer.size())));
+    const ssize_t got = pread(from, buffer.data(), want, at);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return false;
+    if (got == 0) {  // shorter than it was: someone else cut it
+      errno = EIO;
+      return false;
+    }
+    for (ssize_t done = 0; done < got;) {
+      const ssize_t n = pwrite(to, buffer.data() + done, static_cast<std::size_t>(got - done), at + done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return false;
+      done += n;
+    }
+    at += got;
+  }
+  return true;
+}
+
 }  // namespace
+
+OutputRefused::OutputRefused(std::string target, Reason reason, std::string input)
+    : ExportError(reason == Reason::kIsInput
+                      ? "the output " + target + " is the score " + input +
+                            "; writing it would destroy the score"
+                      : EnglishRefusal(target, reason)),
+      target_(std::move(target)),
+      reason_(reason),
+      input_(std::move(input)) {}
+
+std::string OutputRefused::Chinese() const {
+  const std::string name = "“" + target_ + "”";
+  switch (reason_) {
+    case Reason::kFifo: return name + "是一个命名管道，不能保存到那里";
+    case Reason::kDevice: return name + "是一个设备，不能保存到那里";
+    case Reason::kSocket: return name + "是一个套接字，不能保存到那里";
+    case Reason::kNotWritable: break;
+    case Reason::kIsInput: return "不能导出到乐谱文件本身：" + target_;
+  }
+  return name + "是只读文件（没有写入权限），不能保存到那里";
+}
 
 void RemoveTemporaryFilesOnSignals() {
   for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
@@ -116,8 +211,9 @@ void RemoveTemporaryFilesOnSignals() {
   }
 }
 
-OutputFile::OutputFile(std::string target, Temporary temporary) : target_(std::move(target)) {
-  if (target_ == "-") {
+OutputFile::OutputFile(std::string target, Accepts accepts, Temporary temporary)
+    : target_(std::move(target)) {
+  if (target_ == "-" && accepts == Accepts::kAnything) {
     fd_ = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
     if (fd_ < 0) Fail();
     return;
@@ -133,6 +229,7 @@ OutputFile::OutputFile(std::string target, Temporary temporary) : target_(std::m
       Fail();
     }
     if (!S_ISREG(status.st_mode)) {
+      if (accepts == Accepts::kFileOnly) throw OutputRefused(target_, ReasonOf(status.st_mode));
       // A device, a FIFO or a socket (also /dev/stdout and the like): written as it goes.
       do {
         fd_ = open(target_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
@@ -140,6 +237,7 @@ OutputFile::OutputFile(std::string target, Temporary temporary) : target_(std::m
       if (fd_ < 0) Fail();
       return;
     }
+    if (!MayWriteOver(target_, status)) throw OutputRefused(target_, OutputRefused::Reason::kNotWritable);
     exists_ = true;
     inPlace_ = status.st_nlink > 1;
   } else if (errno != ENOENT) {
@@ -157,6 +255,10 @@ OutputFile::~OutputFile() {
   if (fd_ >= 0) close(fd_);
   if (!temp_.empty()) unlink(temp_.c_str());
   UnregisterTemporary(slot_);
+  // What a committed file replaced, no longer needed.
+  if (!oldName_.empty()) unlink(oldName_.c_str());
+  UnregisterTemporary(oldSlot_);
+  if (oldFd_ >= 0) close(oldFd_);
 }
 
 void OutputFile::Fail() const { throw ExportError(target_ + ": " + std::strerror(errno)); }
@@ -231,7 +333,7 @@ void OutputFile::Commit() {
   }
   if (fsync(fd_) != 0) Fail();
   if (inPlace_) {
-    CopyIntoTarget();
+    CopyIntoTarget(fd_);
   } else {
     if (temp_.empty()) LinkUnnamed();
     if (!temp_.empty() && rename(temp_.c_str(), resolved_.c_str()) != 0) Fail();
@@ -246,6 +348,118 @@ void OutputFile::Commit() {
   }
 }
 
+void OutputFile::CommitUndoably() {
+  struct stat made {};
+  if (replaces_) {
+    if (exists_) KeepOld();
+    if (oldName_.empty() && oldFd_ < 0 && fstat(fd_, &made) != 0) Fail();
+  }
+  Commit();
+  committedUndoably_ = replaces_;
+  madeDevice_ = made.st_dev;
+  madeInode_ = made.st_ino;
+}
+
+// What stands at the target, kept for Undo: a second name for the file that the rename then
+// replaces, or, for a file rewritten in place, a copy of its bytes (in a temporary file whose
+// name is gone at once). Nothing when it has gone since.
+void OutputFile::KeepOld() {
+  if (!inPlace_) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      std::string name = NewTemporaryName(oldSlot_);
+      if (link(resolved_.c_str(), name.c_str()) == 0) {
+        oldName_ = std::move(name);
+        return;
+      }
+      const int error = errno;
+      UnregisterTemporary(oldSlot_);
+      if (error == ENOENT) return;
+      errno = error;
+      if (errno != EEXIST) Fail();
+    }
+    errno = EEXIST;
+    Fail();
+  }
+  int old;
+  do {
+    old = open(resolved_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  } while (old < 0 && errno == EINTR);
+  if (old < 0 && errno == ENOENT) return;
+  if (old < 0) Fail();
+  std::unique_ptr<int, void (*)(int*)> closer(&old, [](int* fd) { close(*fd); });
+  struct stat status {};
+  if (fstat(old, &status) != 0) Fail();
+  if (!S_ISREG(status.st_mode)) throw OutputRefused(target_, ReasonOf(status.st_mode));
+  std::string pattern = TemporaryPattern();
+  const int copy = mkostemp(pattern.data(), O_CLOEXEC);
+  if (copy < 0) Fail();
+  unlink(pattern.c_str());
+  oldFd_ = copy;
+  if (!CopyRange(old, copy, 0, status.st_size)) Fail();
+}
+
+void OutputFile::Undo() {
+  if (!std::exchange(committedUndoably_, false)) return;
+  if (!oldName_.empty()) {
+    if (rename(oldName_.c_str(), resolved_.c_str()) != 0) {
+      // The old file stays under that name rather than be removed with this object.
+      const int error = errno;
+      oldName_.clear();
+      UnregisterTemporary(oldSlot_);
+      errno = error;
+      Fail();
+    }
+    oldName_.clear();
+    UnregisterTemporary(oldSlot_);
+  } else if (oldFd_ >= 0) {
+    CopyIntoTarget(oldFd_);
+  } else if (madeInode_ != 0) {
+    struct stat now {};
+    if (lstat(resolved_.c_str(), &now) == 0 && now.st_dev == madeDevice_ && now.st_ino == madeInode_)
+      unlink(resolved_.c_str());
+  }
+}
+
+void RequireNoInputWritten(std::span<const std::string> outputs,
+                           std::span<const std::string> inputs) {
+  for (const std::string& output : outputs) {
+    struct stat written {};
+    if (output == "-" || stat(output.c_str(), &written) != 0) continue;
+    for (const std::string& input : inputs) {
+      struct stat read {};
+      if (!input.empty() && stat(input.c_str(), &read) == 0 && read.st_dev == written.st_dev &&
+          read.st_ino == written.st_ino)
+        throw OutputRefused(output, OutputRefused::Reason::kIsInput, input);
+    }
+  }
+}
+
+void CommitTogether(std::span<const std::unique_ptr<OutputFile>> files) {
+  std::size_t done = 0;
+  try {
+    for (; done < files.size(); ++done) files[done]->CommitUndoably();
+  } catch (...) {
+    while (done-- > 0) {
+      try {
+        files[done]->Undo();
+      } catch (const ExportError&) {
+        // Left as committed: the first failure is the one to tell.
+      }
+    }
+    throw;
+  }
+}
+
+std::string OutputFile::NewTemporaryName(TemporarySlot*& slot) const {
+  std::string pattern = TemporaryPattern();
+  const int probe = mkostemp(pattern.data(), O_CLOEXEC);
+  if (probe < 0) Fail();
+  close(probe);
+  unlink(pattern.c_str());
+  slot = RegisterTemporary(pattern);
+  return pattern;
+}
+
 // Names the unnamed temporary file: as the target itself when there is none yet, else as a
 // temporary name that the rename then moves over the target.
 void OutputFile::LinkUnnamed() {
@@ -257,12 +471,7 @@ void OutputFile::LinkUnnamed() {
   }
   // A name of our own that no one else uses: made by mkstemp, then linked over at once.
   for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string pattern = TemporaryPattern();
-    const int probe = mkostemp(pattern.data(), O_CLOEXEC);
-    if (probe < 0) Fail();
-    close(probe);
-    unlink(pattern.c_str());
-    slot_ = RegisterTemporary(pattern);
+    std::string pattern = NewTemporaryName(slot_);
     if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, pattern.c_str(), AT_SYMLINK_FOLLOW) == 0) {
       temp_ = pattern;
       return;
@@ -274,30 +483,34 @@ void OutputFile::LinkUnnamed() {
   Fail();
 }
 
-// A file with several hard links is rewritten where it is, so that every name keeps seeing it;
-// the bytes come from the complete temporary file, so a failed export never gets this far.
-void OutputFile::CopyIntoTarget() {
+// A file with several hard links is rewritten where it is, so that every name keeps seeing
+// it, from `from`, a complete file. Room for every new byte is reserved before any old byte
+// changes (blocks past the old end and in any holes, the size kept), so that a full disk
+// fails here with the file as it was; where the file system reserves nothing, the part past
+// the old end is written first and cut off again when it does not fit. What then overwrites
+// the old bytes needs no new room (except on file systems that copy on write).
+void OutputFile::CopyIntoTarget(int from) {
   int target;
   do {
-    target = open(resolved_.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY);
+    target = open(resolved_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   } while (target < 0 && errno == EINTR);
+  if (target < 0 && errno == ENXIO) throw OutputRefused(target_, OutputRefused::Reason::kFifo);
   if (target < 0) Fail();
   std::unique_ptr<int, void (*)(int*)> closer(&target, [](int* fd) { close(*fd); });
-  const off_t size = lseek(fd_, 0, SEEK_CUR);
-  std::vector<char> buffer(1 << 16);
-  for (off_t at = 0; at < size;) {
-    const ssize_t got = pread(fd_, buffer.data(), buffer.size(), at);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) Fail();
-    std::string_view chunk(buffer.data(), static_cast<std::size_t>(got));
-    while (!chunk.empty()) {
-      const ssize_t n = write(target, chunk.data(), chunk.size());
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) Fail();
-      chunk.remove_prefix(static_cast<std::size_t>(n));
-    }
-    at += got;
+  struct stat now {}, source {};
+  if (fstat(target, &now) != 0 || fstat(from, &source) != 0) Fail();
+  if (!S_ISREG(now.st_mode)) throw OutputRefused(target_, ReasonOf(now.st_mode));
+  const off_t size = source.st_size, old = now.st_size;
+  const bool reserved = size == 0 || fallocate(target, FALLOC_FL_KEEP_SIZE, 0, size) == 0;
+  if (!reserved && errno != EOPNOTSUPP && errno != ENOSYS) Fail();
+  if (!reserved && size > old && !CopyRange(from, target, old, size)) {
+    const int error = errno;
+    [[maybe_unused]] const int ignored = ftruncate(target, old);
+    errno = error;
+    Fail();
   }
+  if (!CopyRange(from, target, 0, reserved ? size : std::min(size, old))) Fail();
+  if (size < old && ftruncate(target, size) != 0) Fail();
   if (fsync(target) != 0) Fail();
 }
 

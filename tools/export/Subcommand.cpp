@@ -151,14 +151,17 @@ std::string Reason(const CLI::ParseError& error, const Entry& entry,
       if (option->count() == 0) return message;
   }
   if (dynamic_cast<const CLI::ArgumentMismatch*>(&error) != nullptr) {
-    // "--output: 1 required FILE missing": the option as it was typed needs its value.
+    // "--output: 1 required FILE missing": the option as it was typed needs its value;
+    // "--speed: At Most 1 required but received 2": it was given twice.
     const std::string what = error.what();
     for (const CLI::Option* option : app.get_options()) {
       if (what.rfind(option->get_name() + ':', 0) != 0) continue;
       const auto typed = std::find_if(args.rbegin(), args.rend(), [&](const std::string& a) {
-        return option->check_name(a);
+        return option->check_name(a.substr(0, a.find('=')));
       });
-      return (typed != args.rend() ? *typed : option->get_name()) + " needs a value";
+      const std::string name = typed != args.rend() ? typed->substr(0, typed->find('=')) : option->get_name();
+      if (option->count() > 1) return name + " can be given only once";
+      return name + " needs a value";
     }
   }
   if (dynamic_cast<const CLI::ExtrasError*>(&error) != nullptr && !app.remaining().empty()) {

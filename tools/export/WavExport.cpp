@@ -388,7 +388,7 @@ void ExportWav(const RowSet& rows, const ExportOptions& options, int synths,
                ExportProgress* progress) {
   const std::int64_t frames = WavFrameCount(PieceLengthMs(rows));
   RequireWavLength(frames, options.output);
-  OutputFile out(options.output);
+  OutputFile out(options.output, options.accepts);
   out.Write(WavHeader(frames));
   std::vector<float> interleaved;
   std::string bytes;

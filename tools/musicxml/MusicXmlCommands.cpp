@@ -40,7 +40,8 @@ Notes and rests of zero or negative length take no time and are left out.
 
 constexpr const char* kMusicXmlClosing =
     R"(Exit status: 0 written; 1 an input file is missing or unreadable, or the output cannot be
-written (nothing is left behind); 2 wrong usage.
+written (nothing is left behind); 2 wrong usage, also an output that is one of the inputs or
+whose extension is not .musicxml or .xml but another format's (.mxl, .pdf, ...).
 
 Example:
   tindral-cli musicxml -o song.musicxml --instrument 2=40 melody.txt violin.txt
@@ -71,7 +72,8 @@ finding, as SCORE: part "NAME", measure N: message (in Chinese when the locale i
 
 constexpr const char* kImportClosing =
     R"(Exit status: 0 written; 1 the score cannot be read (not XML, not MusicXML, too large,
-declares entities) or the files cannot be written (nothing is left behind); 2 wrong usage.
+declares entities) or the files cannot be written (nothing is left behind, and the files it
+would replace stay as they were); 2 wrong usage.
 
 Example:
   tindral-cli import -o song/ song.mxl
@@ -95,6 +97,8 @@ class MusicXmlSubcommand : public Subcommand {
 
 int MusicXmlSubcommand::Run(std::ostream&, std::ostream& err) {
   ExportOptions options = ReadRowArguments(arguments_);
+  static constexpr std::string_view kExtensions[] = {"musicxml", "xml"};
+  RequireOutputExtension(options.output, Name(), "uncompressed MusicXML", kExtensions);
   options.warn = [&err](const std::string& w) { err << "tindral-cli musicxml: " << w << "\n"; };
   try {
     options = ReadSongRows(options);  // a song's rows by name, for the notes below

@@ -452,7 +452,7 @@ std::vector<MusicXmlRowNote> ExportMusicXml(const ExportOptions& options) {
   ExportOptions asWritten = options;  // the practice is drawn from what is written
   asWritten.practice = {};
   const MusicXmlDocument doc = EngraveMusicXml(LoadRows(asWritten), options.practice);
-  OutputFile out(options.output);
+  OutputFile out(options.output, options.accepts);
   out.Write(doc.text);
   out.Commit();
   return doc.notes;

@@ -230,19 +230,18 @@ void WriteImport(const ImportPlan& plan, const std::string& dir) {
   struct stat st{};
   if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
     throw ExportError(dir + ": not a folder");
-  std::vector<std::string> committed;
+  // Every file or none: a failure puts back what the files already committed replaced (and
+  // removes those that are new). A folder's files are files: a pipe or a device named like one
+  // is refused, not waited on.
   try {
     std::vector<std::unique_ptr<OutputFile>> files;
     for (const ImportedRow& row : plan.rows) {
-      files.push_back(std::make_unique<OutputFile>(dir + "/" + row.fileName));
+      files.push_back(std::make_unique<OutputFile>(dir + "/" + row.fileName,
+                                                   OutputFile::Accepts::kFileOnly));
       files.back()->Write(row.text);
     }
-    for (std::size_t i = 0; i < files.size(); ++i) {
-      files[i]->Commit();
-      committed.push_back(dir + "/" + plan.rows[i].fileName);
-    }
+    CommitTogether(files);
   } catch (const ExportError&) {
-    for (const std::string& path : committed) ::unlink(path.c_str());
     if (made) ::rmdir(dir.c_str());
     throw;
   }

@@ -27,7 +27,9 @@ struct ImportPlan {
 // reader lengths come nearest the score's timing. `source` names the file in the findings.
 ImportPlan PlanImport(const XmlScore& score, const std::string& source, CheckLanguage language);
 
-// Writes every row's file into `dir` (made when missing), all or nothing. Throws ExportError.
+// Writes every row's file into `dir` (made when missing), all or nothing: when one cannot be
+// written, the files it would have replaced are left as they were. Only files: a name that is
+// a pipe or a device is refused (OutputRefused). Throws ExportError.
 void WriteImport(const ImportPlan& plan, const std::string& dir);
 
 // The score files (*.txt) and song files (*.tindral) in `dir`, sorted by name: what an earlier

@@ -282,7 +282,7 @@ class RenderSubcommand : public Subcommand {
 bool DrawsTo(const std::string& path) { return FormatOf(path).has_value(); }
 
 void DrawRows(const RowSet& rows, const std::string& output, ExportProgress* progress,
-              int transpose, bool oneImage) {
+              int transpose, bool oneImage, OutputFile::Accepts accepts) {
   const std::optional<Format> format = FormatOf(output);
   if (!format) throw ExportError(output + ": the name must end in .svg, .png or .pdf");
   ReportProgress(progress, 0);
@@ -329,13 +329,20 @@ void DrawRows(const RowSet& rows, const std::string& output, ExportProgress* pro
     throw ExportError(output + ": not enough memory to draw these scores");
   }
   ReportProgress(progress, 0.9);
+  // No page may be one of the scores: the page names are known only now.
+  std::vector<std::string> names;
+  for (std::size_t page = 0; page < pages.size(); ++page)
+    names.push_back(pages.size() == 1 ? output : PageName(output, page + 1));
+  std::vector<std::string> inputs;
+  for (const Row& row : rows) inputs.push_back(row.FileName());
+  RequireNoInputWritten(names, inputs);
   // Every page written before any takes its name: all of them, or none.
   std::vector<std::unique_ptr<OutputFile>> files;
   for (std::size_t page = 0; page < pages.size(); ++page) {
-    files.push_back(std::make_unique<OutputFile>(pages.size() == 1 ? output : PageName(output, page + 1)));
+    files.push_back(std::make_unique<OutputFile>(names[page], accepts));
     files.back()->Write(std::string_view(pages[page].constData(), static_cast<std::size_t>(pages[page].size())));
   }
-  for (const auto& file : files) file->Commit();
+  CommitTogether(files);
   if (progress) progress->Report(1);
 }
 
@@ -366,6 +373,10 @@ int RenderSubcommand::Run(std::ostream&, std::ostream& err) {
 
   try {
     DrawRows(LoadRows(options), options.output, nullptr, options.practice.transpose, oneImage_);
+  } catch (const OutputRefused& e) {
+    if (e.Why() == OutputRefused::Reason::kIsInput) throw UsageError(e.what());
+    err << "tindral-cli render: " << e.what() << "\n";
+    return kExitFailed;
   } catch (const ExportError& e) {
     err << "tindral-cli render: " << e.what() << "\n";
     return kExitFailed;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "ExportProgress.h"
+#include "OutputFile.h"
 #include "Row.h"
 #include "Subcommand.h"
 
@@ -24,11 +25,13 @@ bool DrawsTo(const std::string& path);
 // not at all; the key of every row but the percussion row `transpose` semitones moved. SVG and
 // PNG come in pages of A4's shape like the PDF: a score of several pages is written as
 // NAME-1.png, NAME-2.png, ... (no NAME.png), one of one page as `output`; with `oneImage`, as
-// one picture, refused (ExportError) beyond 32767 pixels. Needs a QGuiApplication; any thread
-// may call it. Throws ExportError, and ExportCancelled (nothing written) once `progress` is
-// cancelled.
+// one picture, refused (ExportError) beyond 32767 pixels. No file it writes may be one of the
+// rows' scores (RequireNoInputWritten: each page's name is checked once it is known). Each is
+// an OutputFile that `accepts` what it says. Needs a QGuiApplication; any thread may call it.
+// Throws ExportError, and ExportCancelled (nothing written) once `progress` is cancelled.
 void DrawRows(const RowSet& rows, const std::string& output, ExportProgress* progress = nullptr,
-              int transpose = 0, bool oneImage = false);
+              int transpose = 0, bool oneImage = false,
+              OutputFile::Accepts accepts = OutputFile::Accepts::kAnything);
 int RenderCommand(std::span<const std::string> args, std::ostream& out, std::ostream& err);
 std::string RenderHelp();
 

@@ -13,6 +13,7 @@ void ExportRowsAs(ExportKind kind, tindral::RowSet rows, const std::string& path
                   tindral::ExportProgress& progress) {
   tindral::ExportOptions options;
   options.output = path;
+  options.accepts = tindral::OutputFile::Accepts::kFileOnly;  // never waits on a pipe
   // MusicXML is drawn from what is written, the practice given to it; the others take the
   // readings as they play.
   if (kind != ExportKind::MusicXml)
@@ -30,12 +31,14 @@ void ExportRowsAs(ExportKind kind, tindral::RowSet rows, const std::string& path
     }
     case ExportKind::Pdf:
     case ExportKind::Svg:
-    case ExportKind::Png: tindral::DrawRows(rows, path, &progress, practice.transpose); return;
+    case ExportKind::Png: tindral::DrawRows(rows, path, &progress, practice.transpose, false,
+                                      tindral::OutputFile::Accepts::kFileOnly);
+      return;
     case ExportKind::MusicXml: {
       tindral::ReportProgress(&progress, 0);
       const tindral::MusicXmlDocument document = tindral::EngraveMusicXml(rows, practice);
       tindral::ReportProgress(&progress, 0.9);
-      tindral::OutputFile file(path);
+      tindral::OutputFile file(path, tindral::OutputFile::Accepts::kFileOnly);
       file.Write(document.text);
       file.Commit();
       progress.Report(1);
