@@ -6,6 +6,7 @@
 #include <ostream>
 #include <string>
 
+#include "ScoreFileCheck.h"
 #include "ScoreReadError.h"
 #include "TMusicBook.h"
 
@@ -23,16 +24,20 @@ its length in milliseconds.
 constexpr const char* kEventsClosing =
     "Exit status: 0 read; 1 no such score file, or it cannot be read; 2 wrong usage.\n";
 
-// Why `name` was not read as a score: nothing is there, or it is no file.
+// Why `name` was not read as a score: nothing is there, or it is no file (the window's rule,
+// FindFileProblem, with the kind of thing named).
 std::string WhyNoScore(const std::string& name) {
+  switch (FindFileProblem(name).problem) {
+    case FileProblem::kMissing: return "no such file: " + name;
+    case FileProblem::kFolder: return name + ": is a folder, not a score file";
+    case FileProblem::kNotRegular: break;
+    default: return "cannot read " + name;
+  }
   struct stat status {};
-  if (stat(name.c_str(), &status) != 0) return "no such file: " + name;
-  const char* what = S_ISDIR(status.st_mode)    ? "a folder"
-                     : S_ISFIFO(status.st_mode) ? "a named pipe (FIFO)"
-                     : S_ISSOCK(status.st_mode) ? "a socket"
-                     : S_ISREG(status.st_mode)  ? nullptr
-                                                : "a device";
-  if (what == nullptr) return "cannot read " + name;
+  const bool known = stat(name.c_str(), &status) == 0;
+  const char* what = known && S_ISFIFO(status.st_mode)   ? "a named pipe (FIFO)"
+                     : known && S_ISSOCK(status.st_mode) ? "a socket"
+                                                         : "a device";
   return name + ": is " + std::string(what) + ", not a score file";
 }
 

@@ -55,10 +55,13 @@ outside=$(grep -v '^/usr/\(bin\|share\|libexec/tindral\)/' <<<"$files" |
 unpacked=$out/unpacked
 dpkg-deb -x "$deb" "$unpacked"
 for program in usr/bin/tindral usr/bin/tindral-cli usr/libexec/tindral/tindral-cli-media; do
-  readelf -d "$unpacked/$program" | grep -q 'BIND_NOW\|FLAGS_1.* NOW' ||
-    fail "$program is not linked with -z now"
-  readelf -lW "$unpacked/$program" | grep -q GNU_RELRO || fail "$program has no RELRO segment"
-  nm -D --undefined-only "$unpacked/$program" | grep -q '__[a-z0-9_]*_chk' ||
+  # Read whole before grep -q: under pipefail, a reader cut off by grep's early exit fails.
+  dynamic=$(readelf -d "$unpacked/$program") headers=$(readelf -lW "$unpacked/$program")
+  imports=$(nm -D --undefined-only "$unpacked/$program")
+  grep -q 'BIND_NOW\|FLAGS_1.* NOW' <<<"$dynamic" || fail "$program is not linked with -z now"
+  grep -q GNU_RELRO <<<"$headers" || fail "$program has no RELRO segment"
+  grep -q '__stack_chk_fail' <<<"$imports" || fail "$program has no stack protector"
+  grep -q '__[a-z0-9_]*printf_chk\|__mem[a-z]*_chk' <<<"$imports" ||
     fail "$program calls no checked C library function (_FORTIFY_SOURCE is off)"
 done
 

@@ -70,13 +70,15 @@ TEST_F(CliTest, EventsOfAnEmptyMelody) {
 }
 
 TEST_F(CliTest, MissingFile) {
-  const std::string name = (dir_ / "nothing.txt").string();
-  for (const std::string& missing : {name, dir_.string()}) {
-    const CliRun run = Cli("events '" + missing + "'");
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, "tindral-cli: no such file: " + missing + "\n");
-  }
+  const std::string missing = (dir_ / "nothing.txt").string();
+  const CliRun run = Cli("events '" + missing + "'");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "tindral-cli: no such file: " + missing + "\n");
+  // A folder is there, but is no score (the command line's table has the other kinds).
+  const CliRun folder = Cli("events '" + dir_.string() + "'");
+  EXPECT_EQ(folder.status, 1);
+  EXPECT_EQ(folder.err, "tindral-cli: " + dir_.string() + ": is a folder, not a score file\n");
 }
 
 TEST_F(CliTest, ReadErrorPrintsTheErrorText) {
