@@ -312,6 +312,8 @@ bool PlaySession::Pause() {
   // Suspend itself says whether it halted the player: a player that finishes while Pause
   // runs is not counted as halted, so Continue and the progress agree with it.
   ForEachPlayer([&](TPlayMIDI& player) { halted = player.Suspend() || halted; });
+  // Every row falls silent at once: each player ends its note on its own thread, all together.
+  ForEachPlayer([](TPlayMIDI& player) { player.WaitSilent(); });
   paused_ = true;
   if (listener_) listener_->StateChanged();
   return halted;

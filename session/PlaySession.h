@@ -109,8 +109,10 @@ class PlaySession {
   void Stop();
 
   // Pause halts every player that is playing, Continue lets every halted one go on; each
-  // returns true when there was one (the progress stops or goes on then). Paused() is the
-  // state the user last chose: true from Pause until Continue or Stop.
+  // returns true when there was one (the progress stops or goes on then). Pause returns with
+  // every row silent (the sounding notes have had their note offs); Continue sounds each halted
+  // note again for what is left of it, then the rows go on (TPlayMIDI::Suspend). Paused() is
+  // the state the user last chose: true from Pause until Continue or Stop.
   bool Pause();
   bool Continue();
   bool Paused() const { return paused_; }
