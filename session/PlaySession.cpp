@@ -111,7 +111,8 @@ std::int64_t PlaySession::MakeClickPlayers(
 
 void PlaySession::MakeClicks(Clicks& clicks, TMusicBook book) {
   clicks.book = std::move(book);
-  clicks.player = std::make_unique<TPlayMIDI>(clicks.book, clickSettings_, slot_, clock_);
+  const auto index = static_cast<int>(&clicks - clicks_.data());
+  clicks.player = std::make_unique<TPlayMIDI>(clicks.book, clickSettings_, clickChannel_.Player(index), clock_);
   clicks.player->player = kPercussionRow;
 }
 

@@ -243,7 +243,9 @@ class PlaySession {
   void MakeClicks(Clicks& clicks, TMusicBook book);  // a player of `book`, not started
   static std::int64_t LongestMs(const std::vector<std::shared_ptr<const RowReading>>& readings);
   RowSettings clickSettings_;
-  std::array<Clicks, 2> clicks_;
+  // What the clicks' players send to: one click at a time on their channel. Before them.
+  ClickChannel clickChannel_{slot_};
+  std::array<Clicks, ClickChannel::kPlayers> clicks_;
   double totalTime_ = 0;
   double playedTime_ = 0;
   double leadInLeft_ = 0;  // seconds of the count-in the progress has still to wait

@@ -281,6 +281,31 @@ TEST(MetronomeBook, ClicksOnEveryBeatWithinBounds) {
             static_cast<std::size_t>(tindral::kMaxMetronomeBeats));  // a click of no rest, a beat
 }
 
+// The count-in's and the metronome's players share the clicks' channel: a click that starts
+// ends the other player's that still sounds, and that one's late note off is left out.
+TEST(ClickChannel, SoundsOneClickAtATime) {
+  tindral::RecordingOutput out;
+  tindral::ClickChannel channel(out);
+  const auto p = static_cast<std::uint8_t>(tindral::kPercussionRow);
+  channel.Player(0).Send(midi::ChangeProgram(p, 0));
+  channel.Player(0).Send(midi::NoteOn(p, kLo, 90));
+  channel.Player(1).Send(midi::ChangeProgram(p, 0));
+  channel.Player(1).Send(midi::NoteOn(p, kHi, 90));  // the first still sounds
+  channel.Player(0).Send(midi::NoteOff(p, kLo, 90));  // its own, too late
+  channel.Player(1).Send(midi::NoteOff(p, kHi, 90));
+  channel.Player(1).Send(midi::NoteOn(p, kLo, 90));
+  channel.Player(0).Send(midi::NoteOff(p, kLo, 90));  // not its click
+  channel.Player(1).Send(midi::NoteOff(p, kLo, 90));
+  std::vector<std::uint32_t> sent;
+  for (const auto& e : out.Messages()) sent.push_back(e.message);
+  const std::vector<std::uint32_t> expected = {
+      midi::ChangeProgram(p, 0), midi::NoteOn(p, kLo, 90), midi::ChangeProgram(p, 0),
+      midi::NoteOff(p, kLo, 0),  midi::NoteOn(p, kHi, 90), midi::NoteOff(p, kHi, 90),
+      midi::NoteOn(p, kLo, 90),  midi::NoteOff(p, kLo, 90)};
+  EXPECT_EQ(sent, expected);
+  EXPECT_EQ(out.SoundingNotes(), 0);
+}
+
 struct PractisedCase {
   const char* title;
   std::string score;
