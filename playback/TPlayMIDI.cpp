@@ -82,8 +82,14 @@ bool TPlayMIDI::Suspend() {
   if (suspended_ || finished_) return false;
   suspended_ = true;
   suspendedAt_ = clock_.Now();
-  // No wake-up: the player notices at the end of its wait under way and holds there.
+  // The player wakes to end its note, or holds at the end of the wait under way.
+  clock_.Notify(wake_);
   return true;
+}
+
+void TPlayMIDI::WaitSilent() {
+  std::unique_lock lock(mutex_);
+  silent_.wait(lock, [this] { return !sounding_; });
 }
 
 void TPlayMIDI::Resume() {
@@ -161,6 +167,41 @@ bool TPlayMIDI::WaitUntilOffset(milliseconds offset) {
   return false;
 }
 
+bool TPlayMIDI::SoundUntil(int row, const TNote& note, milliseconds end) {
+  std::unique_lock lock(mutex_);
+  // The first note on goes out even when the player comes late to it (its note off follows
+  // at once); after a halt, only while some of the note is left.
+  bool first = true;
+  for (;;) {
+    const bool over = !stopRequested_ && !suspended_ && clock_.Now() >= MomentOf(end);
+    if (!sounding_ && !stopRequested_ && !suspended_ && (first || !over)) {
+      sounding_ = true;
+      lock.unlock();
+      // The row's instrument and volume as they are when each message goes out.
+      const std::uint8_t program = tindral::ProgramForRow(row, row_.instrument.load());
+      const tindral::EventMessages messages =
+          tindral::MessagesOfEvent(row, note, program, row_.velocity.load());
+      if (!first) out_.Send(messages.programChange);
+      out_.Send(*messages.noteOn);
+      first = false;
+      lock.lock();
+      continue;
+    }
+    if (sounding_ && (stopRequested_ || suspended_ || over)) {
+      lock.unlock();
+      const std::uint8_t program = tindral::ProgramForRow(row, row_.instrument.load());
+      out_.Send(*tindral::MessagesOfEvent(row, note, program, row_.velocity.load()).noteOff);
+      lock.lock();
+      sounding_ = false;
+      silent_.notify_all();
+      continue;
+    }
+    if (stopRequested_) return false;
+    if (over) return true;
+    clock_.WaitUntil(lock, wake_, suspended_ ? tindral::Clock::TimePoint::max() : MomentOf(end));
+  }
+}
+
 void TPlayMIDI::Execute() {
 #ifdef __linux__
   // Wake-ups as close to the deadline as the kernel can make them (default slack is 50 us).
@@ -203,15 +244,11 @@ void TPlayMIDI::Execute() {
         goOn = false;
         break;
       }
-      // The row's instrument and volume as they are when each message goes out.
+      // The row's instrument as it is when the event starts.
       const std::uint8_t program = tindral::ProgramForRow(row, row_.instrument.load());
-      const tindral::EventMessages messages =
-          tindral::MessagesOfEvent(row, note, program, row_.velocity.load());
-      out_.Send(messages.programChange);
-      if (messages.noteOn) out_.Send(*messages.noteOn);
-      goOn = WaitUntilOffset(base + milliseconds(part->endMs));
-      if (messages.noteOn)
-        out_.Send(*tindral::MessagesOfEvent(row, note, program, row_.velocity.load()).noteOff);
+      out_.Send(tindral::MessagesOfEvent(row, note, program, row_.velocity.load()).programChange);
+      const milliseconds end = base + milliseconds(part->endMs);
+      goOn = tindral::EventSounds(note) ? SoundUntil(row, note, end) : WaitUntilOffset(end);
     }
     // The next pass starts at the loop's end, also where the score ends before it.
     if (!stretch.loop || !goOn) break;

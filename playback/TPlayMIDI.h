@@ -59,12 +59,18 @@ class TPlayMIDI {
   void Terminate();
   void WaitFor();
 
-  // Halts the player where it is (a sounding note keeps sounding); the rest of the wait under
-  // way is kept and finishes after Resume: time paused does not count. A player halted after
-  // its last event stays unfinished (and Suspended) until Resume. True when this call halted
-  // it; false when it was halted already or has finished.
+  // Halts the player where it is: the note it sounds gets its note off at once (on the player
+  // thread; WaitSilent waits for it), and the rest of the wait under way is kept and finishes
+  // after Resume: time paused does not count. Resume sounds the halted note again (its program
+  // change, then its note on, with the row's instrument and volume as they are then) for what
+  // is left of it, none when nothing is. A player halted after its last event stays unfinished
+  // (and Suspended) until Resume. True when this call halted it; false when it was halted
+  // already or has finished.
   bool Suspend();
   void Resume();
+  // Returns once the player sounds no note: at once when none sounds; after Suspend (or
+  // Terminate), as soon as its thread has sent the note off. Not on the player's own thread.
+  void WaitSilent();
 
   // Plays on at `speed` times the written tempo (1: as written), from `at` on: the score's
   // position at that moment stays, the rest of the wait under way and every later one are
@@ -82,6 +88,11 @@ class TPlayMIDI {
   // Waits until the moment the score reaches `offset` (from its start), holding while halted.
   // Returns false at a stop request. Runs on the player thread.
   bool WaitUntilOffset(std::chrono::milliseconds offset);
+  // Sounds `note` (a key 1-127, moved as it is played) on channel `row` until the score reaches
+  // `end`: its note on at once, its note off at `end`, at a stop request or when halted, and its
+  // note on again after a halt while some of it is left. Returns false at a stop request. Runs
+  // on the player thread, after the event's program change.
+  bool SoundUntil(int row, const TNote& note, std::chrono::milliseconds end);
   // When the score reaches `offset`, and where it is at `now` (not paused); mutex_ held.
   tindral::Clock::TimePoint MomentOf(std::chrono::milliseconds offset) const;
   std::chrono::nanoseconds ScoreAt(tindral::Clock::TimePoint now) const;
@@ -103,6 +114,8 @@ class TPlayMIDI {
   bool finished_ = false;
   bool stopRequested_ = false;
   bool suspended_ = false;
+  bool sounding_ = false;  // a note on sent, its note off not yet
+  std::condition_variable silent_;  // sounding_ became false
   tindral::PlayStretch stretch_;  // what of the score it plays, set by Start
   // The events that start before this moment of the score's running time (passes and lead-in
   // counted, from the anchor's origin) are left out: StartAlong's.

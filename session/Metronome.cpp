@@ -5,6 +5,7 @@
 #include <map>
 #include <optional>
 
+#include "MidiMessage.h"
 #include "PlayRules.h"
 
 namespace tindral {
@@ -88,6 +89,30 @@ TMusicBook MetronomeBook(const Beats& beats, std::int64_t lengthMs) {
   for (std::int64_t i = 0; i * beats.beatMs < lengthMs && i < kMaxMetronomeBeats; ++i) AddBeat(book, beats, i);
   book.ptr = static_cast<std::int32_t>(book.Melody.size());
   return book;
+}
+
+ClickChannel::ClickChannel(MidiOutput& out) : out_(out) {
+  for (int i = 0; i < kPlayers; ++i) {
+    players_[i].channel = this;
+    players_[i].index = i;
+  }
+}
+
+void ClickChannel::Send(int player, std::uint32_t message) {
+  const std::uint8_t status = midi::Status(message) & midi::kStatusMask;
+  const bool on = status == midi::kNoteOnStatus && midi::Data2(message) > 0;
+  const bool off = status == midi::kNoteOffStatus || status == midi::kNoteOnStatus;
+  // Under the lock, so that what goes out keeps the order decided here.
+  std::lock_guard lock(mutex_);
+  if (on) {
+    if (owner_ >= 0) out_.Send(noteOff_);
+    owner_ = player;
+    noteOff_ = midi::NoteOff(midi::Status(message) & midi::kChannelMask, midi::Data1(message), 0);
+  } else if (off) {
+    if (owner_ != player || midi::Data1(message) != midi::Data1(noteOff_)) return;
+    owner_ = -1;
+  }
+  out_.Send(message);
 }
 
 TMusicBook CountInBook(const Beats& beats) {

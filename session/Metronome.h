@@ -1,9 +1,13 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
+#include <mutex>
+#include <string>
 #include <vector>
 
+#include "MidiOutput.h"
 #include "Row.h"
 #include "TMusicBook.h"
 
@@ -45,5 +49,39 @@ inline constexpr std::int64_t kMaxMetronomeBeats = std::int64_t{1} << 18;
 TMusicBook MetronomeBook(const Beats& beats, std::int64_t lengthMs);
 // One bar of clicks: what is heard before the rows start.
 TMusicBook CountInBook(const Beats& beats);
+
+// The count-in's and the metronome's players click on one channel, each on a thread of its own.
+// Their clicks are apart in the score's time, yet a player that wakes late (a busy machine) or
+// halts or goes on a moment after the other could start one's click while the other's still
+// sounds. Both send through one ClickChannel, which keeps one click sounding at a time: a
+// click that starts ends the one that still sounds, whose own note off is then left out, and
+// a player's note off of a click that is not its own is left out too. Program changes pass.
+// Thread-safe; `out` must outlive it.
+class ClickChannel {
+ public:
+  static constexpr int kPlayers = 2;
+  explicit ClickChannel(MidiOutput& out);
+  ClickChannel(const ClickChannel&) = delete;
+  ClickChannel& operator=(const ClickChannel&) = delete;
+
+  // What click player `player` (0 to kPlayers-1) sends to.
+  MidiOutput& Player(int player) { return players_[player]; }
+
+ private:
+  class Sender : public MidiOutput {
+   public:
+    void Send(std::uint32_t message) override { channel->Send(index, message); }
+    std::string Name() const override { return "clicks"; }
+    ClickChannel* channel = nullptr;
+    int index = 0;
+  };
+  void Send(int player, std::uint32_t message);
+
+  MidiOutput& out_;
+  std::mutex mutex_;
+  int owner_ = -1;  // the player whose click sounds, -1 for none; guarded by mutex_
+  std::uint32_t noteOff_ = 0;  // that click's note off
+  std::array<Sender, kPlayers> players_;
+};
 
 }  // namespace tindral

@@ -111,7 +111,8 @@ std::int64_t PlaySession::MakeClickPlayers(
 
 void PlaySession::MakeClicks(Clicks& clicks, TMusicBook book) {
   clicks.book = std::move(book);
-  clicks.player = std::make_unique<TPlayMIDI>(clicks.book, clickSettings_, slot_, clock_);
+  const auto index = static_cast<int>(&clicks - clicks_.data());
+  clicks.player = std::make_unique<TPlayMIDI>(clicks.book, clickSettings_, clickChannel_.Player(index), clock_);
   clicks.player->player = kPercussionRow;
 }
 
@@ -312,6 +313,8 @@ bool PlaySession::Pause() {
   // Suspend itself says whether it halted the player: a player that finishes while Pause
   // runs is not counted as halted, so Continue and the progress agree with it.
   ForEachPlayer([&](TPlayMIDI& player) { halted = player.Suspend() || halted; });
+  // Every row falls silent at once: each player ends its note on its own thread, all together.
+  ForEachPlayer([](TPlayMIDI& player) { player.WaitSilent(); });
   paused_ = true;
   if (listener_) listener_->StateChanged();
   return halted;

@@ -109,8 +109,10 @@ class PlaySession {
   void Stop();
 
   // Pause halts every player that is playing, Continue lets every halted one go on; each
-  // returns true when there was one (the progress stops or goes on then). Paused() is the
-  // state the user last chose: true from Pause until Continue or Stop.
+  // returns true when there was one (the progress stops or goes on then). Pause returns with
+  // every row silent (the sounding notes have had their note offs); Continue sounds each halted
+  // note again for what is left of it, then the rows go on (TPlayMIDI::Suspend). Paused() is
+  // the state the user last chose: true from Pause until Continue or Stop.
   bool Pause();
   bool Continue();
   bool Paused() const { return paused_; }
@@ -241,7 +243,9 @@ class PlaySession {
   void MakeClicks(Clicks& clicks, TMusicBook book);  // a player of `book`, not started
   static std::int64_t LongestMs(const std::vector<std::shared_ptr<const RowReading>>& readings);
   RowSettings clickSettings_;
-  std::array<Clicks, 2> clicks_;
+  // What the clicks' players send to: one click at a time on their channel. Before them.
+  ClickChannel clickChannel_{slot_};
+  std::array<Clicks, ClickChannel::kPlayers> clicks_;
   double totalTime_ = 0;
   double playedTime_ = 0;
   double leadInLeft_ = 0;  // seconds of the count-in the progress has still to wait

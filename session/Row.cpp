@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <new>
 
 #include "InstrumentNames.h"
 #include "PlaySchedule.h"
 #include "ReadScoreFile.h"
 #include "ScoreReadError.h"
+#include "Tempo.h"
 
 namespace tindral {
 
@@ -69,12 +71,15 @@ std::shared_ptr<const RowReading> RowReading::Practised(int row, const Practice&
   for (TNote& note : book.Melody) {
     const std::int64_t end = start + EventLengthMs(note);
     note = Transposed(note, row, practice.transpose);
-    note.dur = static_cast<std::int32_t>(AtSpeedMs(end, practice.speedPercent) -
-                                         AtSpeedMs(start, practice.speedPercent));
+    // A slower speed lengthens: durations and the beat saturate as the reader's do.
+    note.dur = SaturateMs(AtSpeedMs(end, practice.speedPercent) - AtSpeedMs(start, practice.speedPercent));
     start = end;
   }
-  book.beatMs = static_cast<std::int32_t>(AtSpeedMs(book.beatMs, practice.speedPercent));
-  book.beat = book.beat * practice.speedPercent / 100;
+  book.beatMs = SaturateMs(AtSpeedMs(book.beatMs, practice.speedPercent));
+  // A tempo as large as 32 bits hold, at up to twice the speed: worked out in 64 bits, held to
+  // what a tempo can be.
+  book.beat = static_cast<std::int32_t>(
+      std::min<std::int64_t>(std::int64_t{book.beat} * practice.speedPercent / 100, INT32_MAX));
   if (row != kPercussionRow) book.midTune = static_cast<std::uint8_t>(book.midTune + practice.transpose);
   return std::shared_ptr<const RowReading>(new RowReading(text_, std::move(book), charset_));
 }

@@ -137,10 +137,14 @@ const PlayerCase kCases[] = {
      {{0, tindral::midi::ChangeProgram(1, 0)}, {0, tindral::midi::NoteOn(1, 60, 127)},
       {200, tindral::midi::NoteOff(1, 60, 30)}, {200, tindral::midi::ChangeProgram(1, 40)}, {200, tindral::midi::NoteOn(1, 62, 30)},
       {400, tindral::midi::NoteOff(1, 62, 30)}}},
+    // A pause ends the sounding note at once; Continue sounds it again for the rest of its
+    // length, then the score goes on as late as the pause was long.
     {"PauseMidNoteKeepsTheRestOfTheWait", 0, 0, 100,
      {{60, 1000}, {62, 100}},
      {{300, Do::kSuspend}, {2300, Do::kResume}},
      {{0, tindral::midi::ChangeProgram(0, 0)}, {0, tindral::midi::NoteOn(0, 60, 100)},
+      {300, tindral::midi::NoteOff(0, 60, 100)},
+      {2300, tindral::midi::ChangeProgram(0, 0)}, {2300, tindral::midi::NoteOn(0, 60, 100)},
       {3000, tindral::midi::NoteOff(0, 60, 100)}, {3000, tindral::midi::ChangeProgram(0, 0)}, {3000, tindral::midi::NoteOn(0, 62, 100)},
       {3100, tindral::midi::NoteOff(0, 62, 100)}}},
     {"PauseDuringRestAndTwice", 0, 0, 100,
@@ -156,7 +160,20 @@ const PlayerCase kCases[] = {
     {"StopWhilePausedEndsTheNote", 0, 0, 127,
      {{60, 1000}, {62, 100}},
      {{200, Do::kSuspend}, {700, Do::kTerminate}},
-     {{0, tindral::midi::ChangeProgram(0, 0)}, {0, tindral::midi::NoteOn(0, 60, 127)}, {700, tindral::midi::NoteOff(0, 60, 127)}}},
+     {{0, tindral::midi::ChangeProgram(0, 0)}, {0, tindral::midi::NoteOn(0, 60, 127)}, {200, tindral::midi::NoteOff(0, 60, 127)}}},
+    // The note sounds again with the instrument and volume chosen during the pause; a second
+    // pause in it ends it again.
+    {"PausedNoteSoundsAgainAsTheRowIsNow", 2, 0, 127,
+     {{60, 1000}, {62, 500}},
+     {{400, Do::kSuspend}, {500, Do::kInstrument, 40}, {500, Do::kVelocity, 30}, {900, Do::kResume},
+      {1000, Do::kSuspend}, {1100, Do::kResume}},
+     {{0, tindral::midi::ChangeProgram(2, 0)}, {0, tindral::midi::NoteOn(2, 60, 127)},
+      {400, tindral::midi::NoteOff(2, 60, 127)},
+      {900, tindral::midi::ChangeProgram(2, 40)}, {900, tindral::midi::NoteOn(2, 60, 30)},
+      {1000, tindral::midi::NoteOff(2, 60, 30)},
+      {1100, tindral::midi::ChangeProgram(2, 40)}, {1100, tindral::midi::NoteOn(2, 60, 30)},
+      {1600, tindral::midi::NoteOff(2, 60, 30)}, {1600, tindral::midi::ChangeProgram(2, 40)},
+      {1600, tindral::midi::NoteOn(2, 62, 30)}, {2100, tindral::midi::NoteOff(2, 62, 30)}}},
     {"StopDuringRestSendsNothingMore", 0, 0, 127,
      {{0, 10000}, {60, 100}},
      {{50, Do::kTerminate}},
@@ -189,6 +206,8 @@ const PlayerCase kCases[] = {
      {{60, 1000}},
      {{200, Do::kSuspend}, {500, Do::kSpeed, 50}, {1000, Do::kResume}},
      {{0, tindral::midi::ChangeProgram(0, 0)}, {0, tindral::midi::NoteOn(0, 60, 127)},
+      {200, tindral::midi::NoteOff(0, 60, 127)},
+      {1000, tindral::midi::ChangeProgram(0, 0)}, {1000, tindral::midi::NoteOn(0, 60, 127)},
       {2600, tindral::midi::NoteOff(0, 60, 127)}}},
     {"SpeedChangedBeforeTheStartMoment", 0, 0, 127,
      {{60, 100}},
@@ -294,21 +313,28 @@ TEST(Player, PauseAsTheLastNoteEndsHoldsUntilResume) {
   EXPECT_EQ(out.SoundingNotes(), 0);
 }
 
-// Close while a row is halted in the middle of a note: the note still gets its note off.
+// Close while a row is halted in the middle of a note: the note got its note off at the
+// pause, and gets no second one.
 TEST(Player, DestroyedWhilePausedMidNoteEndsTheNote) {
   ManualClock clock;
   RecordingOutput out(clock);
   RowSettings settings;
   const TMusicBook book = Book({{60, 60000}});
   auto player = std::make_unique<TPlayMIDI>(book, settings, out, clock);
+  const auto origin = clock.Now();
   player->Start();
   clock.Advance(milliseconds(10));
-  player->Suspend();
-  clock.Advance(milliseconds(10));
   EXPECT_EQ(out.SoundingNotes(), 1);
+  player->Suspend();
+  player->WaitSilent();
+  EXPECT_EQ(out.SoundingNotes(), 0);
+  clock.Advance(milliseconds(10));
   player.reset();
   EXPECT_EQ(out.SoundingNotes(), 0);
-  EXPECT_EQ(out.Messages().back().message, tindral::midi::NoteOff(0, 60, 127));
+  const std::vector<Sent> expected = {{0, tindral::midi::ChangeProgram(0, 0)},
+                                      {0, tindral::midi::NoteOn(0, 60, 127)},
+                                      {10, tindral::midi::NoteOff(0, 60, 127)}};
+  EXPECT_EQ(Recorded(out, origin), expected);
 }
 
 // A player that was made but never started ends without a thread and sends nothing.

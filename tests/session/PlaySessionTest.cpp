@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <chrono>
@@ -285,8 +286,8 @@ void PrintTo(const PauseCase& c, std::ostream* os) { *os << c.title; }
 
 class SessionPause : public Session, public ::testing::WithParamInterface<PauseCase> {};
 
-// Pause halts what plays (a sounding note keeps sounding, time paused does not count) and says
-// whether anything was halted; Continue lets it go on.
+// Pause halts what plays (silencing it, time paused does not count) and says whether anything
+// was halted; Continue lets it go on.
 TEST_P(SessionPause, HaltsWhatPlaysAndGoesOnWhereItWas) {
   const PauseCase& c = GetParam();
   for (std::size_t i = 0; i < c.scores.size(); ++i) Row(static_cast<int>(i), c.scores[i]);
@@ -301,9 +302,7 @@ TEST_P(SessionPause, HaltsWhatPlaysAndGoesOnWhereItWas) {
   const auto sentBefore = output.Messages().size();
   clock.Advance(60s);
   EXPECT_EQ(output.Messages().size(), sentBefore) << "nothing goes on while paused";
-  if (!c.halted.empty()) {
-    EXPECT_GT(output.SoundingNotes(), 0) << "a halted note keeps sounding";
-  }
+  EXPECT_EQ(output.SoundingNotes(), 0) << "nothing sounds while paused";
 
   EXPECT_EQ(session.Continue(), !c.halted.empty());
   clock.Advance(60s);
@@ -317,6 +316,88 @@ INSTANTIATE_TEST_SUITE_P(
                       PauseCase{"while playing", {kLong, kLong}, true, 100, {0, 1}},
                       PauseCase{"one row finished", {kShort, kLong}, true, 1000, {1}},
                       PauseCase{"every row finished", {kShort, kShort}, true, 1000, {}}),
+    [](const auto& info) { return "case" + std::to_string(info.index); });
+
+struct SilenceCase {
+  const char* title;
+  const char* then;  // after 10 s of pause: "continue", "stop", "play" (row 1 only), "close"
+  std::vector<std::pair<long long, std::uint32_t>> row0;  // row 1's messages (ms, message)
+};
+
+void PrintTo(const SilenceCase& c, std::ostream* os) { *os << c.title; }
+
+class PauseSilence : public Session, public ::testing::WithParamInterface<SilenceCase> {};
+
+// An organ holds its note as long as the note on lasts: Pause ends every row's note at once,
+// nothing sounds while paused, and whatever comes next gives each note on its note off. At
+// Continue each halted note sounds again for what is left of it.
+TEST_P(PauseSilence, EveryRowFallsSilentAtOnce) {
+  const SilenceCase& c = GetParam();
+  Row(0, kLong);
+  Row(1, kLong);
+  session.SetInstrument(0, 19);  // church organ
+  session.SetMetronome(true);
+  const auto origin = clock.Now();
+  PlayFiles(session, files);
+  clock.Advance(510ms);  // every row in its first note, the metronome in its second click
+  ASSERT_EQ(output.SoundingNotes(), 3);
+
+  EXPECT_TRUE(session.Pause());
+  EXPECT_EQ(output.SoundingNotes(), 0) << "as Pause returns";
+  const auto sent = output.Messages().size();
+  clock.Advance(10s);
+  EXPECT_EQ(output.Messages().size(), sent) << "nothing while paused";
+
+  const std::string then = c.then;
+  if (then == "continue") {
+    EXPECT_TRUE(session.Continue());
+  }
+  if (then == "stop") session.Stop();
+  if (then == "play") {
+    files[1].clear();
+    PlayFiles(session, files);
+  }
+  if (then == "close") session.Close();
+  clock.Advance(60s);
+  if (then == "play") session.Stop();
+
+  EXPECT_EQ(output.SoundingNotes(), 0);
+  std::array<int, 16> sounding{};
+  EXPECT_EQ(tindral::CheckNotePairs(output.Messages(), sounding), "");
+  EXPECT_EQ(sounding, (std::array<int, 16>{}));
+  std::vector<std::pair<long long, std::uint32_t>> row0;
+  for (const auto& e : output.Messages())
+    if (Channel(e.message) == 0)
+      row0.emplace_back(std::chrono::duration_cast<std::chrono::milliseconds>(e.time - origin).count(),
+                        e.message);
+  EXPECT_EQ(row0, c.row0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Then, PauseSilence,
+    ::testing::Values(
+        SilenceCase{"Continue sounds the note again for the rest of it",
+                    "continue",
+                    {{0, midi::ChangeProgram(0, 19)}, {0, midi::NoteOn(0, 60, 127)},
+                     {510, midi::NoteOff(0, 60, 127)},
+                     {10510, midi::ChangeProgram(0, 19)}, {10510, midi::NoteOn(0, 60, 127)},
+                     {12000, midi::NoteOff(0, 60, 127)}, {12000, midi::ChangeProgram(0, 19)},
+                     {12000, midi::NoteOn(0, 62, 127)}, {14000, midi::NoteOff(0, 62, 127)}}},
+        SilenceCase{"Stop sends no second note off",
+                    "stop",
+                    {{0, midi::ChangeProgram(0, 19)}, {0, midi::NoteOn(0, 60, 127)},
+                     {510, midi::NoteOff(0, 60, 127)}}},
+        SilenceCase{"Close sends no second note off",
+                    "close",
+                    {{0, midi::ChangeProgram(0, 19)}, {0, midi::NoteOn(0, 60, 127)},
+                     {510, midi::NoteOff(0, 60, 127)}}},
+        SilenceCase{"Play of row 1 alone starts it anew, the others stay halted and silent",
+                    "play",
+                    {{0, midi::ChangeProgram(0, 19)}, {0, midi::NoteOn(0, 60, 127)},
+                     {510, midi::NoteOff(0, 60, 127)},
+                     {10510, midi::ChangeProgram(0, 19)}, {10510, midi::NoteOn(0, 60, 127)},
+                     {12510, midi::NoteOff(0, 60, 127)}, {12510, midi::ChangeProgram(0, 19)},
+                     {12510, midi::NoteOn(0, 62, 127)}, {14510, midi::NoteOff(0, 62, 127)}}}),
     [](const auto& info) { return "case" + std::to_string(info.index); });
 
 // Play while paused: the new players play at once, the halted ones stay halted until Continue.
@@ -412,8 +493,9 @@ TEST_F(Session, CloseLeavesNoNoteSounding) {
     for (int row : {0, 9, 15}) Row(row, kLong);
     PlayFiles(session, files);
     clock.Advance(100ms);  // every row in its first note, 2 s long
-    if (paused) session.Pause();
     EXPECT_EQ(output.SoundingNotes(), 3);
+    if (paused) session.Pause();
+    EXPECT_EQ(output.SoundingNotes(), paused ? 0 : 3);
 
     session.Close();
 
@@ -696,8 +778,9 @@ TEST_F(Session, StopEndsEveryRowAtOnce) {
     PlayFiles(session, files);
     clock.Advance(100ms);
     session.Tick();
-    if (paused) session.Pause();
     ASSERT_EQ(output.SoundingNotes(), 3);
+    if (paused) session.Pause();
+    ASSERT_EQ(output.SoundingNotes(), paused ? 0 : 3);
 
     session.Stop();
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -15,6 +16,7 @@
 #include "MidiMessage.h"
 #include "PlaySession.h"
 #include "RecordingOutput.h"
+#include "Row.h"
 
 using namespace std::chrono_literals;
 namespace midi = tindral::midi;
@@ -278,6 +280,67 @@ TEST(MetronomeBook, ClicksOnEveryBeatWithinBounds) {
   EXPECT_EQ(tindral::MetronomeBook(beats, std::int64_t{1} << 40).Melody.size(),
             static_cast<std::size_t>(tindral::kMaxMetronomeBeats));  // a click of no rest, a beat
 }
+
+// The count-in's and the metronome's players share the clicks' channel: a click that starts
+// ends the other player's that still sounds, and that one's late note off is left out.
+TEST(ClickChannel, SoundsOneClickAtATime) {
+  tindral::RecordingOutput out;
+  tindral::ClickChannel channel(out);
+  const auto p = static_cast<std::uint8_t>(tindral::kPercussionRow);
+  channel.Player(0).Send(midi::ChangeProgram(p, 0));
+  channel.Player(0).Send(midi::NoteOn(p, kLo, 90));
+  channel.Player(1).Send(midi::ChangeProgram(p, 0));
+  channel.Player(1).Send(midi::NoteOn(p, kHi, 90));  // the first still sounds
+  channel.Player(0).Send(midi::NoteOff(p, kLo, 90));  // its own, too late
+  channel.Player(1).Send(midi::NoteOff(p, kHi, 90));
+  channel.Player(1).Send(midi::NoteOn(p, kLo, 90));
+  channel.Player(0).Send(midi::NoteOff(p, kLo, 90));  // not its click
+  channel.Player(1).Send(midi::NoteOff(p, kLo, 90));
+  std::vector<std::uint32_t> sent;
+  for (const auto& e : out.Messages()) sent.push_back(e.message);
+  const std::vector<std::uint32_t> expected = {
+      midi::ChangeProgram(p, 0), midi::NoteOn(p, kLo, 90), midi::ChangeProgram(p, 0),
+      midi::NoteOff(p, kLo, 0),  midi::NoteOn(p, kHi, 90), midi::NoteOff(p, kHi, 90),
+      midi::NoteOn(p, kLo, 90),  midi::NoteOff(p, kLo, 90)};
+  EXPECT_EQ(sent, expected);
+  EXPECT_EQ(out.SoundingNotes(), 0);
+}
+
+struct PractisedCase {
+  const char* title;
+  std::string score;
+  int speedPercent;
+  std::int32_t beat, beatMs, firstMs;  // the tempo, a beat and the first note as they play
+};
+
+void PrintTo(const PractisedCase& c, std::ostream* os) { *os << c.title; }
+
+class Practised : public ::testing::TestWithParam<PractisedCase> {};
+
+// What the exports play at a speed: the tempo and the lengths scale with it, and what no
+// longer fits 32 bits stays at the largest tempo or length instead of wrapping.
+TEST_P(Practised, ScalesTheTempoAndTheLengths) {
+  const PractisedCase& c = GetParam();
+  tindral::Practice practice;
+  practice.speedPercent = c.speedPercent;
+  const auto practised = tindral::RowReading(c.score).Practised(0, practice);
+  const TMusicBook& book = practised->Book();
+  EXPECT_EQ(book.beat, c.beat);
+  EXPECT_EQ(book.beatMs, c.beatMs);
+  ASSERT_FALSE(book.Melody.empty());
+  EXPECT_EQ(book.Melody[0].dur, c.firstMs);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Practice, Practised,
+    ::testing::Values(
+        PractisedCase{"120 at half speed", "1=C\n120\n1 2\n", 50, 60, 1000, 1000},
+        PractisedCase{"120 at 200 %", "1=C\n120\n1 2\n", 200, 240, 250, 250},
+        PractisedCase{"a tempo of 30 million at 200 %", "1=C\n30000000\n1\n", 200, 60000000, 0, 0},
+        PractisedCase{"the largest tempo at 200 %", "1=C\n2147483647\n1\n", 200, INT32_MAX, 0, 0},
+        PractisedCase{"the largest tempo at 25 %", "1=C\n2147483647\n1\n", 25, 536870911, 0, 0},
+        PractisedCase{"the longest beat at half speed", "1=C\n0.00001\n1\n", 50, 60, INT32_MAX, INT32_MAX}),
+    [](const auto& info) { return "case" + std::to_string(info.index); });
 
 struct SwitchCase {
   const char* title;

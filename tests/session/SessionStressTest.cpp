@@ -7,9 +7,11 @@
 
 #include <array>
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <random>
 #include <string>
 #include <thread>
@@ -41,6 +43,63 @@ std::array<std::string, kRowCount> StormScores(const std::filesystem::path& dir,
     std::ofstream(scores[i]) << text;
   }
   return scores;
+}
+
+// The real clock on a busy machine: every timed wait ends up to `maxLateMs` late (by chance,
+// thread by thread), as when the threads that wait get a processor only a while after their
+// moment.
+class LateClock : public tindral::Clock {
+ public:
+  explicit LateClock(int maxLateMs) : late_(0, maxLateMs * 1000) {}
+  TimePoint Now() const override { return std::chrono::steady_clock::now(); }
+  void WaitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& cv,
+                 TimePoint deadline) override {
+    if (deadline == TimePoint::max()) {
+      cv.wait(lock);
+      return;
+    }
+    int lateUs;
+    {
+      std::lock_guard guard(mutex_);
+      lateUs = late_(random_);
+    }
+    cv.wait_until(lock, deadline + std::chrono::microseconds(lateUs));
+  }
+
+ private:
+  std::mutex mutex_;
+  std::mt19937 random_{20260101};
+  std::uniform_int_distribution<int> late_;
+};
+
+// The count-in's last click and the metronome's first are a few milliseconds apart at a fast
+// tempo, each on a thread of its own: however late either comes, one click ends before the
+// next starts on the percussion channel, and every click gets its note off.
+TEST(SessionStress, ClicksNeverOverlapOnABusyMachine) {
+  std::string pattern = (std::filesystem::temp_directory_path() / "tindral-clicks-XXXXXX").string();
+  const std::filesystem::path dir = mkdtemp(pattern.data());
+  const std::string score = (dir / "fast.txt").string();
+  // A beat of 5 ms: clicks of 2 ms, 3 ms apart; bars of four beats.
+  std::ofstream(score) << "1=C\n12000\n1 2 3 4 | 5 6 7 1 | 1 2 3 4 | 5 6 7 1 |\n";
+
+  LateClock clock(20);
+  tindral::RecordingOutput output;
+  PlaySession session([&output] { return std::make_unique<tindral::ForwardingOutput>(output); },
+                      clock);
+  session.SetFileName(0, score);
+  session.SetCountIn(true);
+  session.SetMetronome(true);
+  std::array<int, 16> sounding{};
+  for (int n = 0; n < 30; ++n) {
+    session.Play();
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));  // past the count-in
+    session.Stop();
+    ASSERT_EQ(output.SoundingNotes(), 0) << "after Play " << n;
+    ASSERT_EQ(tindral::CheckNotePairs(output.Messages(), sounding), "") << "after Play " << n;
+    output.Clear();
+  }
+  session.Close();
+  std::filesystem::remove_all(dir);
 }
 
 TEST(SessionStress, RandomCommandsNeverLeaveANoteSounding) {

@@ -226,8 +226,9 @@ void PlaybackControlTest::escapeStopsEveryRow() {
   w.Timer1Timer();
   w.Timer1Timer();
   QVERIFY(w.TrackBar1->value() > 0);
-  w.BtnPause->click();
   QCOMPARE(h.output.SoundingNotes(), 2);
+  w.BtnPause->click();
+  QCOMPARE(h.output.SoundingNotes(), 0);  // paused rows are silent
 
   QTest::keyClick(&w, Qt::Key_Escape);
 
@@ -257,8 +258,9 @@ void PlaybackControlTest::closeLeavesNoNoteSounding() {
   w.show();
   w.BtnPlay->click();
   h.clock.Advance(100ms);  // every row in its first note, 2 s long
-  if (paused) w.BtnPause->click();
   QCOMPARE(h.output.SoundingNotes(), 3);
+  if (paused) w.BtnPause->click();
+  QCOMPARE(h.output.SoundingNotes(), paused ? 0 : 3);
 
   QVERIFY(w.close());
 
