@@ -9,20 +9,9 @@ namespace tindral {
 
 std::vector<TimedMessage> PlaySchedule(const TMusicBook& book, int row, int instrument,
                                        std::uint8_t velocity) {
-  const std::uint8_t program = ProgramForRow(row, instrument);
   std::vector<TimedMessage> out;
   out.reserve(book.Melody.size() * 3);
-  std::int64_t start = 0;
-  for (const TNote& note : book.Melody) {
-    const EventMessages messages = MessagesOfEvent(row, note, program, velocity);
-    const std::int64_t end = start + EventLengthMs(note);
-    out.push_back({start, messages.programChange});
-    if (messages.noteOn) {
-      out.push_back({start, *messages.noteOn});
-      out.push_back({end, *messages.noteOff});
-    }
-    start = end;
-  }
+  EachScheduled(book, row, instrument, velocity, [&out](const TimedMessage& m) { out.push_back(m); });
   return out;
 }
 

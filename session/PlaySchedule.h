@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "PlayRules.h"
 #include "PlayStretch.h"
 #include "TMusicBook.h"
 
@@ -23,6 +24,23 @@ struct TimedMessage {
 // (A book as it plays at another speed or transposition: RowReading::Practised.)
 std::vector<TimedMessage> PlaySchedule(const TMusicBook& book, int row, int instrument,
                                        std::uint8_t velocity);
+// The same messages handed to `put` (a callable taking a TimedMessage) one by one, in order,
+// none of them held: for a score of millions of events written out as it goes.
+template <class Put>
+void EachScheduled(const TMusicBook& book, int row, int instrument, std::uint8_t velocity, Put&& put) {
+  const std::uint8_t program = ProgramForRow(row, instrument);
+  std::int64_t start = 0;
+  for (const TNote& note : book.Melody) {
+    const EventMessages messages = MessagesOfEvent(row, note, program, velocity);
+    const std::int64_t end = start + EventLengthMs(note);
+    put(TimedMessage{start, messages.programChange});
+    if (messages.noteOn) {
+      put(TimedMessage{start, *messages.noteOn});
+      put(TimedMessage{end, *messages.noteOff});
+    }
+    start = end;
+  }
+}
 
 // The same for `stretch` of the score (a place played from, a lead-in, a loop) played as
 // `passes` passes over it (1 without a loop), at `speedPercent` of its tempo, in ms from the

@@ -462,6 +462,7 @@ TEST(ScoreInput, OnlyRegularFilesAreScores) {
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
 // A score too big for the memory there is ends with a message naming the file, not an abort:
 // once while it is read, once while its export is made. The limit is on the address space.
+// (The MIDI file itself is written as it is made; the metronome's clicks are still held.)
 TEST(ScoreInput, RunningOutOfMemoryIsAnErrorNamingTheFile) {
   ScratchDir dir;
   const std::string score = dir.Write("big.txt", "1=C\n120\n" + std::string(40'000'000, '1'));
@@ -471,7 +472,7 @@ TEST(ScoreInput, RunningOutOfMemoryIsAnErrorNamingTheFile) {
     std::string message;
   } cases[] = {
       {200u << 20, score + ": Cannot allocate memory"},  // the events do not fit
-      {1u << 30, out + ": not enough memory to export"},  // the events fit, the file not
+      {1u << 30, out + ": not enough memory to export"},  // the events fit, the clicks not
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.bytes);
@@ -481,7 +482,7 @@ TEST(ScoreInput, RunningOutOfMemoryIsAnErrorNamingTheFile) {
       setrlimit(RLIMIT_AS, &limit);
       const int fd = open(dir.File("stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       dup2(fd, STDERR_FILENO);
-      execl(TINDRAL_CLI, TINDRAL_CLI, "midi", "-o", out.c_str(), score.c_str(), nullptr);
+      execl(TINDRAL_CLI, TINDRAL_CLI, "midi", "--metronome", "-o", out.c_str(), score.c_str(), nullptr);
       _exit(127);
     }
     const int status = Wait(pid);
@@ -490,6 +491,39 @@ TEST(ScoreInput, RunningOutOfMemoryIsAnErrorNamingTheFile) {
         << ReadFile(dir.File("stderr"));
     EXPECT_FALSE(std::filesystem::exists(out));
   }
+}
+
+// `check` and `midi` of a long score hold little more than its events (8 bytes each) and its
+// text: not the score as written (80 bytes an event), its messages or the file's bytes.
+// 10 million events in 400 MB of address space, where each once needed 0.7 GB or more.
+TEST(ScoreInput, CheckAndMidiOfALongScoreHoldLittleMoreThanItsEvents) {
+  ScratchDir dir;
+  const std::string score = dir.Write("long.txt", "1=C\n120\n" + std::string(10'000'000, '1'));
+  const std::string out = dir.File("long.mid");
+  const std::vector<std::vector<std::string>> commands = {{"check", score},
+                                                          {"midi", "-o", out, score}};
+  for (const auto& args : commands) {
+    SCOPED_TRACE(args.front());
+    const pid_t pid = fork();
+    if (pid == 0) {
+      const rlimit limit{400u << 20, 400u << 20};
+      setrlimit(RLIMIT_AS, &limit);
+      const int fd = open(dir.File("stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      dup2(fd, STDERR_FILENO);
+      const int null = open("/dev/null", O_WRONLY);
+      dup2(null, STDOUT_FILENO);
+      std::vector<char*> argv{const_cast<char*>(TINDRAL_CLI)};
+      for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+      argv.push_back(nullptr);
+      execv(TINDRAL_CLI, argv.data());
+      _exit(127);
+    }
+    const int status = Wait(pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << ReadFile(dir.File("stderr"));
+  }
+  // Three messages an event (its program, note on, note off) of 12 bytes in all, and the
+  // header, tempo track and track name around them.
+  EXPECT_GT(std::filesystem::file_size(out), 10'000'000u * 12);
 }
 #endif
 

@@ -1,12 +1,16 @@
 #include "AudioExport.h"
 
 #include <ebur128.h>
+#include <fcntl.h>
 #include <samplerate.h>
 #include <sndfile.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -89,62 +93,130 @@ class WavSink : public SoundSink {
   std::string bytes_;
 };
 
-// A file that libsndfile writes into memory, through its virtual I/O: it may seek back to
-// complete a header. A failed allocation is remembered, since the callbacks are C and must
-// not throw.
-struct MemoryFile {
-  std::string bytes;
-  std::size_t at = 0;
-  bool outOfMemory = false;
+// A file of the process's own on disk, without a name, for what is too large to hold in memory
+// and must be gone back over: the encoded sound while libsndfile may still seek back to
+// complete a header (a stream cannot), the rendered sound while its loudness is measured. Made
+// beside the output, where there is room for a file of its size, else in $TMPDIR or /tmp.
+// Errors are remembered rather than thrown, since libsndfile's callbacks are C.
+class SpoolFile {
+ public:
+  explicit SpoolFile(const std::string& output) {
+    const auto slash = output.rfind('/');
+    std::vector<std::string> folders;
+    if (output != "-") folders.push_back(slash == std::string::npos ? "." : slash == 0 ? "/" : output.substr(0, slash));
+    if (const char* tmp = std::getenv("TMPDIR"); tmp && *tmp) folders.emplace_back(tmp);
+    folders.emplace_back("/tmp");
+    for (const std::string& folder : folders) {
+      fd_ = open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+      if (fd_ >= 0) return;
+      std::string name = folder + "/.tindral-spool-XXXXXX";  // where there is no O_TMPFILE
+      fd_ = mkostemp(name.data(), O_CLOEXEC);
+      if (fd_ >= 0) {
+        unlink(name.c_str());
+        return;
+      }
+    }
+    error_ = errno;
+  }
+  ~SpoolFile() {
+    if (fd_ >= 0) close(fd_);
+  }
+  SpoolFile(const SpoolFile&) = delete;
+  SpoolFile& operator=(const SpoolFile&) = delete;
 
-  static MemoryFile& Of(void* user) { return *static_cast<MemoryFile*>(user); }
-  static sf_count_t Length(void* user) { return static_cast<sf_count_t>(Of(user).bytes.size()); }
-  static sf_count_t Tell(void* user) { return static_cast<sf_count_t>(Of(user).at); }
+  // The system's reason of the first error; 0 for none.
+  int Error() const { return error_; }
+  std::int64_t Size() const { return size_; }
+
+  // Reads up to `count` bytes from `offset`; how many it read (0 at the end or on an error).
+  std::int64_t ReadAt(void* to, std::int64_t count, std::int64_t offset) {
+    std::int64_t done = 0;
+    while (!error_ && done < count && offset + done < size_) {
+      const ssize_t n = pread(fd_, static_cast<char*>(to) + done,
+                              static_cast<std::size_t>(std::min(count - done, size_ - offset - done)),
+                              offset + done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        error_ = n < 0 ? errno : EIO;
+        break;
+      }
+      done += n;
+    }
+    return done;
+  }
+  // Writes `count` bytes at `offset`; false on an error.
+  bool WriteAt(const void* from, std::int64_t count, std::int64_t offset) {
+    std::int64_t done = 0;
+    while (!error_ && done < count) {
+      const ssize_t n = pwrite(fd_, static_cast<const char*>(from) + done,
+                               static_cast<std::size_t>(count - done), offset + done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        error_ = n < 0 ? errno : EIO;
+        break;
+      }
+      done += n;
+    }
+    size_ = std::max(size_, offset + done);
+    return !error_;
+  }
+  bool Append(const void* from, std::int64_t count) { return WriteAt(from, count, size_); }
+
+  // libsndfile's virtual I/O over the file, at its own position.
+  static SF_VIRTUAL_IO VirtualIo() {
+    return {&SpoolFile::Length, &SpoolFile::Seek, &SpoolFile::Read, &SpoolFile::Write, &SpoolFile::Tell};
+  }
+
+ private:
+  static SpoolFile& Of(void* user) { return *static_cast<SpoolFile*>(user); }
+  static sf_count_t Length(void* user) { return Of(user).size_; }
+  static sf_count_t Tell(void* user) { return Of(user).at_; }
   static sf_count_t Seek(sf_count_t offset, int whence, void* user) {
-    MemoryFile& f = Of(user);
-    const sf_count_t base = whence == SEEK_CUR   ? static_cast<sf_count_t>(f.at)
-                            : whence == SEEK_END ? static_cast<sf_count_t>(f.bytes.size())
-                                                 : 0;
+    SpoolFile& f = Of(user);
+    const sf_count_t base = whence == SEEK_CUR ? f.at_ : whence == SEEK_END ? f.size_ : 0;
     if (base + offset < 0) return -1;
-    f.at = static_cast<std::size_t>(base + offset);
-    return static_cast<sf_count_t>(f.at);
+    f.at_ = base + offset;
+    return f.at_;
   }
   static sf_count_t Read(void* to, sf_count_t count, void* user) {
-    MemoryFile& f = Of(user);
-    if (f.at >= f.bytes.size() || count <= 0) return 0;
-    const std::size_t n = std::min(static_cast<std::size_t>(count), f.bytes.size() - f.at);
-    std::memcpy(to, f.bytes.data() + f.at, n);
-    f.at += n;
-    return static_cast<sf_count_t>(n);
+    SpoolFile& f = Of(user);
+    if (count <= 0) return 0;
+    const std::int64_t n = f.ReadAt(to, count, f.at_);
+    f.at_ += n;
+    return n;
   }
   static sf_count_t Write(const void* from, sf_count_t count, void* user) {
-    MemoryFile& f = Of(user);
+    SpoolFile& f = Of(user);
     if (count <= 0) return 0;
-    const auto n = static_cast<std::size_t>(count);
-    try {
-      if (f.at + n > f.bytes.size()) f.bytes.resize(f.at + n);
-    } catch (const std::bad_alloc&) {
-      f.outOfMemory = true;
-      return 0;
-    }
-    std::memcpy(f.bytes.data() + f.at, from, n);
-    f.at += n;
+    if (!f.WriteAt(from, count, f.at_)) return 0;
+    f.at_ += count;
     return count;
   }
+
+  int fd_ = -1;
+  int error_ = 0;
+  std::int64_t size_ = 0;
+  std::int64_t at_ = 0;  // libsndfile's position
 };
 
-// A FLAC, Ogg Vorbis, Opus or MP3 file, encoded by libsndfile into memory as the sound comes
-// and written to the output, in full, at Finish. Compressed sound is small (FLAC about half
-// the WAV file, the lossy formats a tenth or less).
+// Bytes copied from a spool into the output at once.
+constexpr std::int64_t kCopyBytes = std::int64_t{1} << 20;
+
+// A FLAC, Ogg Vorbis, Opus or MP3 file, encoded by libsndfile as the sound comes into a spool
+// file, and copied into the output at Finish: libsndfile seeks back at its end to complete
+// the header (FLAC's stream information, MP3's tag of its variable bit rate), which the
+// output, written as a stream, cannot do. So no more than a step of sound and a megabyte of
+// the file are ever in memory.
 class SndfileSink : public SoundSink {
  public:
   SndfileSink(const std::string& output, OutputFile::Accepts accepts, const FormatInfo& format)
-      : output_(output), accepts_(accepts), format_(format) {
+      : output_(output), format_(format), spool_(output), out_(output, accepts) {
+    if (spool_.Error()) Fail(std::strerror(spool_.Error()));
     SF_INFO info{};
     info.samplerate = format.sampleRate;
     info.channels = kWavChannels;
     info.format = format.sndfileFormat;
-    sf_ = sf_open_virtual(&io_, SFM_WRITE, &info, &file_);
+    sf_ = sf_open_virtual(&io_, SFM_WRITE, &info, &spool_);
     if (!sf_) Fail();
     if (format.format == AudioFormat::kMp3) {
       // LAME's variable bit rate at quality 2 of 0-9 (about 190 kbit/s), where sound goes
@@ -177,24 +249,29 @@ class SndfileSink : public SoundSink {
   void Finish() override {
     const int error = sf_close(std::exchange(sf_, nullptr));
     if (error != SF_ERR_NO_ERROR) Fail(sf_error_number(error));
-    OutputFile out(output_, accepts_);
-    out.Write(file_.bytes);
-    out.Commit();
+    std::string bytes(static_cast<std::size_t>(std::min(kCopyBytes, spool_.Size())), '\0');
+    for (std::int64_t at = 0; at < spool_.Size();) {
+      const std::int64_t n = spool_.ReadAt(bytes.data(), static_cast<std::int64_t>(bytes.size()), at);
+      if (n == 0) Fail();
+      out_.Write(std::string_view(bytes.data(), static_cast<std::size_t>(n)));
+      at += n;
+    }
+    out_.Commit();
   }
 
  private:
   [[noreturn]] void Fail(const char* reason = nullptr) const {
-    if (file_.outOfMemory) throw std::bad_alloc();
+    if (spool_.Error())
+      throw ExportError(output_ + ": cannot encode " + format_.extension + ": " + std::strerror(spool_.Error()));
     throw ExportError(output_ + ": cannot encode " + format_.extension + ": " +
                       (reason ? reason : sf_strerror(sf_)));
   }
 
   std::string output_;
-  OutputFile::Accepts accepts_;
   const FormatInfo& format_;
-  MemoryFile file_;
-  SF_VIRTUAL_IO io_{&MemoryFile::Length, &MemoryFile::Seek, &MemoryFile::Read,
-                    &MemoryFile::Write, &MemoryFile::Tell};
+  SpoolFile spool_;
+  OutputFile out_;
+  SF_VIRTUAL_IO io_ = SpoolFile::VirtualIo();
   SNDFILE* sf_ = nullptr;
   std::vector<short> shorts_;
 };
@@ -243,29 +320,30 @@ class Resampler : public SoundSink {
   std::vector<float> out_;
 };
 
-// Holds the whole sound, measures its loudness and true peak (EBU R128, libebur128), and passes
+// Holds the whole sound (in a spool file: an hour is 1.3 GB), measures its loudness and true peak (EBU R128, libebur128), and passes
 // it on scaled to the loudness asked for, or as much less as keeps the true peak at the
 // ceiling.
 class LoudnessStage : public SoundSink {
  public:
-  LoudnessStage(double targetLufs, int sampleRate, std::int64_t expectedFrames, SoundSink& next,
+  LoudnessStage(double targetLufs, int sampleRate, const std::string& output, SoundSink& next,
                 ExportProgress* progress)
-      : target_(targetLufs), rate_(sampleRate), next_(next), progress_(progress) {
-    sound_.reserve(static_cast<std::size_t>(expectedFrames) * kWavChannels);
+      : target_(targetLufs), rate_(sampleRate), output_(output), sound_(output), next_(next),
+        progress_(progress) {
+    Check();
   }
 
   void Write(const float* frames, std::int64_t count) override {
-    sound_.insert(sound_.end(), frames, frames + count * kWavChannels);
+    sound_.Append(frames, count * kFrameBytes);
+    Check();
   }
 
   void Finish() override {
     const double gain = Measure();
     std::vector<float> step;
-    const std::int64_t frames = static_cast<std::int64_t>(sound_.size()) / kWavChannels;
+    const std::int64_t frames = Frames();
     for (std::int64_t at = 0; at < frames; at += kStepFrames) {
       const std::int64_t count = std::min(kStepFrames, frames - at);
-      const float* from = sound_.data() + at * kWavChannels;
-      step.assign(from, from + count * kWavChannels);
+      ReadStep(at, count, step);
       for (float& x : step) x = static_cast<float>(x * gain);
       next_.Write(step.data(), count);
       ReportProgress(progress_, AfterRendering(0.5 + 0.5 * double(at + count) / double(frames)));
@@ -283,11 +361,13 @@ class LoudnessStage : public SoundSink {
                      EBUR128_MODE_I | EBUR128_MODE_TRUE_PEAK),
         [](ebur128_state* s) { ebur128_destroy(&s); });
     if (!meter) throw std::bad_alloc();
-    const std::int64_t frames = static_cast<std::int64_t>(sound_.size()) / kWavChannels;
+    const std::int64_t frames = Frames();
+    std::vector<float> step;
     for (std::int64_t at = 0; at < frames; at += kStepFrames) {
       const std::int64_t count = std::min(kStepFrames, frames - at);
-      if (ebur128_add_frames_float(meter.get(), sound_.data() + at * kWavChannels,
-                                   static_cast<std::size_t>(count)) != EBUR128_SUCCESS)
+      ReadStep(at, count, step);
+      if (ebur128_add_frames_float(meter.get(), step.data(), static_cast<std::size_t>(count)) !=
+          EBUR128_SUCCESS)
         throw std::bad_alloc();
       ReportProgress(progress_, AfterRendering(0.5 * double(at + count) / double(frames)));
     }
@@ -311,11 +391,27 @@ class LoudnessStage : public SoundSink {
     return Gain(gainDb);
   }
 
+  static constexpr std::int64_t kFrameBytes = kWavChannels * sizeof(float);
+
+  std::int64_t Frames() const { return sound_.Size() / kFrameBytes; }
+  // Frames [at, at + count) of the sound into `step`.
+  void ReadStep(std::int64_t at, std::int64_t count, std::vector<float>& step) {
+    step.resize(static_cast<std::size_t>(count) * kWavChannels);
+    if (sound_.ReadAt(step.data(), count * kFrameBytes, at * kFrameBytes) != count * kFrameBytes)
+      Check(EIO);
+  }
+  // Throws ExportError when the spool failed (a full disk, most likely).
+  void Check(int otherwise = 0) const {
+    if (const int error = sound_.Error() ? sound_.Error() : otherwise)
+      throw ExportError(output_ + ": cannot hold the sound to measure its loudness: " + std::strerror(error));
+  }
+
   double target_;
   int rate_;
+  std::string output_;
+  SpoolFile sound_;  // interleaved floats, as rendered
   SoundSink& next_;
   ExportProgress* progress_;
-  std::vector<float> sound_;  // interleaved
   LoudnessReport report_;
 };
 
@@ -342,7 +438,6 @@ LoudnessReport ExportAudio(const RowSet& rows, const ExportOptions& options,
   }
   const FormatInfo& format = InfoOf(settings.format);
   const std::int64_t frames = WavFrameCount(PieceLengthMs(rows));
-  const std::int64_t fileFrames = frames * format.sampleRate / kWavSampleRate + 1;
 
   // The stages, from the file back to the synthesizers.
   std::unique_ptr<SoundSink> file;
@@ -356,7 +451,7 @@ LoudnessReport ExportAudio(const RowSet& rows, const ExportOptions& options,
   std::unique_ptr<LoudnessStage> loudness;
   if (settings.loudnessLufs) {
     loudness = std::make_unique<LoudnessStage>(*settings.loudnessLufs, format.sampleRate,
-                                               fileFrames, *head, progress);
+                                               options.output, *head, progress);
     head = loudness.get();
   }
   std::unique_ptr<Resampler> resampler;

@@ -50,9 +50,10 @@ struct LoudnessReport {
 
 // Renders the rows (RenderRows) and writes options.output in settings.format, in full or not
 // at all. The WAV format without a loudness is the `wav` command's file, byte for byte, written
-// as it renders; other formats are encoded as they render into memory (a few MB a minute) and
-// written at the end. With a loudness the sound is first rendered into memory (44.1 kHz stereo
-// float: 21 MB a minute, 106 MB for five), measured, scaled, then encoded; when the true peak
+// as it renders; other formats are encoded as they render into an unnamed spool file beside the
+// output (libsndfile completes their headers at the end) and copied into the output at the end.
+// With a loudness the sound is first rendered into such a spool file (44.1 kHz stereo float:
+// 21 MB a minute, 1.3 GB an hour), measured, scaled, then encoded; when the true peak
 // would go above kTruePeakCeilingDbtp the gain is lowered to keep it there (no limiter), and the
 // report says by how much. Reports to `progress` (may be null) and throws ExportCancelled when
 // it is cancelled; throws ExportError.

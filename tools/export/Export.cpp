@@ -1,6 +1,8 @@
 #include "Export.h"
 
 #include <algorithm>
+#include <optional>
+#include <stdexcept>
 
 #include "Metronome.h"
 #include "OutputFile.h"
@@ -78,25 +80,40 @@ std::int64_t PieceLengthMs(const RowSet& rows) {
 
 void ExportMidi(const RowSet& rows, const ExportOptions& options, ExportProgress* progress) {
   ReportProgress(progress, 0);
-  std::vector<MidiTrack> tracks;
+  // Each row's messages are made as they are written (twice: to size the track, to write it),
+  // so a score of millions of notes is never held as messages or as bytes.
+  std::vector<MidiTrackSource> tracks;
   for (const Row& row : rows) {
     if (!row.Reading()) continue;
-    tracks.push_back({row.ShortName(), RowSchedule(row), PlayLengthMs(row.Reading()->Book())});
+    const TMusicBook& book = row.Reading()->Book();
+    const std::uint8_t velocity = VelocityForVolume(row.Volume());
+    tracks.push_back({row.ShortName(),
+                      [&book, &row, velocity](const MidiTrackSource::Put& put) {
+                        EachScheduled(book, row.Index(), row.Instrument(), velocity, put);
+                      },
+                      PlayLengthMs(book)});
   }
-  if (auto clicks = ClickSchedule(rows, options); !clicks.empty()) {
+  const std::vector<TimedMessage> clicks = ClickSchedule(rows, options);
+  if (!clicks.empty()) {
     const std::int64_t end = std::max(clicks.back().ms, PieceLengthMs(rows));
-    tracks.push_back({options.countIn && !options.metronome ? "count-in" : "metronome", std::move(clicks), end});
+    tracks.push_back({options.countIn && !options.metronome ? "count-in" : "metronome",
+                      [&clicks](const MidiTrackSource::Put& put) {
+                        for (const TimedMessage& m : clicks) put(m);
+                      },
+                      end});
   }
-  std::string bytes;
+  std::optional<OutputFile> out;
   try {
-    bytes = StandardMidiFileBytes(tracks);
+    WriteStandardMidiFile(tracks, [&](std::string_view bytes) {
+      if (!out) out.emplace(options.output, options.accepts);
+      out->Write(bytes);
+    });
   } catch (const std::length_error& e) {
     throw ExportError(options.output + ": " + e.what());
   }
-  OutputFile out(options.output, options.accepts);
-  out.Write(bytes);
   if (progress && progress->Cancelled()) throw ExportCancelled();
-  out.Commit();
+  if (!out) out.emplace(options.output, options.accepts);
+  out->Commit();
   if (progress) progress->Report(1);
 }
 

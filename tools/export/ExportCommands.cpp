@@ -118,10 +118,10 @@ class CheckSubcommand : public Subcommand {
     for (std::size_t i = 0; i < files_.size(); ++i) {
       const std::string& file = files_[i];
       try {
-        const std::vector<std::string> lines =
-            CheckScoreFile(file, language, i == percussionFile_ ? 0 : transpose);
-        for (const std::string& line : lines) out << ToTerminalEncoding(line, codeset) << "\n";
-        found = found || lines.size() > 1;  // the first line names the character set
+        const std::size_t lines =
+            CheckScoreFile(file, language, i == percussionFile_ ? 0 : transpose,
+                           [&](const std::string& line) { out << ToTerminalEncoding(line, codeset) << "\n"; });
+        found = found || lines > 1;  // the first line names the character set
       } catch (const ExportError& e) {
         err << "tindral-cli check: " << e.what() << "\n";
         found = true;

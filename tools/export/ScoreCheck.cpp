@@ -2,17 +2,23 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <new>
+#include <optional>
 #include <string_view>
+#include <utility>
 
 #include "ExportError.h"
 #include "MidiMessage.h"
 #include "PlayRules.h"
 #include "ScoreFile.h"
-#include "WrittenScore.h"
+#include "ScoreFindings.h"
+#include "ScoreText.h"
+#include "TMusicBook.h"
 
 namespace tindral {
 
@@ -51,54 +57,114 @@ CheckLanguage CheckLanguageFromEnvironment() {
 
 namespace {
 
-// The notes that sound as written and fall silent moved `transpose` semitones (the reader's
-// rule: a key past 127, or pushed to 0 or below, does not sound).
-void FindMovedOutOfRange(WrittenScore& score, int transpose) {
+// What moving a note that sounds as written `transpose` semitones does when it silences it (the
+// reader's rule: a key past 127, or pushed to 0 or below, does not sound); none when it sounds.
+std::optional<Finding> MovedOutOfRange(const TNote& note, TextPos where, int transpose) {
+  // The row given is any pitched row: only the percussion row is never moved.
+  if (!EventSounds(note) || EventSounds(Transposed(note, 0, transpose))) return std::nullopt;
   const std::string moved = (transpose > 0 ? "+" : "") + std::to_string(transpose);
-  for (std::size_t i = 0; i < score.book.Melody.size(); ++i) {
-    const TNote& note = score.book.Melody[i];
-    // The row given is any pitched row: only the percussion row is never moved.
-    if (!EventSounds(note) || EventSounds(Transposed(note, 0, transpose))) continue;
-    const int key = note.tune + transpose;
-    const std::string written = std::to_string(note.tune);
-    Finding f{score.events[i].where, FindingKind::KeyOutOfRange, "", ""};
-    if (key > midi::kMaxDataByte) {
-      f.english = "moved " + moved + " semitones, key " + written + " becomes " +
-                  std::to_string(key) + ", above 127: the note is silent";
-      f.chinese = "移调 " + moved + " 个半音后音高 " + written + " 变成 " + std::to_string(key) +
-                  "，超过 127，这个音不会发声";
-    } else {
-      f.english = "moved " + moved + " semitones, key " + written +
-                  " goes below 1: the note is silent";
-      f.chinese = "移调 " + moved + " 个半音后音高 " + written + " 低于 1，这个音不会发声";
-    }
-    score.findings.push_back(std::move(f));
+  const int key = note.tune + transpose;
+  const std::string written = std::to_string(note.tune);
+  Finding f{where, FindingKind::KeyOutOfRange, "", ""};
+  if (key > midi::kMaxDataByte) {
+    f.english = "moved " + moved + " semitones, key " + written + " becomes " +
+                std::to_string(key) + ", above 127: the note is silent";
+    f.chinese = "移调 " + moved + " 个半音后音高 " + written + " 变成 " + std::to_string(key) +
+                "，超过 127，这个音不会发声";
+  } else {
+    f.english = "moved " + moved + " semitones, key " + written +
+                " goes below 1: the note is silent";
+    f.chinese = "移调 " + moved + " 个半音后音高 " + written + " 低于 1，这个音不会发声";
   }
-  SortFindings(score.findings);
+  return f;
 }
+
+bool Before(const TextPos& a, const TextPos& b) {
+  return a.line != b.line ? a.line < b.line : a.column < b.column;
+}
+
+// Hands on the findings in file order while the reader goes, holding only those it may still
+// have to put something before. Everything the reader tells before an event is finished stands
+// before that event's digit, or at it; what it tells after (the event's key and length) stands
+// at the digit or further on. So once event k is finished, every finding before its digit is
+// final. At one place the reader's findings come first, in the order told, then the one of
+// --transpose.
+class CheckListener : public FindingCollector {
+ public:
+  CheckListener(const TMusicBook& book, int transpose, std::function<void(const Finding&)> emit)
+      : book_(book), transpose_(transpose), emit_(std::move(emit)) {}
+
+  void EventWritten(std::size_t index, const WrittenEvent& event) override {
+    HandOnBefore(&event.where);
+    if (transpose_ == 0) return;
+    // The event is finished: its signs are in its TNote.
+    if (auto f = MovedOutOfRange(book_.Melody[index], event.where, transpose_))
+      moved_.push_back(std::move(*f));
+  }
+
+  // After the reading: the rest.
+  void Finish() { HandOnBefore(nullptr); }
+
+ private:
+  // Every finding held that stands before `limit` (all of them when null), in file order.
+  void HandOnBefore(const TextPos* limit) {
+    const auto ready = [limit](const Finding& f) { return !limit || Before(f.where, *limit); };
+    if (std::none_of(findings.begin(), findings.end(), ready) &&
+        std::none_of(moved_.begin(), moved_.end(), ready))
+      return;
+    std::vector<Finding> told, moved;
+    const auto take = [&ready](std::vector<Finding>& from, std::vector<Finding>& to) {
+      const auto rest = std::stable_partition(from.begin(), from.end(), ready);
+      to.assign(std::make_move_iterator(from.begin()), std::make_move_iterator(rest));
+      from.erase(from.begin(), rest);
+    };
+    take(findings, told);
+    take(moved_, moved);
+    SortFindings(told);
+    const auto byPlace = [](const Finding& a, const Finding& b) { return Before(a.where, b.where); };
+    std::vector<Finding> all;
+    std::merge(std::make_move_iterator(told.begin()), std::make_move_iterator(told.end()),
+               std::make_move_iterator(moved.begin()), std::make_move_iterator(moved.end()),
+               std::back_inserter(all), byPlace);  // at one place the first range's first
+    for (const Finding& f : all) emit_(f);
+  }
+
+  const TMusicBook& book_;
+  int transpose_;
+  std::function<void(const Finding&)> emit_;
+  std::vector<Finding> moved_;  // of --transpose, in file order
+};
 
 }  // namespace
 
 std::vector<std::string> CheckScoreFile(const std::string& path, CheckLanguage language,
                                         int transpose) {
+  std::vector<std::string> lines;
+  CheckScoreFile(path, language, transpose, [&lines](const std::string& l) { lines.push_back(l); });
+  return lines;
+}
+
+std::size_t CheckScoreFile(const std::string& path, CheckLanguage language, int transpose,
+                           const std::function<void(const std::string&)>& line) {
   const std::string bytes = ReadScoreBytes(path);
-  WrittenScore score;
+  const ScoreText text(bytes);
+  const bool chinese = language == CheckLanguage::Chinese;
+  const std::string charset = CharsetName(text.charset());
+  line(path + ": " + (chinese ? "按 " + charset + " 字符集读取" : "read as " + charset));
+  std::size_t count = 1;
+  TMusicBook book;
+  CheckListener listener(book, transpose, [&](const Finding& f) {
+    line(path + ":" + std::to_string(f.where.line) + ":" + std::to_string(f.where.column) + ": " +
+         (chinese ? f.chinese : f.english));
+    ++count;
+  });
   try {
-    score = ReadWrittenScore(bytes);
+    book.LoadText(text, &listener);
+    listener.Finish();
   } catch (const std::bad_alloc&) {
     throw ExportError(path + ": " + std::strerror(ENOMEM));
   }
-  if (transpose != 0) FindMovedOutOfRange(score, transpose);
-  std::vector<std::string> lines;
-  const std::string charset = CharsetName(score.charset);
-  lines.push_back(path + ": " +
-                  (language == CheckLanguage::Chinese ? "按 " + charset + " 字符集读取"
-                                                      : "read as " + charset));
-  for (const Finding& f : score.findings)
-    lines.push_back(path + ":" + std::to_string(f.where.line) + ":" +
-                    std::to_string(f.where.column) + ": " +
-                    (language == CheckLanguage::Chinese ? f.chinese : f.english));
-  return lines;
+  return count;
 }
 
 }  // namespace tindral

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,5 +24,10 @@ CheckLanguage CheckLanguageFromEnvironment();
 // when the file is missing or unreadable.
 std::vector<std::string> CheckScoreFile(const std::string& path, CheckLanguage language,
                                         int transpose = 0);
+// The same report, each line handed to `line` as soon as it is known, so that the report of a
+// long score is never held whole (nor the score as written: only what the player reads).
+// Returns the number of lines.
+std::size_t CheckScoreFile(const std::string& path, CheckLanguage language, int transpose,
+                           const std::function<void(const std::string&)>& line);
 
 }  // namespace tindral

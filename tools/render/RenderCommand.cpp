@@ -18,6 +18,7 @@
 #include <thread>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <new>
 #include <optional>
@@ -96,33 +97,97 @@ struct PlacedSystem {
   double scale;      // 1, or less for a system taller than a page
 };
 
-std::vector<PlacedSystem> PlaceOnPages(const Engraving& e, double pageHeight, double margin) {
-  std::vector<PlacedSystem> placed;
-  const double bottom = pageHeight - margin;
-  bool pageHasSomething = !e.headerGlyphs.empty();
-  std::size_t page = 0;
-  double top = e.systems.empty() ? 0 : e.systems.front().box.top();  // on the page
-  for (std::size_t s = 0; s < e.systems.size(); ++s) {
+// Places the systems one after another, as they are laid out.
+class PagePlacer {
+ public:
+  PagePlacer(double pageHeight, double margin, bool headed)
+      : bottom_(pageHeight - margin), margin_(margin), pageHasSomething_(headed) {}
+
+  // System `s` (each in turn, from 0) of `e`.
+  PlacedSystem Place(const Engraving& e, std::size_t s) {
     const QRectF& box = e.systems[s].box;
-    const double scale = std::min(1.0, (bottom - margin) / box.height());
-    if (pageHasSomething && top + box.height() * scale > bottom) {
-      ++page;
-      top = margin;
+    // The gap from the system before as the engraving has it.
+    top_ = s == 0 ? box.top() : top_ + (box.top() - lastTop_) * lastScale_;
+    const double scale = std::min(1.0, (bottom_ - margin_) / box.height());
+    if (pageHasSomething_ && top_ + box.height() * scale > bottom_) {
+      ++page_;
+      top_ = margin_;
     }
-    placed.push_back({s, page, top, scale});
-    pageHasSomething = true;
-    // The gap to the next system as the engraving has it.
-    const double next = s + 1 < e.systems.size() ? e.systems[s + 1].box.top() : box.bottom();
-    top += (next - box.top()) * scale;
+    pageHasSomething_ = true;
+    lastTop_ = box.top();
+    lastScale_ = scale;
+    return {s, page_, top_, scale};
   }
-  return placed;
+
+ private:
+  double bottom_, margin_;
+  bool pageHasSomething_;
+  std::size_t page_ = 0;
+  double top_ = 0;  // on the page, of the last system placed
+  double lastTop_ = 0, lastScale_ = 1;
+};
+
+struct Page {
+  std::size_t number = 0;  // from 0
+  std::vector<PlacedSystem> systems;
+};
+
+// Lays the score out a few pages at a time and hands them, `batch` complete pages at once (a
+// page is complete once a system of the next one is laid out, or the score has ended), to
+// `pages`, which paints and writes them; their systems are then dropped. So what is held of
+// the layout follows a batch of pages, not the score. `pages` is told whether the pages it
+// gets are the whole score: a lone page (SVG and PNG draw it as tall as the score). `laid`
+// is told, after each batch, the share of the events laid out.
+void ForEachPage(std::span<const EngravingRow> parts, const EngravingStyle& style, double pageHeight,
+                 double margin, std::size_t batch,
+                 const std::function<void(const Engraving&, std::span<const Page>, bool whole)>& pages,
+                 const std::function<void(double)>& laid) {
+  Engraver engraver({parts.begin(), parts.end()}, style);
+  const Engraving& e = engraver.Result();
+  std::size_t events = 0;
+  for (const EngravingRow& part : parts) events += part.score->book.Melody.size();
+  const auto share = [&] {
+    std::size_t done = 0;
+    for (std::size_t p = 0; p < parts.size(); ++p) done += e.LaidEvents(static_cast<int>(p));
+    return events == 0 ? 1.0 : static_cast<double>(done) / static_cast<double>(events);
+  };
+  PagePlacer placer(pageHeight, margin, !e.headerGlyphs.empty());
+  std::vector<Page> complete;
+  Page current;
+  std::size_t placed = 0;
+  bool handedOn = false;
+  for (;;) {
+    engraver.LayTo(e.size.height() + static_cast<double>(batch) * pageHeight);
+    for (; placed < e.systems.size(); ++placed) {
+      const PlacedSystem system = placer.Place(e, placed);
+      if (system.page != current.number) {
+        complete.push_back(std::move(current));
+        current = {system.page, {}};
+      }
+      current.systems.push_back(system);
+    }
+    if (engraver.Done()) {
+      complete.push_back(std::move(current));
+      pages(e, complete, !handedOn && complete.size() == 1);
+      laid(1);
+      return;
+    }
+    if (complete.size() >= batch) {
+      pages(e, complete, false);
+      handedOn = true;
+      complete.clear();
+      laid(share());
+      if (!current.systems.empty())
+        engraver.DropOutside(e.systems[current.systems.front().system].box.top(),
+                             std::numeric_limits<double>::infinity());
+    }
+  }
 }
 
-// Paints one page: the heading on the first, and the systems placed on it.
-void PaintPage(QPainter& p, const Engraving& e, std::span<const PlacedSystem> placed, std::size_t page) {
-  if (page == 0) PaintEngraving(p, e, e.header);
-  for (const PlacedSystem& s : placed) {
-    if (s.page != page) continue;
+// Paints one page: the heading on the first, and its systems as placed.
+void PaintPage(QPainter& p, const Engraving& e, const Page& page) {
+  if (page.number == 0) PaintEngraving(p, e, e.header);
+  for (const PlacedSystem& s : page.systems) {
     const QRectF& box = e.systems[s.system].box;
     p.save();
     p.translate(e.style.margin, s.top);
@@ -172,60 +237,35 @@ QByteArray PaintWhole(const Engraving& e, Format format, const QString& title) {
   return PaintPicture(PictureSize(e), format, title, [&](QPainter& p) { PaintEngraving(p, e, all); });
 }
 
-// The score in pages of A4's shape, one picture each; one page as tall as the score when it
-// fits on one. The pages are painted and compressed on threads of their own, one per processor
-// (QPainter on a QImage or an SVG generator may run on any thread; the engraving is only read);
-// the calling thread reports progress from `from` to `to` as they are done, and once the
-// progress is cancelled the threads stop after the page they are on.
-std::vector<QByteArray> PaintPages(const Engraving& e, Format format, const QString& title,
-                                   ExportProgress* progress, double from, double to) {
-  const std::vector<PlacedSystem> placed = PlaceOnPages(e, kScreenPageHeight, e.style.margin);
-  const std::size_t pages = placed.empty() ? 1 : placed.back().page + 1;
-  if (pages == 1) return {PaintWhole(e, format, title)};
-  const QSize size(static_cast<int>(std::ceil(e.size.width())), static_cast<int>(kScreenPageHeight));
-  std::vector<QByteArray> out(pages);
-  std::mutex mutex;  // guards done, failure
-  std::condition_variable pageDone;
-  std::size_t done = 0;
+// `pages` painted as pictures `size` large, on threads of their own, one per processor up to
+// `threads` (QPainter on a QImage or an SVG generator may run on any thread; the engraving is
+// only read). Once `cancelled` says so, the threads stop after the page they are on and
+// ExportCancelled is thrown.
+std::vector<QByteArray> PaintPictures(const Engraving& e, std::span<const Page> pages, QSize size,
+                                      Format format, const QString& title, std::size_t threads,
+                                      const std::function<bool()>& cancelled) {
+  std::vector<QByteArray> out(pages.size());
+  std::mutex mutex;  // guards failure
   std::exception_ptr failure;
   std::atomic<std::size_t> next{0};
   std::atomic<bool> stop{false};
   const auto work = [&] {
-    for (std::size_t page; !stop.load() && (page = next.fetch_add(1)) < pages;) {
+    for (std::size_t k; !stop.load() && (k = next.fetch_add(1)) < pages.size();) {
       try {
-        out[page] = PaintPicture(size, format, title, [&](QPainter& p) { PaintPage(p, e, placed, page); });
+        out[k] = PaintPicture(size, format, title, [&](QPainter& p) { PaintPage(p, e, pages[k]); });
+        if (cancelled()) stop.store(true);
       } catch (...) {
         const std::lock_guard lock(mutex);
         if (!failure) failure = std::current_exception();
         stop.store(true);
       }
-      const std::lock_guard lock(mutex);
-      ++done;
-      pageDone.notify_one();
     }
   };
-  const std::size_t count = std::min<std::size_t>(pages, std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
-  std::vector<std::thread> threads;
-  for (std::size_t t = 0; t < count; ++t) threads.emplace_back(work);
-  const auto join = [&] {
-    stop.store(true);
-    for (std::thread& t : threads) t.join();
-  };
-  try {
-    std::unique_lock lock(mutex);
-    while (done < pages && !failure) {
-      const std::size_t now = done;
-      lock.unlock();
-      ReportProgress(progress, from + (to - from) * static_cast<double>(now) / static_cast<double>(pages));
-      lock.lock();
-      pageDone.wait(lock, [&] { return done != now || failure; });
-    }
-  } catch (...) {  // cancelled
-    join();
-    throw;
-  }
-  join();
+  std::vector<std::thread> running;
+  for (std::size_t t = 0; t < std::min(threads, pages.size()); ++t) running.emplace_back(work);
+  for (std::thread& t : running) t.join();
   if (failure) std::rethrow_exception(failure);
+  if (stop.load()) throw ExportCancelled();
   return out;
 }
 
@@ -235,26 +275,101 @@ std::string PageName(const std::string& output, std::size_t page) {
   return output.substr(0, dot) + "-" + std::to_string(page) + output.substr(dot);
 }
 
-// A4 pages (PlaceOnPages).
-QByteArray PaintPdf(const Engraving& e, const QString& title) {
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  QPdfWriter pdf(&buffer);
-  pdf.setTitle(title);
+// A write-only device over an OutputFile: what Qt's writers write goes into the file as they
+// write it (gathered a little first). Qt must not see an exception: a failed write is kept, and
+// Rethrow throws it.
+class OutputDevice : public QIODevice {
+ public:
+  explicit OutputDevice(OutputFile& file) : file_(file) { open(QIODevice::WriteOnly); }
+  bool isSequential() const override { return true; }
+
+  // Writes what is gathered; throws what a write threw.
+  void Rethrow() {
+    Flush();
+    if (failure_) std::rethrow_exception(failure_);
+  }
+
+ protected:
+  qint64 readData(char*, qint64) override { return -1; }
+  qint64 writeData(const char* data, qint64 size) override {
+    if (failure_) return -1;
+    bytes_.append(data, static_cast<std::size_t>(size));
+    if (bytes_.size() >= kGathered) Flush();
+    return failure_ ? -1 : size;
+  }
+
+ private:
+  static constexpr std::size_t kGathered = std::size_t{1} << 16;
+  void Flush() {
+    if (failure_ || bytes_.empty()) return;
+    try {
+      file_.Write(bytes_);
+    } catch (...) {
+      failure_ = std::current_exception();
+    }
+    bytes_.clear();
+  }
+
+  OutputFile& file_;
+  std::string bytes_;
+  std::exception_ptr failure_;
+};
+
+// The score on A4 pages into `output`, each page painted and written as soon as it is laid
+// out.
+void DrawPdf(std::span<const EngravingRow> parts, const EngravingStyle& style, const std::string& output,
+             ExportProgress* progress, OutputFile::Accepts accepts) {
+  OutputFile file(output, accepts);
+  OutputDevice device(file);
+  QPdfWriter pdf(&device);
+  pdf.setTitle(style.title);
   pdf.setCreator(QStringLiteral("Tindral"));
   pdf.setResolution(72);  // one unit a point
   pdf.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
   const double pageHeight = QPageSize(QPageSize::A4).size(QPageSize::Point).height();
-  const std::vector<PlacedSystem> placed = PlaceOnPages(e, pageHeight, kPdfMargin);
-  const std::size_t pages = placed.empty() ? 1 : placed.back().page + 1;
   QPainter p(&pdf);
-  for (std::size_t page = 0; page < pages; ++page) {
-    if (page > 0) pdf.newPage();
-    PaintPage(p, e, placed, page);
-  }
+  ForEachPage(parts, style, pageHeight, kPdfMargin, 1,
+              [&](const Engraving& e, std::span<const Page> pages, bool) {
+                for (const Page& page : pages) {
+                  if (page.number > 0) pdf.newPage();
+                  PaintPage(p, e, page);
+                }
+                device.Rethrow();
+              },
+              [&](double laid) { ReportProgress(progress, 0.95 * laid); });
   p.end();
-  return bytes;
+  device.Rethrow();
+  file.Commit();
+}
+
+// The score as SVG or PNG pages of A4's shape, NAME-1.EXT, ... (one page as tall as the score:
+// `output`), painted a batch at a time and written as they are painted; every page is written
+// before any takes its name, so that there are all of them or none. No page may be one of
+// `inputs` (the scores): each page's name is checked as it is known.
+void DrawPictures(std::span<const EngravingRow> parts, const EngravingStyle& style, Format format,
+                  const std::string& output, ExportProgress* progress, OutputFile::Accepts accepts,
+                  std::span<const std::string> inputs) {
+  const std::size_t threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+  std::vector<std::unique_ptr<OutputFile>> files;
+  const auto write = [&](const std::string& name, const QByteArray& bytes) {
+    RequireNoInputWritten(std::span(&name, 1), inputs);
+    files.push_back(std::make_unique<OutputFile>(name, accepts));
+    files.back()->Write(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+  };
+  ForEachPage(parts, style, kScreenPageHeight, style.margin, 2 * threads,
+              [&](const Engraving& e, std::span<const Page> pages, bool whole) {
+                if (whole) {
+                  write(output, PaintWhole(e, format, style.title));
+                  return;
+                }
+                const QSize size(static_cast<int>(std::ceil(e.size.width())), static_cast<int>(kScreenPageHeight));
+                const std::vector<QByteArray> painted = PaintPictures(
+                    e, pages, size, format, style.title, threads, [progress] { return progress && progress->Cancelled(); });
+                for (std::size_t k = 0; k < pages.size(); ++k)
+                  write(PageName(output, pages[k].number + 1), painted[k]);
+              },
+              [&](double laid) { ReportProgress(progress, 0.95 * laid); });
+  CommitTogether(files);
 }
 
 class RenderSubcommand : public Subcommand {
@@ -309,40 +424,30 @@ void DrawRows(const RowSet& rows, const std::string& output, ExportProgress* pro
     style.width = kScreenWidth;
     style.digitSize = kScreenDigit;
   }
-  std::vector<QByteArray> pages;
+  std::vector<std::string> inputs;
+  for (const Row& row : rows) inputs.push_back(row.FileName());
+  RequireNoInputWritten(std::span(&output, 1), inputs);
   try {
-    const Engraving engraving = Engrave(parts, style);
-    ReportProgress(progress, 0.5);
     if (*format == Format::Pdf) {
-      pages.push_back(PaintPdf(engraving, style.title));
+      DrawPdf(parts, style, output, progress, accepts);
     } else if (oneImage) {
+      const Engraving engraving = Engrave(parts, style);
       const int height = PictureSize(engraving).height();
       if (height > kMaxImageHeight)
         throw ExportError(output + ": as one picture these scores would be " + std::to_string(height) +
                           " pixels tall, more than the " + std::to_string(kMaxImageHeight) +
                           " a picture may be; leave out --one-image to draw them in pages");
-      pages.push_back(PaintWhole(engraving, *format, style.title));
+      ReportProgress(progress, 0.5);
+      const QByteArray bytes = PaintWhole(engraving, *format, style.title);
+      OutputFile file(output, accepts);
+      file.Write(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+      file.Commit();
     } else {
-      pages = PaintPages(engraving, *format, style.title, progress, 0.5, 0.9);
+      DrawPictures(parts, style, *format, output, progress, accepts, inputs);
     }
   } catch (const std::bad_alloc&) {
     throw ExportError(output + ": not enough memory to draw these scores");
   }
-  ReportProgress(progress, 0.9);
-  // No page may be one of the scores: the page names are known only now.
-  std::vector<std::string> names;
-  for (std::size_t page = 0; page < pages.size(); ++page)
-    names.push_back(pages.size() == 1 ? output : PageName(output, page + 1));
-  std::vector<std::string> inputs;
-  for (const Row& row : rows) inputs.push_back(row.FileName());
-  RequireNoInputWritten(names, inputs);
-  // Every page written before any takes its name: all of them, or none.
-  std::vector<std::unique_ptr<OutputFile>> files;
-  for (std::size_t page = 0; page < pages.size(); ++page) {
-    files.push_back(std::make_unique<OutputFile>(names[page], accepts));
-    files.back()->Write(std::string_view(pages[page].constData(), static_cast<std::size_t>(pages[page].size())));
-  }
-  CommitTogether(files);
   if (progress) progress->Report(1);
 }
 
