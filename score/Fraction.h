@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <numeric>
@@ -81,6 +82,22 @@ struct Fraction {
   }
 
  private:
+  // The same for values that fit 64 bits (n not INT64_MIN), the usual case.
+  static constexpr Fraction Reduce64(std::int64_t n, std::int64_t d) {
+    Fraction r;
+    if (n == 0) return r;
+    if ((d & (d - 1)) == 0) {
+      const int shift = std::min(std::countr_zero(static_cast<std::uint64_t>(n)),
+                                 std::countr_zero(static_cast<std::uint64_t>(d)));
+      r.num = n >> shift;
+      r.den = d >> shift;
+      return r;
+    }
+    const std::int64_t g = std::gcd(n, d);
+    r.num = n / g;
+    r.den = d / g;
+    return r;
+  }
   static constexpr __int128 Abs(__int128 v) { return v < 0 ? -v : v; }
   static constexpr __int128 Gcd(__int128 a, __int128 b) {
     a = Abs(a);
@@ -95,6 +112,7 @@ struct Fraction {
   // n / d with d > 0, in lowest terms; rounded to the grid when it does not fit 64 bits.
   static constexpr Fraction Reduce(__int128 n, __int128 d) {
     constexpr __int128 kMax = INT64_MAX;
+    if (n >= -kMax && n <= kMax && d <= kMax) return Reduce64(static_cast<std::int64_t>(n), static_cast<std::int64_t>(d));
     Fraction r;
     if (n == 0) return r;
     if (d <= kMax && (d & (d - 1)) == 0) {  // a power of two: shift out common factors of two

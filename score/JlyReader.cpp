@@ -85,12 +85,13 @@ struct State {
 };
 
 // One digit of a note token or grace group, with the marks that belong to it.
+// Left uninitialised in a NoteToken until a digit fills it: a token is read with no clearing.
 struct Digit {
-  char symbol = '1';  // '0'-'9' or 'x'
-  int octave = 0;
-  int accidental = 0;
-  int lengthMark = 0;  // 0 none, else the note value: 4 c, 8 q, 16 s, 32 d, 64 h
-  bool joined = false;  // & before it in a grace group: sounds with the one before
+  char symbol;      // '0'-'9' or 'x'
+  bool joined;      // & before it in a grace group: sounds with the one before
+  std::int16_t octave;
+  std::int16_t accidental;
+  std::int16_t lengthMark;  // 0 none, else the note value: 4 c, 8 q, 16 s, 32 d, 64 h
 };
 
 // What a note token says.
@@ -334,11 +335,10 @@ class JlyReader {
             break;
           }
           Digit& d = out.digits[count++];
-          d = Digit{};
           d.symbol = ch;
-          d.octave = pendingOctave;
-          d.accidental = pendingAccidental;
-          d.lengthMark = pendingLength;
+          d.octave = static_cast<std::int16_t>(std::clamp(pendingOctave, -1000, 1000));
+          d.accidental = static_cast<std::int16_t>(std::clamp(pendingAccidental, -1000, 1000));
+          d.lengthMark = static_cast<std::int16_t>(pendingLength);
           d.joined = pendingJoin;
           pendingOctave = pendingAccidental = pendingLength = 0;
           pendingJoin = false;
@@ -349,9 +349,9 @@ class JlyReader {
           const int v = ch == '#' ? 1 : -1;
           // After the last digit (nothing but marks follow) it belongs to that digit.
           if (count > 0 && !DigitFollows(tok, k + 1)) {
-            out.digits[count - 1].accidental += v;
+            out.digits[count - 1].accidental = static_cast<std::int16_t>(std::clamp(out.digits[count - 1].accidental + v, -1000, 1000));
           } else {
-            pendingAccidental += v;
+            pendingAccidental = std::clamp(pendingAccidental + v, -1000, 1000);
           }
           break;
         }
@@ -359,9 +359,9 @@ class JlyReader {
           const int v = ch == '\'' ? 1 : -1;
           const bool before = count == 0 || (octavesBefore_ && DigitFollows(tok, k + 1));
           if (before) {
-            pendingOctave += v;
+            pendingOctave = std::clamp(pendingOctave + v, -1000, 1000);
           } else {
-            out.digits[count - 1].octave += v;
+            out.digits[count - 1].octave = static_cast<std::int16_t>(std::clamp(out.digits[count - 1].octave + v, -1000, 1000));
           }
           break;
         }
@@ -374,9 +374,9 @@ class JlyReader {
           }
           break;
         }
-        case '\\': ++out.halvings; break;
-        case '.': ++out.dots; break;
-        case '/': ++out.tremolo; break;
+        case '\\': out.halvings += out.halvings < 1000; break;
+        case '.': out.dots += out.dots < 1000; break;
+        case '/': out.tremolo += out.tremolo < 1000; break;
         case '&':
           if (!grace) return false;
           pendingJoin = true;
@@ -397,8 +397,13 @@ class JlyReader {
       }
     }
     if (!anyDigit) return false;
-    if (pendingOctave && count > 0) out.digits[count - 1].octave += pendingOctave;
-    if (pendingAccidental && count > 0) out.digits[count - 1].accidental += pendingAccidental;
+    if (pendingOctave && count > 0) {
+      out.digits[count - 1].octave = static_cast<std::int16_t>(std::clamp(out.digits[count - 1].octave + pendingOctave, -1000, 1000));
+    }
+    if (pendingAccidental && count > 0) {
+      out.digits[count - 1].accidental =
+          static_cast<std::int16_t>(std::clamp(out.digits[count - 1].accidental + pendingAccidental, -1000, 1000));
+    }
     out.count = count;
     return true;
   }
@@ -421,7 +426,7 @@ class JlyReader {
     }
     pitch.degree = static_cast<std::int8_t>(degree);
     pitch.octave = static_cast<std::int8_t>(std::clamp(octave, -100, 100));
-    pitch.accidental = static_cast<std::int8_t>(std::clamp(d.accidental, -100, 100));
+    pitch.accidental = static_cast<std::int8_t>(std::clamp<int>(d.accidental, -100, 100));
     const long key = long{cur_.tonic} + kDegreeOffsets[degree - 1] + 12L * pitch.octave + pitch.accidental;
     if (key < 0 || key > 127) outOfRange_ = true;
     pitch.key = static_cast<std::uint8_t>(std::clamp<long>(key, 0, 127));
@@ -445,9 +450,12 @@ class JlyReader {
         mark = stickyMark_;
       }
     }
-    Fraction length = DottedUnit(mark ? mark : 4, std::min(nt.dots, 8));
-    for (int h = 0; h < std::min(nt.halvings, 16); ++h) length = length * Fraction(1, 2);
-    length = length * tupletFactor_;
+    // (2^(dots+1) - 1) / (mark * 2^(dots+halvings)): powers of two, no division.
+    const int dots = std::min(nt.dots, 8), halvings = std::min(nt.halvings, 16);
+    Fraction length;
+    length.num = (std::int64_t{2} << dots) - 1;
+    length.den = std::int64_t{mark ? mark : 4} << (dots + halvings);
+    if (!(tupletFactor_.num == 1 && tupletFactor_.den == 1)) length = length * tupletFactor_;
     SongEvent ev;
     ev.span = span;
     ev.length = length;
@@ -486,6 +494,7 @@ class JlyReader {
       pendingArpeggio_ = false;
     }
     if (!slurs_.empty()) ev.flags |= kSlurred;
+    lyricLine_ = 0;
     ev.bar = static_cast<std::uint32_t>(part.bars.size());
     const Fraction before = barFilled_;
     barFilled_ += ev.length;
@@ -1056,6 +1065,12 @@ class JlyReader {
   void StartPart(std::int32_t score) {
     out_.song.parts.emplace_back();
     part_ = &out_.song.parts.back();
+    if (out_.song.parts.size() == 1) {
+      // Real music spends some 6-8 bytes of text on an event, words included: one allocation
+      // for most texts instead of a doubling at every size.
+      part_->events.reserve(n_ / 8 + 16);
+      part_->pitches.reserve(n_ / 8 + 16);
+    }
     part_->score = score;
     if (out_.song.parts.size() == 1 || score != lastScore_) global_ = cur_;
     lastScore_ = score;
@@ -1073,6 +1088,8 @@ class JlyReader {
     baseOctave_ = 0;
     keepLength_ = false;
     stickyMark_ = 4;
+    lyricLine_ = 0;
+    currentVerse_ = 0;
   }
 
   void NextPart(bool nextScore) {
@@ -1135,24 +1152,34 @@ class JlyReader {
 
   // ---- lyrics ------------------------------------------------------------------------------
 
-  SongVerse& Verse() { return Part().verses.back(); }
+  SongVerse& Verse() { return Part().verses[currentVerse_]; }
 
+  // The k-th lyric line after some music continues verse k (verse n when it says "n."): words
+  // may stand under each line of music, or all together after it.
   void Lyrics(std::size_t begin, std::size_t end, bool characters) {
     FinishLyricsBlock();
     SongPart& part = Part();
-    part.verses.emplace_back();
-    SongVerse& verse = part.verses.back();
-    verse.span = {begin, end};
-    verse.characters = characters;
     std::size_t p = begin + 2;
     while (p < end && IsBlank(static_cast<unsigned char>(t_[p]))) ++p;
     // A verse number: digits and a dot, then a blank.
+    int number = 0;
     std::size_t k = p;
     while (k < end && IsDigit(static_cast<unsigned char>(t_[k]))) ++k;
     if (k > p && k < end && t_[k] == '.' && (k + 1 == end || IsBlank(static_cast<unsigned char>(t_[k + 1])))) {
-      verse.number = std::max(0, SmallNumber(t_.substr(p, k - p)));
+      number = std::max(0, SmallNumber(t_.substr(p, k - p)));
       p = k + 1;
     }
+    const std::size_t index = number > 0 ? static_cast<std::size_t>(std::min(number, 64) - 1) : lyricLine_;
+    lyricLine_ = index + 1;
+    while (part.verses.size() <= index) {
+      part.verses.emplace_back();
+      part.verses.back().span = {begin, end};
+      part.verses.back().characters = characters;
+    }
+    currentVerse_ = index;
+    SongVerse& verse = part.verses[index];
+    if (number > 0) verse.number = number;
+    verse.span.end = std::max(verse.span.end, end);
     while (p < end && IsBlank(static_cast<unsigned char>(t_[p]))) ++p;
     if (p == end) {
       lyricsMore_ = true;  // the words follow on the lines after, up to a blank line
@@ -1413,6 +1440,8 @@ class JlyReader {
   std::vector<SongMark> pendingMarks_;
 
   bool lyricsMore_ = false;
+  std::size_t lyricLine_ = 0;     // lyric lines since the last note
+  std::size_t currentVerse_ = 0;  // the verse the lyric lines go to
   bool chordsMore_ = false;
   Fraction chordPos_, chordLength_{1, 4};
 

@@ -388,7 +388,7 @@ class PartPerformer {
         } else {
           for (std::size_t k = prevFrom; k < prevTo; ++k) {
             PerformedNote& p = out_.notes[k];
-            if (p.onsetMs + p.lengthMs > cursor) p.lengthMs = cursor - p.onsetMs;
+            if (p.onsetMs + p.lengthMs > cursor) p.lengthMs = std::max(0.0, cursor - p.onsetMs);
           }
         }
         for (auto it = lo; it != hi; ++it) {
@@ -433,7 +433,7 @@ class PartPerformer {
         double cursor = std::max(onset, t + dur * kAfterGracePlace.ToDouble() - afterTotal);
         for (std::size_t k = from; k < out_.notes.size(); ++k) {
           PerformedNote& p = out_.notes[k];
-          if (p.onsetMs + p.lengthMs > cursor) p.lengthMs = cursor - p.onsetMs;
+          if (p.onsetMs + p.lengthMs > cursor) p.lengthMs = std::max(0.0, cursor - p.onsetMs);
         }
         for (auto it = lo; it != hi; ++it) {
           if (part_.graces[*it].after) cursor = EmitGrace(part_.graces[*it], cursor, msPerWhole, vel, e);

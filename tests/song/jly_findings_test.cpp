@@ -60,6 +60,7 @@ INSTANTIATE_TEST_SUITE_P(
         FindingCase{"fewer_syllables", "1 2 3 4 |\nL: a b\n", {{SongFindingKind::FewerSyllables, 2, 1}}},
         FindingCase{"syllables_skip_ties_slurs_rests",
                     "q1 ~ q1 q2 ( q3 q4 ) q0 2 | 5 - - - |\nH: 春天里来\n", {}},
+        FindingCase{"words_under_each_line_go_on", "1 2 3 4 |\nH: 1. 春天里来\nH: 2. 夏天里来\n5 6 7 1 |\nH: 百花香好\nH: 荷花开好\n", {}},
         FindingCase{"chinese_punctuation_takes_no_note", "1 2 3 4 |\nH: 春天，里来。\n", {}},
         FindingCase{"lilypond_kept", "1 2 3 4 |\nLP: \\set x = 1 :LP\nLP: y :LP\n",
                     {{SongFindingKind::LilyPondKept, 2, 1}}},
