@@ -2,8 +2,8 @@
 # Builds and runs every test:
 #   1. the whole suite under AddressSanitizer + UndefinedBehaviorSanitizer,
 #   2. every test that runs threads of ours (label: threads) under ThreadSanitizer,
-#   3. the score reader's and the MusicXML import's fuzzers for a bounded time (clang,
-#      libFuzzer),
+#   3. the score reader's, the jianpu-ly reader's and the MusicXML import's fuzzers for a
+#      bounded time (clang, libFuzzer),
 #   4. the whole suite in a Release build, the real window under Xvfb included, and the Debian
 #      package built from it; run as root (as CI runs on a fresh machine), or with
 #      TINDRAL_INSTALL_TEST=ON, the package is also installed into this system and purged
@@ -18,6 +18,7 @@ build_jobs=$((jobs + 1))
 build=${BUILD:-build}
 fuzz_seconds=${FUZZ_SECONDS:-20}
 musicxml_fuzz_seconds=${MUSICXML_FUZZ_SECONDS:-15}
+jly_fuzz_seconds=${JLY_FUZZ_SECONDS:-10}
 # The sanitizer builds link large test programs many times: gold links them in three quarters
 # of the time. The Release build, which makes the package, keeps the usual linker.
 gold=(-DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=gold -DCMAKE_SHARED_LINKER_FLAGS=-fuse-ld=gold
@@ -55,6 +56,12 @@ cmake --build build-fuzz -j "$build_jobs" --target fuzz_reader
 mkdir -p build-fuzz/corpus
 build-fuzz/tests/score/fuzz_reader -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=2048 \
   -print_final_stats=1 build-fuzz/corpus tests/score/corpus 2>&1 | tail -n 12
+
+step "Fuzzing the jianpu-ly reader and the performance for ${jly_fuzz_seconds} s"
+cmake --build build-fuzz -j "$build_jobs" --target fuzz_jly_reader
+mkdir -p build-fuzz/corpus-jly
+build-fuzz/tests/song/fuzz_jly_reader -max_total_time="$jly_fuzz_seconds" -timeout=10 -rss_limit_mb=2048 \
+  -print_final_stats=1 build-fuzz/corpus-jly tests/song/jly-corpus 2>&1 | tail -n 12
 
 step "Fuzzing the MusicXML import for ${musicxml_fuzz_seconds} s"
 cmake --build build-fuzz -j "$build_jobs" --target fuzz_musicxml
