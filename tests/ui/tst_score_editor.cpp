@@ -556,6 +556,12 @@ void ScoreEditorTest::aNewScoreIsNamedAtItsFirstSave() {
   QCOMPARE(editor->toPlainText(), QStringLiteral("1=C\n120\n\n"));
   QCOMPARE(pane.Tabs->tabText(pane.Tabs->currentIndex()), QStringLiteral("乐谱5: 未命名*"));
   QTest::keyClicks(editor, "1 2 3");
+  // The view shows the notes as they are typed, within its canvas.
+  TFmScore& view = *w.FmScore;
+  QCOMPARE(view.Parts().size(), std::size_t{1});
+  const tindral::EngravedNote* third = view.Layout().FindNote(0, 2);
+  QVERIFY(third);
+  QVERIFY(view.ScrollArea->widget()->rect().contains(third->box.toAlignedRect()));
 
   w.BtnPlayClick();
   h.clock.Advance(std::chrono::seconds(5));
