@@ -358,7 +358,7 @@ bool ScoreEditorPane::Save(int row) {
   Seen(tab);
   Retitle(row);
   ShowChangedBar();
-  if (named) emit fileNamed(row, QFile::decodeName(tab.fileName.c_str()));
+  if (named) emit fileNamed(row, QByteArray::fromStdString(tab.fileName));
   return true;
 }
 

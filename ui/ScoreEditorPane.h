@@ -89,8 +89,9 @@ class ScoreEditorPane : public QWidget {
   void fileChangedOutside(int row);
   // The cursor of the current tab moved (the view outlines the note it stands on).
   void cursorMoved(int row);
-  // A new score was saved for the first time, as `path`: the row is to be named so.
-  void fileNamed(int row, const QString& path);
+  // A new score was saved for the first time, as `file` (the name's bytes): the row is to be
+  // named so.
+  void fileNamed(int row, const QByteArray& file);
 
  private:
   struct Tab {
