@@ -49,6 +49,7 @@ class ScoreEditorTest : public QObject {
   void theScreenShowsWhatAFreshLayoutDraws();
   void coloursShowWhatTheReaderSees();
   void findingsAreUnderlinedAndListed();
+  void undoLeavesNoMarkBeyondTheText();
   void pointAndClickBothWays();
   void f5PlaysFromTheNoteAtTheCursor();
   void savingKeepsGbkAndCrlf();
@@ -386,6 +387,22 @@ void ScoreEditorTest::findingsAreUnderlinedAndListed() {
   const QTextBlock block = editor->textCursor().block();
   QCOMPARE(block.blockNumber(), 2);
   QCOMPARE(editor->textCursor().positionInBlock(), 5);
+}
+
+// Undo takes back text that a mark (the b of "about") stood in: the marks of the reading before
+// are never put beyond the text that is left.
+void ScoreEditorTest::undoLeavesNoMarkBeyondTheText() {
+  uitest::Harness h;
+  TFmScore& view = Open(h);
+  ScoreEditor* editor = view.EditorPane->EditorOf(0);
+  editor->setFocus();
+  editor->moveCursor(QTextCursor::End);
+  QTest::keyClicks(editor, "1 2 about 3 about 4");
+  QCOMPARE(editor->Marks().size(), std::size_t{2});
+  QTest::failOnWarning(QRegularExpression(QStringLiteral("out of range")));
+  editor->undo();
+  QCOMPARE(editor->toPlainText(), QString::fromUtf8(kFourNotes));
+  QVERIFY(editor->Marks().empty());
 }
 
 // A click on a note puts the cursor on its text, in its row's tab; the cursor's note is
