@@ -75,6 +75,7 @@ int RunWindowProgram(int argc, char** argv, const std::function<void(TFmMain&)>&
   SetQtRuntimeDirectory();
   // fontconfig reads its configuration and font caches (several milliseconds) on a thread of
   // its own while Qt connects to the display; the window's first font waits for it below.
+  UseChineseQtLocale();
   std::jthread fontconfig([] { FcInit(); });
   QApplication app(argc, argv);
   // Qt's own style (or the one given with -style), with the start's shortcuts (AppStyle.h).
