@@ -21,6 +21,7 @@
 #include "OutputFile.h"
 #include "ReadScoreFile.h"
 #include "ScoreReadError.h"
+#include "SystemErrorText.h"
 #include "ScoreEditor.h"
 
 ScoreEditorPane::ScoreEditorPane(const tindral::PlaySession& session, QWidget* parent)
@@ -416,7 +417,7 @@ bool ScoreEditorPane::Save(int row) {
     file.Write(saved.bytes);
     file.Commit();
   } catch (const tindral::ExportError& e) {
-    question_(QStringLiteral("无法保存：") + QString::fromLocal8Bit(e.what()), QMessageBox::Ok);
+    question_(QStringLiteral("无法保存：") + tindral::WithChineseReasons(e.what()), QMessageBox::Ok);
     if (named) tab.fileName.clear();
     return false;
   }

@@ -54,6 +54,7 @@
 #include "SessionSignals.h"
 #include "SoundEngine.h"
 #include "StartGate.h"
+#include "SystemErrorText.h"
 #include "TFmScore.h"
 #include "TindralVersion.h"
 #include "UiFont.h"
@@ -124,7 +125,7 @@ QString FileProblemText(const tindral::ScoreFileCheck& check) {
   }
   const QString reason = check.errorNumber == EIO      ? QStringLiteral("输入/输出错误")
                          : check.errorNumber == ENOMEM ? QStringLiteral("内存不足，文件太大")
-                                                       : QString::fromLocal8Bit(std::strerror(check.errorNumber));
+                                                       : tindral::SystemErrorReason(check.errorNumber);
   return QStringLiteral("读取出错（%1）").arg(reason);
 }
 
@@ -1173,7 +1174,8 @@ bool TFmMain::ImportMusicXml() {
 
 void TFmMain::ExportFinished(bool, bool, const QString& error) {
   if (!error.isEmpty())
-    errorBox_(kTitle, QStringLiteral("无法%1 %2：%3").arg(exportVerb_, QFileInfo(exportPath_).fileName(), error));
+    errorBox_(kTitle, QStringLiteral("无法%1 %2：%3")
+                          .arg(exportVerb_, QFileInfo(exportPath_).fileName(), tindral::WithChineseReasons(error)));
 }
 
 void TFmMain::ShowAbout() {
@@ -1231,7 +1233,7 @@ bool TFmMain::OpenSongFile(const std::string& name) {
   try {
     reading = tindral::ReadSong(file);
   } catch (const tindral::SongError& e) {
-    errorBox_(kTitle, QStringLiteral("无法打开曲目：\n") + QString::fromLocal8Bit(e.what()));
+    errorBox_(kTitle, QStringLiteral("无法打开曲目：\n") + tindral::WithChineseReasons(e.what()));
     return false;
   }
   // The editors' unsaved text, then the rows.
@@ -1279,7 +1281,7 @@ bool TFmMain::WriteSong(const std::string& file) {
     out.Write(tindral::SongText(CurrentSong(), file));
     out.Commit();
   } catch (const tindral::ExportError& e) {
-    errorBox_(kTitle, QStringLiteral("曲目没有保存：\n") + QString::fromLocal8Bit(e.what()));
+    errorBox_(kTitle, QStringLiteral("曲目没有保存：\n") + tindral::WithChineseReasons(e.what()));
     return false;
   }
   songFile_ = file;

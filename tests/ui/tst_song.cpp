@@ -243,6 +243,7 @@ void SongTest::failedSaveSaysWhy() {
   QCOMPARE(h.errors.size(), std::size_t{1});
   QVERIFY(h.errors[0].text.startsWith(QStringLiteral("曲目没有保存")));
   QVERIFY(h.errors[0].text.contains(QStringLiteral("no/such/folder")));
+  QVERIFY(h.errors[0].text.contains(QStringLiteral("没有这个文件或文件夹")));  // not strerror's English
   QVERIFY(h.window.SongPath().isEmpty());
 }
 
