@@ -1015,6 +1015,38 @@ std::optional<std::optional<double>> AskLoudness(QWidget* parent) {
   return normalise->isChecked() ? std::optional<double>(lufs->value()) : std::nullopt;
 }
 
+// Qt's folder dialog refuses a name that names nothing yet; the import makes the folder, as the
+// command line's does: this one takes such a name too.
+class FolderDialog : public QFileDialog {
+ public:
+  FolderDialog(QWidget* parent, const QString& caption, const QString& start)
+      : QFileDialog(parent, caption, start) {
+    setFileMode(QFileDialog::Directory);
+    setOption(QFileDialog::ShowDirsOnly);
+  }
+  void accept() override {
+    const QStringList names = selectedFiles();
+    if (names.size() == 1 && !QFileInfo::exists(names.front())) {
+      newFolder_ = names.front();
+      QDialog::accept();
+      return;
+    }
+    QFileDialog::accept();
+  }
+  QString Chosen() const { return newFolder_.isEmpty() ? selectedFiles().value(0) : newFolder_; }
+
+ private:
+  QString newFolder_;
+};
+
+std::optional<QString> AskNewOrExistingFolder(QWidget* parent, const QString& caption,
+                                              const QString& start) {
+  FolderDialog dialog(parent, caption, start);
+  dialog.setObjectName(QStringLiteral("FolderDialog"));
+  if (dialog.exec() != QDialog::Accepted || dialog.Chosen().isEmpty()) return std::nullopt;
+  return dialog.Chosen();
+}
+
 }  // namespace
 
 void TFmMain::AddExportMenu(QMenu* file) {
@@ -1035,11 +1067,10 @@ void TFmMain::AddExportMenu(QMenu* file) {
         this, QStringLiteral("导入 MusicXML"), QString(),
         QStringLiteral("MusicXML 乐谱 (*.musicxml *.xml *.mxl)"));
     if (score.isEmpty()) return std::nullopt;
-    const QFileInfo info(score);
-    const QString folder = QFileDialog::getExistingDirectory(
-        this, QStringLiteral("把乐谱写入文件夹"), info.absolutePath());
-    if (folder.isEmpty()) return std::nullopt;
-    return ImportChoice{score, folder};
+    const std::optional<QString> folder = AskNewOrExistingFolder(
+        this, QStringLiteral("把乐谱写入文件夹"), QFileInfo(score).absolutePath());
+    if (!folder) return std::nullopt;
+    return ImportChoice{score, *folder};
   };
   findingsBox_ = [this](const QStringList& findings) {
     QDialog box(this);
