@@ -253,6 +253,15 @@ void ScoreEditorPane::Retitle(int row) {
 }
 
 void ScoreEditorPane::Reload(int changedRow) {
+  // A tab of a file its row no longer names (another song, 新建曲目) goes, unless it holds
+  // changes.
+  for (auto tab = tabs_.begin(); changedRow < 0 && tab != tabs_.end();) {
+    const tindral::Row& row = session_.GetRow(tab->first);
+    const int index = tab->first;
+    ++tab;
+    const Tab& was = tabs_.at(index);
+    if (!row.Reading() && !was.Modified() && row.FileName() != was.fileName) CloseTab(index);
+  }
   std::vector<int> taken;  // rows that are to hold their editor's text
   for (const tindral::Row& row : session_.Rows()) {
     const int index = row.Index();

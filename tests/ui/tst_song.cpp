@@ -6,6 +6,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QStandardPaths>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <QtTest>
@@ -486,6 +487,7 @@ void SongTest::theViewShowsTheSongOpened() {
   QVERIFY(h.window.OpenSong(a));
   h.window.ShowScore();
   TFmScore& view = *h.window.FmScore;
+  view.ShowEditor();
   QCOMPARE(view.Parts().size(), std::size_t{1});
   QCOMPARE(view.Parts()[0].row, 0);
   QVERIFY(h.window.OpenSong(b));
@@ -493,8 +495,11 @@ void SongTest::theViewShowsTheSongOpened() {
   QCOMPARE(view.Parts()[0].row, 2);
   QCOMPARE(view.Parts()[0].score.events.size(), std::size_t{2});
   QVERIFY(view.Layout().FindNote(0, 1));
+  QCOMPARE(view.EditorPane->Tabs->count(), 1);  // row 3's; row 1's went with its song
+  QVERIFY(view.EditorPane->EditorOf(2));
   h.window.NewSong();
   QVERIFY(view.Parts().empty());
+  QCOMPARE(view.EditorPane->Tabs->count(), 0);
 }
 
 void SongTest::menuBar_data() {
