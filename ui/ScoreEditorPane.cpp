@@ -20,6 +20,7 @@
 #include "FileNameBytes.h"
 #include "OutputFile.h"
 #include "ReadScoreFile.h"
+#include "SaveQuestion.h"
 #include "ScoreReadError.h"
 #include "SystemErrorText.h"
 #include "ScoreEditor.h"
@@ -28,15 +29,7 @@ ScoreEditorPane::ScoreEditorPane(const tindral::PlaySession& session, QWidget* p
     : QWidget(parent), session_(session) {
   setObjectName(QStringLiteral("ScoreEditorPane"));
   question_ = [this](const QString& text, QMessageBox::StandardButtons buttons) {
-    QMessageBox box(QMessageBox::Question, QStringLiteral("乐谱"), text, buttons, this);
-    if (buttons.testFlag(QMessageBox::Reset)) {  // a save over a file changed outside
-      box.button(QMessageBox::Save)->setText(QStringLiteral("保存我的"));
-      box.button(QMessageBox::Reset)->setText(QStringLiteral("重新载入"));
-      if (QAbstractButton* cancel = box.button(QMessageBox::Cancel))
-        cancel->setText(QStringLiteral("取消"));
-    }
-    box.exec();
-    return box.standardButton(box.clickedButton());
+    return tindral::AskInMessageBox(this, QStringLiteral("乐谱"), text, buttons);
   };
   chooseName_ = [this]() -> std::optional<QString> {
     const QString name = QFileDialog::getSaveFileName(this, QStringLiteral("保存乐谱"), QString(),

@@ -53,6 +53,9 @@
 #include "ScoreFileCheck.h"
 #include "SessionSignals.h"
 #include "SoundEngine.h"
+#include "ReadScoreFile.h"
+#include "SaveQuestion.h"
+#include "ScoreReadError.h"
 #include "StartGate.h"
 #include "SystemErrorText.h"
 #include "TFmScore.h"
@@ -127,6 +130,16 @@ QString FileProblemText(const tindral::ScoreFileCheck& check) {
                          : check.errorNumber == ENOMEM ? QStringLiteral("内存不足，文件太大")
                                                        : tindral::SystemErrorReason(check.errorNumber);
   return QStringLiteral("读取出错（%1）").arg(reason);
+}
+
+// What the regular file `name` holds now; none when it names none or cannot be read.
+std::optional<std::string> FileBytes(const std::string& name) {
+  std::string bytes;
+  try {
+    if (tindral::ReadScoreFile(name, bytes)) return bytes;
+  } catch (const tindral::ScoreReadError&) {
+  }
+  return std::nullopt;
 }
 
 // A name from the command line as the rows hold it: absolute, "." and ".." taken out.
@@ -925,7 +938,7 @@ QSettings Settings() { return QSettings(QStringLiteral("Tindral"), QStringLitera
 // its height.
 void TFmMain::AddMenuBar() {
   question_ = [this](const QString& text, QMessageBox::StandardButtons buttons) {
-    return QMessageBox::question(this, kTitle, text, buttons);
+    return tindral::AskInMessageBox(this, kTitle, text, buttons);
   };
   noticeBox_ = [this](const QString& caption, const QString& text) {
     QMessageBox::information(this, caption, text);
@@ -1273,6 +1286,7 @@ bool TFmMain::OpenSongFile(const std::string& name) {
   StopAll();
   songFile_ = file;
   songPath_ = QFile::decodeName(file.c_str());
+  songBytes_ = FileBytes(file);
   openedSong_ = reading.song;
   for (int i = 0; i < kRowCount; ++i) {
     const tindral::SongRow& row = reading.song.rows[i];
@@ -1294,6 +1308,19 @@ bool TFmMain::OpenSongFile(const std::string& name) {
 
 bool TFmMain::SaveSong() {
   if (songFile_.empty()) return SaveSongAs();
+  // Another window (or program) saved the song since it was read: theirs is not lost unasked.
+  if (const std::optional<std::string> now = FileBytes(songFile_); now && now != songBytes_) {
+    const QMessageBox::StandardButton answer = question_(
+        QStringLiteral("曲目“%1”在打开后已被其他程序（或另一个窗口）修改。保存会覆盖那些修改。\n"
+                       "保存我的：用这里的各行覆盖文件；重新载入：放弃这里的修改，打开文件现在的内容。")
+            .arg(QFileInfo(songPath_).completeBaseName()),
+        QMessageBox::Save | QMessageBox::Reset | QMessageBox::Cancel);
+    if (answer == QMessageBox::Reset) {
+      savedSong_ = CurrentSong();  // dropped without a second question
+      OpenSongFile(songFile_);
+    }
+    if (answer != QMessageBox::Save) return false;
+  }
   return WriteSong(songFile_);
 }
 
@@ -1307,9 +1334,10 @@ bool TFmMain::SaveSongAs() {
 }
 
 bool TFmMain::WriteSong(const std::string& file) {
+  const std::string text = tindral::SongText(CurrentSong(), file);
   try {
     tindral::OutputFile out(file);
-    out.Write(tindral::SongText(CurrentSong(), file));
+    out.Write(text);
     out.Commit();
   } catch (const tindral::ExportError& e) {
     errorBox_(kTitle, QStringLiteral("曲目没有保存：\n") + tindral::WithChineseReasons(e.what()));
@@ -1317,6 +1345,7 @@ bool TFmMain::WriteSong(const std::string& file) {
   }
   songFile_ = file;
   songPath_ = QFile::decodeName(file.c_str());
+  songBytes_ = text;
   SongSaved(file);
   return true;
 }
@@ -1347,6 +1376,7 @@ void TFmMain::NewSong() {
   }
   songPath_.clear();
   songFile_.clear();
+  songBytes_.reset();
   openedSong_ = {};
   savedSong_ = CurrentSong();
   ShowSongState();

@@ -291,6 +291,8 @@ class TFmMain : public QWidget {
   QString exportVerb_;  // 导出 or 导入
   QString songPath_;  // absolute; "" for none; as shown (songFile_ decoded)
   std::string songFile_;  // its bytes
+  // What the song's file held when it was last read or written: a save over other bytes asks.
+  std::optional<std::string> songBytes_;
   // The song as opened: its title and the keys this program does not know, written back.
   tindral::Song openedSong_;
   tindral::Song savedSong_;  // the rows when the song was last opened, saved or started

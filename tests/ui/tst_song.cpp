@@ -78,6 +78,8 @@ class SongTest : public QObject {
   void droppedSongOpens();
   void songInAFolderNamedNotUtf8();
   void songsNamedAlikeAreToldApart();
+  void savingOverAChangedSongAsks_data();
+  void savingOverAChangedSongAsks();
   void aSongTooDeepKeepsTheEditorsText();
   void theViewShowsTheSongOpened();
   void menuBar_data();
@@ -158,8 +160,15 @@ void SongTest::openAndSaveAgain() {
   QCOMPARE(h.window.windowTitle(), QStringLiteral("a[*] - Tindral"));
   QVERIFY(!h.window.isWindowModified());
 
+  // Saved over a change on disk only when the user says so (保存我的).
   QVERIFY(WriteAll(song, "changed on disk"));
+  int asked = 0;
+  h.window.SetQuestion([&](const QString&, QMessageBox::StandardButtons) {
+    ++asked;
+    return QMessageBox::Save;
+  });
   QVERIFY(h.window.SaveSong());
+  QCOMPARE(asked, 1);
   QCOMPARE(ReadAll(song), text);
 }
 
@@ -443,6 +452,46 @@ void SongTest::songsNamedAlikeAreToldApart() {
   QVERIFY(!h.window.SaveSongAs());
   QCOMPARE(h.errors.size(), std::size_t{2});
   QCOMPARE(contents(names[0]), texts[0] + "volume = 3\n");
+}
+
+void SongTest::savingOverAChangedSongAsks_data() {
+  QTest::addColumn<int>("answer");
+  QTest::newRow("保存我的") << int(QMessageBox::Save);
+  QTest::newRow("重新载入") << int(QMessageBox::Reset);
+  QTest::newRow("取消") << int(QMessageBox::Cancel);
+}
+
+// Two windows with one song: the second to save asks 保存我的 / 重新载入 / 取消 rather than
+// losing the first's saved rows without a word.
+void SongTest::savingOverAChangedSongAsks() {
+  QFETCH(int, answer);
+  QTemporaryDir dir;
+  const QByteArray text = kHead + "\n[[row]]\nrow = 1\nfile = \"m.txt\"\n";
+  const QString song = MakeSong(dir, text, {"m.txt"});
+  uitest::Harness first, second;
+  QVERIFY(first.window.OpenSong(song));
+  QVERIFY(second.window.OpenSong(song));
+  first.window.VolumeBars[0]->setValue(3);
+  QVERIFY(first.window.SaveSong());  // unchanged since it read it: no question
+  const QByteArray theirs = text + "volume = 3\n";
+  QCOMPARE(ReadAll(song), theirs);
+
+  QStringList asked;
+  second.window.SetQuestion([&](const QString& question, QMessageBox::StandardButtons buttons) {
+    asked << question;
+    return buttons.testFlag(QMessageBox::StandardButton(answer)) ? QMessageBox::StandardButton(answer)
+                                                                 : QMessageBox::NoButton;
+  });
+  second.window.InstrumentBoxes[0]->setCurrentIndex(40);
+  QCOMPARE(second.window.SaveSong(), answer == QMessageBox::Save);
+  QCOMPARE(asked.size(), 1);
+  QVERIFY(asked[0].contains(QStringLiteral("曲目“a”")));
+  const QByteArray mine = text + "instrument = 40\n";
+  QCOMPARE(ReadAll(song), answer == QMessageBox::Save ? mine : theirs);
+  QCOMPARE(second.window.VolumeBars[0]->value(), answer == QMessageBox::Reset ? 3 : tindral::kMaxVolume);
+  QCOMPARE(second.window.InstrumentBoxes[0]->currentIndex(), answer == QMessageBox::Reset ? 0 : 40);
+  QCOMPARE(second.window.SongChanged(), answer == QMessageBox::Cancel);
+  QCOMPARE(asked.size(), 1);
 }
 
 // A song nested 50,000 deep is refused where it goes too deep, and the editors' unsaved text and
