@@ -140,7 +140,8 @@ void ScoreEditorPane::CheckFiles() {
     if (tindral::StampOf(tab.fileName) == tab.stamp) continue;
     Seen(tab);
     if (tab.Modified()) {
-      tab.changedOutside = true;
+      // Only for other bytes: a touch or a change of permissions is no edit to offer.
+      if (ChangedSinceRead(tab)) tab.changedOutside = true;
     } else {
       emit fileChangedOutside(row);
     }

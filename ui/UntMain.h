@@ -140,15 +140,18 @@ class TFmMain : public QWidget {
   // Says something that is not an error (by default an information box).
   void SetNoticeBox(ErrorBox box) { noticeBox_ = std::move(box); }
 
-  // 打开曲目: fills the sixteen rows from the song through the session (asking first about
-  // changes to the song open now). A row whose file is missing keeps its name and is marked
-  // 文件不存在. False when nothing was opened; a song that cannot be read is said in the error box.
+  // 打开曲目: fills the sixteen rows from the song through the session (asking first about the
+  // editors' unsaved text and the changes to the song open now). A row whose file is missing
+  // keeps its name and is marked 文件不存在. False when nothing was opened; a song that cannot be
+  // read is said in the error box and changes (and asks) nothing. `path` as a dialog gives it:
+  // a name that fits two files (FileNameBytes.h) is refused.
   bool OpenSong(const QString& path);
   // The same with the song file's bytes (a drop, 最近的曲目, the command line), which need not
   // be UTF-8.
   bool OpenSongFile(const std::string& file);
-  // 保存曲目 (to the song's file; the first time asks for a name) and 另存为…; false when not
-  // saved (cancelled, or it failed and the user was told why).
+  // 保存曲目 (to the song's file; the first time asks for a name; over a file that changed since
+  // it was read, asks 保存我的 / 重新载入 / 取消) and 另存为…; false when not saved (cancelled,
+  // or it failed and the user was told why).
   bool SaveSong();
   bool SaveSongAs();
   // 新建曲目: every row back to the window's settings at start (asking first about changes).
