@@ -393,6 +393,10 @@ bool Engraver::Replace(std::size_t p, const EngravingRow& row) {
     if (t.kind == TokenKind::Bar && t.event != Token::kNone && !(bars[t.event] == barText_[p][t.event]))
       break;
   }
+  // Tokens added after the last: a system whose breaking came to the part's end looked at that
+  // end too (the first notes of a new score go into its one empty system).
+  const std::size_t end = before.size();
+  const bool appended = changed == end && fresh.tokens.size() > end;
   parts_[p] = row;
   ctx_->rows[p] = std::move(fresh);
   e_.beatsPerBar[p] = ctx_->rows[p].beatsPerBar;
@@ -407,7 +411,9 @@ bool Engraver::Replace(std::size_t p, const EngravingRow& row) {
   e_.places_[p].resize(score.events.size());
   // Systems that looked at nothing from `changed` on stay as they are.
   std::size_t keep = 0;
-  while (keep < begun_.size() && begun_[keep].looked[p] <= changed) ++keep;
+  while (keep < begun_.size() && begun_[keep].looked[p] <= changed &&
+         !(appended && begun_[keep].looked[p] >= end))
+    ++keep;
   if (keep < begun_.size()) {
     const Begun& from = begun_[keep];
     redrawFrom_ = std::min(redrawFrom_, from.top);

@@ -4,6 +4,7 @@
 #include <toml++/toml.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <optional>
@@ -132,6 +133,121 @@ void WriteRow(std::ostream& out, int index, const SongRow& row, const fs::path& 
   out << row.unknown;
 }
 
+// toml++ reads nested tables, arrays and dotted keys by recursion, a call or more per level: a
+// song nested some ten thousand levels deep overflows the stack. A song nests two or three
+// levels, so its text is looked over first (strings and comments skipped) and one that goes
+// deeper than this is refused where it does.
+constexpr std::size_t kMaxSongDepth = 100;
+
+struct TextPlace {
+  std::size_t line = 1, column = 1;  // 1-based; columns in bytes
+};
+
+// Where `text` first nests deeper than kMaxSongDepth, counting every table of a header or a
+// dotted key, every inline table and every array; none when it does not. It need not be valid
+// TOML: what is not, the parser says.
+std::optional<TextPlace> TooDeep(std::string_view text) {
+  std::size_t at = 0, line = 1, lineStart = 0;
+  std::vector<std::size_t> open;  // the depth of each open array ('[') or inline table ('{')
+  std::vector<char> kinds;
+  std::size_t tableDepth = 0;  // of the last table header
+  std::size_t depth = 0;       // where the next value stands
+  bool atKey = true;           // a key (or a header) comes next
+  const auto place = [&] { return TextPlace{line, at - lineStart + 1}; };
+  const auto newLine = [&] {
+    ++line;
+    lineStart = at + 1;
+  };
+  const auto skipString = [&] {
+    const char quote = text[at];
+    const bool multi = text.substr(at, 3) == std::string(3, quote);
+    at += multi ? 3 : 1;
+    for (; at < text.size(); ++at) {
+      if (text[at] == '\\' && quote == '"') {
+        ++at;
+        if (at < text.size() && text[at] == '\n') newLine();
+        continue;
+      }
+      if (text[at] == '\n') {
+        if (!multi) return;
+        newLine();
+        continue;
+      }
+      if (text[at] == quote && (!multi || text.substr(at, 3) == std::string(3, quote))) {
+        at += multi ? 3 : 1;
+        return;
+      }
+    }
+  };
+  // A key's parts from `at`, each a level below `base`; false when one goes too deep.
+  const auto key = [&](std::size_t base) {
+    std::size_t parts = 0;
+    while (at < text.size()) {
+      while (at < text.size() && (text[at] == ' ' || text[at] == '\t')) ++at;
+      if (at >= text.size()) break;
+      const char c = text[at];
+      if (c == '"' || c == '\'') {
+        if (base + ++parts > kMaxSongDepth) return false;
+        skipString();
+      } else if (std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-') {
+        if (base + ++parts > kMaxSongDepth) return false;
+        while (at < text.size() && (std::isalnum(static_cast<unsigned char>(text[at])) ||
+                                    text[at] == '_' || text[at] == '-'))
+          ++at;
+      } else if (c == '.') {
+        ++at;
+      } else {
+        break;
+      }
+    }
+    depth = base + parts;
+    return true;
+  };
+  while (at < text.size()) {
+    const char c = text[at];
+    if (c == ' ' || c == '\t' || c == '\r') {
+      ++at;
+    } else if (c == '\n') {
+      newLine();
+      ++at;
+      if (open.empty()) atKey = true;
+    } else if (c == '#') {
+      while (at < text.size() && text[at] != '\n') ++at;
+    } else if (atKey && open.empty() && c == '[') {  // a table header
+      at += text.substr(at, 2) == "[[" ? 2 : 1;
+      if (!key(0)) return place();
+      tableDepth = depth;
+      atKey = false;
+      while (at < text.size() && text[at] == ']') ++at;
+    } else if (atKey) {
+      if (!key(open.empty() ? tableDepth : open.back())) return place();
+      atKey = false;
+      if (at < text.size() && text[at] == '=') ++at;
+    } else if (c == '"' || c == '\'') {
+      skipString();
+    } else if (c == '[' || c == '{') {
+      open.push_back(depth);
+      kinds.push_back(c);
+      if (++depth > kMaxSongDepth) return place();
+      atKey = c == '{';
+      ++at;
+    } else if (c == ']' || c == '}') {
+      if (!open.empty()) {
+        open.pop_back();
+        kinds.pop_back();
+      }
+      ++at;
+    } else if (c == ',' && !open.empty()) {
+      if (kinds.back() == '{') atKey = true;
+      else depth = open.back() + 1;
+      ++at;
+    } else {
+      ++at;
+    }
+  }
+  return std::nullopt;
+}
+
 // Reads one song; every method throws SongError naming the place.
 class SongParser {
  public:
@@ -242,6 +358,10 @@ void SongParser::ReadRow(const toml::node& node) {
 }
 
 SongReading SongParser::Parse() {
+  if (const std::optional<TextPlace> deep = TooDeep(text_))
+    throw SongError(name_ + ":" + std::to_string(deep->line) + ":" + std::to_string(deep->column) +
+                    ": not a valid song file: nested more than " + std::to_string(kMaxSongDepth) +
+                    " levels deep (tables, dotted keys, arrays)");
   toml::table top;
   try {
     top = toml::parse(text_, std::string_view(name_));

@@ -185,7 +185,9 @@ void ScoreEditor::ShowReading(const tindral::WrittenScore& score) {
 
 int ScoreEditor::DocumentPosition(std::size_t byteOffset) const {
   if (utf16OfByte_.empty()) return 0;
-  return utf16OfByte_[std::min(byteOffset, utf16OfByte_.size() - 1)];
+  // Never beyond the text, which an edit may have shortened since the reading.
+  return std::min(utf16OfByte_[std::min(byteOffset, utf16OfByte_.size() - 1)],
+                  document()->characterCount() - 1);
 }
 
 int ScoreEditor::DocumentPosition(tindral::TextPos where) const {
@@ -240,7 +242,11 @@ void ScoreEditor::LightEvent(std::optional<std::size_t> event) {
 // The marks that lie over the colours: the likely mistakes and the sounding note.
 void ScoreEditor::UpdateSelections() {
   QList<QTextEdit::ExtraSelection> selections;
+  // Between an edit and its reading (an undo moves the cursor first) the marks are of the text
+  // before: those beyond the text now wait for the reading.
+  const int end = document()->characterCount() - 1;
   for (const Underline& u : underlines_) {
+    if (u.start + u.length > end) continue;
     QTextEdit::ExtraSelection s;
     s.cursor = QTextCursor(document());
     s.cursor.setPosition(u.start);
@@ -249,7 +255,7 @@ void ScoreEditor::UpdateSelections() {
     s.format.setUnderlineColor(Qt::red);
     selections << s;
   }
-  if (lit_) {
+  if (lit_ && DocumentPosition(eventEnds_[*lit_]) <= end) {
     QTextEdit::ExtraSelection s;
     s.cursor = QTextCursor(document());
     s.cursor.setPosition(DocumentPosition(eventBegins_[*lit_]));

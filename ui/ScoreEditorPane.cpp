@@ -12,18 +12,24 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <sys/stat.h>
+
 #include <vector>
 
 #include "ExportError.h"
 #include "FileNameBytes.h"
 #include "OutputFile.h"
+#include "ReadScoreFile.h"
+#include "SaveQuestion.h"
+#include "ScoreReadError.h"
+#include "SystemErrorText.h"
 #include "ScoreEditor.h"
 
 ScoreEditorPane::ScoreEditorPane(const tindral::PlaySession& session, QWidget* parent)
     : QWidget(parent), session_(session) {
   setObjectName(QStringLiteral("ScoreEditorPane"));
   question_ = [this](const QString& text, QMessageBox::StandardButtons buttons) {
-    return QMessageBox::question(this, QStringLiteral("乐谱"), text, buttons);
+    return tindral::AskInMessageBox(this, QStringLiteral("乐谱"), text, buttons);
   };
   chooseName_ = [this]() -> std::optional<QString> {
     const QString name = QFileDialog::getSaveFileName(this, QStringLiteral("保存乐谱"), QString(),
@@ -49,15 +55,16 @@ ScoreEditorPane::ScoreEditorPane(const tindral::PlaySession& session, QWidget* p
   bar->addWidget(BtnKeepMine);
   ChangedBar->hide();
   connect(BtnReload, &QPushButton::clicked, this, [this] {
-    ScoreEditor* editor = CurrentEditor();
-    if (!editor) return;
-    tabs_.at(editor->Row()).changedOutside = false;
-    editor->document()->setModified(false);
-    ShowChangedBar();
-    emit fileChangedOutside(editor->Row());
+    if (ScoreEditor* editor = CurrentEditor()) TakeFilesText(editor->Row());
   });
+  // Mine are kept: a save writes them over what the file holds now, without asking again.
   connect(BtnKeepMine, &QPushButton::clicked, this, [this] {
-    if (ScoreEditor* editor = CurrentEditor()) tabs_.at(editor->Row()).changedOutside = false;
+    if (ScoreEditor* editor = CurrentEditor()) {
+      Tab& tab = tabs_.at(editor->Row());
+      tab.changedOutside = false;
+      std::string now;
+      if (ChangedSinceRead(tab, &now)) tab.readBytes = std::move(now);
+    }
     ShowChangedBar();
   });
 
@@ -86,32 +93,55 @@ ScoreEditorPane::ScoreEditorPane(const tindral::PlaySession& session, QWidget* p
   const auto later = [this] { QTimer::singleShot(100, this, &ScoreEditorPane::CheckFiles); };
   connect(watcher_, &QFileSystemWatcher::fileChanged, this, later);
   connect(watcher_, &QFileSystemWatcher::directoryChanged, this, later);
+  // The watcher takes names as Qt shows them, and one that is not UTF-8 shown names no file.
+  PollTimer = new QTimer(this);
+  PollTimer->setObjectName(QStringLiteral("PollTimer"));
+  PollTimer->setInterval(1000);
+  connect(PollTimer, &QTimer::timeout, this, &ScoreEditorPane::CheckFiles);
 }
 
 ScoreEditorPane::~ScoreEditorPane() = default;
 
-void ScoreEditorPane::Seen(Tab& tab) {
-  const QFileInfo file(QFile::decodeName(tab.fileName.c_str()));
-  tab.modified = file.exists() ? file.lastModified() : QDateTime();
-  tab.size = file.exists() ? file.size() : -1;
+void ScoreEditorPane::Seen(Tab& tab) { tab.stamp = tindral::StampOf(tab.fileName); }
+
+bool ScoreEditorPane::ChangedSinceRead(const Tab& tab, std::string* now) const {
+  std::string bytes;
+  try {
+    if (!tindral::ReadScoreFile(tab.fileName, bytes)) return false;  // nothing there to lose
+  } catch (const tindral::ScoreReadError&) {
+    return false;  // what cannot be read cannot be compared; the save says what it meets
+  }
+  if (bytes == tab.readBytes) return false;
+  if (now) *now = std::move(bytes);
+  return true;
+}
+
+void ScoreEditorPane::TakeFilesText(int row) {
+  Tab& tab = tabs_.at(row);
+  tab.changedOutside = false;
+  if (tab.editor) tab.editor->document()->setModified(false);
+  ShowChangedBar();
+  emit fileChangedOutside(row);
 }
 
 void ScoreEditorPane::CheckFiles() {
   for (auto& [row, tab] : tabs_) {
     if (tab.fileName.empty()) continue;
-    const QFileInfo file(QFile::decodeName(tab.fileName.c_str()));
-    const QString trouble = !file.exists()  ? QStringLiteral("文件已删除")
-                            : !file.isFile() ? QStringLiteral("不是普通文件")
-                                             : QString();
+    struct stat status {};
+    const bool exists = ::stat(tab.fileName.c_str(), &status) == 0;
+    const QString trouble = !exists                  ? QStringLiteral("文件已删除")
+                            : !S_ISREG(status.st_mode) ? QStringLiteral("不是普通文件")
+                                                     : QString();
     if (trouble != tab.trouble) {
       tab.trouble = trouble;
       Retitle(row);
     }
     if (!trouble.isEmpty()) continue;  // the text stays as it is
-    if (file.lastModified() == tab.modified && file.size() == tab.size) continue;
+    if (tindral::StampOf(tab.fileName) == tab.stamp) continue;
     Seen(tab);
     if (tab.Modified()) {
-      tab.changedOutside = true;
+      // Only for other bytes: a touch or a change of permissions is no edit to offer.
+      if (ChangedSinceRead(tab)) tab.changedOutside = true;
     } else {
       emit fileChangedOutside(row);
     }
@@ -171,6 +201,8 @@ ScoreEditor* ScoreEditorPane::OpenTab(const tindral::Row& row) {
   tab = Tab{};
   tab.fileName = row.FileName();
   Seen(tab);
+  if (!row.InEditor()) tab.readBytes = row.Reading()->Text();
+  else if (!tab.fileName.empty()) (void)ChangedSinceRead(tab, &tab.readBytes);  // as it is now
   const std::size_t bytes = row.Reading()->Text().size();
   if (bytes > kMaxEditedBytes) {
     tab.tooLong = new QLabel(TooLongNote(bytes));
@@ -215,6 +247,15 @@ void ScoreEditorPane::Retitle(int row) {
 }
 
 void ScoreEditorPane::Reload(int changedRow) {
+  // A tab of a file its row no longer names (another song, 新建曲目) goes, unless it holds
+  // changes.
+  for (auto tab = tabs_.begin(); changedRow < 0 && tab != tabs_.end();) {
+    const tindral::Row& row = session_.GetRow(tab->first);
+    const int index = tab->first;
+    ++tab;
+    const Tab& was = tabs_.at(index);
+    if (!row.Reading() && !was.Modified() && row.FileName() != was.fileName) CloseTab(index);
+  }
   std::vector<int> taken;  // rows that are to hold their editor's text
   for (const tindral::Row& row : session_.Rows()) {
     const int index = row.Index();
@@ -251,6 +292,7 @@ void ScoreEditorPane::Reload(int changedRow) {
     ScoreEditor* editor = tab.editor;
     if (!editor->document()->isModified()) {
       tab.original = tindral::TextForEditing(row.Reading()->Text());
+      tab.readBytes = row.Reading()->Text();
       tab.fileName = row.FileName();
       Seen(tab);
       const QString text = QString::fromStdString(tab.original.utf8);
@@ -289,13 +331,23 @@ void ScoreEditorPane::Watch() {
   const QStringList watched = watcher_->files() + watcher_->directories();
   if (!watched.isEmpty()) watcher_->removePaths(watched);
   QStringList names;
+  bool poll = false;
+  const auto givenBack = [](const std::string& bytes) {
+    return QFile::encodeName(QFile::decodeName(bytes.c_str())).toStdString() == bytes;
+  };
   for (const auto& [row, tab] : tabs_) {
     if (tab.fileName.empty()) continue;
+    const std::string folder = tab.fileName.substr(0, tab.fileName.rfind('/') + 1);
+    if (!givenBack(tab.fileName) || !givenBack(folder)) {
+      poll = true;
+      continue;
+    }
     const QFileInfo file(QFile::decodeName(tab.fileName.c_str()));
     if (file.exists()) names << file.filePath();
     if (!names.contains(file.absolutePath())) names << file.absolutePath();
   }
   if (!names.isEmpty()) watcher_->addPaths(names);
+  if (poll != PollTimer->isActive()) poll ? PollTimer->start() : PollTimer->stop();
 }
 
 void ScoreEditorPane::ShowFindings() {
@@ -319,7 +371,28 @@ bool ScoreEditorPane::Save(int row) {
   if (named) {
     const std::optional<QString> name = chooseName_();
     if (!name) return false;
-    tab.fileName = tindral::FileNameBytes(*name);
+    std::vector<std::string> alike;
+    const std::optional<std::string> file = tindral::ExactFileNameBytes(*name, &alike);
+    if (!file) {
+      QStringList names;
+      for (const std::string& a : alike) names << tindral::ShownWithBytes(a);
+      question_(QStringLiteral("无法保存：无法确定“%1”是哪个文件，下面这些文件的名字里有不是 UTF-8 "
+                               "的字节，显示出来都是这个名字：\n%2\n请换一个名字。")
+                    .arg(*name, names.join(QLatin1Char('\n'))),
+                QMessageBox::Ok);
+      return false;
+    }
+    tab.fileName = *file;
+  } else if (tab.changedOutside || ChangedSinceRead(tab)) {
+    // Another program or window saved since: theirs would be lost without a word.
+    const QString name = QFileInfo(QFile::decodeName(tab.fileName.c_str())).fileName();
+    const QMessageBox::StandardButton answer = question_(
+        QStringLiteral("乐谱“%1”在读入后已被其他程序（或另一个窗口）修改。保存会覆盖那些修改。\n"
+                       "保存我的：用这里的文字覆盖文件；重新载入：放弃这里的修改，读入文件现在的内容。")
+            .arg(name),
+        QMessageBox::Save | QMessageBox::Reset | QMessageBox::Cancel);
+    if (answer == QMessageBox::Reset) TakeFilesText(row);
+    if (answer != QMessageBox::Save) return false;
   }
   const std::string text = tab.editor->Utf8();
   tindral::SavedBytes saved = tindral::BytesForSaving(text, tab.original);
@@ -351,18 +424,19 @@ bool ScoreEditorPane::Save(int row) {
     if (named) tab.fileName.clear();
     return false;
   } catch (const tindral::ExportError& e) {
-    question_(QStringLiteral("无法保存：") + QString::fromLocal8Bit(e.what()), QMessageBox::Ok);
+    question_(QStringLiteral("无法保存：") + tindral::WithChineseReasons(e.what()), QMessageBox::Ok);
     if (named) tab.fileName.clear();
     return false;
   }
   tab.original = tindral::TextForEditing(saved.bytes);
+  tab.readBytes = saved.bytes;
   tab.editor->document()->setModified(false);
   tab.changedOutside = false;
   tab.trouble.clear();
   Seen(tab);
   Retitle(row);
   ShowChangedBar();
-  if (named) emit fileNamed(row, QFile::decodeName(tab.fileName.c_str()));
+  if (named) emit fileNamed(row, QByteArray::fromStdString(tab.fileName));
   return true;
 }
 
@@ -380,8 +454,14 @@ bool ScoreEditorPane::HasChanges() const {
 
 bool ScoreEditorPane::MayClose() {
   if (!HasChanges()) return true;
+  QStringList names;
+  for (const auto& [row, tab] : tabs_) {
+    if (!tab.Modified()) continue;
+    const QString name = QFileInfo(QFile::decodeName(tab.fileName.c_str())).fileName();
+    names << QStringLiteral("乐谱%1“%2”").arg(row + 1).arg(name.isEmpty() ? QStringLiteral("未命名") : name);
+  }
   const QMessageBox::StandardButton answer =
-      question_(QStringLiteral("乐谱有未保存的修改。要保存吗？"),
+      question_(names.join(QStringLiteral("、")) + QStringLiteral("有未保存的修改。要保存吗？"),
                 QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
   if (answer == QMessageBox::Save) return SaveAll();
   if (answer != QMessageBox::Discard) return false;

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QByteArray>
-#include <QDateTime>
 #include <QMessageBox>
 #include <QWidget>
 #include <functional>
@@ -10,6 +9,7 @@
 #include <optional>
 
 #include "EditableText.h"
+#include "FileStamp.h"
 #include "PlaySession.h"
 
 class QFileSystemWatcher;
@@ -17,6 +17,7 @@ class QLabel;
 class QListWidget;
 class QPushButton;
 class QTabWidget;
+class QTimer;
 class ScoreEditor;
 
 // The editors beside the score: a tab per row that has a score, each holding the row's text as
@@ -65,13 +66,18 @@ class ScoreEditorPane : public QWidget {
 
   // Writes the row's text to its file in the file's own charset and line ends, in full or not at
   // all. False when it was not written (the user said no, or it could not be: the user is told).
+  // A file that changed since the tab read it (another program, another window) is not written
+  // over without a question: 保存我的 (QMessageBox::Save) / 重新载入 (Reset: the tab takes
+  // the file's text) / 取消.
   bool Save(int row);
   bool SaveAll();  // every tab with changes; false at the first that was not saved
   bool HasChanges() const;
-  // With changes, asks 保存 / 不保存 / 取消; true when the pane may close (saved or dropped).
+  // With changes, asks 保存 / 不保存 / 取消, naming the scores; true when the pane may close
+  // (saved or dropped).
   bool MayClose();
 
-  // Looks at the tabs' files now (the watcher does it a moment after each change): a file that
+  // Looks at the tabs' files now (the watcher does it a moment after each change, or PollTimer
+  // every second for names Qt cannot give back as their bytes): a file that
   // changed while its tab holds no changes is read again; with changes, ChangedBar offers
   // 重新载入 / 保留我的修改; a file gone, or no longer a regular file, is said in the tab.
   void CheckFiles();
@@ -81,6 +87,7 @@ class ScoreEditorPane : public QWidget {
   QWidget* ChangedBar;    // over the tabs while the current tab's file changed under its changes
   QPushButton* BtnReload;
   QPushButton* BtnKeepMine;
+  QTimer* PollTimer;  // runs while a tab's file (or its folder) has a name that is not UTF-8
 
  signals:
   // The text of `row`'s editor changed: UTF-8, "\n" line ends.
@@ -89,8 +96,9 @@ class ScoreEditorPane : public QWidget {
   void fileChangedOutside(int row);
   // The cursor of the current tab moved (the view outlines the note it stands on).
   void cursorMoved(int row);
-  // A new score was saved for the first time, as `path`: the row is to be named so.
-  void fileNamed(int row, const QString& path);
+  // A new score was saved for the first time, as `file` (the name's bytes): the row is to be
+  // named so.
+  void fileNamed(int row, const QByteArray& file);
 
  private:
   struct Tab {
@@ -101,13 +109,21 @@ class ScoreEditorPane : public QWidget {
     tindral::EditableText original;  // as the file was when last opened or saved
     std::string fileName;
     QString sent;  // the text last given to the row (colouring also says the text changed)
-    // The file as last seen (opened, saved, read again): what tells a change from outside.
-    QDateTime modified;
-    qint64 size = -1;
+    // The file as last seen (opened, saved, read again): what tells a change from outside; none
+    // while it names no regular file. And its bytes as last read or written: what a save
+    // would write over.
+    std::optional<tindral::FileStamp> stamp;
+    std::string readBytes;
     QString trouble;         // said in the tab: "文件已删除", "不是普通文件", or nothing
     bool changedOutside = false;  // the file changed while the tab held changes
   };
   void Seen(Tab& tab);  // remembers the file as it is now
+  // The text a tab holds changes of its own against, read again from its file, as the
+  // 重新载入 button does.
+  void TakeFilesText(int row);
+  // Whether the tab's file holds other bytes than the tab last read or wrote (the file's text
+  // now, when it is a regular file, in `now`).
+  bool ChangedSinceRead(const Tab& tab, std::string* now = nullptr) const;
   void ShowChangedBar();
   void Send(int row, bool always = false);  // gives the row its editor's text, when it is new
   ScoreEditor* OpenTab(const tindral::Row& row);  // null for a text too long to edit

@@ -148,8 +148,8 @@ class TFmScore : public QWidget {
   void textEdited(int row, const QByteArray& utf8);
   // Row `row`'s file changed on disk and its editor holds no changes: the row is to read it.
   void fileChangedOutside(int row);
-  // Row `row`'s new score was saved as `path`: the row is to be named so.
-  void fileNamed(int row, const QString& path);
+  // Row `row`'s new score was saved as `file` (bytes): the row is to be named so.
+  void fileNamed(int row, const QByteArray& file);
 
  protected:
   // The layout follows the width of the scroll area's viewport.

@@ -31,6 +31,8 @@
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -51,7 +53,11 @@
 #include "ScoreFileCheck.h"
 #include "SessionSignals.h"
 #include "SoundEngine.h"
+#include "ReadScoreFile.h"
+#include "SaveQuestion.h"
+#include "ScoreReadError.h"
 #include "StartGate.h"
+#include "SystemErrorText.h"
 #include "TFmScore.h"
 #include "TindralVersion.h"
 #include "UiFont.h"
@@ -122,8 +128,18 @@ QString FileProblemText(const tindral::ScoreFileCheck& check) {
   }
   const QString reason = check.errorNumber == EIO      ? QStringLiteral("输入/输出错误")
                          : check.errorNumber == ENOMEM ? QStringLiteral("内存不足，文件太大")
-                                                       : QString::fromLocal8Bit(std::strerror(check.errorNumber));
+                                                       : tindral::SystemErrorReason(check.errorNumber);
   return QStringLiteral("读取出错（%1）").arg(reason);
+}
+
+// What the regular file `name` holds now; none when it names none or cannot be read.
+std::optional<std::string> FileBytes(const std::string& name) {
+  std::string bytes;
+  try {
+    if (tindral::ReadScoreFile(name, bytes)) return bytes;
+  } catch (const tindral::ScoreReadError&) {
+  }
+  return std::nullopt;
 }
 
 // A name from the command line as the rows hold it: absolute, "." and ".." taken out.
@@ -490,7 +506,7 @@ void TFmMain::dropEvent(QDropEvent* event) {
 // empty rows the others. What is left out, and why, the status line says.
 void TFmMain::DropFiles(const std::vector<std::string>& files, int onto) {
   if (files.size() == 1 && tindral::IsSongFileName(files.front())) {
-    OpenSong(QFile::decodeName(files.front().c_str()));  // a song fills every row
+    OpenSongFile(files.front());  // a song fills every row
     return;
   }
   std::vector<std::string> taken;
@@ -562,7 +578,7 @@ void TFmMain::BtnBrowseClick(TBrowseBtn* Sender) {
   const std::optional<QString> path = chooseFile_(lastConfirmedPath_);
   if (!path) return;
   lastConfirmedPath_ = *path;
-  SetRowFile(Sender->index, tindral::FileNameBytes(*path));
+  if (const std::optional<std::string> file = ChosenFile(*path)) SetRowFile(Sender->index, *file);
 }
 
 void TFmMain::Image1Click() {
@@ -669,8 +685,8 @@ void TFmMain::ShowScore(int row) {
       session_->Read();
     });
     // A new score's first save names its row; the row then reads what was saved.
-    connect(FmScore, &TFmScore::fileNamed, this, [this](int r, const QString& path) {
-      SetRowFile(r, tindral::FileNameBytes(path));
+    connect(FmScore, &TFmScore::fileNamed, this, [this](int r, const QByteArray& file) {
+      SetRowFile(r, file.toStdString());
       session_->Read();
     });
   }
@@ -909,8 +925,9 @@ bool TFmMain::eventFilter(QObject* watched, QEvent* event) {
 
 namespace {
 
-constexpr int kMaxRecentSongs = 8;
-const QString kRecentKey = QStringLiteral("recentSongs");
+constexpr std::size_t kMaxRecentSongs = 8;
+const QString kRecentKey = QStringLiteral("recentSongs");  // decoded names, as kept before
+const QString kRecentFilesKey = QStringLiteral("recentSongFiles");  // the names' bytes
 const QString kSongFilter = QStringLiteral("Tindral 曲目 (*.tindral)");
 
 QSettings Settings() { return QSettings(QStringLiteral("Tindral"), QStringLiteral("Tindral")); }
@@ -921,7 +938,7 @@ QSettings Settings() { return QSettings(QStringLiteral("Tindral"), QStringLitera
 // its height.
 void TFmMain::AddMenuBar() {
   question_ = [this](const QString& text, QMessageBox::StandardButtons buttons) {
-    return QMessageBox::question(this, kTitle, text, buttons);
+    return tindral::AskInMessageBox(this, kTitle, text, buttons);
   };
   noticeBox_ = [this](const QString& caption, const QString& text) {
     QMessageBox::information(this, caption, text);
@@ -1011,6 +1028,38 @@ std::optional<std::optional<double>> AskLoudness(QWidget* parent) {
   return normalise->isChecked() ? std::optional<double>(lufs->value()) : std::nullopt;
 }
 
+// Qt's folder dialog refuses a name that names nothing yet; the import makes the folder, as the
+// command line's does: this one takes such a name too.
+class FolderDialog : public QFileDialog {
+ public:
+  FolderDialog(QWidget* parent, const QString& caption, const QString& start)
+      : QFileDialog(parent, caption, start) {
+    setFileMode(QFileDialog::Directory);
+    setOption(QFileDialog::ShowDirsOnly);
+  }
+  void accept() override {
+    const QStringList names = selectedFiles();
+    if (names.size() == 1 && !QFileInfo::exists(names.front())) {
+      newFolder_ = names.front();
+      QDialog::accept();
+      return;
+    }
+    QFileDialog::accept();
+  }
+  QString Chosen() const { return newFolder_.isEmpty() ? selectedFiles().value(0) : newFolder_; }
+
+ private:
+  QString newFolder_;
+};
+
+std::optional<QString> AskNewOrExistingFolder(QWidget* parent, const QString& caption,
+                                              const QString& start) {
+  FolderDialog dialog(parent, caption, start);
+  dialog.setObjectName(QStringLiteral("FolderDialog"));
+  if (dialog.exec() != QDialog::Accepted || dialog.Chosen().isEmpty()) return std::nullopt;
+  return dialog.Chosen();
+}
+
 }  // namespace
 
 void TFmMain::AddExportMenu(QMenu* file) {
@@ -1031,11 +1080,10 @@ void TFmMain::AddExportMenu(QMenu* file) {
         this, QStringLiteral("导入 MusicXML"), QString(),
         QStringLiteral("MusicXML 乐谱 (*.musicxml *.xml *.mxl)"));
     if (score.isEmpty()) return std::nullopt;
-    const QFileInfo info(score);
-    const QString folder = QFileDialog::getExistingDirectory(
-        this, QStringLiteral("把乐谱写入文件夹"), info.absolutePath());
-    if (folder.isEmpty()) return std::nullopt;
-    return ImportChoice{score, folder};
+    const std::optional<QString> folder = AskNewOrExistingFolder(
+        this, QStringLiteral("把乐谱写入文件夹"), QFileInfo(score).absolutePath());
+    if (!folder) return std::nullopt;
+    return ImportChoice{score, *folder};
   };
   findingsBox_ = [this](const QStringList& findings) {
     QDialog box(this);
@@ -1085,7 +1133,9 @@ bool TFmMain::ExportAs(ExportKind kind) {
                               QLatin1Char('.') + ExportExtension(kind, ExportFilters(kind));
     const std::optional<QString> name = chooseExport_(kind, suggested);
     if (!name) return false;
-    const std::filesystem::path target(tindral::FileNameBytes(*name));
+    const std::optional<std::string> chosen = ChosenFile(*name);
+    if (!chosen) return false;
+    const std::filesystem::path target(*chosen);
     // The pages of a picture are checked by the same rule once the export knows them.
     std::vector<std::string> inputs;
     for (const tindral::Row& row : rows) inputs.push_back(row.FileName());
@@ -1146,8 +1196,11 @@ bool TFmMain::ImportMusicXml() {
   exportPath_ = choice->score;
   exportVerb_ = QStringLiteral("导入");
   auto result = std::make_shared<tindral::ImportResult>();
-  const std::string score = tindral::FileNameBytes(choice->score);
-  const std::string folder = tindral::FileNameBytes(choice->folder);
+  const std::optional<std::string> scoreFile = ChosenFile(choice->score);
+  if (!scoreFile) return false;
+  const std::optional<std::string> folderFile = ChosenFile(choice->folder);
+  if (!folderFile) return false;
+  const std::string score = *scoreFile, folder = *folderFile;
   return Exports->Start(
       QStringLiteral("导入 %1").arg(QFileInfo(choice->score).fileName()),
       [result, score, folder, force](tindral::ExportProgress& progress) {
@@ -1158,7 +1211,7 @@ bool TFmMain::ImportMusicXml() {
       },
       [this, result] {
         savedSong_ = CurrentSong();  // the rows go without a second question
-        OpenSong(QFile::decodeName(result->songFile.c_str()));
+        OpenSongFile(result->songFile);
         if (!result->plan.findings.empty()) {
           QStringList findings;
           for (const std::string& line : result->plan.findings) findings << QString::fromStdString(line);
@@ -1169,7 +1222,8 @@ bool TFmMain::ImportMusicXml() {
 
 void TFmMain::ExportFinished(bool, bool, const QString& error) {
   if (!error.isEmpty())
-    errorBox_(kTitle, QStringLiteral("无法%1 %2：%3").arg(exportVerb_, QFileInfo(exportPath_).fileName(), error));
+    errorBox_(kTitle, QStringLiteral("无法%1 %2：%3")
+                          .arg(exportVerb_, QFileInfo(exportPath_).fileName(), tindral::WithChineseReasons(error)));
 }
 
 void TFmMain::ShowAbout() {
@@ -1216,17 +1270,27 @@ void TFmMain::ShowSongState() {
 }
 
 bool TFmMain::OpenSong(const QString& path) {
-  if (!MayDropRows()) return false;
-  const QString absolute = QFileInfo(path).absoluteFilePath();
+  const std::optional<std::string> file = ChosenFile(QFileInfo(path).absoluteFilePath());
+  return file && OpenSongFile(*file);
+}
+
+bool TFmMain::OpenSongFile(const std::string& name) {
+  const std::string file = AbsoluteFileName(name);
+  // Read first: a song that cannot be read changes nothing and asks nothing.
   tindral::SongReading reading;
   try {
-    reading = tindral::ReadSong(tindral::FileNameBytes(absolute));
+    reading = tindral::ReadSong(file);
   } catch (const tindral::SongError& e) {
-    errorBox_(kTitle, QStringLiteral("无法打开曲目：\n") + QString::fromLocal8Bit(e.what()));
+    errorBox_(kTitle, QStringLiteral("无法打开曲目：\n") + tindral::WithChineseReasons(e.what()));
     return false;
   }
+  // The editors' unsaved text, then the rows.
+  if (FmScore && !FmScore->EditorPane->MayClose()) return false;
+  if (!MayDropRows()) return false;
   StopAll();
-  songPath_ = absolute;
+  songFile_ = file;
+  songPath_ = QFile::decodeName(file.c_str());
+  songBytes_ = FileBytes(file);
   openedSong_ = reading.song;
   for (int i = 0; i < kRowCount; ++i) {
     const tindral::SongRow& row = reading.song.rows[i];
@@ -1235,7 +1299,8 @@ bool TFmMain::OpenSong(const QString& path) {
     session_->SetVolume(i, row.volume);
     CheckRowFile(i);  // a missing file keeps its name, marked
   }
-  SongSaved(absolute);
+  SongSaved(file);
+  ShowNewRows();
   if (!reading.warnings.empty()) {
     QStringList lines;
     for (const std::string& w : reading.warnings) lines << QString::fromLocal8Bit(w.c_str());
@@ -1246,42 +1311,67 @@ bool TFmMain::OpenSong(const QString& path) {
 }
 
 bool TFmMain::SaveSong() {
-  if (songPath_.isEmpty()) return SaveSongAs();
-  return WriteSong(songPath_);
+  if (songFile_.empty()) return SaveSongAs();
+  // Another window (or program) saved the song since it was read: theirs is not lost unasked.
+  if (const std::optional<std::string> now = FileBytes(songFile_); now && now != songBytes_) {
+    const QMessageBox::StandardButton answer = question_(
+        QStringLiteral("曲目“%1”在打开后已被其他程序（或另一个窗口）修改。保存会覆盖那些修改。\n"
+                       "保存我的：用这里的各行覆盖文件；重新载入：放弃这里的修改，打开文件现在的内容。")
+            .arg(QFileInfo(songPath_).completeBaseName()),
+        QMessageBox::Save | QMessageBox::Reset | QMessageBox::Cancel);
+    if (answer == QMessageBox::Reset) {
+      savedSong_ = CurrentSong();  // dropped without a second question
+      OpenSongFile(songFile_);
+    }
+    if (answer != QMessageBox::Save) return false;
+  }
+  return WriteSong(songFile_);
 }
 
 bool TFmMain::SaveSongAs() {
-  std::optional<QString> name = chooseSong_(true);
+  const std::optional<QString> name = chooseSong_(true);
   if (!name) return false;
-  if (!tindral::IsSongFileName(tindral::FileNameBytes(*name))) *name += QStringLiteral(".tindral");
-  return WriteSong(QFileInfo(*name).absoluteFilePath());
+  std::optional<std::string> file = ChosenFile(QFileInfo(*name).absoluteFilePath());
+  if (!file) return false;
+  if (!tindral::IsSongFileName(*file)) *file += tindral::kSongExtension;
+  return WriteSong(*file);
 }
 
-bool TFmMain::WriteSong(const QString& path) {
-  const std::string file = tindral::FileNameBytes(path);
+bool TFmMain::WriteSong(const std::string& file) {
+  const std::string text = tindral::SongText(CurrentSong(), file);
   try {
     tindral::OutputFile out(file, tindral::OutputFile::Accepts::kFileOnly);
-    out.Write(tindral::SongText(CurrentSong(), file));
+    out.Write(text);
     out.Commit();
   } catch (const tindral::OutputRefused& e) {
     errorBox_(kTitle, QStringLiteral("曲目没有保存：\n") + QString::fromUtf8(e.Chinese()));
     return false;
   } catch (const tindral::ExportError& e) {
-    errorBox_(kTitle, QStringLiteral("曲目没有保存：\n") + QString::fromLocal8Bit(e.what()));
+    errorBox_(kTitle, QStringLiteral("曲目没有保存：\n") + tindral::WithChineseReasons(e.what()));
     return false;
   }
-  songPath_ = path;
-  SongSaved(path);
+  songFile_ = file;
+  songPath_ = QFile::decodeName(file.c_str());
+  songBytes_ = text;
+  SongSaved(file);
   return true;
 }
 
-void TFmMain::SongSaved(const QString& path) {
+void TFmMain::SongSaved(const std::string& file) {
   savedSong_ = CurrentSong();
-  RememberRecent(path, true);
+  RememberRecent(file, true);
   ShowSongState();
 }
 
+// The score view, when it shows, shows the rows a song or 新建曲目 put in place of the others.
+void TFmMain::ShowNewRows() {
+  if (!FmScore || !FmScore->isVisible()) return;
+  FmScore->ClearSelection();  // moments of the rows that went
+  ReadForView();
+}
+
 void TFmMain::NewSong() {
+  if (FmScore && !FmScore->EditorPane->MayClose()) return;
   if (!MayDropRows()) return;
   StopAll();
   const tindral::SongRow start;
@@ -1292,9 +1382,12 @@ void TFmMain::NewSong() {
     CheckRowFile(i);
   }
   songPath_.clear();
+  songFile_.clear();
+  songBytes_.reset();
   openedSong_ = {};
   savedSong_ = CurrentSong();
   ShowSongState();
+  ShowNewRows();
 }
 
 // Without a song file the window closes as it always did; 新建曲目 and 打开曲目 ask even then.
@@ -1313,30 +1406,65 @@ bool TFmMain::MayDropRows() {
   return answer == QMessageBox::Discard;
 }
 
-QStringList TFmMain::RecentSongs() const { return Settings().value(kRecentKey).toStringList(); }
+std::vector<std::string> TFmMain::RecentSongFiles() const {
+  const QSettings settings = Settings();
+  std::vector<std::string> files;
+  if (settings.contains(kRecentFilesKey)) {
+    for (const QVariant& file : settings.value(kRecentFilesKey).toList())
+      files.push_back(file.toByteArray().toStdString());
+  } else {  // as an earlier Tindral kept them, decoded
+    for (const QString& path : settings.value(kRecentKey).toStringList())
+      files.push_back(QFile::encodeName(path).toStdString());
+  }
+  return files;
+}
 
-void TFmMain::RememberRecent(const QString& path, bool add) {
-  QStringList songs = RecentSongs();
-  songs.removeAll(path);
-  if (add) songs.prepend(path);
-  while (songs.size() > kMaxRecentSongs) songs.removeLast();
-  Settings().setValue(kRecentKey, songs);
+QStringList TFmMain::RecentSongs() const {
+  QStringList songs;
+  for (const std::string& file : RecentSongFiles()) songs << QFile::decodeName(file.c_str());
+  return songs;
+}
+
+void TFmMain::RememberRecent(const std::string& file, bool add) {
+  std::vector<std::string> files = RecentSongFiles();
+  std::erase(files, file);
+  if (add) files.insert(files.begin(), file);
+  if (files.size() > kMaxRecentSongs) files.resize(kMaxRecentSongs);
+  QVariantList kept;
+  for (const std::string& f : files) kept << QByteArray::fromStdString(f);
+  QSettings settings = Settings();
+  settings.setValue(kRecentFilesKey, kept);
+  settings.remove(kRecentKey);
   FillRecentMenu();
 }
 
 void TFmMain::FillRecentMenu() {
   RecentMenu->clear();
-  const QStringList songs = RecentSongs();
-  for (const QString& path : songs)
-    RecentMenu->addAction(path, this, [this, path] { OpenRecent(path); });
-  RecentMenu->setEnabled(!songs.isEmpty());
+  const std::vector<std::string> files = RecentSongFiles();
+  for (const std::string& file : files)
+    RecentMenu->addAction(tindral::ShownWithBytes(file), this, [this, file] { OpenRecent(file); });
+  RecentMenu->setEnabled(!files.empty());
 }
 
-void TFmMain::OpenRecent(const QString& path) {
-  if (QFileInfo::exists(path)) {
-    OpenSong(path);
+void TFmMain::OpenRecent(const std::string& file) {
+  struct stat status {};
+  if (::stat(file.c_str(), &status) == 0) {
+    OpenSongFile(file);
     return;
   }
-  RememberRecent(path, false);
-  noticeBox_(kTitle, QStringLiteral("曲目文件已不存在，已从“最近的曲目”中移除：\n") + path);
+  RememberRecent(file, false);
+  noticeBox_(kTitle, QStringLiteral("曲目文件已不存在，已从“最近的曲目”中移除：\n") +
+                         tindral::ShownWithBytes(file));
+}
+
+std::optional<std::string> TFmMain::ChosenFile(const QString& name) {
+  std::vector<std::string> alike;
+  if (std::optional<std::string> file = tindral::ExactFileNameBytes(name, &alike)) return file;
+  QStringList names;
+  for (const std::string& file : alike) names << tindral::ShownWithBytes(file);
+  errorBox_(kTitle, QStringLiteral("无法确定是哪个文件：“%1”的名字里有不是 UTF-8 的字节（显示为 �），"
+                                   "下面这些文件显示出来都是这个名字：\n%2\n"
+                                   "请给文件改名，或者把文件从文件管理器拖进窗口。")
+                        .arg(name, names.join(QLatin1Char('\n'))));
+  return std::nullopt;
 }

@@ -140,23 +140,32 @@ class TFmMain : public QWidget {
   // Says something that is not an error (by default an information box).
   void SetNoticeBox(ErrorBox box) { noticeBox_ = std::move(box); }
 
-  // 打开曲目: fills the sixteen rows from the song through the session (asking first about
-  // changes to the song open now). A row whose file is missing keeps its name and is marked
-  // 文件不存在. False when nothing was opened; a song that cannot be read is said in the error box.
+  // 打开曲目: fills the sixteen rows from the song through the session (asking first about the
+  // editors' unsaved text and the changes to the song open now). A row whose file is missing
+  // keeps its name and is marked 文件不存在. False when nothing was opened; a song that cannot be
+  // read is said in the error box and changes (and asks) nothing. `path` as a dialog gives it:
+  // a name that fits two files (FileNameBytes.h) is refused.
   bool OpenSong(const QString& path);
-  // 保存曲目 (to the song's file; the first time asks for a name) and 另存为…; false when not
-  // saved (cancelled, or it failed and the user was told why).
+  // The same with the song file's bytes (a drop, 最近的曲目, the command line), which need not
+  // be UTF-8.
+  bool OpenSongFile(const std::string& file);
+  // 保存曲目 (to the song's file; the first time asks for a name; over a file that changed since
+  // it was read, asks 保存我的 / 重新载入 / 取消) and 另存为…; false when not saved (cancelled,
+  // or it failed and the user was told why).
   bool SaveSong();
   bool SaveSongAs();
   // 新建曲目: every row back to the window's settings at start (asking first about changes).
   void NewSong();
-  // The song's file ("" until it has one), and whether the rows differ from it as saved.
+  // The song's file ("" until it has one) as shown, and its bytes; whether the rows differ from
+  // it as saved.
   const QString& SongPath() const { return songPath_; }
+  const std::string& SongFile() const { return songFile_; }
   bool SongChanged() const;
   // With a song file whose rows changed, asks 保存 / 不保存 / 取消; true when the window may
   // close. Rows that were never a song close without a question, as they always did.
   bool MayCloseSong();
-  // The songs opened or saved last, newest first (at most 8), as 最近的曲目 lists them.
+  // The songs opened or saved last, newest first (at most 8), as 最近的曲目 lists them; the
+  // settings keep their bytes.
   QStringList RecentSongs() const;
 
   // ---- Exports: 文件 ▸ 导出 ▸ MIDI…, 音频…, PDF…, SVG…, PNG…, MusicXML… ----
@@ -246,13 +255,18 @@ class TFmMain : public QWidget {
   void AddMenuBar();
   void ShowRowSettings(int row);  // the instrument and volume controls follow the session
   tindral::Song CurrentSong() const;
-  void SongSaved(const QString& path);  // the rows as they are now are the song at `path`
-  bool WriteSong(const QString& path);
+  void SongSaved(const std::string& file);  // the rows as they are now are the song `file`
+  bool WriteSong(const std::string& file);
+  void ShowNewRows();  // the score view shows the rows a song or 新建曲目 put in place
   void ShowSongState();                 // the title bar: the song's name and * for changes
   bool MayDropRows();  // with changes, asks 保存 / 不保存 / 取消; true when the rows may go
-  void RememberRecent(const QString& path, bool add);
+  std::vector<std::string> RecentSongFiles() const;
+  void RememberRecent(const std::string& file, bool add);
   void FillRecentMenu();
-  void OpenRecent(const QString& path);
+  void OpenRecent(const std::string& file);
+  // The bytes of a name a dialog gave; none (and the user is told) when the name fits several
+  // files whose names are not UTF-8 (ExactFileNameBytes).
+  std::optional<std::string> ChosenFile(const QString& name);
   void ShowAbout();
   void AddExportMenu(QMenu* file);
   void ExportFinished(bool written, bool cancelled, const QString& error);
@@ -278,7 +292,10 @@ class TFmMain : public QWidget {
   LoudnessChooser chooseLoudness_;
   QString exportPath_;  // the file being written (or imported), for what the window says of it
   QString exportVerb_;  // 导出 or 导入
-  QString songPath_;  // absolute; "" for none
+  QString songPath_;  // absolute; "" for none; as shown (songFile_ decoded)
+  std::string songFile_;  // its bytes
+  // What the song's file held when it was last read or written: a save over other bytes asks.
+  std::optional<std::string> songBytes_;
   // The song as opened: its title and the keys this program does not know, written back.
   tindral::Song openedSong_;
   tindral::Song savedSong_;  // the rows when the song was last opened, saved or started

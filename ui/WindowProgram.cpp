@@ -97,6 +97,7 @@ int RunWindowProgram(int argc, char** argv, const std::function<void(TFmMain&)>&
   SetQtRuntimeDirectory();
   // fontconfig reads its configuration and font caches (several milliseconds) on a thread of
   // its own while Qt connects to the display; the window's first font waits for it below.
+  UseChineseQtLocale();
   std::jthread fontconfig([] { FcInit(); });
   QApplication app(argc, argv);
   // Qt's own style (or the one given with -style), with the start's shortcuts (AppStyle.h).
@@ -121,7 +122,7 @@ int RunWindowProgram(int argc, char** argv, const std::function<void(TFmMain&)>&
       std::fprintf(stderr, "tindral: a song file fills every row: give it as the only file\n");
       return 2;
     }
-    mainWindow.OpenSong(QFile::decodeName(files.front().c_str()));
+    mainWindow.OpenSongFile(files.front());
   } else if (const int leftOut = mainWindow.OpenFiles(files); leftOut > 0) {
     std::fprintf(stderr, "tindral: only 16 rows: the last %d file%s left out\n", leftOut,
                  leftOut == 1 ? " is" : "s are");

@@ -93,6 +93,14 @@ TEST(SongText, LeavesOutWhatTheUserDidNotSet) {
                     "\n[[row]]\nrow = 10\nfile = \"/music/drums.txt\"\n");
 }
 
+// `part` `count` times over, between `before` and `after`.
+std::string Repeated(const std::string& before, const std::string& part, int count,
+                     const std::string& after) {
+  std::string text = before;
+  for (int i = 0; i < count; ++i) text += part;
+  return text + after;
+}
+
 struct Damaged {
   const char* name;
   std::string text;
@@ -137,8 +145,33 @@ INSTANTIATE_TEST_SUITE_P(
                 "two hexadecimal digits"},
         Damaged{"BothNames",
                 "format = 1\n[[row]]\nrow = 1\nfile = \"a\"\nfile_escaped = \"b\"\n", "5:16",
-                "not both"}),
+                "not both"},
+        // Nested tens of thousands deep: refused where it goes past 100 levels, before the
+        // parser, which would overflow the stack.
+        Damaged{"DeepDottedKey", Repeated("format = 1\na", ".a", 49999, " = 1\n"), "2:201",
+                "nested more than 100 levels deep"},
+        Damaged{"DeepTableHeader", Repeated("format = 1\n[a", ".a", 49999, "]\n"), "2:202",
+                "nested more than 100 levels deep"},
+        Damaged{"DeepInlineTables", Repeated("format = 1\nx = ", "{a = ", 50000, "1\n"), "2:500",
+                "nested more than 100 levels deep"},
+        Damaged{"DeepArrays", Repeated("format = 1\nx = ", "[", 50000, "\n"), "2:104",
+                "nested more than 100 levels deep"},
+        Damaged{"DeepKeyInADeepTable",
+                Repeated("format = 1\n[t", ".t", 59, "]\n") + Repeated("k", ".k", 40, " = 1\n"),
+                "3:81", "nested more than 100 levels deep"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// What only looks deep (brackets and dots in strings and comments) and a value 100 levels deep
+// are read.
+TEST(ParseSong, ReadsBracketsInStringsAndValuesAHundredLevelsDeep) {
+  const std::string brackets(300, '[');
+  const std::string text = kHead + "title = \"" + Repeated("", "[{.", 300, "\"") + " # " +
+                           brackets + "\nnote = \'\'\'\n" + brackets + "\n\'\'\'\n" +
+                           Repeated("a", ".a", 97, " = [[1], {b = 2}]\n");  // 100 levels
+  const tindral::SongReading reading = ParseSong(text, kSongPath);
+  EXPECT_EQ(reading.song.title, Repeated("", "[{.", 300, ""));
+  EXPECT_EQ(reading.warnings.size(), 2u);  // note and a, kept
+}
 
 TEST(ReadSong, ReadsRowsFromTheSongsFolderAndNamesAMissingSong) {
   const fs::path dir = fs::temp_directory_path() / "tindral-song-test";

@@ -20,10 +20,13 @@
 #include <QTimer>
 #include <QUrl>
 #include <QtTest>
+#include <cerrno>
+#include <cstring>
 
 #include "InstrumentNames.h"
 #include "KeyboardPicture.h"
 #include "QtTranslation.h"
+#include "SystemErrorText.h"
 #include "UiTestSupport.h"
 #include "UntAbout.h"
 
@@ -82,6 +85,8 @@ class MainWindowTest : public QObject {
   void enterKey();
   void enterPlaysAgainOnceTheTuneHasEnded();
   void qtDialogsSpeakChinese();
+  void systemErrorsInChinese_data();
+  void systemErrorsInChinese();
   void browse_data();
   void browse();
   void browseOpensAtLastConfirmedPath();
@@ -523,6 +528,36 @@ void MainWindowTest::qtDialogsSpeakChinese() {
 
   QCOMPARE(seen.size(), 5);  // OK; look in, file name; open, cancel
   for (const QString& text : seen) QVERIFY2(hasChinese(text), qPrintable(text));
+}
+
+void MainWindowTest::systemErrorsInChinese_data() {
+  QTest::addColumn<int>("errorNumber");
+  QTest::addColumn<QString>("reason");  // "" for the C library's own words
+  QTest::newRow("ENOENT") << ENOENT << "没有这个文件或文件夹";
+  QTest::newRow("EACCES") << EACCES << "没有权限";
+  QTest::newRow("EPERM") << EPERM << "不允许这样操作";
+  QTest::newRow("ENOSPC") << ENOSPC << "磁盘已满";
+  QTest::newRow("EROFS") << EROFS << "文件系统是只读的";
+  QTest::newRow("EISDIR") << EISDIR << "这是一个文件夹，不是文件";
+  QTest::newRow("ENOTDIR") << ENOTDIR << "路径中有一部分不是文件夹";
+  QTest::newRow("EEXIST") << EEXIST << "文件已存在";
+  QTest::newRow("EDQUOT") << EDQUOT << "超出了磁盘配额";
+  QTest::newRow("ENAMETOOLONG") << ENAMETOOLONG << "文件名太长";
+  QTest::newRow("ELOOP") << ELOOP << "符号链接太多（也许链接成了一个圈）";
+  QTest::newRow("EIO") << EIO << "输入/输出错误（磁盘或设备读写出错）";
+  QTest::newRow("EMFILE") << EMFILE << "打开的文件太多";
+  QTest::newRow("EXDEV, uncommon") << EXDEV << "";
+}
+
+// The window's dialogs give the common reasons of the system in Chinese, the others as the C
+// library says them; in a library's message "NAME: REASON" too.
+void MainWindowTest::systemErrorsInChinese() {
+  QFETCH(int, errorNumber);
+  QFETCH(QString, reason);
+  const QString system = QString::fromLocal8Bit(std::strerror(errorNumber));
+  QCOMPARE(tindral::SystemErrorReason(errorNumber), reason.isEmpty() ? system : reason);
+  QCOMPARE(tindral::WithChineseReasons(("/乐谱/a.txt: " + std::string(std::strerror(errorNumber))).c_str()),
+           reason.isEmpty() ? QStringLiteral("/乐谱/a.txt: ") + system : QStringLiteral("/乐谱/a.txt：") + reason);
 }
 
 void MainWindowTest::browse_data() {

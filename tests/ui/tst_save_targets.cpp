@@ -121,7 +121,10 @@ void SaveTargetsTest::editorSaveRefuses() {
   TFmScore& view = *h.window.FmScore;
   view.BtnEdit->click();
   QStringList asked;
-  view.EditorPane->SetQuestion([&](const QString& text, QMessageBox::StandardButtons) {
+  // The file's content changed since the tab read it: the editor first asks whether to save
+  // over it (保存我的), then says why it cannot.
+  view.EditorPane->SetQuestion([&](const QString& text, QMessageBox::StandardButtons buttons) {
+    if (buttons.testFlag(QMessageBox::Reset)) return QMessageBox::Save;
     asked << text;
     return QMessageBox::Ok;
   });

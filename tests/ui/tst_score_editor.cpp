@@ -13,7 +13,9 @@
 #include <QTextBlock>
 #include <QTextLayout>
 #include <QtTest>
+#include <cstdio>
 #include <fstream>
+#include <memory>
 #include <iterator>
 
 #include "EngravingPainter.h"
@@ -49,11 +51,15 @@ class ScoreEditorTest : public QObject {
   void theScreenShowsWhatAFreshLayoutDraws();
   void coloursShowWhatTheReaderSees();
   void findingsAreUnderlinedAndListed();
+  void undoLeavesNoMarkBeyondTheText();
   void pointAndClickBothWays();
   void f5PlaysFromTheNoteAtTheCursor();
   void savingKeepsGbkAndCrlf();
   void unsavedTextIsAskedAbout();
   void aFileChangedOutsideIsReadAgain();
+  void savingOverAChangedFileAsks_data();
+  void savingOverAChangedFileAsks();
+  void aScoreNamedNotUtf8SeesOutsideEdits();
   void aNewScoreIsNamedAtItsFirstSave();
 
  private:
@@ -388,6 +394,22 @@ void ScoreEditorTest::findingsAreUnderlinedAndListed() {
   QCOMPARE(editor->textCursor().positionInBlock(), 5);
 }
 
+// Undo takes back text that a mark (the b of "about") stood in: the marks of the reading before
+// are never put beyond the text that is left.
+void ScoreEditorTest::undoLeavesNoMarkBeyondTheText() {
+  uitest::Harness h;
+  TFmScore& view = Open(h);
+  ScoreEditor* editor = view.EditorPane->EditorOf(0);
+  editor->setFocus();
+  editor->moveCursor(QTextCursor::End);
+  QTest::keyClicks(editor, "1 2 about 3 about 4");
+  QCOMPARE(editor->Marks().size(), std::size_t{2});
+  QTest::failOnWarning(QRegularExpression(QStringLiteral("out of range")));
+  editor->undo();
+  QCOMPARE(editor->toPlainText(), QString::fromUtf8(kFourNotes));
+  QVERIFY(editor->Marks().empty());
+}
+
 // A click on a note puts the cursor on its text, in its row's tab; the cursor's note is
 // outlined in the score.
 void ScoreEditorTest::pointAndClickBothWays() {
@@ -476,6 +498,7 @@ void ScoreEditorTest::unsavedTextIsAskedAbout() {
 
   QVERIFY(!view.close());
   QCOMPARE(asked.size(), 1);
+  QVERIFY(asked[0].startsWith(QStringLiteral("乐谱1“a.txt”有未保存的修改")));  // which one
   QVERIFY(view.isVisible());
   QCOMPARE(view.Parts()[0].score.book.Melody.size(), std::size_t{5});
 
@@ -537,6 +560,110 @@ void ScoreEditorTest::aFileChangedOutsideIsReadAgain() {
   QCOMPARE(other->toPlainText(), QStringLiteral("1=C\n120\n2\n"));
 }
 
+void ScoreEditorTest::savingOverAChangedFileAsks_data() {
+  QTest::addColumn<bool>("otherWindow");  // else another program, while the yellow bar shows
+  QTest::addColumn<int>("answer");        // QMessageBox::NoButton: the dialog itself, 保存我的
+  for (const bool other : {false, true}) {
+    const char* how = other ? "another window saved" : "the bar shows";
+    QTest::addRow("%s, 保存我的", how) << other << int(QMessageBox::Save);
+    QTest::addRow("%s, 重新载入", how) << other << int(QMessageBox::Reset);
+    QTest::addRow("%s, 取消", how) << other << int(QMessageBox::Cancel);
+  }
+  QTest::addRow("the dialog's own buttons") << false << int(QMessageBox::NoButton);
+}
+
+// Ctrl+S over a file that changed since the tab read it asks 保存我的 / 重新载入 / 取消 first, be
+// the change another program's (the yellow bar shows) or another window's save a moment ago
+// (not seen yet).
+void ScoreEditorTest::savingOverAChangedFileAsks() {
+  QFETCH(bool, otherWindow);
+  QFETCH(int, answer);
+  uitest::Harness h;
+  TFmScore& view = Open(h);
+  ScoreEditorPane& pane = *view.EditorPane;
+  ScoreEditor* editor = pane.EditorOf(0);
+  editor->moveCursor(QTextCursor::End);
+  QTest::keyClicks(editor, "5");
+  const std::string mine = kFourNotes.toStdString() + "5";
+  const QString path = dir_.filePath("a.txt");
+  std::string theirs = "1=C\n120\n7 7\n";
+  std::unique_ptr<uitest::Harness> other;
+  if (otherWindow) {
+    other = std::make_unique<uitest::Harness>();
+    other->window.Edits[0]->setText(path);
+    other->window.ShowScore(0);
+    other->window.FmScore->ShowEditor(0);
+    ScoreEditor* theirEditor = other->window.FmScore->EditorPane->EditorOf(0);
+    theirEditor->moveCursor(QTextCursor::End);
+    QTest::keyClicks(theirEditor, "7");
+    QVERIFY(other->window.FmScore->EditorPane->Save(0));  // unchanged for it: no question
+    theirs = kFourNotes.toStdString() + "7";
+    QCOMPARE(ReadBytes(path), theirs);
+  } else {
+    uitest::WriteScore(dir_, "a.txt", QByteArray::fromStdString(theirs));
+    QTRY_VERIFY_WITH_TIMEOUT(pane.ChangedBar->isVisible(), 3000);
+  }
+  QStringList asked, buttons;
+  if (answer == QMessageBox::NoButton) {
+    QTimer::singleShot(0, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      QVERIFY(box);
+      asked << box->text();
+      for (QAbstractButton* b : box->buttons()) buttons << b->text();
+      box->button(QMessageBox::Save)->click();
+    });
+  } else {
+    pane.SetQuestion([&](const QString& text, QMessageBox::StandardButtons offered) {
+      asked << text;
+      return offered.testFlag(QMessageBox::StandardButton(answer)) ? QMessageBox::StandardButton(answer)
+                                                                   : QMessageBox::NoButton;
+    });
+  }
+  const bool saves = answer == QMessageBox::Save || answer == QMessageBox::NoButton;
+  QCOMPARE(pane.Save(0), saves);
+  QCOMPARE(asked.size(), 1);
+  QVERIFY(asked[0].contains(QStringLiteral("“a.txt”")));
+  if (answer == QMessageBox::NoButton) {
+    buttons.sort();
+    QStringList expected{QStringLiteral("保存我的"), QStringLiteral("重新载入"), QStringLiteral("取消")};
+    expected.sort();
+    QCOMPARE(buttons, expected);
+  }
+  QCOMPARE(ReadBytes(path), saves ? mine : theirs);
+  QCOMPARE(editor->toPlainText().toStdString(), answer == QMessageBox::Reset ? theirs : mine);
+  QCOMPARE(editor->document()->isModified(), answer == QMessageBox::Cancel);
+  QVERIFY(!pane.ChangedBar->isVisible() || answer == QMessageBox::Cancel);
+  if (!saves) return;
+  // Saved over: the next save asks nothing.
+  QTest::keyClicks(editor, "6");
+  QVERIFY(pane.Save(0));
+  QCOMPARE(asked.size(), 1);
+  QCOMPARE(ReadBytes(path), mine + "6");
+}
+
+// A score whose name is not UTF-8 (Qt shows "m�.txt"): its tab sees the file, not a deleted one,
+// and takes what another program writes into it.
+void ScoreEditorTest::aScoreNamedNotUtf8SeesOutsideEdits() {
+  const std::string name = QFile::encodeName(dir_.path()).toStdString() + "/m\xff.txt";
+  const struct Remover {  // QTemporaryDir cannot remove a name that is not UTF-8
+    std::string name;
+    ~Remover() { std::remove(name.c_str()); }
+  } remover{name};
+  std::ofstream(name, std::ios::binary) << kFourNotes.toStdString();
+  uitest::Harness h;
+  h.window.OpenFiles(std::vector<std::string>{name});
+  h.window.show();
+  h.window.ShowScore(0);
+  h.window.FmScore->ShowEditor(0);
+  ScoreEditorPane& pane = *h.window.FmScore->EditorPane;
+  pane.CheckFiles();
+  QCOMPARE(pane.Tabs->tabText(0), QStringLiteral("乐谱1: m\uFFFD.txt"));
+  std::ofstream(name, std::ios::binary | std::ios::trunc) << "1=C\n120\n7 6 5\n";
+  QTRY_COMPARE_WITH_TIMEOUT(pane.EditorOf(0)->toPlainText(), QStringLiteral("1=C\n120\n7 6 5\n"), 4000);
+  QCOMPARE(h.window.FmScore->Parts()[0].score.book.Melody.size(), std::size_t{3});
+  QCOMPARE(pane.Tabs->tabText(0), QStringLiteral("乐谱1: m\uFFFD.txt"));
+}
+
 // 新建乐谱 in an empty row's menu: a score to write at once, played before it has a file; its
 // first save asks for a name and names the row.
 void ScoreEditorTest::aNewScoreIsNamedAtItsFirstSave() {
@@ -556,6 +683,12 @@ void ScoreEditorTest::aNewScoreIsNamedAtItsFirstSave() {
   QCOMPARE(editor->toPlainText(), QStringLiteral("1=C\n120\n\n"));
   QCOMPARE(pane.Tabs->tabText(pane.Tabs->currentIndex()), QStringLiteral("乐谱5: 未命名*"));
   QTest::keyClicks(editor, "1 2 3");
+  // The view shows the notes as they are typed, within its canvas.
+  TFmScore& view = *w.FmScore;
+  QCOMPARE(view.Parts().size(), std::size_t{1});
+  const tindral::EngravedNote* third = view.Layout().FindNote(0, 2);
+  QVERIFY(third);
+  QVERIFY(view.ScrollArea->widget()->rect().contains(third->box.toAlignedRect()));
 
   w.BtnPlayClick();
   h.clock.Advance(std::chrono::seconds(5));

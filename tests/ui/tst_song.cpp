@@ -6,13 +6,17 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QStandardPaths>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <QtTest>
 #include <filesystem>
 #include <fstream>
 
+#include "ScoreEditor.h"
+#include "ScoreEditorPane.h"
 #include "SongFile.h"
+#include "TFmScore.h"
 #include "TMyEdit.h"
 #include "TMyTrackBar.h"
 #include "UiTestSupport.h"
@@ -73,6 +77,11 @@ class SongTest : public QObject {
   void recentSongs();
   void droppedSongOpens();
   void songInAFolderNamedNotUtf8();
+  void songsNamedAlikeAreToldApart();
+  void savingOverAChangedSongAsks_data();
+  void savingOverAChangedSongAsks();
+  void aSongTooDeepKeepsTheEditorsText();
+  void theViewShowsTheSongOpened();
   void menuBar_data();
   void menuBar();
   void menuActions();
@@ -151,8 +160,15 @@ void SongTest::openAndSaveAgain() {
   QCOMPARE(h.window.windowTitle(), QStringLiteral("a[*] - Tindral"));
   QVERIFY(!h.window.isWindowModified());
 
+  // Saved over a change on disk only when the user says so (保存我的).
   QVERIFY(WriteAll(song, "changed on disk"));
+  int asked = 0;
+  h.window.SetQuestion([&](const QString&, QMessageBox::StandardButtons) {
+    ++asked;
+    return QMessageBox::Save;
+  });
   QVERIFY(h.window.SaveSong());
+  QCOMPARE(asked, 1);
   QCOMPARE(ReadAll(song), text);
 }
 
@@ -237,6 +253,7 @@ void SongTest::failedSaveSaysWhy() {
   QCOMPARE(h.errors.size(), std::size_t{1});
   QVERIFY(h.errors[0].text.startsWith(QStringLiteral("曲目没有保存")));
   QVERIFY(h.errors[0].text.contains(QStringLiteral("no/such/folder")));
+  QVERIFY(h.errors[0].text.contains(QStringLiteral("没有这个文件或文件夹")));  // not strerror's English
   QVERIFY(h.window.SongPath().isEmpty());
 }
 
@@ -376,6 +393,162 @@ void SongTest::songInAFolderNamedNotUtf8() {
   QVERIFY(h.window.SaveSongAs());
   QVERIFY(h.errors.empty());
   QVERIFY(std::filesystem::is_regular_file(folder + "/b.tindral"));
+}
+
+// Two songs whose names differ only in bytes that are not UTF-8 (Qt shows both as "s�.tindral"):
+// a drop and 最近的曲目 keep the bytes, and each opens and saves its own file; the decoded name
+// (as the dialog gives it) fits both, and is refused with the two names.
+void SongTest::songsNamedAlikeAreToldApart() {
+  QTemporaryDir dir;
+  const std::string folder = QFile::encodeName(dir.path()).toStdString() + "/songs";
+  QVERIFY(std::filesystem::create_directory(folder));
+  const struct Remover {  // QTemporaryDir cannot remove a name that is not UTF-8
+    std::string name;
+    ~Remover() { std::filesystem::remove_all(name); }
+  } remover{folder};
+  const std::string names[] = {folder + "/s\xfe.tindral", folder + "/s\xff.tindral"};
+  const QByteArray texts[] = {kHead + "\n[[row]]\nrow = 1\nfile = \"a.txt\"\n",
+                              kHead + "\n[[row]]\nrow = 2\nfile = \"b.txt\"\n"};
+  for (int k = 0; k < 2; ++k) std::ofstream(names[k], std::ios::binary) << texts[k].toStdString();
+  const auto contents = [](const std::string& name) {
+    std::ifstream in(name, std::ios::binary);
+    return QByteArray::fromStdString({std::istreambuf_iterator<char>(in), {}});
+  };
+
+  uitest::Harness h;
+  h.window.SetQuestion([](const QString&, QMessageBox::StandardButtons) { return QMessageBox::Discard; });
+  for (int k = 0; k < 2; ++k) {
+    QMimeData mime;  // as a file manager sends it: the bytes percent-encoded
+    mime.setData(QStringLiteral("text/uri-list"),
+                 QUrl::fromLocalFile(QFile::decodeName(folder.c_str())).toEncoded() +
+                     (k == 0 ? "/s%FE.tindral\r\n" : "/s%FF.tindral\r\n"));
+    QVERIFY(uitest::Drop(&h.window, mime));
+    QCOMPARE(h.window.SongFile(), names[k]);
+    QVERIFY(!h.window.Session().GetRow(k).FileName().empty());
+    QVERIFY(h.window.Session().GetRow(1 - k).FileName().empty());
+    h.window.Session().SetVolume(k, 3);
+    QVERIFY(h.window.SaveSong());
+    QCOMPARE(contents(names[k]), texts[k] + "volume = 3\n");
+    QCOMPARE(contents(names[1 - k]), k == 0 ? texts[1] : texts[0] + "volume = 3\n");
+  }
+  QVERIFY(h.errors.empty());
+
+  // 最近的曲目 lists both, told apart, and opens each.
+  QCOMPARE(h.window.RecentMenu->actions().size(), 2);
+  QCOMPARE(h.window.RecentMenu->actions().at(1)->text(), QFile::decodeName(folder.c_str()) + "/s\\xfe.tindral");
+  h.window.RecentMenu->actions().at(1)->trigger();
+  QCOMPARE(h.window.SongFile(), names[0]);
+  h.window.RecentMenu->actions().at(1)->trigger();
+  QCOMPARE(h.window.SongFile(), names[1]);
+
+  // The dialog's decoded name: which one is meant cannot be known.
+  QVERIFY(!h.window.OpenSong(QFile::decodeName(names[0].c_str())));
+  QCOMPARE(h.errors.size(), std::size_t{1});
+  QVERIFY(h.errors[0].text.startsWith(QStringLiteral("无法确定是哪个文件")));
+  QVERIFY(h.errors[0].text.contains(QStringLiteral("s\\xfe.tindral")));
+  QVERIFY(h.errors[0].text.contains(QStringLiteral("s\\xff.tindral")));
+  QCOMPARE(h.window.SongFile(), names[1]);
+  h.window.SetSongChooser([&](bool) { return std::optional<QString>(QFile::decodeName(names[0].c_str())); });
+  QVERIFY(!h.window.SaveSongAs());
+  QCOMPARE(h.errors.size(), std::size_t{2});
+  QCOMPARE(contents(names[0]), texts[0] + "volume = 3\n");
+}
+
+void SongTest::savingOverAChangedSongAsks_data() {
+  QTest::addColumn<int>("answer");
+  QTest::newRow("保存我的") << int(QMessageBox::Save);
+  QTest::newRow("重新载入") << int(QMessageBox::Reset);
+  QTest::newRow("取消") << int(QMessageBox::Cancel);
+}
+
+// Two windows with one song: the second to save asks 保存我的 / 重新载入 / 取消 rather than
+// losing the first's saved rows without a word.
+void SongTest::savingOverAChangedSongAsks() {
+  QFETCH(int, answer);
+  QTemporaryDir dir;
+  const QByteArray text = kHead + "\n[[row]]\nrow = 1\nfile = \"m.txt\"\n";
+  const QString song = MakeSong(dir, text, {"m.txt"});
+  uitest::Harness first, second;
+  QVERIFY(first.window.OpenSong(song));
+  QVERIFY(second.window.OpenSong(song));
+  first.window.VolumeBars[0]->setValue(3);
+  QVERIFY(first.window.SaveSong());  // unchanged since it read it: no question
+  const QByteArray theirs = text + "volume = 3\n";
+  QCOMPARE(ReadAll(song), theirs);
+
+  QStringList asked;
+  second.window.SetQuestion([&](const QString& question, QMessageBox::StandardButtons buttons) {
+    asked << question;
+    return buttons.testFlag(QMessageBox::StandardButton(answer)) ? QMessageBox::StandardButton(answer)
+                                                                 : QMessageBox::NoButton;
+  });
+  second.window.InstrumentBoxes[0]->setCurrentIndex(40);
+  QCOMPARE(second.window.SaveSong(), answer == QMessageBox::Save);
+  QCOMPARE(asked.size(), 1);
+  QVERIFY(asked[0].contains(QStringLiteral("曲目“a”")));
+  const QByteArray mine = text + "instrument = 40\n";
+  QCOMPARE(ReadAll(song), answer == QMessageBox::Save ? mine : theirs);
+  QCOMPARE(second.window.VolumeBars[0]->value(), answer == QMessageBox::Reset ? 3 : tindral::kMaxVolume);
+  QCOMPARE(second.window.InstrumentBoxes[0]->currentIndex(), answer == QMessageBox::Reset ? 0 : 40);
+  QCOMPARE(second.window.SongChanged(), answer == QMessageBox::Cancel);
+  QCOMPARE(asked.size(), 1);
+}
+
+// A song nested 50,000 deep is refused where it goes too deep, and the editors' unsaved text and
+// the rows stay as they were.
+void SongTest::aSongTooDeepKeepsTheEditorsText() {
+  QTemporaryDir dir;
+  QByteArray deep = "format = 1\na";
+  for (int i = 0; i < 50000; ++i) deep += ".a";
+  const QString song = MakeSong(dir, deep + " = 1\n", {});
+  uitest::Harness h;
+  int asked = 0;
+  h.window.SetQuestion([&](const QString&, QMessageBox::StandardButtons) {
+    ++asked;
+    return QMessageBox::Discard;
+  });
+  h.window.Edits[0]->setText(uitest::WriteScore(dir, QStringLiteral("m.txt"), kScore));
+  h.window.ShowScore(0);
+  h.window.FmScore->ShowEditor(0);
+  ScoreEditor* editor = h.window.FmScore->EditorPane->EditorOf(0);
+  QVERIFY(editor);
+  editor->moveCursor(QTextCursor::End);
+  QTest::keyClicks(editor, "4");
+  QVERIFY(!h.window.OpenSong(song));
+  QCOMPARE(h.errors.size(), std::size_t{1});
+  QVERIFY(h.errors[0].text.contains(song + QStringLiteral(":2:201:")));
+  QCOMPARE(asked, 0);
+  QCOMPARE(editor->toPlainText(), QString::fromUtf8(kScore) + "4");
+  QVERIFY(editor->document()->isModified());
+  QVERIFY(h.window.Session().GetRow(0).InEditor());
+}
+
+// The view shows the rows of the song opened (and of 新建曲目), not those of the song before,
+// and a click on a note plays the song shown.
+void SongTest::theViewShowsTheSongOpened() {
+  QTemporaryDir dir;
+  WriteAll(dir.filePath(QStringLiteral("m.txt")), kScore);
+  WriteAll(dir.filePath(QStringLiteral("n.txt")), "1=C\n120\n5 6\n");
+  const QString a = dir.filePath(QStringLiteral("a.tindral")), b = dir.filePath(QStringLiteral("b.tindral"));
+  WriteAll(a, kHead + "\n[[row]]\nrow = 1\nfile = \"m.txt\"\n");
+  WriteAll(b, kHead + "\n[[row]]\nrow = 3\nfile = \"n.txt\"\n");
+  uitest::Harness h;
+  QVERIFY(h.window.OpenSong(a));
+  h.window.ShowScore();
+  TFmScore& view = *h.window.FmScore;
+  view.ShowEditor();
+  QCOMPARE(view.Parts().size(), std::size_t{1});
+  QCOMPARE(view.Parts()[0].row, 0);
+  QVERIFY(h.window.OpenSong(b));
+  QCOMPARE(view.Parts().size(), std::size_t{1});
+  QCOMPARE(view.Parts()[0].row, 2);
+  QCOMPARE(view.Parts()[0].score.events.size(), std::size_t{2});
+  QVERIFY(view.Layout().FindNote(0, 1));
+  QCOMPARE(view.EditorPane->Tabs->count(), 1);  // row 3's; row 1's went with its song
+  QVERIFY(view.EditorPane->EditorOf(2));
+  h.window.NewSong();
+  QVERIFY(view.Parts().empty());
+  QCOMPARE(view.EditorPane->Tabs->count(), 0);
 }
 
 void SongTest::menuBar_data() {

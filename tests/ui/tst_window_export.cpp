@@ -1,8 +1,11 @@
 // 文件 ▸ 导出 from the window: each kind of file written by the command line's own exports from the
 // rows as the session holds them (an editor's unsaved text included), on a thread of its own
 // with a progress dialog and 取消 for long work, and the refusals; offscreen.
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -11,6 +14,7 @@
 #include <QSlider>
 #include <QSpinBox>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QtTest>
 #include <filesystem>
 
@@ -21,6 +25,17 @@
 namespace {
 
 const QByteArray kTune = "1=C\n120\n1 2 3 4 | 5 6 7 1^ |\n";
+// A flute part with a chord (numbered notation holds its top note on the row: a finding).
+const QByteArray kMusicXml =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<score-partwise version=\"3.1\"><part-list>"
+    "<score-part id=\"P1\"><part-name>flute</part-name><midi-instrument id=\"P1-I1\">"
+    "<midi-channel>1</midi-channel><midi-program>74</midi-program></midi-instrument></score-part>"
+    "</part-list><part id=\"P1\"><measure number=\"1\"><attributes><divisions>1</divisions>"
+    "<key><fifths>0</fifths></key><time><beats>2</beats><beat-type>4</beat-type></time></attributes>"
+    "<note><pitch><step>C</step><octave>5</octave></pitch><duration>1</duration></note>"
+    "<note><chord/><pitch><step>E</step><octave>5</octave></pitch><duration>1</duration></note>"
+    "<note><pitch><step>D</step><octave>5</octave></pitch><duration>1</duration></note>"
+    "</measure></part></score-partwise>\n";
 
 QByteArray ReadAll(const QString& path) {
   QFile file(path);
@@ -46,6 +61,7 @@ class WindowExportTest : public QObject {
   void longWorkShowsProgressAndCancelLeavesNothing();
   void refusalsChangeNothing();
   void importFillsTheWindowAndShowsTheFindings();
+  void importIntoAFolderToBeMade();
   void exportIntoAFolderNamedNotUtf8();
 
  private:
@@ -195,18 +211,7 @@ void WindowExportTest::refusalsChangeNothing() {
 // the song, the findings listed in Chinese; a folder of scores only when the user says so.
 void WindowExportTest::importFillsTheWindowAndShowsTheFindings() {
   QTemporaryDir dir;
-  // A flute part with a chord (numbered notation holds its top note on the row: a finding).
-  const QByteArray xml =
-      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<score-partwise version=\"3.1\"><part-list>"
-      "<score-part id=\"P1\"><part-name>flute</part-name><midi-instrument id=\"P1-I1\">"
-      "<midi-channel>1</midi-channel><midi-program>74</midi-program></midi-instrument></score-part>"
-      "</part-list><part id=\"P1\"><measure number=\"1\"><attributes><divisions>1</divisions>"
-      "<key><fifths>0</fifths></key><time><beats>2</beats><beat-type>4</beat-type></time></attributes>"
-      "<note><pitch><step>C</step><octave>5</octave></pitch><duration>1</duration></note>"
-      "<note><chord/><pitch><step>E</step><octave>5</octave></pitch><duration>1</duration></note>"
-      "<note><pitch><step>D</step><octave>5</octave></pitch><duration>1</duration></note>"
-      "</measure></part></score-partwise>\n";
-  const QString score = uitest::WriteScore(dir, "tune.musicxml", xml);
+  const QString score = uitest::WriteScore(dir, "tune.musicxml", kMusicXml);
   const QString folder = dir.filePath("out");
   uitest::Harness h;
   QStringList findings;
@@ -235,6 +240,50 @@ void WindowExportTest::importFillsTheWindowAndShowsTheFindings() {
   QCOMPARE(questions.size(), std::size_t{1});
   QVERIFY(questions.back().contains(QStringLiteral("替换")));
   QCOMPARE(QDir(folder).entryList(QDir::Files), before);
+}
+
+// The import's own dialogs: the score, then a folder that does not exist yet, typed in its
+// name box; the import makes it, as the command line does.
+void WindowExportTest::importIntoAFolderToBeMade() {
+  QTemporaryDir dir;
+  const QString score = uitest::WriteScore(dir, "tune.musicxml", kMusicXml);
+  const QString folder = dir.filePath("new folder");
+  uitest::Harness h;
+  h.window.SetFindingsBox([](const QStringList&) {});
+  int step = 0;
+  QTimer answer;
+  answer.setInterval(20);
+  QStringList refused;  // what a dialog said instead of taking the name
+  connect(&answer, &QTimer::timeout, this, [&] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+      refused << box->text();
+      box->close();
+      return;
+    }
+    auto* dialog = qobject_cast<QFileDialog*>(modal);
+    if (!dialog || !dialog->isVisible()) return;
+    if (step == 2) {  // the name was not taken
+      dialog->reject();
+      return;
+    }
+    auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    QVERIFY(name);
+    name->setText(step == 0 ? score : folder);
+    ++step;
+    // Later, so that this tick ends first: a refusal opens a box of its own, which the next
+    // tick closes.
+    QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+  });
+  answer.start();
+  QSignalSpy finished(h.window.Exports, &ExportRunner::finished);
+  QVERIFY(h.window.ImportMusicXml());
+  answer.stop();
+  QCOMPARE(refused, QStringList());
+  QVERIFY(finished.wait(30000));
+  QCOMPARE(finished.takeFirst().value(0).toBool(), true);
+  QVERIFY(h.errors.empty());
+  QCOMPARE(h.window.SongPath(), QDir(folder).filePath("tune.tindral"));
 }
 
 QTEST_MAIN(WindowExportTest)
