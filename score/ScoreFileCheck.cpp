@@ -17,6 +17,20 @@ struct FileCloser {
   ~FileCloser() { ::close(fd); }
 };
 
+NotRegularKind KindOf(mode_t mode) {
+  return S_ISFIFO(mode) ? NotRegularKind::kFifo
+         : S_ISSOCK(mode) ? NotRegularKind::kSocket
+                          : NotRegularKind::kDevice;
+}
+
+// A name that opened as no file does (a socket, a device with nothing behind it).
+ScoreFileCheck NotRegular(const std::string& name, int errorNumber) {
+  struct stat status {};
+  const bool known = ::stat(name.c_str(), &status) == 0;
+  return {FileProblem::kNotRegular, errorNumber,
+          known ? KindOf(status.st_mode) : NotRegularKind::kDevice};
+}
+
 }  // namespace
 
 bool LooksLikeText(std::string_view head) {
@@ -50,7 +64,7 @@ ScoreFileCheck FindFileProblem(const std::string& name, bool wantText) {
         return {FileProblem::kNoPermission, errno};
       case ENXIO:  // a device with nothing behind it, a socket
       case ENODEV:
-        return {FileProblem::kNotRegular, errno};
+        return NotRegular(name, errno);
       default:
         return {FileProblem::kReadError, errno};
     }
@@ -59,7 +73,7 @@ ScoreFileCheck FindFileProblem(const std::string& name, bool wantText) {
   struct stat status{};
   if (::fstat(fd, &status) != 0) return {FileProblem::kReadError, errno};
   if (S_ISDIR(status.st_mode)) return {FileProblem::kFolder, EISDIR};
-  if (!S_ISREG(status.st_mode)) return {FileProblem::kNotRegular, 0};
+  if (!S_ISREG(status.st_mode)) return {FileProblem::kNotRegular, 0, KindOf(status.st_mode)};
   char head[kHeadBytes];
   ssize_t got;
   do {

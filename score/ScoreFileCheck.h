@@ -18,14 +18,19 @@ enum class FileProblem : std::uint8_t {
   kNotText,       // asked for text: a NUL byte, or the signature of a known binary format
 };
 
+// What stands at a name that is not a regular file (FileProblem::kNotRegular).
+enum class NotRegularKind : std::uint8_t { kDevice, kFifo, kSocket };
+
 struct ScoreFileCheck {
   FileProblem problem = FileProblem::kNone;
-  int errorNumber = 0;  // the errno of the failed call, for kNoPermission and kReadError
+  int errorNumber = 0;  // the errno of the failed call, for kMissing, kNoPermission, kReadError
+  NotRegularKind kind = NotRegularKind::kDevice;  // for kNotRegular
 };
 
 // Looks at `name` (the file system's bytes) as ReadScoreFile would open it, reading no more than
 // its first 4 KB (a FIFO never blocks: it is not read). With `wantText`, a readable file whose
-// first 4 KB do not look like text (LooksLikeText) is kNotText.
+// first 4 KB do not look like text (LooksLikeText) is kNotText. The one place that says why a
+// named file is not read: the window's tooltips and every command's messages come from it.
 ScoreFileCheck FindFileProblem(const std::string& name, bool wantText = false);
 
 // Whether the start of a file looks like text: no NUL byte, and none of the signatures of the

@@ -22,43 +22,6 @@ namespace fs = std::filesystem;
 constexpr int kMaxProgram = 127;
 constexpr auto kTomlFlags = toml::format_flags::allow_unicode_strings;
 
-// The length of the well-formed UTF-8 sequence at `text[at]` (no overlong forms, no
-// surrogates, at most U+10FFFF); 0 when there is none.
-std::size_t Utf8SequenceAt(std::string_view text, std::size_t at) {
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-  const unsigned char lead = byte(at);
-  if (lead < 0x80) return 1;
-  std::size_t length = 0;
-  unsigned char low = 0x80, high = 0xBF;  // the range of the second byte
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-  } else {
-    return 0;
-  }
-  if (at + length > text.size()) return 0;
-  if (byte(at + 1) < low || byte(at + 1) > high) return 0;
-  for (std::size_t i = 2; i < length; ++i)
-    if (byte(at + i) < 0x80 || byte(at + i) > 0xBF) return 0;
-  return length;
-}
-
-bool IsUtf8(std::string_view text) {
-  for (std::size_t at = 0; at < text.size();) {
-    const std::size_t length = Utf8SequenceAt(text, at);
-    if (length == 0) return false;
-    at += length;
-  }
-  return true;
-}
-
 // Every byte outside a UTF-8 sequence, and every '%', as %XX.
 std::string EscapeName(std::string_view name) {
   static constexpr char kHex[] = "0123456789ABCDEF";
@@ -123,7 +86,7 @@ void WriteRow(std::ostream& out, int index, const SongRow& row, const fs::path& 
   out << "\n[[row]]\nrow = " << index + 1 << "\n";
   if (!row.file.empty()) {
     const std::string stored = StoredName(row.file, folder);
-    if (IsUtf8(stored))
+    if (IsValidUtf8(stored))
       out << "file = " << Quoted(stored) << "\n";
     else
       out << "file_escaped = " << Quoted(EscapeName(stored)) << "\n";

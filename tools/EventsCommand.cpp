@@ -1,7 +1,5 @@
 #include "EventsCommand.h"
 
-#include <sys/stat.h>
-
 #include <CLI/CLI.hpp>
 #include <ostream>
 #include <string>
@@ -24,20 +22,18 @@ its length in milliseconds.
 constexpr const char* kEventsClosing =
     "Exit status: 0 read; 1 no such score file, or it cannot be read; 2 wrong usage.\n";
 
-// Why `name` was not read as a score: nothing is there, or it is no file (the window's rule,
-// FindFileProblem, with the kind of thing named).
+// Why `name` was not read as a score, in this command's words (FindFileProblem's reason).
 std::string WhyNoScore(const std::string& name) {
-  switch (FindFileProblem(name).problem) {
+  const ScoreFileCheck check = FindFileProblem(name);
+  switch (check.problem) {
     case FileProblem::kMissing: return "no such file: " + name;
     case FileProblem::kFolder: return name + ": is a folder, not a score file";
     case FileProblem::kNotRegular: break;
     default: return "cannot read " + name;
   }
-  struct stat status {};
-  const bool known = stat(name.c_str(), &status) == 0;
-  const char* what = known && S_ISFIFO(status.st_mode)   ? "a named pipe (FIFO)"
-                     : known && S_ISSOCK(status.st_mode) ? "a socket"
-                                                         : "a device";
+  const char* what = check.kind == NotRegularKind::kFifo     ? "a named pipe (FIFO)"
+                     : check.kind == NotRegularKind::kSocket ? "a socket"
+                                                             : "a device";
   return name + ": is " + std::string(what) + ", not a score file";
 }
 

@@ -23,6 +23,7 @@
 #include "EventsCommand.h"
 #include "ExportCommands.h"
 #include "MusicXmlCommands.h"
+#include "ProgramFolder.h"
 
 namespace {
 
@@ -48,11 +49,7 @@ bool ForMediaProgram(int argc, char** argv) {
 // Becomes tindral-cli-media with the same arguments: beside this program (the build), or where
 // it is installed relative to it.
 [[noreturn]] void RunMediaProgram(char** argv) {
-  char self[4096] = {};
-  const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
-  const std::string folder =
-      length > 0 ? std::string(self, static_cast<std::size_t>(length)).substr(0, std::string(self).rfind('/') + 1)
-                 : std::string();
+  const std::string folder = tindral::ProgramFolder();
   int why = ENOENT;
   for (const std::string& program :
        {folder + "tindral-cli-media", folder + TINDRAL_CLI_MEDIA_FROM_BINDIR}) {

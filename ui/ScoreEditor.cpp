@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "ScoreText.h"
 #include "UiFont.h"
 
 namespace {
@@ -105,7 +106,7 @@ void ScoreEditor::ShowReading(const tindral::WrittenScore& score) {
     const char32_t c = text[i].isHighSurrogate() && i + 1 < text.size()
                            ? QChar::surrogateToUcs4(text[i], text[i + 1])
                            : text[i].unicode();
-    const int bytes = c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
+    const int bytes = tindral::Utf8Length(c);
     for (int b = 0; b < bytes; ++b) utf16OfByte_.push_back(i);
     if (c >= 0x10000) ++i;
   }

@@ -41,8 +41,8 @@
 
 #include "AfterFirstPaint.h"
 #include "AudioExport.h"
-#include "MusicXmlCommands.h"
 #include "ExportError.h"
+#include "ExportSettings.h"
 #include "FileNameBytes.h"
 #include "InstrumentNames.h"
 #include "KeyboardPicture.h"
@@ -1137,10 +1137,8 @@ bool TFmMain::ExportAs(ExportKind kind) {
     if (!chosen) return false;
     const std::filesystem::path target(*chosen);
     // The pages of a picture are checked by the same rule once the export knows them.
-    std::vector<std::string> inputs;
-    for (const tindral::Row& row : rows) inputs.push_back(row.FileName());
     try {
-      tindral::RequireNoInputWritten(std::span(&target.native(), 1), inputs);
+      tindral::RequireNoRowWritten(target.native(), rows);
     } catch (const tindral::OutputRefused&) {
       errorBox_(kTitle, QStringLiteral("不能导出到乐谱文件本身：%1").arg(*name));
       return false;

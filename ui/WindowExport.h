@@ -24,14 +24,6 @@ enum class ExportKind { Midi, Audio, Pdf, Svg, Png, MusicXml };
 QString ExportFilters(ExportKind kind);
 QString ExportExtension(ExportKind kind, const QString& filter);
 
-// The export of `kind` of `rows` to `path` (UTF-8), as they play at `practice` (what is heard
-// is what is written), for a worker thread: reports to and stops at `progress`; throws
-// ExportError, and ExportCancelled once cancelled. Pictures need the QGuiApplication.
-// `loudness`: audio only (LUFS), none for the player's level.
-void ExportRowsAs(ExportKind kind, tindral::RowSet rows, const std::string& path,
-                  const tindral::Practice& practice, std::optional<double> loudness,
-                  tindral::ExportProgress& progress);
-
 // One export at a time, on a thread of its own: the window stays responsive, and work that
 // takes more than half a second shows a progress dialog with 取消 (cancelled, it leaves no file
 // and no temporary). `finished` comes on the user-interface thread.

@@ -21,6 +21,7 @@
 
 #include "AudioExport.h"
 #include "EnsembleScore.h"
+#include "ScoreFile.h"
 #include "WavExport.h"
 
 namespace {

@@ -24,6 +24,7 @@
 #include "LoudScores.h"
 #include "MidiMessage.h"
 #include "PlayRules.h"
+#include "ScoreFile.h"
 #include "WavExport.h"
 
 namespace {

@@ -25,6 +25,7 @@
 #include "Export.h"
 #include "MasterStage.h"
 #include "MidiMessage.h"
+#include "ScoreFile.h"
 #include "WavExport.h"
 
 namespace {

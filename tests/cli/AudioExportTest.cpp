@@ -17,6 +17,7 @@
 #include "AudioExport.h"
 #include "CliTestSupport.h"
 #include "ExportCommands.h"
+#include "ScoreFile.h"
 #include "WavExport.h"
 
 using namespace clitest;

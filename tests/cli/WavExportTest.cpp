@@ -9,6 +9,7 @@
 
 #include "CliTestSupport.h"
 #include "ExportCommands.h"
+#include "ScoreFile.h"
 #include "WavExport.h"
 
 using namespace clitest;

@@ -13,6 +13,7 @@
 #include "CliTestSupport.h"
 #include "LoudScores.h"
 #include "MasterStage.h"
+#include "ScoreFile.h"
 #include "WavExport.h"
 
 using namespace clitest;

@@ -2,7 +2,10 @@
 // dropped files count as text.
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -55,6 +58,35 @@ TEST_F(ScoreFileCheckTest, SaysWhyANameWouldNotBeRead) {
     EXPECT_EQ(FindFileProblem(c.name, true).problem, c.asText) << c.name;
   }
   EXPECT_EQ(FindFileProblem("/proc/self/mem").errorNumber, EIO);
+}
+
+// What stands where no regular file is, for the messages that name it: a socket does not even
+// open (ENXIO), a FIFO and a device do.
+TEST_F(ScoreFileCheckTest, NamesWhatStandsWhereNoFileIs) {
+  ASSERT_EQ(::mkfifo((dir_ / "fifo").c_str(), 0644), 0) << std::strerror(errno);
+  const std::string socketPath = (dir_ / "socket").string();
+  const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(listener, 0) << std::strerror(errno);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+  std::memcpy(address.sun_path, socketPath.c_str(), socketPath.size() + 1);
+  ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0)
+      << std::strerror(errno);
+  const struct {
+    std::string name;
+    NotRegularKind kind;
+  } cases[] = {
+      {(dir_ / "fifo").string(), NotRegularKind::kFifo},
+      {socketPath, NotRegularKind::kSocket},
+      {"/dev/null", NotRegularKind::kDevice},
+  };
+  for (const auto& c : cases) {
+    const ScoreFileCheck check = FindFileProblem(c.name);
+    EXPECT_EQ(check.problem, FileProblem::kNotRegular) << c.name;
+    EXPECT_EQ(check.kind, c.kind) << c.name;
+  }
+  ::close(listener);
 }
 
 // No read permission (as "nobody" when run as root).

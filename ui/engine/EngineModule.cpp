@@ -1,5 +1,5 @@
 // tindral-engine.so: the window's sound and export libraries, loaded by `tindral` at their
-// first use (EngineLoader.cpp). Its one entry point hands over the engine linked into it.
+// first use (Engine.cpp). Its one entry point hands over the engine linked into it.
 #include "QuietAudioLibraries.h"
 #include "SoundEngine.h"
 

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "MidiOutput.h"
-#include "MusicXmlCommands.h"
-#include "WindowExport.h"
+#include "RowsExport.h"
+#include "ScoreImport.h"
 
 namespace tindral {
 

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "ExportSettings.h"
+#include "PlayRules.h"
+#include "UsageError.h"
+
+namespace tindral {
+
+// Rows named by their files, with their instruments and volumes, and the export's settings:
+// what LoadRows reads, as the command line's row options give it (and tests and benchmarks).
+struct ExportOptions : ExportSettings {
+  std::vector<std::string> files;  // index = row index 0-15; "" for an empty row
+  std::array<std::uint8_t, kRowCount> programs{};  // General MIDI 0-127, default 0
+  std::array<std::uint8_t, kRowCount> volumes{};   // slider position 0-kMaxVolume
+  // The one FILE when it is a song (NAME.tindral): LoadRows takes the rows from it, and the
+  // instruments and volumes except those that --instrument and --volume gave (marked here).
+  std::string song;
+  std::array<bool, kRowCount> programGiven{};
+  std::array<bool, kRowCount> volumeGiven{};
+  // Hears, one line each, what a song holds that this program does not know (kept unread).
+  std::function<void(const std::string&)> warn;
+
+  ExportOptions() { volumes.fill(kMaxVolume); }
+};
+
+// The output must not be one of the inputs (the scores, the song): RequireNoInputWritten, as a
+// UsageError. For the names as given, before any row is read.
+void RequireOutputIsNoInput(const ExportOptions& options);
+
+}  // namespace tindral

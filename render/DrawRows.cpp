@@ -1,0 +1,403 @@
+#include "DrawRows.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QSvgGenerator>
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <new>
+#include <optional>
+#include <string_view>
+
+#include "Engraving.h"
+#include "EngravingPainter.h"
+#include "ExportError.h"
+#include "ExportSettings.h"
+#include "WrittenScore.h"
+#include "OutputFile.h"
+#include "PlayRules.h"
+
+namespace tindral {
+
+namespace {
+
+enum class Format { Svg, Png, Pdf };
+
+std::optional<Format> FormatOf(const std::string& path) {
+  const auto dot = path.rfind('.');
+  if (dot == std::string::npos || path.find('/', dot) != std::string::npos) return std::nullopt;
+  std::string ext = path.substr(dot + 1);
+  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (ext == "svg") return Format::Svg;
+  if (ext == "png") return Format::Png;
+  if (ext == "pdf") return Format::Pdf;
+  return std::nullopt;
+}
+
+// Screen measures for SVG and PNG; points on A4 for PDF.
+constexpr double kScreenWidth = 800;
+constexpr double kScreenDigit = 18;
+constexpr double kPdfMargin = 40;  // points
+constexpr double kPdfDigit = 14;
+// SVG and PNG pages have A4's shape; --one-image at most this tall (what image viewers and
+// Qt's own painting take).
+constexpr double kScreenPageHeight = kScreenWidth * 297 / 210;
+constexpr int kMaxImageHeight = 32767;
+
+// Where a system goes when the score is cut into pages `pageHeight` tall with `margin` above
+// and below: the heading and as many systems as fit on the first, then system after system. A
+// system taller than a page gets a page of its own, scaled down to fit it.
+struct PlacedSystem {
+  std::size_t system;
+  std::size_t page;  // from 0
+  double top;        // on its page
+  double scale;      // 1, or less for a system taller than a page
+};
+
+// Places the systems one after another, as they are laid out.
+class PagePlacer {
+ public:
+  PagePlacer(double pageHeight, double margin, bool headed)
+      : bottom_(pageHeight - margin), margin_(margin), pageHasSomething_(headed) {}
+
+  // System `s` (each in turn, from 0) of `e`.
+  PlacedSystem Place(const Engraving& e, std::size_t s) {
+    const QRectF& box = e.systems[s].box;
+    // The gap from the system before as the engraving has it.
+    top_ = s == 0 ? box.top() : top_ + (box.top() - lastTop_) * lastScale_;
+    const double scale = std::min(1.0, (bottom_ - margin_) / box.height());
+    if (pageHasSomething_ && top_ + box.height() * scale > bottom_) {
+      ++page_;
+      top_ = margin_;
+    }
+    pageHasSomething_ = true;
+    lastTop_ = box.top();
+    lastScale_ = scale;
+    return {s, page_, top_, scale};
+  }
+
+ private:
+  double bottom_, margin_;
+  bool pageHasSomething_;
+  std::size_t page_ = 0;
+  double top_ = 0;  // on the page, of the last system placed
+  double lastTop_ = 0, lastScale_ = 1;
+};
+
+struct Page {
+  std::size_t number = 0;  // from 0
+  std::vector<PlacedSystem> systems;
+};
+
+// Lays the score out a few pages at a time and hands them, `batch` complete pages at once (a
+// page is complete once a system of the next one is laid out, or the score has ended), to
+// `pages`, which paints and writes them; their systems are then dropped. So what is held of
+// the layout follows a batch of pages, not the score. `pages` is told whether the pages it
+// gets are the whole score: a lone page (SVG and PNG draw it as tall as the score). `laid`
+// is told, after each batch, the share of the events laid out.
+void ForEachPage(std::span<const EngravingRow> parts, const EngravingStyle& style, double pageHeight,
+                 double margin, std::size_t batch,
+                 const std::function<void(const Engraving&, std::span<const Page>, bool whole)>& pages,
+                 const std::function<void(double)>& laid) {
+  Engraver engraver({parts.begin(), parts.end()}, style);
+  const Engraving& e = engraver.Result();
+  std::size_t events = 0;
+  for (const EngravingRow& part : parts) events += part.score->book.Melody.size();
+  const auto share = [&] {
+    std::size_t done = 0;
+    for (std::size_t p = 0; p < parts.size(); ++p) done += e.LaidEvents(static_cast<int>(p));
+    return events == 0 ? 1.0 : static_cast<double>(done) / static_cast<double>(events);
+  };
+  PagePlacer placer(pageHeight, margin, !e.headerGlyphs.empty());
+  std::vector<Page> complete;
+  Page current;
+  std::size_t placed = 0;
+  bool handedOn = false;
+  for (;;) {
+    engraver.LayTo(e.size.height() + static_cast<double>(batch) * pageHeight);
+    for (; placed < e.systems.size(); ++placed) {
+      const PlacedSystem system = placer.Place(e, placed);
+      if (system.page != current.number) {
+        complete.push_back(std::move(current));
+        current = {system.page, {}};
+      }
+      current.systems.push_back(system);
+    }
+    if (engraver.Done()) {
+      complete.push_back(std::move(current));
+      pages(e, complete, !handedOn && complete.size() == 1);
+      laid(1);
+      return;
+    }
+    if (complete.size() >= batch) {
+      pages(e, complete, false);
+      handedOn = true;
+      complete.clear();
+      laid(share());
+      if (!current.systems.empty())
+        engraver.DropOutside(e.systems[current.systems.front().system].box.top(),
+                             std::numeric_limits<double>::infinity());
+    }
+  }
+}
+
+// Paints one page: the heading on the first, and its systems as placed.
+void PaintPage(QPainter& p, const Engraving& e, const Page& page) {
+  if (page.number == 0) PaintEngraving(p, e, e.header);
+  for (const PlacedSystem& s : page.systems) {
+    const QRectF& box = e.systems[s.system].box;
+    p.save();
+    p.translate(e.style.margin, s.top);
+    p.scale(s.scale, s.scale);
+    p.translate(-e.style.margin, -box.top());
+    PaintEngraving(p, e, box);
+    p.restore();
+  }
+}
+
+// An SVG or PNG picture `size` large, painted by `paint` on white.
+QByteArray PaintPicture(QSize size, Format format, const QString& title,
+                        const std::function<void(QPainter&)>& paint) {
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  const QRectF all(QPointF(0, 0), QSizeF(size));
+  if (format == Format::Svg) {
+    QSvgGenerator svg;
+    svg.setOutputDevice(&buffer);
+    svg.setSize(size);
+    svg.setViewBox(QRect(QPoint(0, 0), size));
+    svg.setTitle(title);
+    QPainter p(&svg);
+    p.fillRect(all, Qt::white);
+    paint(p);
+  } else {
+    QImage image(size, QImage::Format_RGB32);
+    if (image.isNull()) throw std::bad_alloc();
+    image.fill(Qt::white);
+    {
+      QPainter p(&image);
+      paint(p);
+    }
+    if (!image.save(&buffer, "PNG")) throw std::bad_alloc();
+  }
+  return bytes;
+}
+
+QSize PictureSize(const Engraving& e) {
+  return QSize(static_cast<int>(std::ceil(e.size.width())), static_cast<int>(std::ceil(e.size.height())));
+}
+
+// The score as one picture, as tall as it is.
+QByteArray PaintWhole(const Engraving& e, Format format, const QString& title) {
+  const QRectF all(QPointF(0, 0), e.size);
+  return PaintPicture(PictureSize(e), format, title, [&](QPainter& p) { PaintEngraving(p, e, all); });
+}
+
+// `pages` painted as pictures `size` large, on threads of their own, one per processor up to
+// `threads` (QPainter on a QImage or an SVG generator may run on any thread; the engraving is
+// only read). Once `cancelled` says so, the threads stop after the page they are on and
+// ExportCancelled is thrown.
+std::vector<QByteArray> PaintPictures(const Engraving& e, std::span<const Page> pages, QSize size,
+                                      Format format, const QString& title, std::size_t threads,
+                                      const std::function<bool()>& cancelled) {
+  std::vector<QByteArray> out(pages.size());
+  std::mutex mutex;  // guards failure
+  std::exception_ptr failure;
+  std::atomic<std::size_t> next{0};
+  std::atomic<bool> stop{false};
+  const auto work = [&] {
+    for (std::size_t k; !stop.load() && (k = next.fetch_add(1)) < pages.size();) {
+      try {
+        out[k] = PaintPicture(size, format, title, [&](QPainter& p) { PaintPage(p, e, pages[k]); });
+        if (cancelled()) stop.store(true);
+      } catch (...) {
+        const std::lock_guard lock(mutex);
+        if (!failure) failure = std::current_exception();
+        stop.store(true);
+      }
+    }
+  };
+  std::vector<std::thread> running;
+  for (std::size_t t = 0; t < std::min(threads, pages.size()); ++t) running.emplace_back(work);
+  for (std::thread& t : running) t.join();
+  if (failure) std::rethrow_exception(failure);
+  if (stop.load()) throw ExportCancelled();
+  return out;
+}
+
+// NAME.EXT as page `page` (from 1): NAME-PAGE.EXT.
+std::string PageName(const std::string& output, std::size_t page) {
+  const auto dot = output.rfind('.');
+  return output.substr(0, dot) + "-" + std::to_string(page) + output.substr(dot);
+}
+
+// A write-only device over an OutputFile: what Qt's writers write goes into the file as they
+// write it (gathered a little first). Qt must not see an exception: a failed write is kept, and
+// Rethrow throws it.
+class OutputDevice : public QIODevice {
+ public:
+  explicit OutputDevice(OutputFile& file) : file_(file) { open(QIODevice::WriteOnly); }
+  bool isSequential() const override { return true; }
+
+  // Writes what is gathered; throws what a write threw.
+  void Rethrow() {
+    Flush();
+    if (failure_) std::rethrow_exception(failure_);
+  }
+
+ protected:
+  qint64 readData(char*, qint64) override { return -1; }
+  qint64 writeData(const char* data, qint64 size) override {
+    if (failure_) return -1;
+    bytes_.append(data, static_cast<std::size_t>(size));
+    if (bytes_.size() >= kGathered) Flush();
+    return failure_ ? -1 : size;
+  }
+
+ private:
+  static constexpr std::size_t kGathered = std::size_t{1} << 16;
+  void Flush() {
+    if (failure_ || bytes_.empty()) return;
+    try {
+      file_.Write(bytes_);
+    } catch (...) {
+      failure_ = std::current_exception();
+    }
+    bytes_.clear();
+  }
+
+  OutputFile& file_;
+  std::string bytes_;
+  std::exception_ptr failure_;
+};
+
+// The score on A4 pages into `output`, each page painted and written as soon as it is laid
+// out.
+void DrawPdf(std::span<const EngravingRow> parts, const EngravingStyle& style, const std::string& output,
+             ExportProgress* progress, OutputFile::Accepts accepts) {
+  OutputFile file(output, accepts);
+  OutputDevice device(file);
+  QPdfWriter pdf(&device);
+  pdf.setTitle(style.title);
+  pdf.setCreator(QStringLiteral("Tindral"));
+  pdf.setResolution(72);  // one unit a point
+  pdf.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
+  const double pageHeight = QPageSize(QPageSize::A4).size(QPageSize::Point).height();
+  QPainter p(&pdf);
+  ForEachPage(parts, style, pageHeight, kPdfMargin, 1,
+              [&](const Engraving& e, std::span<const Page> pages, bool) {
+                for (const Page& page : pages) {
+                  if (page.number > 0) pdf.newPage();
+                  PaintPage(p, e, page);
+                }
+                device.Rethrow();
+              },
+              [&](double laid) { ReportProgress(progress, 0.95 * laid); });
+  p.end();
+  device.Rethrow();
+  file.Commit();
+}
+
+// The score as SVG or PNG pages of A4's shape, NAME-1.EXT, ... (one page as tall as the score:
+// `output`), painted a batch at a time and written as they are painted; every page is written
+// before any takes its name, so that there are all of them or none. No page may be one of
+// `inputs` (the scores): each page's name is checked as it is known.
+void DrawPictures(std::span<const EngravingRow> parts, const EngravingStyle& style, Format format,
+                  const std::string& output, ExportProgress* progress, OutputFile::Accepts accepts,
+                  std::span<const std::string> inputs) {
+  const std::size_t threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+  std::vector<std::unique_ptr<OutputFile>> files;
+  const auto write = [&](const std::string& name, const QByteArray& bytes) {
+    RequireNoInputWritten(std::span(&name, 1), inputs);
+    files.push_back(std::make_unique<OutputFile>(name, accepts));
+    files.back()->Write(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+  };
+  ForEachPage(parts, style, kScreenPageHeight, style.margin, 2 * threads,
+              [&](const Engraving& e, std::span<const Page> pages, bool whole) {
+                if (whole) {
+                  write(output, PaintWhole(e, format, style.title));
+                  return;
+                }
+                const QSize size(static_cast<int>(std::ceil(e.size.width())), static_cast<int>(kScreenPageHeight));
+                const std::vector<QByteArray> painted = PaintPictures(
+                    e, pages, size, format, style.title, threads, [progress] { return progress && progress->Cancelled(); });
+                for (std::size_t k = 0; k < pages.size(); ++k)
+                  write(PageName(output, pages[k].number + 1), painted[k]);
+              },
+              [&](double laid) { ReportProgress(progress, 0.95 * laid); });
+  CommitTogether(files);
+}
+
+}  // namespace
+
+bool DrawsTo(const std::string& path) { return FormatOf(path).has_value(); }
+
+void DrawRows(const RowSet& rows, const std::string& output, ExportProgress* progress,
+              int transpose, bool oneImage, OutputFile::Accepts accepts) {
+  const std::optional<Format> format = FormatOf(output);
+  if (!format) throw ExportError(output + ": the name must end in .svg, .png or .pdf");
+  ReportProgress(progress, 0);
+  std::vector<EngravingRow> parts;
+  for (const Row& row : rows) {
+    if (!row.Reading()) continue;
+    const WrittenScore* score = nullptr;
+    try {
+      score = &row.Reading()->Written();
+    } catch (const std::bad_alloc&) {
+      throw ExportError(row.FileName() + ": not enough memory to read this score");
+    }
+    parts.push_back({score, row.Index(), QString::fromUtf8(row.InstrumentName()),
+                     QString::fromStdString(row.ShortName()),
+                     row.Index() == kPercussionRow ? 0 : transpose});
+  }
+  EngravingStyle style;
+  if (parts.size() == 1) style.title = parts[0].fileName;
+  if (*format == Format::Pdf) {
+    style.width = QPageSize(QPageSize::A4).size(QPageSize::Point).width();
+    style.margin = kPdfMargin;
+    style.digitSize = kPdfDigit;
+  } else {
+    style.width = kScreenWidth;
+    style.digitSize = kScreenDigit;
+  }
+  const std::vector<std::string> inputs = RowFiles(rows);
+  RequireNoInputWritten(std::span(&output, 1), inputs);
+  try {
+    if (*format == Format::Pdf) {
+      DrawPdf(parts, style, output, progress, accepts);
+    } else if (oneImage) {
+      const Engraving engraving = Engrave(parts, style);
+      const int height = PictureSize(engraving).height();
+      if (height > kMaxImageHeight)
+        throw ExportError(output + ": as one picture these scores would be " + std::to_string(height) +
+                          " pixels tall, more than the " + std::to_string(kMaxImageHeight) +
+                          " a picture may be; leave out --one-image to draw them in pages");
+      ReportProgress(progress, 0.5);
+      const QByteArray bytes = PaintWhole(engraving, *format, style.title);
+      OutputFile file(output, accepts);
+      file.Write(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+      file.Commit();
+    } else {
+      DrawPictures(parts, style, *format, output, progress, accepts, inputs);
+    }
+  } catch (const std::bad_alloc&) {
+    throw ExportError(output + ": not enough memory to draw these scores");
+  }
+  if (progress) progress->Report(1);
+}
+
+}  // namespace tindral

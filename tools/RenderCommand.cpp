@@ -1,0 +1,105 @@
+// tindral-cli render: the rows drawn by DrawRows, from the command line.
+#include "RenderCommand.h"
+
+#include <CLI/CLI.hpp>
+#include <QGuiApplication>
+#include <memory>
+
+#include "DrawRows.h"
+#include "ExportError.h"
+#include "ExportOptions.h"
+#include "OutputFile.h"
+#include "RowArguments.h"
+#include "ScoreFile.h"
+
+namespace tindral {
+
+namespace {
+
+constexpr const char* kRenderDetails =
+    R"(Draws the scores in numbered notation, read exactly as the player reads them, for printing
+and sharing: the key (1=...), the time signature when the bars agree, the tempo, then the
+notes with their octave dots, underlines, dots, dashes and bar lines, in lines as wide as the
+page. Likely mistakes, the findings of `tindral-cli check`, are outlined in red. Several rows
+are drawn as the parts of one score, each named by its row, instrument and file. The volume
+is accepted and not drawn. Needs no display.
+
+The output's extension chooses the format:
+  .svg  vector drawing, 800 pixels wide
+  .png  picture, 800 pixels wide
+  .pdf  A4 pages, the heading on the first
+SVG and PNG are paged like the PDF, in pages of A4's shape (800 x 1131 pixels): a score that
+takes several is written as one file a page, OUT-1.png, OUT-2.png, ... (and no OUT.png); one
+that fits on one is OUT.png, as tall as the score. --one-image writes the whole score as one
+picture instead, up to 32767 pixels tall.
+)";
+
+constexpr const char* kRenderClosing =
+    R"(Exit status: 0 written; 1 an input file is missing or unreadable, or the output cannot be
+written (nothing is left behind); 2 wrong usage, also an output that is one of the inputs or
+has none of the extensions above.
+
+Example:
+  tindral-cli render -o song.pdf melody.txt bass.txt
+)";
+
+class RenderSubcommand : public Subcommand {
+ public:
+  RenderSubcommand()
+      : Subcommand({"render",
+                    "draw the rows in numbered notation to SVG, PNG or PDF",
+                    kRenderDetails, kRenderClosing}) {}
+  void Describe(CommandDescription& description) override {
+    DescribeRowOptions(description, arguments_, "OUT.svg|.png|.pdf");
+    DescribePracticeOptions(description, arguments_, false);
+    description.app.add_flag("--one-image", oneImage_,
+                             "SVG and PNG: the whole score as one picture (at most 32767 pixels "
+                             "tall) rather than one file a page");
+  }
+  int Run(std::ostream& out, std::ostream& err) override;
+
+ private:
+  RowArguments arguments_;
+  bool oneImage_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<Subcommand> MakeRenderCommand() { return std::make_unique<RenderSubcommand>(); }
+
+int RenderCommand(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
+  return RunSubcommand(*MakeRenderCommand(), args, out, err);
+}
+
+std::string RenderHelp() { return SubcommandHelp(*MakeRenderCommand()); }
+
+int RenderSubcommand::Run(std::ostream&, std::ostream& err) {
+  ExportOptions options = ReadRowArguments(arguments_);
+  options.warn = [&err](const std::string& w) { err << "tindral-cli render: " << w << "\n"; };
+  if (!DrawsTo(options.output))
+    throw UsageError("the output's name must end in .svg, .png or .pdf (it chooses the format), "
+                     "not \"" + options.output + "\"");
+
+  std::unique_ptr<QGuiApplication> app;
+  if (!QGuiApplication::instance()) {
+    // A score is drawn the same with or without a display; fonts come from fontconfig.
+    static int argc = 3;
+    static char name[] = "tindral-cli", platform[] = "-platform", offscreen[] = "offscreen";
+    static char* argv[] = {name, platform, offscreen, nullptr};
+    app = std::make_unique<QGuiApplication>(argc, argv);
+  }
+
+  try {
+    DrawRows(LoadRows(options), options.output, nullptr, options.practice.transpose, oneImage_);
+  } catch (const OutputRefused& e) {
+    if (e.Why() == OutputRefused::Reason::kIsInput) throw UsageError(e.what());
+    err << "tindral-cli render: " << e.what() << "\n";
+    return kExitFailed;
+  } catch (const ExportError& e) {
+    err << "tindral-cli render: " << e.what() << "\n";
+    return kExitFailed;
+  }
+  return kExitOk;
+}
+
+}  // namespace tindral

@@ -1,0 +1,205 @@
+#include "RowArguments.h"
+
+#include <CLI/CLI.hpp>
+#include <cctype>
+#include <charconv>
+
+#include "SongFile.h"
+#include "Subcommand.h"
+
+namespace tindral {
+
+namespace {
+
+constexpr int kMaxProgram = 127;
+
+// A whole decimal number in [low, high], digits only.
+int ParseNumber(std::string_view text, int low, int high, const std::string& what) {
+  int value = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || text.front() == '-' || ec != std::errc() ||
+      end != text.data() + text.size() || value < low || value > high)
+    throw UsageError(what + " must be a whole number from " + std::to_string(low) + " to " +
+                     std::to_string(high) + ", not \"" + std::string(text) + "\"");
+  return value;
+}
+
+struct RowSetting {
+  int row;  // index 0-15
+  int value;
+};
+
+// ROW=VALUE with ROW 1-16 as the window shows it; `value` names VALUE in messages.
+RowSetting ParseRowSetting(const std::string& option, const std::string& text, int maxValue,
+                           const std::string& value) {
+  const auto eq = text.find('=');
+  if (eq == std::string::npos)
+    throw UsageError(option + " needs ROW=" + value + ", not \"" + text + "\"");
+  const std::string_view whole(text);
+  return {ParseNumber(whole.substr(0, eq), 1, kRowCount, "the ROW of " + option) - 1,
+          ParseNumber(whole.substr(eq + 1), 0, maxValue, "the " + value + " of " + option)};
+}
+
+}  // namespace
+
+void DescribeRowOptions(CommandDescription& description, RowArguments& into,
+                        const std::string& outputName) {
+  CLI::App& app = description.app;
+  description.Require(
+      app.add_option("-o,--output", into.outputs,
+                     "the file to write; written in full or not at all, a link is followed, - is "
+                     "standard output, and a device or FIFO is written as it goes")
+          ->type_name(outputName)
+          ->allow_extra_args(false),
+      "no output file given (-o " + outputName + ")");
+  app.add_option("--instrument", into.instruments,
+                 "General MIDI program 0-127 for row 1-16 (default 0); row 10, the percussion "
+                 "row, always plays program 0")
+      ->type_name("ROW=PROGRAM")
+      ->allow_extra_args(false);
+  app.add_option("--volume", into.volumes,
+                 "the volume slider's position 0-10 for row 1-16 (default 10)")
+      ->type_name("ROW=VOLUME")
+      ->allow_extra_args(false);
+  description.Require(
+      app.add_option("FILE", into.files,
+                     "one score file per row, in row order: the first is row 1, the tenth the "
+                     "percussion row; - leaves a row empty; at most 16 rows. Or one song file "
+                     "(NAME.tindral) alone, with its rows, instruments and volumes"),
+      "no score files given");
+}
+
+void DescribePracticeOptions(CommandDescription& description, RowArguments& into, bool speed) {
+  CLI::App& app = description.app;
+  if (speed) {
+    app.add_option("--speed", into.speed,
+                   "every row at this percentage of its tempo, 25-200 (default 100)")
+        ->type_name("PERCENT")
+        ->allow_extra_args(false)
+        ->each([&into](const std::string&) { into.speedGiven = true; });
+    app.add_flag("--count-in", into.countIn,
+                 "one bar of clicks before the rows start, as the window's 预备拍 (the bar of the "
+                 "first row with bar lines, else four beats)");
+    app.add_flag("--metronome", into.metronome,
+                 "a click on every beat while the rows play, as the window's 节拍器");
+  }
+  app.add_option("--transpose", into.transpose,
+                 "every row but the percussion row moved this many semitones, -12 to 12 "
+                 "(default 0)")
+      ->type_name("SEMITONES")
+      ->allow_extra_args(false)
+      ->each([&into](const std::string&) { into.transposeGiven = true; });
+}
+
+namespace {
+
+// A whole number from `least` to `most` given to `option`. Throws UsageError.
+int ParseWholeNumber(const char* option, const std::string& text, int least, int most) {
+  int value = 0;
+  const char* end = text.data() + text.size();
+  const char* begin = text.data() + (!text.empty() && text[0] == '+');
+  const auto [stop, ec] = std::from_chars(begin, end, value);
+  if (text.empty() || ec != std::errc() || stop != end || value < least || value > most)
+    throw UsageError(std::string(option) + " must be a whole number from " + std::to_string(least) +
+                     " to " + std::to_string(most) + ", not \"" + text + "\"");
+  return value;
+}
+
+}  // namespace
+
+void RequireOutputExtension(const std::string& output, const std::string& command,
+                            const std::string& format, std::span<const std::string_view> extensions) {
+  // The extensions Tindral knows, and who writes them or what they are.
+  static constexpr struct {
+    std::string_view extension;
+    const char* writer;  // the command that writes them, or
+    const char* what;    // what such a file is
+  } kKnown[] = {
+      {"mid", "midi", nullptr},      {"midi", "midi", nullptr},      {"wav", "wav", nullptr},
+      {"flac", "audio", nullptr},    {"ogg", "audio", nullptr},      {"opus", "audio", nullptr},
+      {"mp3", "audio", nullptr},     {"svg", "render", nullptr},     {"png", "render", nullptr},
+      {"pdf", "render", nullptr},    {"musicxml", "musicxml", nullptr}, {"xml", "musicxml", nullptr},
+      {"mxl", nullptr, "compressed MusicXML, which Tindral reads but does not write"},
+      {"txt", nullptr, "the extension of score files"},
+      {"tindral", nullptr, "the extension of song files"},
+  };
+  const std::string name = output.substr(output.rfind('/') + 1);
+  const auto dot = name.rfind('.');
+  if (output == "-" || dot == std::string::npos || dot == 0) return;
+  std::string extension = name.substr(dot + 1);
+  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (const std::string_view own : extensions)
+    if (extension == own) return;
+  for (const auto& known : kKnown) {
+    if (extension != known.extension) continue;
+    std::string names;
+    for (std::size_t i = 0; i < extensions.size(); ++i)
+      names += (i == 0 ? "." : i + 1 == extensions.size() ? " or ." : ", .") + std::string(extensions[i]);
+    throw UsageError(output + ": " + command + " writes " + format + ", so the name must end in " +
+                     names + ", not ." + extension + " (" +
+                     (known.writer ? "tindral-cli " + std::string(known.writer) + " writes ." + extension +
+                                         " files"
+                                   : "." + extension + " is " + known.what) +
+                     ")");
+  }
+}
+
+ExportOptions ReadRowArguments(const RowArguments& arguments) {
+  ExportOptions options;
+  if (arguments.outputs.empty()) throw UsageError("no output file given (-o FILE)");
+  if (arguments.outputs.size() > 1) throw UsageError("only one output file can be given");
+  options.output = arguments.outputs.front();
+  if (options.output.empty()) throw UsageError("-o needs a file name");
+  for (const std::string& file : arguments.files) {
+    if (file.empty()) throw UsageError("an empty file name; use - for an empty row");
+    if (options.files.size() == kRowCount) throw UsageError("at most 16 rows can be given");
+    if (IsSongFileName(file)) {
+      if (arguments.files.size() != 1)
+        throw UsageError("the song " + file + " names the rows itself: give it as the only FILE");
+      options.song = file;
+      continue;
+    }
+    options.files.push_back(file == "-" ? std::string() : file);
+  }
+  if (options.files.empty() && options.song.empty()) throw UsageError("no score files given");
+
+  // A song's rows are known once it is read: LoadRows checks them then.
+  auto requireFile = [&](const RowSetting& s, const char* option) {
+    if (!options.song.empty()) return;
+    if (static_cast<std::size_t>(s.row) >= options.files.size() || options.files[s.row].empty())
+      throw UsageError(std::string(option) + " names row " + std::to_string(s.row + 1) +
+                       ", which has no score file");
+  };
+  for (const std::string& text : arguments.instruments) {
+    const RowSetting s = ParseRowSetting("--instrument", text, kMaxProgram, "PROGRAM");
+    requireFile(s, "--instrument");
+    if (s.row == kPercussionRow && s.value != 0)
+      throw UsageError("row 10 is the percussion row; it always plays program 0");
+    options.programs[s.row] = static_cast<std::uint8_t>(s.value);
+    options.programGiven[s.row] = true;
+  }
+  for (const std::string& text : arguments.volumes) {
+    const RowSetting s = ParseRowSetting("--volume", text, kMaxVolume, "VOLUME");
+    requireFile(s, "--volume");
+    options.volumes[s.row] = static_cast<std::uint8_t>(s.value);
+    options.volumeGiven[s.row] = true;
+  }
+  options.practice = ReadPracticeArguments(arguments);
+  options.countIn = arguments.countIn;
+  options.metronome = arguments.metronome;
+  RequireOutputIsNoInput(options);
+  return options;
+}
+
+Practice ReadPracticeArguments(const RowArguments& arguments) {
+  Practice practice;
+  if (arguments.speedGiven)
+    practice.speedPercent =
+        ParseWholeNumber("--speed", arguments.speed, kMinSpeedPercent, kMaxSpeedPercent);
+  if (arguments.transposeGiven)
+    practice.transpose =
+        ParseWholeNumber("--transpose", arguments.transpose, -kMaxTranspose, kMaxTranspose);
+  return practice;
+}
+
+}  // namespace tindral
