@@ -60,6 +60,9 @@ class ScoreEditor : public QPlainTextEdit {
   int DocumentPosition(std::size_t byteOffset) const;
   int DocumentPosition(tindral::TextPos where) const;
   std::size_t ByteOffset(int documentPosition) const;
+  // ShowReading's steps, for `score` of this text (`utf8`).
+  void ColourText(const tindral::WrittenScore& score, const std::string& utf8);
+  void UnderlineFindings(const tindral::WrittenScore& score);
   void UpdateSelections();
 
   int row_;
