@@ -11,6 +11,8 @@
 
 #include "UiFont.h"
 
+namespace tindral {
+
 namespace {
 
 enum Kind { kIgnored, kKey, kTempo, kNote, kSign, kBar };
@@ -291,3 +293,5 @@ bool ScoreEditor::viewportEvent(QEvent* event) {
   }
   return QPlainTextEdit::viewportEvent(event);
 }
+
+}  // namespace tindral

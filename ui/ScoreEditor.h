@@ -10,6 +10,8 @@
 
 class QSyntaxHighlighter;
 
+namespace tindral {
+
 // One row's score text in an editor, shown as the reader reads it: the key line, the tempo,
 // notes, their signs and bar lines in colours of their own, every character the reader ignores
 // in grey, the likely mistakes underlined (the reason as a tip), and the sounding note lit.
@@ -79,3 +81,5 @@ class ScoreEditor : public QPlainTextEdit {
   std::vector<Mark> marks_;
   std::optional<std::size_t> lit_;
 };
+
+}  // namespace tindral

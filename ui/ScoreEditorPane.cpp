@@ -25,6 +25,8 @@
 #include "SystemErrorText.h"
 #include "ScoreEditor.h"
 
+namespace tindral {
+
 ScoreEditorPane::ScoreEditorPane(const tindral::PlaySession& session, QWidget* parent)
     : QWidget(parent), session_(session) {
   setObjectName(QStringLiteral("ScoreEditorPane"));
@@ -501,3 +503,5 @@ bool ScoreEditorPane::MayClose() {
   }
   return true;
 }
+
+}  // namespace tindral

@@ -18,6 +18,9 @@ class QListWidget;
 class QPushButton;
 class QTabWidget;
 class QTimer;
+
+namespace tindral {
+
 class ScoreEditor;
 
 // The editors beside the score: a tab per row that has a score, each holding the row's text as
@@ -151,3 +154,5 @@ class ScoreEditorPane : public QWidget {
   QFileSystemWatcher* watcher_;
   QLabel* changedLabel_;
 };
+
+}  // namespace tindral

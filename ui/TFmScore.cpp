@@ -105,12 +105,12 @@ void TFmScore::AddScoreArea() {
 }
 
 void TFmScore::AddEditorPane() {
-  EditorPane = new ScoreEditorPane(session_, this);
+  EditorPane = new tindral::ScoreEditorPane(session_, this);
   EditorPane->hide();
-  connect(EditorPane, &ScoreEditorPane::textEdited, this, &TFmScore::textEdited);
-  connect(EditorPane, &ScoreEditorPane::fileChangedOutside, this, &TFmScore::fileChangedOutside);
-  connect(EditorPane, &ScoreEditorPane::fileNamed, this, &TFmScore::fileNamed);
-  connect(EditorPane, &ScoreEditorPane::cursorMoved, this, &TFmScore::OutlineCursorNote);
+  connect(EditorPane, &tindral::ScoreEditorPane::textEdited, this, &TFmScore::textEdited);
+  connect(EditorPane, &tindral::ScoreEditorPane::fileChangedOutside, this, &TFmScore::fileChangedOutside);
+  connect(EditorPane, &tindral::ScoreEditorPane::fileNamed, this, &TFmScore::fileNamed);
+  connect(EditorPane, &tindral::ScoreEditorPane::cursorMoved, this, &TFmScore::OutlineCursorNote);
 }
 
 void TFmScore::ArrangeWidgets() {
@@ -182,7 +182,7 @@ void TFmScore::Reload(int changedRow) {
   layout_->Show(std::move(readings), std::move(rows));
   UpdateHighlight();
   if (EditorShown()) EditorPane->Reload(changedRow);
-  if (const ScoreEditor* editor = EditorPane->CurrentEditor()) OutlineCursorNote(editor->Row());
+  if (const tindral::ScoreEditor* editor = EditorPane->CurrentEditor()) OutlineCursorNote(editor->Row());
   // Once the view has scrolled to the lit note or the cursor's: what it shows now.
   layout_->LayOutWindow();
 }
@@ -224,7 +224,7 @@ void TFmScore::UpdateHighlight() {
     const auto event = session_.HeardEvent(parts[part].row, kHighlightMs / 2);
     if (event) lit.emplace_back(part, *event);
     if (event) layout_->ShowMoreIfNear(part, *event);
-    if (ScoreEditor* editor = EditorPane->EditorOf(parts[part].row)) editor->LightEvent(event);
+    if (tindral::ScoreEditor* editor = EditorPane->EditorOf(parts[part].row)) editor->LightEvent(event);
   }
   if (lit == canvas_->Lit()) return;
   // The notes that were lit and those lit now are drawn again, where the layout has them.
@@ -261,7 +261,7 @@ void TFmScore::ClickNote(int part, std::size_t event) {
   }
   if (part < 0 || part >= static_cast<int>(Parts().size())) return;
   EditorPane->ShowRow(Parts()[part].row);
-  if (ScoreEditor* editor = EditorPane->EditorOf(Parts()[part].row)) {
+  if (tindral::ScoreEditor* editor = EditorPane->EditorOf(Parts()[part].row)) {
     editor->PutCursorOn(event);
     editor->setFocus();
   }
@@ -291,7 +291,7 @@ void TFmScore::ShowEditor(int row) {
   }
   if (row < 0) row = std::exchange(openedFrom_, -1);
   if (row >= 0) EditorPane->ShowRow(row);
-  if (ScoreEditor* editor = EditorPane->CurrentEditor()) {
+  if (tindral::ScoreEditor* editor = EditorPane->CurrentEditor()) {
     editor->setFocus();
     OutlineCursorNote(editor->Row());
   }
@@ -312,7 +312,7 @@ int TFmScore::PartOf(int row) const {
 // The note under the cursor of `row`'s editor is outlined and scrolled into sight.
 void TFmScore::OutlineCursorNote(int row) {
   std::optional<std::pair<int, std::size_t>> outlined;
-  const ScoreEditor* editor = EditorPane->EditorOf(row);
+  const tindral::ScoreEditor* editor = EditorPane->EditorOf(row);
   const int part = PartOf(row);
   if (EditorShown() && editor && part >= 0) {
     if (const auto event = editor->EventAtCursor()) outlined.emplace(part, *event);
@@ -341,7 +341,7 @@ void TFmScore::AddShortcuts() {
   };
   add(QKeySequence(Qt::CTRL | Qt::Key_E), [this] { EditorShown() ? HideEditor() : ShowEditor(); });
   add(QKeySequence(Qt::Key_F5), [this] {
-    const ScoreEditor* editor = EditorShown() ? EditorPane->CurrentEditor() : nullptr;
+    const tindral::ScoreEditor* editor = EditorShown() ? EditorPane->CurrentEditor() : nullptr;
     const int part = editor ? PartOf(editor->Row()) : -1;
     const auto event = editor ? editor->EventAtCursor() : std::nullopt;
     if (part >= 0 && event) {
@@ -354,7 +354,7 @@ void TFmScore::AddShortcuts() {
   add(QKeySequence(Qt::Key_Escape), [this] { emit stopRequested(); });
   add(QKeySequence(Qt::Key_L), [this] { emit loopPlayRequested(); });
   add(QKeySequence(Qt::CTRL | Qt::Key_S), [this] {
-    if (const ScoreEditor* editor = EditorShown() ? EditorPane->CurrentEditor() : nullptr)
+    if (const tindral::ScoreEditor* editor = EditorShown() ? EditorPane->CurrentEditor() : nullptr)
       EditorPane->Save(editor->Row());
   });
   add(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), [this] { EditorPane->SaveAll(); });

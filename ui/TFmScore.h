@@ -19,12 +19,12 @@ class QPushButton;
 class QScrollArea;
 class QSplitter;
 class QTimer;
-class ScoreEditorPane;
 
 namespace tindral {
 class FollowPolicy;
 class LoopSelection;
 class ScoreCanvas;
+class ScoreEditorPane;
 }
 
 // The score view (乐谱): the rows that have a file, stacked as the parts of one score in
@@ -116,7 +116,7 @@ class TFmScore : public QWidget {
   QPushButton* BtnFollow;  // 跟随, checkable: the view follows the lit notes
   QSplitter* Splitter;
   QScrollArea* ScrollArea;
-  ScoreEditorPane* EditorPane;
+  tindral::ScoreEditorPane* EditorPane;
   QTimer* HighlightTimer;  // once a frame (16 ms) while the view shows
   QTimer* LayoutTimer;     // the layout's IdleTimer: lays out the rest of the score a few milliseconds at a time
   QTimer* JobTimer;        // the layout's JobTimer: asks the layout job whether it is done, every 20 ms while it runs

@@ -8,6 +8,8 @@
 #include "RenderCommand.h"
 #include "WindowExport.h"
 
+namespace tindral {
+
 void ExportRowsAs(ExportKind kind, tindral::RowSet rows, const std::string& path,
                   const tindral::Practice& practice, std::optional<double> loudness,
                   tindral::ExportProgress& progress) {
@@ -46,3 +48,5 @@ void ExportRowsAs(ExportKind kind, tindral::RowSet rows, const std::string& path
     }
   }
 }
+
+}  // namespace tindral
