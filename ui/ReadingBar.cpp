@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+namespace tindral {
+
 namespace {
 
 constexpr int kPollMs = 50;
@@ -87,3 +89,5 @@ void ReadingBar::Poll() {
   cancelled_ = nullptr;
   if (auto done = std::exchange(done_, nullptr)) done(std::move(loads));
 }
+
+}  // namespace tindral

@@ -12,6 +12,8 @@ class QProgressBar;
 class QPushButton;
 class QTimer;
 
+namespace tindral {
+
 // The reading of long score files while the window goes on answering: a RowLoader reads them on
 // a thread of its own, and this bar (in the place of the playing progress) says how far it is,
 // "正在读取乐谱…" and a progress bar, with 取消 beside it. It asks the loader every 50 ms; once everything is
@@ -45,3 +47,5 @@ class ReadingBar : public QWidget {
   std::function<void()> cancelled_;
   std::vector<std::unique_ptr<tindral::RowLoader>> abandoned_;  // cancelled, still ending
 };
+
+}  // namespace tindral

@@ -12,6 +12,8 @@
 #include "ScoreText.h"
 #include "UiFont.h"
 
+namespace tindral {
+
 namespace {
 
 enum Kind { kIgnored, kKey, kTempo, kNote, kSign, kBar };
@@ -112,7 +114,14 @@ void ScoreEditor::ShowReading(const tindral::WrittenScore& score) {
   }
   utf16OfByte_.push_back(static_cast<int>(text.size()));
   const std::string utf8 = text.toStdString();
+  ColourText(score, utf8);
+  UnderlineFindings(score);
+  UpdateSelections();
+}
 
+// The text's characters in the colours of what the reader read them as, and where each event
+// begins and ends.
+void ScoreEditor::ColourText(const tindral::WrittenScore& score, const std::string& utf8) {
   // The spans of each block, in positions within it.
   // The spans come in the text's order, so the block walks forwards with them (a search per
   // span costs more on a long text).
@@ -166,7 +175,10 @@ void ScoreEditor::ShowReading(const tindral::WrittenScore& score) {
     const QSignalBlocker quiet(this);
     static_cast<Highlighter*>(highlighter_)->SetSpans(std::move(spans));
   }
+}
 
+// The likely mistakes the reader found, underlined, and listed (Marks).
+void ScoreEditor::UnderlineFindings(const tindral::WrittenScore& score) {
   underlines_.clear();
   marks_.clear();
   for (const tindral::Finding& f : score.findings) {
@@ -181,7 +193,6 @@ void ScoreEditor::ShowReading(const tindral::WrittenScore& score) {
     underlines_.push_back({at, length, reason});
     marks_.push_back({f.where, reason});
   }
-  UpdateSelections();
 }
 
 int ScoreEditor::DocumentPosition(std::size_t byteOffset) const {
@@ -283,3 +294,5 @@ bool ScoreEditor::viewportEvent(QEvent* event) {
   }
   return QPlainTextEdit::viewportEvent(event);
 }
+
+}  // namespace tindral

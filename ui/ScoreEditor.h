@@ -10,6 +10,8 @@
 
 class QSyntaxHighlighter;
 
+namespace tindral {
+
 // One row's score text in an editor, shown as the reader reads it: the key line, the tempo,
 // notes, their signs and bar lines in colours of their own, every character the reader ignores
 // in grey, the likely mistakes underlined (the reason as a tip), and the sounding note lit.
@@ -60,6 +62,9 @@ class ScoreEditor : public QPlainTextEdit {
   int DocumentPosition(std::size_t byteOffset) const;
   int DocumentPosition(tindral::TextPos where) const;
   std::size_t ByteOffset(int documentPosition) const;
+  // ShowReading's steps, for `score` of this text (`utf8`).
+  void ColourText(const tindral::WrittenScore& score, const std::string& utf8);
+  void UnderlineFindings(const tindral::WrittenScore& score);
   void UpdateSelections();
 
   int row_;
@@ -76,3 +81,5 @@ class ScoreEditor : public QPlainTextEdit {
   std::vector<Mark> marks_;
   std::optional<std::size_t> lit_;
 };
+
+}  // namespace tindral

@@ -25,6 +25,8 @@
 #include "SystemErrorText.h"
 #include "ScoreEditor.h"
 
+namespace tindral {
+
 ScoreEditorPane::ScoreEditorPane(const tindral::PlaySession& session, QWidget* parent)
     : QWidget(parent), session_(session) {
   setObjectName(QStringLiteral("ScoreEditorPane"));
@@ -42,7 +44,32 @@ ScoreEditorPane::ScoreEditorPane(const tindral::PlaySession& session, QWidget* p
   Findings = new QListWidget(this);
   Findings->setObjectName(QStringLiteral("Findings"));
   Findings->setMaximumHeight(110);
+  AddChangedBar();
 
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(ChangedBar);
+  layout->addWidget(Tabs, 1);
+  layout->addWidget(Findings);
+
+  connect(Tabs, &QTabWidget::currentChanged, this, [this] {
+    ShowFindings();
+    ShowChangedBar();
+    if (ScoreEditor* editor = CurrentEditor()) emit cursorMoved(editor->Row());
+  });
+  connect(Findings, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
+    ScoreEditor* editor = CurrentEditor();
+    const int mark = Findings->row(item);
+    if (!editor || mark < 0 || mark >= static_cast<int>(editor->Marks().size())) return;
+    editor->PutCursorAt(editor->Marks()[mark].where);
+    editor->setFocus();
+  });
+  AddWatch();
+}
+
+ScoreEditorPane::~ScoreEditorPane() = default;
+
+void ScoreEditorPane::AddChangedBar() {
   ChangedBar = new QWidget(this);
   ChangedBar->setObjectName(QStringLiteral("ChangedBar"));
   ChangedBar->setStyleSheet(QStringLiteral("#ChangedBar { background: #fff3c4; }"));
@@ -67,26 +94,9 @@ ScoreEditorPane::ScoreEditorPane(const tindral::PlaySession& session, QWidget* p
     }
     ShowChangedBar();
   });
+}
 
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(ChangedBar);
-  layout->addWidget(Tabs, 1);
-  layout->addWidget(Findings);
-
-  connect(Tabs, &QTabWidget::currentChanged, this, [this] {
-    ShowFindings();
-    ShowChangedBar();
-    if (ScoreEditor* editor = CurrentEditor()) emit cursorMoved(editor->Row());
-  });
-  connect(Findings, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
-    ScoreEditor* editor = CurrentEditor();
-    const int mark = Findings->row(item);
-    if (!editor || mark < 0 || mark >= static_cast<int>(editor->Marks().size())) return;
-    editor->PutCursorAt(editor->Marks()[mark].where);
-    editor->setFocus();
-  });
-
+void ScoreEditorPane::AddWatch() {
   // Editors that save by writing a new file and renaming it end the watch of the old one: the
   // names are watched again at every look, and their folders too, for a file that comes back.
   watcher_ = new QFileSystemWatcher(this);
@@ -100,9 +110,7 @@ ScoreEditorPane::ScoreEditorPane(const tindral::PlaySession& session, QWidget* p
   connect(PollTimer, &QTimer::timeout, this, &ScoreEditorPane::CheckFiles);
 }
 
-ScoreEditorPane::~ScoreEditorPane() = default;
-
-void ScoreEditorPane::Seen(Tab& tab) { tab.stamp = tindral::StampOf(tab.fileName); }
+void ScoreEditorPane::RememberFile(Tab& tab) { tab.stamp = tindral::StampOf(tab.fileName); }
 
 bool ScoreEditorPane::ChangedSinceRead(const Tab& tab, std::string* now) const {
   std::string bytes;
@@ -138,7 +146,7 @@ void ScoreEditorPane::CheckFiles() {
     }
     if (!trouble.isEmpty()) continue;  // the text stays as it is
     if (tindral::StampOf(tab.fileName) == tab.stamp) continue;
-    Seen(tab);
+    RememberFile(tab);
     if (tab.Modified()) {
       // Only for other bytes: a touch or a change of permissions is no edit to offer.
       if (ChangedSinceRead(tab)) tab.changedOutside = true;
@@ -200,7 +208,7 @@ ScoreEditor* ScoreEditorPane::OpenTab(const tindral::Row& row) {
   Tab& tab = tabs_[index];
   tab = Tab{};
   tab.fileName = row.FileName();
-  Seen(tab);
+  RememberFile(tab);
   if (!row.InEditor()) tab.readBytes = row.Reading()->Text();
   else if (!tab.fileName.empty()) (void)ChangedSinceRead(tab, &tab.readBytes);  // as it is now
   const std::size_t bytes = row.Reading()->Text().size();
@@ -226,7 +234,7 @@ ScoreEditor* ScoreEditorPane::OpenTab(const tindral::Row& row) {
   Retitle(index);
   ScoreEditor* editor = tab.editor;
   if (!editor) return nullptr;
-  connect(editor, &QPlainTextEdit::textChanged, this, [this, index] { Send(index); });
+  connect(editor, &QPlainTextEdit::textChanged, this, [this, index] { SendText(index); });
   connect(editor->document(), &QTextDocument::modificationChanged, this,
           [this, index] { Retitle(index); });
   connect(editor, &QPlainTextEdit::cursorPositionChanged, this, [this, editor] {
@@ -246,16 +254,20 @@ void ScoreEditorPane::Retitle(int row) {
                        .arg(tab.trouble.isEmpty() ? QString() : "（" + tab.trouble + "）"));
 }
 
-void ScoreEditorPane::Reload(int changedRow) {
-  // A tab of a file its row no longer names (another song, 新建曲目) goes, unless it holds
-  // changes.
-  for (auto tab = tabs_.begin(); changedRow < 0 && tab != tabs_.end();) {
+// A tab of a file its row no longer names (another song, 新建曲目) goes, unless it holds
+// changes.
+void ScoreEditorPane::CloseTabsOfOtherFiles() {
+  for (auto tab = tabs_.begin(); tab != tabs_.end();) {
     const tindral::Row& row = session_.GetRow(tab->first);
     const int index = tab->first;
     ++tab;
     const Tab& was = tabs_.at(index);
     if (!row.Reading() && !was.Modified() && row.FileName() != was.fileName) CloseTab(index);
   }
+}
+
+void ScoreEditorPane::Reload(int changedRow) {
+  if (changedRow < 0) CloseTabsOfOtherFiles();
   std::vector<int> taken;  // rows that are to hold their editor's text
   for (const tindral::Row& row : session_.Rows()) {
     const int index = row.Index();
@@ -279,7 +291,7 @@ void ScoreEditorPane::Reload(int changedRow) {
     if (tab.tooLong) {  // its note says the size of the text now
       tab.tooLong->setText(TooLongNote(row.Reading()->Text().size()));
       tab.fileName = row.FileName();
-      Seen(tab);
+      RememberFile(tab);
       Retitle(index);
       continue;
     }
@@ -289,36 +301,38 @@ void ScoreEditorPane::Reload(int changedRow) {
     }
     // The row read its file anew (changed outside, or another name): the tab takes it, cursor
     // and scroll kept, unless it holds changes of its own.
-    ScoreEditor* editor = tab.editor;
-    if (!editor->document()->isModified()) {
-      tab.original = tindral::TextForEditing(row.Reading()->Text());
-      tab.readBytes = row.Reading()->Text();
-      tab.fileName = row.FileName();
-      Seen(tab);
-      const QString text = QString::fromStdString(tab.original.utf8);
-      if (text != editor->toPlainText()) {
-        const int cursor = editor->textCursor().position();
-        const int scroll = editor->verticalScrollBar()->value();
-        editor->blockSignals(true);
-        editor->setPlainText(text);
-        editor->blockSignals(false);
-        QTextCursor moved = editor->textCursor();
-        moved.setPosition(std::min(cursor, static_cast<int>(text.size())));
-        editor->setTextCursor(moved);
-        editor->verticalScrollBar()->setValue(scroll);
-        editor->document()->setModified(false);
-      }
-      Retitle(index);
-    }
+    if (!tab.editor->document()->isModified()) TakeNewReading(tab, row);
     taken.push_back(index);
   }
   if (changedRow < 0) Watch();
   if (changedRow < 0 || (CurrentEditor() && CurrentEditor()->Row() == changedRow)) ShowFindings();
   // Last: each of these makes the session read again, and the pane show it.
-  for (int row : taken) Send(row, true);
+  for (int row : taken) SendText(row, true);
 }
 
-void ScoreEditorPane::Send(int row, bool always) {
+void ScoreEditorPane::TakeNewReading(Tab& tab, const tindral::Row& row) {
+  ScoreEditor* editor = tab.editor;
+  tab.original = tindral::TextForEditing(row.Reading()->Text());
+  tab.readBytes = row.Reading()->Text();
+  tab.fileName = row.FileName();
+  RememberFile(tab);
+  const QString text = QString::fromStdString(tab.original.utf8);
+  if (text != editor->toPlainText()) {
+    const int cursor = editor->textCursor().position();
+    const int scroll = editor->verticalScrollBar()->value();
+    editor->blockSignals(true);
+    editor->setPlainText(text);
+    editor->blockSignals(false);
+    QTextCursor moved = editor->textCursor();
+    moved.setPosition(std::min(cursor, static_cast<int>(text.size())));
+    editor->setTextCursor(moved);
+    editor->verticalScrollBar()->setValue(scroll);
+    editor->document()->setModified(false);
+  }
+  Retitle(row.Index());
+}
+
+void ScoreEditorPane::SendText(int row, bool always) {
   Tab& tab = tabs_.at(row);
   if (!tab.editor) return;
   QString text = tab.editor->toPlainText();
@@ -368,32 +382,53 @@ bool ScoreEditorPane::Save(int row) {
   Tab& tab = found->second;
   if (!tab.editor) return true;  // nothing edited here
   const bool named = tab.fileName.empty();
-  if (named) {
-    const std::optional<QString> name = chooseName_();
-    if (!name) return false;
-    std::vector<std::string> alike;
-    const std::optional<std::string> file = tindral::ExactFileNameBytes(*name, &alike);
-    if (!file) {
-      QStringList names;
-      for (const std::string& a : alike) names << tindral::ShownWithBytes(a);
-      question_(QStringLiteral("无法保存：无法确定“%1”是哪个文件，下面这些文件的名字里有不是 UTF-8 "
-                               "的字节，显示出来都是这个名字：\n%2\n请换一个名字。")
-                    .arg(*name, names.join(QLatin1Char('\n'))),
-                QMessageBox::Ok);
-      return false;
-    }
-    tab.fileName = *file;
-  } else if (tab.changedOutside || ChangedSinceRead(tab)) {
-    // Another program or window saved since: theirs would be lost without a word.
-    const QString name = QFileInfo(QFile::decodeName(tab.fileName.c_str())).fileName();
-    const QMessageBox::StandardButton answer = question_(
-        QStringLiteral("乐谱“%1”在读入后已被其他程序（或另一个窗口）修改。保存会覆盖那些修改。\n"
-                       "保存我的：用这里的文字覆盖文件；重新载入：放弃这里的修改，读入文件现在的内容。")
-            .arg(name),
-        QMessageBox::Save | QMessageBox::Reset | QMessageBox::Cancel);
-    if (answer == QMessageBox::Reset) TakeFilesText(row);
-    if (answer != QMessageBox::Save) return false;
+  if (named ? !NameNewFile(tab) : !MayWriteOver(row, tab)) return false;
+  const std::optional<tindral::SavedBytes> saved = BytesToSave(tab);
+  if (!saved || !WriteFile(tab, saved->bytes, named)) return false;
+  tab.original = tindral::TextForEditing(saved->bytes);
+  tab.readBytes = saved->bytes;
+  tab.editor->document()->setModified(false);
+  tab.changedOutside = false;
+  tab.trouble.clear();
+  RememberFile(tab);
+  Retitle(row);
+  ShowChangedBar();
+  if (named) emit fileNamed(row, QByteArray::fromStdString(tab.fileName));
+  return true;
+}
+
+bool ScoreEditorPane::NameNewFile(Tab& tab) {
+  const std::optional<QString> name = chooseName_();
+  if (!name) return false;
+  std::vector<std::string> alike;
+  const std::optional<std::string> file = tindral::ExactFileNameBytes(*name, &alike);
+  if (!file) {
+    QStringList names;
+    for (const std::string& a : alike) names << tindral::ShownWithBytes(a);
+    question_(QStringLiteral("无法保存：无法确定“%1”是哪个文件，下面这些文件的名字里有不是 UTF-8 "
+                             "的字节，显示出来都是这个名字：\n%2\n请换一个名字。")
+                  .arg(*name, names.join(QLatin1Char('\n'))),
+              QMessageBox::Ok);
+    return false;
   }
+  tab.fileName = *file;
+  return true;
+}
+
+bool ScoreEditorPane::MayWriteOver(int row, const Tab& tab) {
+  if (!tab.changedOutside && !ChangedSinceRead(tab)) return true;
+  // Another program or window saved since: theirs would be lost without a word.
+  const QString name = QFileInfo(QFile::decodeName(tab.fileName.c_str())).fileName();
+  const QMessageBox::StandardButton answer = question_(
+      QStringLiteral("乐谱“%1”在读入后已被其他程序（或另一个窗口）修改。保存会覆盖那些修改。\n"
+                     "保存我的：用这里的文字覆盖文件；重新载入：放弃这里的修改，读入文件现在的内容。")
+          .arg(name),
+      QMessageBox::Save | QMessageBox::Reset | QMessageBox::Cancel);
+  if (answer == QMessageBox::Reset) TakeFilesText(row);
+  return answer == QMessageBox::Save;
+}
+
+std::optional<tindral::SavedBytes> ScoreEditorPane::BytesToSave(const Tab& tab) {
   const std::string text = tab.editor->Utf8();
   tindral::SavedBytes saved = tindral::BytesForSaving(text, tab.original);
   if (!saved.ok()) {
@@ -407,17 +442,21 @@ bool ScoreEditorPane::Save(int row) {
                   .arg(QString::fromStdString(saved.unwritable.front().utf8));
     if (question_(why + QStringLiteral("改用 UTF-8 保存吗？"), QMessageBox::Yes | QMessageBox::No) !=
         QMessageBox::Yes)
-      return false;
+      return std::nullopt;
     saved = tindral::BytesForSaving(text, tab.original, tindral::Charset::Utf8);
   } else if (!tab.original.lossless &&
              question_(QStringLiteral("文件中有编辑器无法原样保留的字节（如混用的换行或 GBK 中无字的字节），"
                                       "保存会改变它们。仍要保存吗？"),
                        QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes) {
-    return false;
+    return std::nullopt;
   }
+  return saved;
+}
+
+bool ScoreEditorPane::WriteFile(Tab& tab, const std::string& bytes, bool named) {
   try {
     tindral::OutputFile file(tab.fileName, tindral::OutputFile::Accepts::kFileOnly);
-    file.Write(saved.bytes);
+    file.Write(bytes);
     file.Commit();
   } catch (const tindral::OutputRefused& e) {
     question_(QStringLiteral("无法保存：") + QString::fromUtf8(e.Chinese()), QMessageBox::Ok);
@@ -428,15 +467,6 @@ bool ScoreEditorPane::Save(int row) {
     if (named) tab.fileName.clear();
     return false;
   }
-  tab.original = tindral::TextForEditing(saved.bytes);
-  tab.readBytes = saved.bytes;
-  tab.editor->document()->setModified(false);
-  tab.changedOutside = false;
-  tab.trouble.clear();
-  Seen(tab);
-  Retitle(row);
-  ShowChangedBar();
-  if (named) emit fileNamed(row, QByteArray::fromStdString(tab.fileName));
   return true;
 }
 
@@ -473,3 +503,5 @@ bool ScoreEditorPane::MayClose() {
   }
   return true;
 }
+
+}  // namespace tindral

@@ -18,6 +18,9 @@ class QListWidget;
 class QPushButton;
 class QTabWidget;
 class QTimer;
+
+namespace tindral {
+
 class ScoreEditor;
 
 // The editors beside the score: a tab per row that has a score, each holding the row's text as
@@ -117,7 +120,9 @@ class ScoreEditorPane : public QWidget {
     QString trouble;         // said in the tab: "文件已删除", "不是普通文件", or nothing
     bool changedOutside = false;  // the file changed while the tab held changes
   };
-  void Seen(Tab& tab);  // remembers the file as it is now
+  void AddChangedBar();
+  void AddWatch();
+  void RememberFile(Tab& tab);  // remembers the file as it is now (what tells a change from outside)
   // The text a tab holds changes of its own against, read again from its file, as the
   // 重新载入 button does.
   void TakeFilesText(int row);
@@ -125,7 +130,17 @@ class ScoreEditorPane : public QWidget {
   // now, when it is a regular file, in `now`).
   bool ChangedSinceRead(const Tab& tab, std::string* now = nullptr) const;
   void ShowChangedBar();
-  void Send(int row, bool always = false);  // gives the row its editor's text, when it is new
+  void SendText(int row, bool always = false);  // gives the row its editor's text, when it is new
+  void CloseTabsOfOtherFiles();
+  // The tab, holding no changes, takes its row's new reading of its file.
+  void TakeNewReading(Tab& tab, const tindral::Row& row);
+  // Save's steps: the name of a new score's file; whether a file changed since it was read may
+  // be written over (asks); the bytes to write (may ask to write UTF-8); the writing (the user
+  // is told why it failed). False or none: not saved.
+  bool NameNewFile(Tab& tab);
+  bool MayWriteOver(int row, const Tab& tab);
+  std::optional<tindral::SavedBytes> BytesToSave(const Tab& tab);
+  bool WriteFile(Tab& tab, const std::string& bytes, bool named);
   ScoreEditor* OpenTab(const tindral::Row& row);  // null for a text too long to edit
   void CloseTab(int row);
   void Retitle(int row);
@@ -139,3 +154,5 @@ class ScoreEditorPane : public QWidget {
   QFileSystemWatcher* watcher_;
   QLabel* changedLabel_;
 };
+
+}  // namespace tindral

@@ -4,6 +4,8 @@
 
 #include "SessionListener.h"
 
+namespace tindral {
+
 // Hears a PlaySession and says it again as Qt signals, for the widgets that show its rows.
 // Lives on the user-interface thread, where the session's methods run.
 class SessionSignals : public QObject, public tindral::SessionListener {
@@ -25,3 +27,5 @@ class SessionSignals : public QObject, public tindral::SessionListener {
   void stateChanged();
   void outputChanged();
 };
+
+}  // namespace tindral

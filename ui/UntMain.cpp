@@ -63,7 +63,14 @@
 #include "UiFont.h"
 #include "UntAbout.h"
 
+using tindral::ExportExtension;
+using tindral::ExportFilters;
+using tindral::ExportKind;
+using tindral::ExportRunner;
 using tindral::kRowCount;
+using tindral::ReadingBar;
+using tindral::ScoreEditor;
+using tindral::SessionSignals;
 
 namespace {
 

@@ -25,7 +25,9 @@
 
 class QCheckBox;
 class QComboBox;
+namespace tindral {
 class SessionSignals;
+}
 class QAction;
 class QLabel;
 class QSpinBox;
@@ -119,7 +121,7 @@ class TFmMain : public QWidget {
   // The rows and their playback; the window's creation ends by opening its output.
   tindral::PlaySession& Session() { return *session_; }
   // Says what changes in the session, as signals.
-  SessionSignals* SessionEvents = nullptr;
+  tindral::SessionSignals* SessionEvents = nullptr;
 
   void FormCreate();
   void BtnBrowseClick(TBrowseBtn* Sender);
@@ -171,7 +173,7 @@ class TFmMain : public QWidget {
   // ---- Exports: 文件 ▸ 导出 ▸ MIDI…, 音频…, PDF…, SVG…, PNG…, MusicXML… ----
   // Asks for the name of the file to export `kind` to (`suggested` to begin with); none when
   // cancelled. By default a save dialog with the kind's formats.
-  using ExportChooser = std::function<std::optional<QString>(ExportKind kind, const QString& suggested)>;
+  using ExportChooser = std::function<std::optional<QString>(tindral::ExportKind kind, const QString& suggested)>;
   // Asks how loud an audio file is to be: a loudness in LUFS, none for the player's level; no
   // answer at all when cancelled. By default a small dialog.
   using LoudnessChooser = std::function<std::optional<std::optional<double>>()>;
@@ -182,8 +184,8 @@ class TFmMain : public QWidget {
   // export, no name chosen, an export or a reading already running). Long files are read first
   // on the loader's thread with the ReadingBar, as for Play: it returns true then, and the rest
   // (the name, the export) follows once they are read. What came of it: ExportRunner::finished.
-  bool ExportAs(ExportKind kind);
-  ExportRunner* Exports = nullptr;
+  bool ExportAs(tindral::ExportKind kind);
+  tindral::ExportRunner* Exports = nullptr;
   // 导入 MusicXML…: asks for the score and the folder to write its rows and song into, imports
   // it on the exports' thread and opens the song; the findings are shown in a list.
   struct ImportChoice {
@@ -215,7 +217,7 @@ class TFmMain : public QWidget {
   TFmScore* FmScore = nullptr;  // made at the first ShowScore
   // Long score files being read (Play, the view's reading), made at the first: 取消 or Esc
   // (StopAll) ends the reading.
-  ReadingBar* Reading = nullptr;
+  tindral::ReadingBar* Reading = nullptr;
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -242,7 +244,7 @@ class TFmMain : public QWidget {
   // What Play read and started: the error box, the progress, the timer.
   void Played(const tindral::PlaySession::PlayResult& result, std::int64_t fromMs);
   // Shows `loader` reading (ReadingBar) and hands on what it read, or says it was cancelled.
-  void ReadLongFiles(std::unique_ptr<tindral::RowLoader> loader, ReadingBar::Done done,
+  void ReadLongFiles(std::unique_ptr<tindral::RowLoader> loader, tindral::ReadingBar::Done done,
                      std::function<void()> cancelled);
   // The rows read again for the view: long files on a thread of their own (ReadLongFiles).
   void ReadForView();

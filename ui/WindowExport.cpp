@@ -12,6 +12,8 @@
 #include "ExportError.h"
 #include "OutputFile.h"
 
+namespace tindral {
+
 QString ExportFilters(ExportKind kind) {
   switch (kind) {
     case ExportKind::Midi: return QStringLiteral("MIDI 文件 (*.mid)");
@@ -144,3 +146,5 @@ void ExportRunner::Poll() {
   if (job->written && job->then) job->then();
   emit finished(job->written, job->cancelled, job->error);
 }
+
+}  // namespace tindral

@@ -15,6 +15,8 @@ class QProgressDialog;
 class QTimer;
 class QWidget;
 
+namespace tindral {
+
 // What 文件 ▸ 导出 writes: the same exports as the command line's, from the rows as the session
 // holds them (an editor's unsaved text included).
 enum class ExportKind { Midi, Audio, Pdf, Svg, Png, MusicXml };
@@ -58,3 +60,5 @@ class ExportRunner : public QObject {
   QElapsedTimer started_;
   std::shared_ptr<Job> job_;
 };
+
+}  // namespace tindral

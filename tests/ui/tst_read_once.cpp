@@ -16,6 +16,11 @@
 #include "UiTestSupport.h"
 #include "WindowExport.h"
 
+using tindral::ExportKind;
+using tindral::ExportRunner;
+using tindral::ScoreEditor;
+using tindral::ScoreEditorPane;
+
 namespace {
 
 // Bars of four beats, past the size the editor takes (and the one read on the loader's thread).

@@ -25,6 +25,9 @@
 #include "TFmScore.h"
 #include "UiTestSupport.h"
 
+using tindral::ScoreEditor;
+using tindral::ScoreEditorPane;
+
 namespace midi = tindral::midi;
 
 namespace {

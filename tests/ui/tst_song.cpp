@@ -21,6 +21,8 @@
 #include "TMyTrackBar.h"
 #include "UiTestSupport.h"
 
+using tindral::ScoreEditor;
+
 namespace {
 
 const QByteArray kHead =

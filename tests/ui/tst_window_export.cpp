@@ -22,6 +22,9 @@
 #include "UiTestSupport.h"
 #include "WindowExport.h"
 
+using tindral::ExportKind;
+using tindral::ExportRunner;
+
 namespace {
 
 const QByteArray kTune = "1=C\n120\n1 2 3 4 | 5 6 7 1^ |\n";
