@@ -24,6 +24,7 @@ class QScrollArea;
 class QSplitter;
 class QTimer;
 class ScoreEditorPane;
+class SessionSignals;
 
 namespace tindral {
 class ScoreCanvas;
@@ -50,6 +51,9 @@ class TFmScore : public QWidget {
   // Lays out the rows' current readings (their instruments and names too); with `row`, only
   // that row has a new one.
   void Reload(int row = -1);
+  // Hears the session itself (its listener `events` must outlive the view): while the view
+  // shows, rows read again are laid out again (Reload); a new transposition, the key it sounds in.
+  void ListenTo(const SessionSignals& events);
   // Lights the notes sounding now and, while following, keeps them in sight (also run by
   // HighlightTimer).
   void UpdateHighlight();
@@ -121,6 +125,10 @@ class TFmScore : public QWidget {
   void SetOpenedFrom(int row) { openedFrom_ = row; }
   void HideEditor();
   bool EditorShown() const;
+  // The editors shown on `row`'s tab, the cursor at the start of its line `line` (0 the first).
+  void EditLine(int row, int line);
+  // Asks about the editors' unsaved text (保存 / 不保存 / 取消): true when the rows may go.
+  bool MayCloseEditors();
   // The note under the current editor's cursor, outlined in the score: (part, event).
   const std::optional<std::pair<int, std::size_t>>& Outlined() const { return outlined_; }
 
