@@ -4,9 +4,12 @@
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QFile>
+#include <QLabel>
 #include <QMenu>
 #include <QProxyStyle>
 #include <QStringList>
+#include <algorithm>
+#include <cerrno>
 
 #include "AfterFirstPaint.h"
 #include "DropPlan.h"
@@ -41,6 +44,7 @@ RowStrip::RowStrip(const PlaySession& session, const SessionSignals& events, QWi
     : QObject(window), session_(session) {
   auto* listStyle = new ListPopupStyle;
   listStyle->setParent(window);
+  MakeLabels(window);
   QStringList names;
   for (const char* name : InstrumentNames) names << QString::fromUtf8(name);
   for (int i = 0; i < kRowCount; ++i) MakeRow(i, names, window);
@@ -58,6 +62,20 @@ RowStrip::RowStrip(const PlaySession& session, const SessionSignals& events, QWi
   });
   // A name from elsewhere (a drop, a song, a new score's save) replaces what the box shows.
   connect(&events, &SessionSignals::rowChanged, this, &RowStrip::ShowRow);
+}
+
+void RowStrip::MakeLabels(QWidget* window) {
+  for (int i = 0; i < kRowCount; ++i) {
+    // 26 apart from 73; the last one stands at 464 rather than 463.
+    auto* label = new QLabel(QStringLiteral("乐谱%1:").arg(i + 1), window);
+    label->setObjectName(QStringLiteral("Label%1").arg(i + 1));
+    label->setGeometry(24, i < kRowCount - 1 ? 73 + kRowPitch * i : 464, 41, 13);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    label->setCursor(Qt::PointingHandCursor);  // a click shows the score view
+    label->setToolTip(QStringLiteral("显示乐谱"));
+    label->installEventFilter(this);
+    labels_[i] = label;
+  }
 }
 
 void RowStrip::MakeRow(int i, const QStringList& instrumentNames, QWidget* window) {
@@ -141,6 +159,20 @@ void RowStrip::CheckFile(int row) {
                                   : FileProblemText(FindFileProblem(r.FileName())));
 }
 
+void RowStrip::ShowPlayed(const PlaySession::PlayResult& result) {
+  for (int i = 0; i < kRowCount; ++i) {
+    if (std::find(result.started.begin(), result.started.end(), i) != result.started.end()) {
+      MarkFile(i, {});
+    } else if (result.error && session_.GetRow(i).FileName() == result.errorFile) {
+      const bool permission = result.errorNumber == EACCES || result.errorNumber == EPERM;
+      MarkFile(i, FileProblemText({permission ? FileProblem::kNoPermission : FileProblem::kReadError,
+                                   result.errorNumber}));
+    } else {
+      CheckFile(i);
+    }
+  }
+}
+
 std::array<bool, kRowCount> RowStrip::EmptyRows() const {
   std::array<bool, kRowCount> empty{};
   for (int i = 0; i < kRowCount; ++i) empty[i] = edits_[i]->text().isEmpty();
@@ -148,6 +180,10 @@ std::array<bool, kRowCount> RowStrip::EmptyRows() const {
 }
 
 bool RowStrip::eventFilter(QObject* watched, QEvent* event) {
+  if (const auto label = std::find(labels_.begin(), labels_.end(), watched); label != labels_.end()) {
+    if (event->type() == QEvent::MouseButtonRelease) emit scoreWanted(static_cast<int>(label - labels_.begin()));
+    return false;
+  }
   auto* edit = dynamic_cast<TMyEdit*>(watched);
   if (!edit) return QObject::eventFilter(watched, event);
   switch (event->type()) {

@@ -6,34 +6,25 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QKeyEvent>
-#include <QLabel>
-#include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
-#include <QMimeData>
-#include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
-#include <QSlider>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <cerrno>
 #include <string>
 
 #include "AfterFirstPaint.h"
 #include "DropPlan.h"
 #include "FileNameBytes.h"
-#include "FileProblemText.h"
-#include "KeyboardPicture.h"
 #include "PlayControl.h"
 #include "SaveQuestion.h"
 #include "SessionSignals.h"
 #include "SoundEngine.h"
 #include "StartGate.h"
 #include "TFmScore.h"
-#include "TindralVersion.h"
 #include "UiFont.h"
 #include "UntAbout.h"
 
@@ -42,21 +33,9 @@ using tindral::kWindowTitle;
 
 namespace {
 
-const QString kPauseCaption = QStringLiteral("暂停");
-const QString kContinueCaption = QStringLiteral("继续");
-
 constexpr int kPracticeTop = 530;  // the practice row, below Play
 constexpr int kOutputPollMs = 500;
 constexpr int kOpeningPollMs = 5;
-
-QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, QRect geometry,
-                  Qt::Alignment alignment = Qt::AlignLeft) {
-  auto* label = new QLabel(text, parent);
-  label->setObjectName(QString::fromLatin1(name));
-  label->setGeometry(geometry);
-  label->setAlignment(alignment | Qt::AlignVCenter);
-  return label;
-}
 
 }  // namespace
 
@@ -111,66 +90,25 @@ void TFmMain::CreateControls() {
   setFont(tindral::UiFont(QStringLiteral("Tahoma"), 11));
   resize(890, 535);
   if (QScreen* s = screen()) move(s->availableGeometry().center() - rect().center());
-  CreateHeading();
+  Heading = new tindral::WindowHeading(this);
+  Image1 = Heading->Image1;
+  Image3 = Heading->Image3;
+  Label17 = Heading->Label17;
+  Label18 = Heading->Label18;
+  Label19 = Heading->Label19;
+  Label20 = Heading->Label20;
+  connect(Heading, &tindral::WindowHeading::keysClicked, this, &TFmMain::Image1Click);
   CreatePlayControls();
-}
-
-// The keys' picture, the heading, its rule, the column headings and the rows' labels.
-void TFmMain::CreateHeading() {
-  Image1 = new QLabel(this);
-  Image1->setObjectName(QStringLiteral("Image1"));
-  Image1->setGeometry(24, 21, 50, 32);
-  Image1->setPixmap(QPixmap::fromImage(tindral::KeyboardPicture(tindral::kMainWindowKeys)));
-  Image1->setCursor(Qt::PointingHandCursor);
-  Image1->installEventFilter(this);
-
-  Label20 = MakeLabel(this, "Label20",
-                      QStringLiteral("打开简谱文件，将尝试播放此文件。最多支持同时播放16个乐谱，"
-                                     "其中第10个乐谱为打击乐器专用。"),
-                      {88, 21, 777, 13});
-
-  Image3 = new QLabel(this);
-  Image3->setObjectName(QStringLiteral("Image3"));
-  Image3->setGeometry(80, 40, 785, 1);
-  QPixmap rule(785, 1);
-  rule.fill(Qt::black);
-  Image3->setPixmap(rule);
-
-  Label19 = MakeLabel(this, "Label19", QStringLiteral("乐谱"), {24, 47, 449, 13}, Qt::AlignHCenter);
-  Label18 = MakeLabel(this, "Label18", QStringLiteral("乐器"), {560, 47, 137, 13}, Qt::AlignHCenter);
-  Label17 = MakeLabel(this, "Label17", QStringLiteral("音量"), {728, 47, 137, 13}, Qt::AlignHCenter);
-
-  for (int i = 0; i < kRowCount; ++i) {
-    // 26 apart from 73; the last one stands at 464 rather than 463.
-    const int top = i < kRowCount - 1 ? 73 + 26 * i : 464;
-    const QByteArray name = "Label" + QByteArray::number(i + 1);
-    RowLabels[i] = MakeLabel(this, name.constData(), QStringLiteral("乐谱%1:").arg(i + 1),
-                             {24, top, 41, 13});
-    RowLabels[i]->setCursor(Qt::PointingHandCursor);  // a click shows the score view
-    RowLabels[i]->setToolTip(QStringLiteral("显示乐谱"));
-    RowLabels[i]->installEventFilter(this);
-  }
 }
 
 // Created in tab order: Play, Pause, progress, then the rows (FormCreate).
 void TFmMain::CreatePlayControls() {
-  BtnPlay = new QPushButton(QStringLiteral("播放"), this);
-  BtnPlay->setObjectName(QStringLiteral("BtnPlay"));
-  BtnPlay->setGeometry(24, 494, 75, 25);
-  BtnPlay->setDefault(true);  // drawn as the default; keyPressEvent routes Enter to it
+  Play = new tindral::PlayControls(this);
+  BtnPlay = Play->BtnPlay;
+  BtnPause = Play->BtnPause;
+  TrackBar1 = Play->TrackBar1;
   connect(BtnPlay, &QPushButton::clicked, this, &TFmMain::BtnPlayClick);
-
-  BtnPause = new QPushButton(kPauseCaption, this);
-  BtnPause->setObjectName(QStringLiteral("BtnPause"));
-  BtnPause->setGeometry(105, 494, 75, 25);
   connect(BtnPause, &QPushButton::clicked, this, &TFmMain::BtnPauseClick);
-
-  TrackBar1 = new QSlider(Qt::Horizontal, this);
-  TrackBar1->setObjectName(QStringLiteral("TrackBar1"));
-  TrackBar1->setGeometry(186, 494, 679, 24);
-  TrackBar1->setRange(0, 100);
-  TrackBar1->setPageStep(2);
-  TrackBar1->setTickPosition(QSlider::NoTicks);
 
   Timer1 = new QTimer(this);
   Timer1->setObjectName(QStringLiteral("Timer1"));
@@ -184,7 +122,16 @@ void TFmMain::FormCreate() {
   session_ = std::make_unique<tindral::PlaySession>(openOutput_, clock_);
   SessionEvents = new SessionSignals(this);
   session_->SetListener(SessionEvents);
+  // The rows' reading stands in the place of the progress; the view says so meanwhile.
+  reader_ = new tindral::RowsReader(*session_, this, TrackBar1);
+  connect(reader_, &tindral::RowsReader::barMade, this, [this](ReadingBar* bar) { Reading = bar; });
+  connect(reader_, &tindral::RowsReader::readingShown, this, [this](bool reading) {
+    if (FmScore) FmScore->ShowReading(reading);
+  });
+  view_ = new tindral::ScoreViewLink(*session_, *SessionEvents, *reader_, this);
+  connect(view_, &tindral::ScoreViewLink::viewMade, this, &TFmMain::ListenToView);
   Rows = new tindral::RowStrip(*session_, *SessionEvents, this);
+  RowLabels = Rows->Labels();
   Edits = Rows->Edits();
   BrowseBtns = Rows->BrowseBtns();
   InstrumentBoxes = Rows->InstrumentBoxes();
@@ -196,7 +143,7 @@ void TFmMain::FormCreate() {
 
 // The controls show the session's state, whoever changes it; the rows show theirs themselves.
 void TFmMain::ListenToSession() {
-  connect(SessionEvents, &SessionSignals::stateChanged, this, &TFmMain::ShowPauseState);
+  connect(SessionEvents, &SessionSignals::stateChanged, this, [this] { Play->ShowPaused(session_->Paused()); });
   connect(SessionEvents, &SessionSignals::practiceChanged, this,
           [this] { if (Practice) Practice->ShowPractice(session_->GetPractice()); });
 }
@@ -221,7 +168,8 @@ void TFmMain::AddStatusLine() {
   StatusLine = new tindral::StatusLine(this);
   NoteTimer = StatusLine->NoteTimer();
   connect(StatusLine, &tindral::StatusLine::shownChanged, this, &TFmMain::ShowStatusLine);
-  connect(SessionEvents, &SessionSignals::outputChanged, this, &TFmMain::ShowOutputState);
+  connect(SessionEvents, &SessionSignals::outputChanged, this,
+          [this] { StatusLine->ShowOutput(session_->OutputState()); });
   // While the output opens, the poll comes often, so that a Play pressed meanwhile starts
   // within a few milliseconds of the opening.
   auto* poll = new QTimer(this);
@@ -234,11 +182,6 @@ void TFmMain::AddStatusLine() {
   });
   poll->start();
 }
-
-// A note of the window's own (what a drop left out) for a while, before the output's state.
-void TFmMain::ShowNote(const QString& text, const QString& details) { StatusLine->ShowNote(text, details); }
-
-void TFmMain::ShowOutputState() { StatusLine->ShowOutput(session_->OutputState()); }
 
 void TFmMain::ShowStatusLine(bool shown) {
   if (!shown) {
@@ -300,7 +243,7 @@ void TFmMain::DropFiles(const std::vector<std::string>& files, int onto) {
     return;
   }
   for (const auto& [row, file] : plan.rows) SetRowFile(row, file);
-  ShowNote(plan.note, plan.details);
+  StatusLine->ShowNote(plan.note, plan.details);
 }
 
 void TFmMain::SetRowFile(int row, std::string name) {
@@ -314,7 +257,7 @@ void TFmMain::ShowErrorBox(const QString& caption, const QString& text) {
 }
 
 void TFmMain::BtnBrowseClick(TBrowseBtn* Sender) {
-  ShowNote({}, {});
+  StatusLine->ShowNote({}, {});
   const std::optional<QString> path = chooseFile_(lastConfirmedPath_);
   if (!path) return;
   lastConfirmedPath_ = *path;
@@ -337,123 +280,50 @@ void TFmMain::PlayLoop() {
 }
 
 void TFmMain::PlayRows(std::int64_t fromMs) {
-  if (Reading) Reading->Cancel();  // this Play reads the files again
-  DisablePlay();
-  ShowNote({}, {});
+  reader_->Cancel();  // this Play reads the files again
+  Play->DisablePlay();
+  StatusLine->ShowNote({}, {});
   if (FmScore) FmScore->SetFollowing(true);
   // Long files are read on a thread of their own; the rows start together once all are read.
-  if (auto loader = session_->LoadRows()) {
-    ReadLongFiles(
-        std::move(loader),
-        [this, fromMs](std::vector<tindral::RowLoad> loads) { Played(session_->Play(fromMs, loads), fromMs); },
-        [this] { EnablePlay(); });
+  if (reader_->ReadLong(
+          [this, fromMs](std::vector<tindral::RowLoad> loads) { Played(session_->Play(fromMs, loads), fromMs); },
+          [this] { Play->EnablePlay(); }))
     return;
-  }
   Played(session_->Play(fromMs), fromMs);
 }
 
-void TFmMain::ReadLongFiles(std::unique_ptr<tindral::RowLoader> loader, ReadingBar::Done done,
-                            std::function<void()> cancelled) {
-  if (!Reading) {
-    Reading = new ReadingBar(this);
-    Reading->setGeometry(TrackBar1->geometry());  // in the place of the progress, while it reads
-  }
-  // The view says so until the reading has ended, either way.
-  Reading->Start(
-      std::move(loader),
-      [this, done = std::move(done)](std::vector<tindral::RowLoad> loads) {
-        if (FmScore) FmScore->ShowReading(false);
-        done(std::move(loads));
-      },
-      [this, cancelled = std::move(cancelled)] {
-        if (FmScore) FmScore->ShowReading(false);
-        if (cancelled) cancelled();
-      });
-  if (FmScore) FmScore->ShowReading(true);
-}
-
-void TFmMain::ReadForView() {
-  if (Reading && Reading->Running()) {  // its end says the rows were read
-    FmScore->ShowReading(true);
-    return;
-  }
-  if (auto loader = session_->LoadRows()) {
-    ReadLongFiles(std::move(loader), [this](std::vector<tindral::RowLoad> loads) { session_->Read(loads); }, {});
-    return;
-  }
-  session_->Read();
-}
-
 void TFmMain::Played(const tindral::PlaySession::PlayResult& result, std::int64_t fromMs) {
-  // Every row that did not start says why on its box; Play itself goes on without a word.
-  for (int i = 0; i < kRowCount; ++i) {
-    if (std::find(result.started.begin(), result.started.end(), i) != result.started.end()) {
-      Rows->MarkFile(i, {});
-    } else if (result.error && session_->GetRow(i).FileName() == result.errorFile) {
-      const bool permission = result.errorNumber == EACCES || result.errorNumber == EPERM;
-      Rows->MarkFile(i, tindral::FileProblemText(
-                            {permission ? tindral::FileProblem::kNoPermission : tindral::FileProblem::kReadError,
-                             result.errorNumber}));
-    } else {
-      Rows->CheckFile(i);
-    }
-  }
+  Rows->ShowPlayed(result);  // Play itself goes on without a word
   if (result.error) {
     prompts_.error(kWindowTitle, QString::fromUtf8(
                                      tindral::ReadErrorBoxText(result.errorFile, result.errorNumber)));
   }
   // Played from a note or a loop's start, the progress starts where it is.
-  if (fromMs > 0 || session_->Loop()) UpdateProgress();
+  if (fromMs > 0 || session_->Loop()) Play->ShowProgress(session_->PlayedTime(), session_->TotalTime());
   // Also after an error, so that Play comes back once the rows that did start have finished.
   SwitchTimerOn();
 }
 
-void TFmMain::ShowScore(int row) {
-  if (!FmScore) {
-    FmScore = new TFmScore(*session_, this);
-    FmScore->ListenTo(*SessionEvents);
-    connect(FmScore, &TFmScore::stopRequested, this, &TFmMain::StopAll);
-    connect(FmScore, &TFmScore::playFromRequested, this, &TFmMain::PlayFrom);
-    connect(FmScore, &TFmScore::loopSelected, this,
-            [this](qint64 fromMs, qint64 toMs) { session_->SetLoop(fromMs, toMs); });
-    connect(FmScore, &TFmScore::loopCleared, this, [this] { session_->ClearLoop(); });
-    connect(FmScore, &TFmScore::loopPlayRequested, this, &TFmMain::PlayLoop);
-    connect(FmScore, &TFmScore::textEdited, this, [this](int r, const QByteArray& utf8) {
-      session_->SetText(r, utf8.toStdString());
-    });
-    connect(FmScore, &TFmScore::fileChangedOutside, this, [this](int r) {
-      session_->ReleaseText(r);
-      session_->Read();
-    });
-    // A new score's first save names its row; the row then reads what was saved.
-    connect(FmScore, &TFmScore::fileNamed, this, [this](int r, const QByteArray& file) {
-      SetRowFile(r, file.toStdString());
-      session_->Read();
-    });
-  }
-  FmScore->SetOpenedFrom(row);
-  FmScore->show();
-  ReadForView();  // the view, being visible, lays out what is read
-  if (FmScore->EditorShown()) FmScore->ShowEditor();
-  FmScore->raise();
-  FmScore->activateWindow();
-}
+void TFmMain::ShowScore(int row) { view_->Show(row); }
 
-void TFmMain::NewScore(int row) {
-  session_->SetText(row, "1=C\n120\n\n");
-  ShowScore(row);
-  FmScore->EditLine(row, 2);  // the cursor on the melody's line, the third
+void TFmMain::NewScore(int row) { view_->NewScore(row); }
+
+// What the view asks of the playing, the window does; a new score's first save names its row,
+// which then reads what was saved.
+void TFmMain::ListenToView(TFmScore* view) {
+  FmScore = view;
+  connect(view, &TFmScore::stopRequested, this, &TFmMain::StopAll);
+  connect(view, &TFmScore::playFromRequested, this, &TFmMain::PlayFrom);
+  connect(view, &TFmScore::loopPlayRequested, this, &TFmMain::PlayLoop);
+  connect(view, &TFmScore::fileNamed, this, [this](int r, const QByteArray& file) {
+    SetRowFile(r, file.toStdString());
+    session_->Read();
+  });
 }
 
 void TFmMain::Timer1Timer() {
-  if (session_->Tick()) EnablePlay();
-  UpdateProgress();
-}
-
-void TFmMain::UpdateProgress() {
-  if (session_->TotalTime() <= 0) return;
-  TrackBar1->setValue(tindral::ProgressPosition(session_->PlayedTime(), session_->TotalTime(),
-                                                TrackBar1->minimum(), TrackBar1->maximum()));
+  if (session_->Tick()) Play->EnablePlay();
+  Play->ShowProgress(session_->PlayedTime(), session_->TotalTime());
 }
 
 void TFmMain::BtnPauseClick() {
@@ -506,35 +376,18 @@ void TFmMain::PlayOrPause() {
   }
 }
 
-void TFmMain::ShowPauseState() {
-  BtnPause->setText(session_->Paused() ? kContinueCaption : kPauseCaption);
-}
-
 void TFmMain::StopAll() {
-  if (Reading) Reading->Cancel();
+  reader_->Cancel();
   session_->Stop();
   Timer1->stop();
-  TrackBar1->setValue(TrackBar1->minimum());
-  EnablePlay();
+  Play->ShowStopped();
+  Play->EnablePlay();
 }
 
 void TFmMain::FormClose() {
-  if (Reading) Reading->Cancel();  // nothing it read plays on a closed session
+  reader_->Cancel();  // nothing it read plays on a closed session
   Timer1->stop();
   session_->Close();
-}
-
-// A disabled Play keeps the keyboard focus in the window itself (Qt would hand it on to Pause,
-// and Enter would then pause), and gets it back when it comes back, so that Enter always means
-// Play unless the user has put the focus on another control.
-void TFmMain::DisablePlay() {
-  if (BtnPlay->hasFocus()) setFocus(Qt::OtherFocusReason);
-  BtnPlay->setEnabled(false);
-}
-
-void TFmMain::EnablePlay() {
-  BtnPlay->setEnabled(true);
-  if (focusWidget() == this || focusWidget() == nullptr) BtnPlay->setFocus(Qt::OtherFocusReason);
 }
 
 // QTimer::start restarts a running timer; a timer that is on keeps its rhythm.
@@ -567,57 +420,24 @@ void TFmMain::keyPressEvent(QKeyEvent* event) {
   QWidget::keyPressEvent(event);
 }
 
-bool TFmMain::eventFilter(QObject* watched, QEvent* event) {
-  if (auto* label = qobject_cast<QLabel*>(watched);
-      label && std::find(RowLabels.begin(), RowLabels.end(), label) != RowLabels.end()) {
-    if (event->type() == QEvent::MouseButtonRelease)
-      ShowScore(static_cast<int>(std::find(RowLabels.begin(), RowLabels.end(), label) -
-                                 RowLabels.begin()));
-    return false;
-  }
-  if (watched == Image1 && event->type() == QEvent::MouseButtonRelease) {
-    auto* mouse = static_cast<QMouseEvent*>(event);
-    if (mouse->button() == Qt::LeftButton && Image1->rect().contains(mouse->position().toPoint()))
-      Image1Click();
-    return false;
-  }
-  return QWidget::eventFilter(watched, event);
-}
-
 // ---- The menu bar, songs and exports ---------------------------------------------------------
 
 // The menu bar stands above the rows, which keep their places below it: the window grows by
 // its height.
 void TFmMain::AddMenuBar() {
-  MenuBar = new QMenuBar(this);
-  MenuBar->setObjectName(QStringLiteral("MenuBar"));
-  MenuBar->setNativeMenuBar(false);  // in the window, where the rows are measured from
-
-  QMenu* file = MenuBar->addMenu(QStringLiteral("文件"));
   Songs = new tindral::SongActions(*session_, *SessionEvents, prompts_, this);
-  Songs->AddTo(file);
-  RecentMenu = Songs->RecentMenu();
-  file->addSeparator();
   ExportMenu = new tindral::ExportActions(prompts_, this);
   Exports = ExportMenu->Runner();
-  ExportMenu->AddTo(file);
-  file->addSeparator();
-  file->addAction(QStringLiteral("退出"), this, &QWidget::close);
+  Menu = new tindral::WindowMenu(this, *Songs, *ExportMenu, practiceActions_);
+  MenuBar = Menu->Bar();
+  RecentMenu = Songs->RecentMenu();
+  connect(Menu, &tindral::WindowMenu::playWanted, BtnPlay, &QPushButton::click);
+  connect(Menu, &tindral::WindowMenu::pauseWanted, BtnPause, &QPushButton::click);
+  connect(Menu, &tindral::WindowMenu::stopWanted, this, &TFmMain::StopAll);
+  connect(Menu, &tindral::WindowMenu::quitWanted, this, &QWidget::close);
+  connect(Menu, &tindral::WindowMenu::scoreWanted, this, [this] { ShowScore(); });
+  connect(Menu, &tindral::WindowMenu::helpWanted, this, &TFmMain::Image1Click);
   ListenToSongs();
-
-  QMenu* play = MenuBar->addMenu(QStringLiteral("播放"));
-  play->addAction(QStringLiteral("播放"), BtnPlay, &QPushButton::click);
-  play->addAction(QStringLiteral("暂停/继续"), BtnPause, &QPushButton::click);
-  play->addAction(QStringLiteral("停止"), this, &TFmMain::StopAll);
-  play->addSeparator();
-  for (QAction* action : practiceActions_) play->addAction(action);
-
-  QMenu* view = MenuBar->addMenu(QStringLiteral("查看"));
-  view->addAction(QStringLiteral("乐谱"), this, [this] { ShowScore(); });
-
-  QMenu* help = MenuBar->addMenu(QStringLiteral("帮助"));
-  help->addAction(QStringLiteral("帮助"), this, &TFmMain::Image1Click);
-  help->addAction(QStringLiteral("关于 Tindral"), this, &TFmMain::ShowAbout);
 
   const int height = MenuBar->sizeHint().height();
   for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
@@ -639,7 +459,7 @@ void TFmMain::ListenToSongs() {
   connect(Songs, &tindral::SongActions::rowsGoing, this, &TFmMain::StopAll);
   connect(Songs, &tindral::SongActions::rowsReplaced, this, [this] {
     for (int i = 0; i < kRowCount; ++i) Rows->CheckFile(i);  // a missing file keeps its name, marked
-    ShowNewRows();
+    view_->ShowNewRows();
   });
   connect(Songs, &tindral::SongActions::titleChanged, this, [this](const QString& title, bool modified) {
     setWindowTitle(title);
@@ -653,16 +473,9 @@ void TFmMain::ListenToSongs() {
   });
 }
 
-// The score view, when it shows, shows the rows a song or 新建曲目 put in place of the others.
-void TFmMain::ShowNewRows() {
-  if (!FmScore || !FmScore->isVisible()) return;
-  FmScore->ClearSelection();  // moments of the rows that went
-  ReadForView();
-}
-
 bool TFmMain::ExportAs(ExportKind kind) {
   if (ExportMenu->SayIfRunning()) return false;
-  if (Reading && Reading->Running()) {
+  if (reader_->Running()) {
     prompts_.notice(kWindowTitle, QStringLiteral("正在读取乐谱，请等它读完或取消。"));
     return false;
   }
@@ -673,29 +486,11 @@ bool TFmMain::ExportAs(ExportKind kind) {
   // What plays: the files as they are now, an editor's text instead. Long files changed since
   // they were read are read on the loader's thread first (the others cost nothing), and the
   // export goes on once they are; true then.
-  if (auto loader = session_->LoadRows()) {
-    ReadLongFiles(
-        std::move(loader),
-        [this, exportRows](std::vector<tindral::RowLoad> loads) {
-          session_->Read(loads);
-          exportRows();
-        },
-        {});
-    return true;
-  }
-  session_->Read();
-  return exportRows();
+  return reader_->ReadThen(exportRows) || exportRows();
 }
 
 bool TFmMain::ImportMusicXml() {
   if (ExportMenu->SayIfRunning()) return false;
   if (!Songs->MayDropRows()) return false;
   return ExportMenu->Import();
-}
-
-void TFmMain::ShowAbout() {
-  QMessageBox::about(this, QStringLiteral("关于 Tindral"),
-                     QStringLiteral("Tindral %1\n\n简谱播放器：把写在文本文件里的简谱用 MIDI "
-                                    "播放出来，最多同时播放 16 个乐谱。")
-                         .arg(QString::fromLatin1(tindral::kVersion)));
 }

@@ -17,9 +17,12 @@
 #include "MidiOutput.h"
 #include "PlayRules.h"
 #include "PlaySession.h"
+#include "PlayControls.h"
 #include "PracticeBar.h"
 #include "ReadingBar.h"
 #include "RowStrip.h"
+#include "RowsReader.h"
+#include "ScoreViewLink.h"
 #include "SongActions.h"
 #include "SongFile.h"
 #include "StatusLine.h"
@@ -27,6 +30,8 @@
 #include "TMyEdit.h"
 #include "TMyTrackBar.h"
 #include "WindowExport.h"
+#include "WindowHeading.h"
+#include "WindowMenu.h"
 #include "WindowPrompts.h"
 
 class QCheckBox;
@@ -91,13 +96,15 @@ class TFmMain : public QWidget {
   void ShowErrorBox(const QString& caption, const QString& text);
 
   // Controls laid out at design time.
+  tindral::WindowHeading* Heading = nullptr;  // Image1 ... Label20
   QLabel* Image1;   // piano keys; a click opens help
   QLabel* Image3;   // the rule under the heading
   QLabel* Label17;  // column headings
   QLabel* Label18;
   QLabel* Label19;
   QLabel* Label20;  // the heading
-  std::array<QLabel*, tindral::kRowCount> RowLabels;  // Label1-Label16
+  std::array<QLabel*, tindral::kRowCount> RowLabels{};  // Label1-Label16 (RowStrip's)
+  tindral::PlayControls* Play = nullptr;  // Play, Pause and the progress (Play->BtnPlay ...)
   QPushButton* BtnPlay;
   QPushButton* BtnPause;  // "暂停", or "继续" while the session is paused
   QSlider* TrackBar1;     // progress 0-100
@@ -205,7 +212,8 @@ class TFmMain : public QWidget {
   void SetFindingsBox(FindingsBox box) { ExportMenu->SetFindingsBox(std::move(box)); }
   bool ImportMusicXml();
 
-  QMenuBar* MenuBar = nullptr;  // 文件, 播放, 查看, 帮助, above the rows
+  tindral::WindowMenu* Menu = nullptr;
+  QMenuBar* MenuBar = nullptr;  // 文件, 播放, 查看, 帮助, above the rows (Menu's)
   QMenu* RecentMenu = nullptr;  // 最近的曲目
 
   // Esc: every row ends at once, Play comes back and the progress goes to 0.
@@ -233,19 +241,15 @@ class TFmMain : public QWidget {
   // Files dropped anywhere on the window but a row's box fill the first empty rows.
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void CreateControls();
-  void CreateHeading();
   void CreatePlayControls();
   void ListenToSession();
   void ListenToRows();
   void AddStatusLine();
   void AddPracticeControls();
   void PlayOrPause();  // Space: Play when nothing plays, else pause or go on
-  void ShowOutputState();
-  void ShowNote(const QString& text, const QString& details);  // "" for none
   void ShowStatusLine(bool shown);  // the window grows by its height while it shows
   // A row's file name from outside the box (bytes), its box marked when Play would not read it.
   void SetRowFile(int row, std::string name);
@@ -254,21 +258,11 @@ class TFmMain : public QWidget {
   void PlayRows(std::int64_t fromMs);
   // What Play read and started: the error box, the progress, the timer.
   void Played(const tindral::PlaySession::PlayResult& result, std::int64_t fromMs);
-  // Shows `loader` reading (ReadingBar) and hands on what it read, or says it was cancelled.
-  void ReadLongFiles(std::unique_ptr<tindral::RowLoader> loader, ReadingBar::Done done,
-                     std::function<void()> cancelled);
-  // The rows read again for the view: long files on a thread of their own (ReadLongFiles).
-  void ReadForView();
-  void UpdateProgress();
-  void ShowPauseState();
-  void DisablePlay();
-  void EnablePlay();
+  void ListenToView(TFmScore* view);  // the score view, once made
 
   // The menu bar, and what a song or 新建曲目 does to the rows and the view.
   void AddMenuBar();
   void ListenToSongs();
-  void ShowNewRows();  // the score view shows the rows a song or 新建曲目 put in place
-  void ShowAbout();
 
   TFmMain(std::shared_ptr<tindral::StartGate> outputGate, QWidget* parent);
 
@@ -276,6 +270,8 @@ class TFmMain : public QWidget {
   std::shared_ptr<tindral::StartGate> outputGate_;  // the program's window: see the constructor
   tindral::Clock& clock_;
   std::unique_ptr<tindral::PlaySession> session_;
+  tindral::RowsReader* reader_ = nullptr;  // makes Reading
+  tindral::ScoreViewLink* view_ = nullptr;  // makes FmScore
   FileChooser chooseFile_;
   tindral::WindowPrompts prompts_;  // the error box, the notices and the questions
   QString lastConfirmedPath_;  // the open dialog's last confirmed full path, from any row
