@@ -38,8 +38,9 @@ class ScoreCanvas;
 // a note asks to play every row from that moment; 停止 asks to end them all. 编辑 (Ctrl+E) shows the editors beside the score: then a click on a note puts
 // the cursor on its text, the note under the cursor is outlined, F5 plays from it and Shift+F5
 // from the start, Ctrl+S saves. It shows the session's rows as they were last read and reads no
-// score itself: whoever owns the session calls Reload when the rows are read again, and hears
-// the edits through textEdited. Not modal; runs on the user-interface thread.
+// score itself: it lays them out again when the session says they were read (ListenTo), and
+// whoever owns the session hears the edits through textEdited. Not modal; runs on the
+// user-interface thread.
 class TFmScore : public QWidget {
   Q_OBJECT
 
