@@ -9,6 +9,7 @@
 #include "ReadScoreFile.h"
 #include "ScoreFileCheck.h"
 #include "SongFile.h"
+#include "SongDocument.h"
 
 namespace tindral {
 
@@ -34,7 +35,7 @@ ExportOptions ReadSongRows(const ExportOptions& options) {
   if (options.song.empty()) return options;
   SongReading reading;
   try {
-    reading = ReadSong(options.song);
+    reading = SongDocument::Read(options.song);
   } catch (const SongError& e) {
     throw ExportError(e.what());
   }
@@ -44,15 +45,16 @@ ExportOptions ReadSongRows(const ExportOptions& options) {
   ExportOptions rows = options;
   rows.song.clear();
   rows.files.clear();
+  const RowSet songRows = SongDocument::RowsOf(reading.song);
   for (int i = 0; i < kRowCount; ++i) {
-    const SongRow& row = reading.song.rows[i];
-    rows.files.push_back(row.file);
-    if ((options.programGiven[i] || options.volumeGiven[i]) && row.file.empty())
+    const Row& row = songRows[i];
+    rows.files.push_back(row.FileName());
+    if ((options.programGiven[i] || options.volumeGiven[i]) && row.FileName().empty())
       throw UsageError(std::string(options.programGiven[i] ? "--instrument" : "--volume") +
                        " names row " + std::to_string(i + 1) + ", which has no score file in " +
                        options.song);
-    if (!options.programGiven[i]) rows.programs[i] = static_cast<std::uint8_t>(row.instrument);
-    if (!options.volumeGiven[i]) rows.volumes[i] = static_cast<std::uint8_t>(row.volume);
+    if (!options.programGiven[i]) rows.programs[i] = static_cast<std::uint8_t>(row.Instrument());
+    if (!options.volumeGiven[i]) rows.volumes[i] = static_cast<std::uint8_t>(row.Volume());
   }
   while (!rows.files.empty() && rows.files.back().empty()) rows.files.pop_back();
   if (rows.files.empty()) throw ExportError(options.song + ": the song names no score file");

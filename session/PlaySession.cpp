@@ -339,6 +339,7 @@ void PlaySession::SetSpeed(int percent) {
   const Clock::TimePoint now = clock_.Now();
   ForEachPlayer([&](TPlayMIDI& player) { player.SetSpeed(practice_.speedPercent / 100.0, now); });
   if (listener_) listener_->StateChanged();
+  if (listener_) listener_->PracticeChanged();
 }
 
 void PlaySession::SetTranspose(int semitones) {
@@ -346,6 +347,7 @@ void PlaySession::SetTranspose(int semitones) {
   for (int i = 0; i < kRowCount; ++i)
     settings_[i].transpose.store(static_cast<std::int8_t>(i == kPercussionRow ? 0 : practice_.transpose));
   if (listener_) listener_->StateChanged();
+  if (listener_) listener_->PracticeChanged();
 }
 
 void PlaySession::SetLoop(std::int64_t fromMs, std::int64_t toMs) { loop_ = LoopOf(fromMs, toMs); }

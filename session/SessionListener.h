@@ -16,6 +16,8 @@ class SessionListener {
   virtual void RowRead(int /*row*/) {}
   // Playing, paused or stopped changed (Play, Pause, Continue, Stop, the end of the music).
   virtual void StateChanged() {}
+  // The practice's speed or transposition changed (SetSpeed, SetTranspose).
+  virtual void PracticeChanged() {}
   // Whether the output makes sound, or why not, changed (PlaySession::OutputState).
   virtual void OutputChanged() {}
 };

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QStringList>
 #include <QUrl>
+#include <filesystem>
 #include <memory>
 #include <string_view>
 
@@ -95,6 +96,13 @@ QString ShownWithBytes(const std::string& bytes) {
     at += length;
   }
   return shown;
+}
+
+std::string AbsoluteFileName(const std::string& name) {
+  if (name.empty()) return name;
+  std::error_code error;
+  const std::filesystem::path here = std::filesystem::current_path(error);
+  return (here / name).lexically_normal().string();
 }
 
 }  // namespace tindral

@@ -32,4 +32,8 @@ std::string FileNameBytes(const QUrl& url);
 // Qt shows alike read differently.
 QString ShownWithBytes(const std::string& bytes);
 
+// A name from the command line (or a drop) as the rows hold it: absolute, "." and ".." taken
+// out; "" stays "".
+std::string AbsoluteFileName(const std::string& name);
+
 }  // namespace tindral

@@ -11,6 +11,7 @@
 #include <QScrollBar>
 #include <QShortcut>
 #include <QSplitter>
+#include <QTextBlock>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <string>
@@ -21,6 +22,10 @@
 #include "ScoreCanvas.h"
 #include "ScoreEditor.h"
 #include "ScoreEditorPane.h"
+#include "SessionSignals.h"
+
+using tindral::ScoreEditor;
+using tindral::SessionSignals;
 
 namespace {
 
@@ -387,3 +392,26 @@ void TFmScore::hideEvent(QHideEvent* event) {
   HighlightTimer->stop();
   QWidget::hideEvent(event);
 }
+
+void TFmScore::ListenTo(const SessionSignals& events) {
+  connect(&events, &SessionSignals::rowsRead, this, [this] {
+    if (isVisible()) Reload();
+  });
+  connect(&events, &SessionSignals::rowRead, this, [this](int row) {
+    if (isVisible()) Reload(row);
+  });
+  connect(&events, &SessionSignals::practiceChanged, this,
+          [this, transpose = session_.GetPractice().transpose]() mutable {
+            if (session_.GetPractice().transpose == transpose) return;  // the speed: as laid out
+            transpose = session_.GetPractice().transpose;
+            Reload();
+          });
+}
+
+void TFmScore::EditLine(int row, int line) {
+  ShowEditor(row);
+  if (ScoreEditor* editor = EditorPane->EditorOf(row))
+    editor->setTextCursor(QTextCursor(editor->document()->findBlockByNumber(line)));
+}
+
+bool TFmScore::MayCloseEditors() { return EditorPane->MayClose(); }

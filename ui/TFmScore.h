@@ -25,6 +25,7 @@ class FollowPolicy;
 class LoopSelection;
 class ScoreCanvas;
 class ScoreEditorPane;
+class SessionSignals;
 }
 
 // The score view (乐谱): the rows that have a file, stacked as the parts of one score in
@@ -35,8 +36,9 @@ class ScoreEditorPane;
 // a note asks to play every row from that moment; 停止 asks to end them all. 编辑 (Ctrl+E) shows the editors beside the score: then a click on a note puts
 // the cursor on its text, the note under the cursor is outlined, F5 plays from it and Shift+F5
 // from the start, Ctrl+S saves. It shows the session's rows as they were last read and reads no
-// score itself: whoever owns the session calls Reload when the rows are read again, and hears
-// the edits through textEdited. Not modal; runs on the user-interface thread.
+// score itself: it lays them out again when the session says they were read (ListenTo), and
+// whoever owns the session hears the edits through textEdited. Not modal; runs on the
+// user-interface thread.
 //
 // It wires small owners: the canvas paints and says what the mouse does (ScoreCanvas), the
 // layout lays the score out as the window needs (ScoreViewLayout), the passage to loop is
@@ -53,6 +55,9 @@ class TFmScore : public QWidget {
   // Lays out the rows' current readings (their instruments and names too); with `row`, only
   // that row has a new one.
   void Reload(int row = -1);
+  // Hears the session itself (its listener `events` must outlive the view): while the view
+  // shows, rows read again are laid out again (Reload); a new transposition, the key it sounds in.
+  void ListenTo(const tindral::SessionSignals& events);
   // Lights the notes sounding now and, while following, keeps them in sight (also run by
   // HighlightTimer).
   void UpdateHighlight();
@@ -108,6 +113,10 @@ class TFmScore : public QWidget {
   void SetOpenedFrom(int row) { openedFrom_ = row; }
   void HideEditor();
   bool EditorShown() const;
+  // The editors shown on `row`'s tab, the cursor at the start of its line `line` (0 the first).
+  void EditLine(int row, int line);
+  // Asks about the editors' unsaved text (保存 / 不保存 / 取消): true when the rows may go.
+  bool MayCloseEditors();
   // The note under the current editor's cursor, outlined in the score: (part, event).
   const std::optional<std::pair<int, std::size_t>>& Outlined() const;
 

@@ -13,21 +13,29 @@
 #include <vector>
 
 #include "Clock.h"
+#include "ExportActions.h"
 #include "MidiOutput.h"
 #include "PlayRules.h"
 #include "PlaySession.h"
+#include "PlayControls.h"
+#include "PracticeBar.h"
 #include "ReadingBar.h"
+#include "RowStrip.h"
+#include "RowsReader.h"
+#include "ScoreViewLink.h"
+#include "SongActions.h"
 #include "SongFile.h"
+#include "StatusLine.h"
 #include "TBrowseBtn.h"
 #include "TMyEdit.h"
 #include "TMyTrackBar.h"
 #include "WindowExport.h"
+#include "WindowHeading.h"
+#include "WindowMenu.h"
+#include "WindowPrompts.h"
 
 class QCheckBox;
 class QComboBox;
-namespace tindral {
-class SessionSignals;
-}
 class QAction;
 class QLabel;
 class QSpinBox;
@@ -42,12 +50,16 @@ class QPushButton;
 class QSlider;
 class QTimer;
 namespace tindral {
+class SessionSignals;
 class StartGate;
 }
 
-// The main window: sixteen rows of score file, instrument and volume, the Play, Pause and
-// progress controls below them and the menu bar (songs, playing, views, help) above them. It turns the controls into calls on its PlaySession, which
-// owns the rows' playback; everything here runs on the user-interface thread.
+// The main window: sixteen rows of score file, instrument and volume (RowStrip), the Play, Pause
+// and progress controls below them, the practice row (PracticeBar), the status line and the
+// menu bar (songs: SongActions, exports: ExportActions, playing, views, help) above them. It
+// owns the PlaySession, which owns the rows' playback, and wires its helpers to it: they show
+// the session (hearing SessionEvents themselves) and say what the user asks; the window turns
+// that into calls on the session. Everything here runs on the user-interface thread.
 class TFmMain : public QWidget {
   Q_OBJECT
 
@@ -57,7 +69,7 @@ class TFmMain : public QWidget {
   // Asks for a score file, opening at `lastPath`; no value when the user cancels.
   using FileChooser = std::function<std::optional<QString>(const QString& lastPath)>;
   // Shows an error to the user (by default a modal message box).
-  using ErrorBox = std::function<void(const QString& caption, const QString& text)>;
+  using ErrorBox = tindral::WindowPrompts::Box;
 
   // The program's window: the engine's OpenMidiOutput (SoundEngine.h) and the steady clock.
   // The output's thread starts with the window but opens it (loads the engine and the
@@ -69,7 +81,7 @@ class TFmMain : public QWidget {
   ~TFmMain() override;
 
   void SetFileChooser(FileChooser chooser) { chooseFile_ = std::move(chooser); }
-  void SetErrorBox(ErrorBox box) { errorBox_ = std::move(box); }
+  void SetErrorBox(ErrorBox box) { prompts_.error = std::move(box); }
 
   // Fills the rows with the files the program was started with (tindral FILE...), as the
   // command line fills them: in row order, "-" leaves a row empty. Names beyond the sixteenth
@@ -84,23 +96,26 @@ class TFmMain : public QWidget {
   void ShowErrorBox(const QString& caption, const QString& text);
 
   // Controls laid out at design time.
+  tindral::WindowHeading* Heading = nullptr;  // Image1 ... Label20
   QLabel* Image1;   // piano keys; a click opens help
   QLabel* Image3;   // the rule under the heading
   QLabel* Label17;  // column headings
   QLabel* Label18;
   QLabel* Label19;
   QLabel* Label20;  // the heading
-  std::array<QLabel*, tindral::kRowCount> RowLabels;  // Label1-Label16
+  std::array<QLabel*, tindral::kRowCount> RowLabels{};  // Label1-Label16 (RowStrip's)
+  tindral::PlayControls* Play = nullptr;  // Play, Pause and the progress (Play->BtnPlay ...)
   QPushButton* BtnPlay;
   QPushButton* BtnPause;  // "暂停", or "继续" while the session is paused
   QSlider* TrackBar1;     // progress 0-100
-  // Practice, in a row below: every row's speed (25-200 %, 100 marked) and the pitched rows'
-  // transposition (semitones), with the keys their tooltips give.
-  QSlider* SpeedBar = nullptr;
-  QLabel* SpeedText = nullptr;  // "100%"
-  QSpinBox* TransposeBox = nullptr;
-  // And the clicks on the percussion channel: one bar before the rows (预备拍), every beat
+  // Practice, in a row below (Practice->SpeedBar ...): every row's speed (25-200 %, 100
+  // marked) and the pitched rows' transposition (semitones), with the keys their tooltips give;
+  // and the clicks on the percussion channel: one bar before the rows (预备拍), every beat
   // while they play (节拍器), at the metronome's own volume (0-kMaxVolume).
+  tindral::PracticeBar* Practice = nullptr;
+  QSlider* SpeedBar = nullptr;
+  QLabel* SpeedText = nullptr;
+  QSpinBox* TransposeBox = nullptr;
   QCheckBox* CountInBox = nullptr;
   QCheckBox* MetronomeBox = nullptr;
   QSlider* MetronomeVolumeBar = nullptr;
@@ -109,10 +124,11 @@ class TFmMain : public QWidget {
   // Under the controls while there is no sound output: what is missing and what to do; and for
   // a while (NoteTimer, or until the next Play or browse) what a drop left out. The window grows
   // by its height while it shows.
-  QLabel* StatusLine = nullptr;
+  tindral::StatusLine* StatusLine = nullptr;
   QTimer* NoteTimer = nullptr;
 
-  // The rows, built by FormCreate; owned by the window.
+  // The rows, built by FormCreate (RowStrip); their widgets are the window's children.
+  tindral::RowStrip* Rows = nullptr;
   std::array<TMyEdit*, tindral::kRowCount> Edits{};
   std::array<TBrowseBtn*, tindral::kRowCount> BrowseBtns{};
   std::array<QComboBox*, tindral::kRowCount> InstrumentBoxes{};
@@ -133,71 +149,71 @@ class TFmMain : public QWidget {
 
   // ---- Songs: the sixteen rows as one file (NAME.tindral, SongFile.h), and the menu bar ----
   // Asks the user `text` with `buttons` and returns the one chosen (by default a message box).
-  using Question = std::function<QMessageBox::StandardButton(const QString& text,
-                                                             QMessageBox::StandardButtons buttons)>;
+  using Question = tindral::WindowPrompts::Question;
   // Asks for a song file to open, or (`forSaving`) a name to save as; none when cancelled.
-  using SongChooser = std::function<std::optional<QString>(bool forSaving)>;
-  void SetQuestion(Question question) { question_ = std::move(question); }
-  void SetSongChooser(SongChooser chooser) { chooseSong_ = std::move(chooser); }
+  using SongChooser = tindral::SongActions::SongChooser;
+  void SetQuestion(Question question) { prompts_.question = std::move(question); }
+  void SetSongChooser(SongChooser chooser) { Songs->SetSongChooser(std::move(chooser)); }
   // Says something that is not an error (by default an information box).
-  void SetNoticeBox(ErrorBox box) { noticeBox_ = std::move(box); }
+  void SetNoticeBox(ErrorBox box) { prompts_.notice = std::move(box); }
+  tindral::SongActions* Songs = nullptr;  // the song document and its menu
 
   // 打开曲目: fills the sixteen rows from the song through the session (asking first about the
   // editors' unsaved text and the changes to the song open now). A row whose file is missing
   // keeps its name and is marked 文件不存在. False when nothing was opened; a song that cannot be
   // read is said in the error box and changes (and asks) nothing. `path` as a dialog gives it:
   // a name that fits two files (FileNameBytes.h) is refused.
-  bool OpenSong(const QString& path);
+  bool OpenSong(const QString& path) { return Songs->OpenSong(path); }
   // The same with the song file's bytes (a drop, 最近的曲目, the command line), which need not
   // be UTF-8.
-  bool OpenSongFile(const std::string& file);
+  bool OpenSongFile(const std::string& file) { return Songs->OpenSongFile(file); }
   // 保存曲目 (to the song's file; the first time asks for a name; over a file that changed since
   // it was read, asks 保存我的 / 重新载入 / 取消) and 另存为…; false when not saved (cancelled,
   // or it failed and the user was told why).
-  bool SaveSong();
-  bool SaveSongAs();
+  bool SaveSong() { return Songs->SaveSong(); }
+  bool SaveSongAs() { return Songs->SaveSongAs(); }
   // 新建曲目: every row back to the window's settings at start (asking first about changes).
-  void NewSong();
+  void NewSong() { Songs->NewSong(); }
   // The song's file ("" until it has one) as shown, and its bytes; whether the rows differ from
   // it as saved.
-  const QString& SongPath() const { return songPath_; }
-  const std::string& SongFile() const { return songFile_; }
-  bool SongChanged() const;
+  const QString& SongPath() const { return Songs->SongPath(); }
+  const std::string& SongFile() const { return Songs->SongFile(); }
+  bool SongChanged() const { return Songs->SongChanged(); }
   // With a song file whose rows changed, asks 保存 / 不保存 / 取消; true when the window may
   // close. Rows that were never a song close without a question, as they always did.
-  bool MayCloseSong();
+  bool MayCloseSong() { return Songs->MayCloseSong(); }
   // The songs opened or saved last, newest first (at most 8), as 最近的曲目 lists them; the
   // settings keep their bytes.
-  QStringList RecentSongs() const;
+  QStringList RecentSongs() const { return Songs->RecentSongs(); }
 
   // ---- Exports: 文件 ▸ 导出 ▸ MIDI…, 音频…, PDF…, SVG…, PNG…, MusicXML… ----
   // Asks for the name of the file to export `kind` to (`suggested` to begin with); none when
   // cancelled. By default a save dialog with the kind's formats.
-  using ExportChooser = std::function<std::optional<QString>(tindral::ExportKind kind, const QString& suggested)>;
+  using ExportChooser = tindral::ExportActions::ExportChooser;
   // Asks how loud an audio file is to be: a loudness in LUFS, none for the player's level; no
   // answer at all when cancelled. By default a small dialog.
-  using LoudnessChooser = std::function<std::optional<std::optional<double>>()>;
-  void SetExportChooser(ExportChooser chooser) { chooseExport_ = std::move(chooser); }
-  void SetLoudnessChooser(LoudnessChooser chooser) { chooseLoudness_ = std::move(chooser); }
+  using LoudnessChooser = tindral::ExportActions::LoudnessChooser;
+  void SetExportChooser(ExportChooser chooser) { ExportMenu->SetExportChooser(std::move(chooser)); }
+  void SetLoudnessChooser(LoudnessChooser chooser) { ExportMenu->SetLoudnessChooser(std::move(chooser)); }
   // Exports the rows as the session holds them (read again where changed, an editor's text
   // included) on a thread of its own; returns once it started (false when it did not: nothing to
   // export, no name chosen, an export or a reading already running). Long files are read first
   // on the loader's thread with the ReadingBar, as for Play: it returns true then, and the rest
   // (the name, the export) follows once they are read. What came of it: ExportRunner::finished.
   bool ExportAs(tindral::ExportKind kind);
-  tindral::ExportRunner* Exports = nullptr;
+  tindral::ExportActions* ExportMenu = nullptr;  // the exports, the import and their dialogs
+  tindral::ExportRunner* Exports = nullptr;             // ExportMenu's
   // 导入 MusicXML…: asks for the score and the folder to write its rows and song into, imports
   // it on the exports' thread and opens the song; the findings are shown in a list.
-  struct ImportChoice {
-    QString score, folder;
-  };
-  using ImportChooser = std::function<std::optional<ImportChoice>()>;
-  using FindingsBox = std::function<void(const QStringList& findings)>;
-  void SetImportChooser(ImportChooser chooser) { chooseImport_ = std::move(chooser); }
-  void SetFindingsBox(FindingsBox box) { findingsBox_ = std::move(box); }
+  using ImportChoice = tindral::ExportActions::ImportChoice;
+  using ImportChooser = tindral::ExportActions::ImportChooser;
+  using FindingsBox = tindral::ExportActions::FindingsBox;
+  void SetImportChooser(ImportChooser chooser) { ExportMenu->SetImportChooser(std::move(chooser)); }
+  void SetFindingsBox(FindingsBox box) { ExportMenu->SetFindingsBox(std::move(box)); }
   bool ImportMusicXml();
 
-  QMenuBar* MenuBar = nullptr;  // 文件, 播放, 查看, 帮助, above the rows
+  tindral::WindowMenu* Menu = nullptr;
+  QMenuBar* MenuBar = nullptr;  // 文件, 播放, 查看, 帮助, above the rows (Menu's)
   QMenu* RecentMenu = nullptr;  // 最近的曲目
 
   // Esc: every row ends at once, Play comes back and the progress goes to 0.
@@ -225,53 +241,28 @@ class TFmMain : public QWidget {
   // Files dropped anywhere on the window but a row's box fill the first empty rows.
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void CreateControls();
+  void CreatePlayControls();
   void ListenToSession();
+  void ListenToRows();
   void AddStatusLine();
   void AddPracticeControls();
   void PlayOrPause();  // Space: Play when nothing plays, else pause or go on
-  void ShowOutputState();
-  void ShowNote(const QString& text, const QString& details);  // "" for none
+  void ShowStatusLine(bool shown);  // the window grows by its height while it shows
   // A row's file name from outside the box (bytes), its box marked when Play would not read it.
   void SetRowFile(int row, std::string name);
-  void CheckRowFile(int row);  // marks the row's box with why its file is not read, or clears it
   void DropFiles(const std::vector<std::string>& files, int onto);
   void SwitchTimerOn();
   void PlayRows(std::int64_t fromMs);
   // What Play read and started: the error box, the progress, the timer.
   void Played(const tindral::PlaySession::PlayResult& result, std::int64_t fromMs);
-  // Shows `loader` reading (ReadingBar) and hands on what it read, or says it was cancelled.
-  void ReadLongFiles(std::unique_ptr<tindral::RowLoader> loader, tindral::ReadingBar::Done done,
-                     std::function<void()> cancelled);
-  // The rows read again for the view: long files on a thread of their own (ReadLongFiles).
-  void ReadForView();
-  void UpdateProgress();
-  void ShowPauseState();
-  void DisablePlay();
-  void EnablePlay();
+  void ListenToView(TFmScore* view);  // the score view, once made
 
-  // Songs and the menu bar.
+  // The menu bar, and what a song or 新建曲目 does to the rows and the view.
   void AddMenuBar();
-  void ShowRowSettings(int row);  // the instrument and volume controls follow the session
-  tindral::Song CurrentSong() const;
-  void SongSaved(const std::string& file);  // the rows as they are now are the song `file`
-  bool WriteSong(const std::string& file);
-  void ShowNewRows();  // the score view shows the rows a song or 新建曲目 put in place
-  void ShowSongState();                 // the title bar: the song's name and * for changes
-  bool MayDropRows();  // with changes, asks 保存 / 不保存 / 取消; true when the rows may go
-  std::vector<std::string> RecentSongFiles() const;
-  void RememberRecent(const std::string& file, bool add);
-  void FillRecentMenu();
-  void OpenRecent(const std::string& file);
-  // The bytes of a name a dialog gave; none (and the user is told) when the name fits several
-  // files whose names are not UTF-8 (ExactFileNameBytes).
-  std::optional<std::string> ChosenFile(const QString& name);
-  void ShowAbout();
-  void AddExportMenu(QMenu* file);
-  void ExportFinished(bool written, bool cancelled, const QString& error);
+  void ListenToSongs();
 
   TFmMain(std::shared_ptr<tindral::StartGate> outputGate, QWidget* parent);
 
@@ -279,26 +270,10 @@ class TFmMain : public QWidget {
   std::shared_ptr<tindral::StartGate> outputGate_;  // the program's window: see the constructor
   tindral::Clock& clock_;
   std::unique_ptr<tindral::PlaySession> session_;
+  tindral::RowsReader* reader_ = nullptr;  // makes Reading
+  tindral::ScoreViewLink* view_ = nullptr;  // makes FmScore
   FileChooser chooseFile_;
-  ErrorBox errorBox_;
+  tindral::WindowPrompts prompts_;  // the error box, the notices and the questions
   QString lastConfirmedPath_;  // the open dialog's last confirmed full path, from any row
-  QString statusNote_, statusNoteDetails_;  // the status line's note, and its tooltip
-
-  Question question_;
-  SongChooser chooseSong_;
-  ErrorBox noticeBox_;
   std::vector<QAction*> practiceActions_;  // Space, speed, transposition, loop and click keys
-  ImportChooser chooseImport_;
-  FindingsBox findingsBox_;
-  ExportChooser chooseExport_;
-  LoudnessChooser chooseLoudness_;
-  QString exportPath_;  // the file being written (or imported), for what the window says of it
-  QString exportVerb_;  // 导出 or 导入
-  QString songPath_;  // absolute; "" for none; as shown (songFile_ decoded)
-  std::string songFile_;  // its bytes
-  // What the song's file held when it was last read or written: a save over other bytes asks.
-  std::optional<std::string> songBytes_;
-  // The song as opened: its title and the keys this program does not know, written back.
-  tindral::Song openedSong_;
-  tindral::Song savedSong_;  // the rows when the song was last opened, saved or started
 };

@@ -599,6 +599,7 @@ TEST_F(Session, TellsItsListenerWhatChanged) {
     void RowChanged(int row) override { told.push_back("row " + std::to_string(row)); }
     void RowsRead() override { told.push_back("read"); }
     void StateChanged() override { told.push_back("state"); }
+    void PracticeChanged() override { told.push_back("practice"); }
   } heard;
   session.SetListener(&heard);
   Row(3, kLong);
@@ -623,6 +624,9 @@ TEST_F(Session, TellsItsListenerWhatChanged) {
       {"pause", [&] { session.Pause(); }, {"state"}, true},
       {"stop", [&] { session.Stop(); }, {"state"}, false},
       {"pause with nothing playing", [&] { session.Pause(); }, {"state"}, true},
+      // A view that shows the key the rows sound in hears a transposition as it hears the rest.
+      {"speed", [&] { session.SetSpeed(50); }, {"state", "practice"}, true},
+      {"transposition", [&] { session.SetTranspose(2); }, {"state", "practice"}, true},
   };
   for (const auto& step : steps) {
     heard.told.clear();

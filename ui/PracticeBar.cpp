@@ -1,0 +1,117 @@
+#include "PracticeBar.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QKeySequence>
+#include <QLabel>
+#include <QSignalBlocker>
+#include <QSlider>
+#include <QSpinBox>
+
+namespace tindral {
+
+namespace {
+
+QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, QRect geometry) {
+  auto* label = new QLabel(text, parent);
+  label->setObjectName(QString::fromLatin1(name));
+  label->setGeometry(geometry);
+  label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  return label;
+}
+
+QString PercentText(int percent) { return QStringLiteral("%1%").arg(percent); }
+
+}  // namespace
+
+PracticeBar::PracticeBar(QWidget* window, int top) : QObject(window) {
+  MakeSpeedControls(window, top);
+  MakeClickControls(window, top);
+  MakeKeys();
+}
+
+void PracticeBar::MakeSpeedControls(QWidget* window, int top) {
+  MakeLabel(window, "LblSpeed", QStringLiteral("速度"), {24, top + 4, 30, 13});
+  SpeedBar = new QSlider(Qt::Horizontal, window);
+  SpeedBar->setObjectName(QStringLiteral("SpeedBar"));
+  SpeedBar->setGeometry(60, top, 200, 24);
+  SpeedBar->setRange(kMinSpeedPercent, kMaxSpeedPercent);
+  SpeedBar->setSingleStep(5);
+  SpeedBar->setPageStep(25);
+  SpeedBar->setValue(100);
+  SpeedBar->setTickPosition(QSlider::TicksBelow);
+  SpeedBar->setTickInterval(100 - kMinSpeedPercent);  // a tick at 100 %
+  SpeedBar->setToolTip(QStringLiteral("速度：Ctrl+[ 放慢，Ctrl+] 加快，Ctrl+0 原速"));
+  SpeedText = MakeLabel(window, "SpeedText", PercentText(100), {266, top + 4, 40, 13});
+  connect(SpeedBar, &QSlider::valueChanged, this, &PracticeBar::speedChanged);
+
+  MakeLabel(window, "LblTranspose", QStringLiteral("移调"), {324, top + 4, 30, 13});
+  TransposeBox = new QSpinBox(window);
+  TransposeBox->setObjectName(QStringLiteral("TransposeBox"));
+  TransposeBox->setGeometry(360, top, 70, 22);
+  TransposeBox->setRange(-kMaxTranspose, kMaxTranspose);
+  TransposeBox->setSuffix(QStringLiteral(" 半音"));
+  TransposeBox->setToolTip(QStringLiteral("移调：Ctrl+↑ 升高半音，Ctrl+↓ 降低半音（打击乐器不变）"));
+  connect(TransposeBox, &QSpinBox::valueChanged, this, &PracticeBar::transposeChanged);
+}
+
+void PracticeBar::MakeClickControls(QWidget* window, int top) {
+  CountInBox = new QCheckBox(QStringLiteral("预备拍"), window);
+  CountInBox->setObjectName(QStringLiteral("CountInBox"));
+  CountInBox->setGeometry(452, top + 2, 70, 20);
+  CountInBox->setToolTip(QStringLiteral("预备拍：开始前先响一小节的拍子 (Ctrl+Shift+C)"));
+  connect(CountInBox, &QCheckBox::toggled, this, &PracticeBar::countInToggled);
+  MetronomeBox = new QCheckBox(QStringLiteral("节拍器"), window);
+  MetronomeBox->setObjectName(QStringLiteral("MetronomeBox"));
+  MetronomeBox->setGeometry(530, top + 2, 70, 20);
+  MetronomeBox->setToolTip(QStringLiteral("节拍器：播放时每拍响一声 (Ctrl+Shift+M)"));
+  connect(MetronomeBox, &QCheckBox::toggled, this, &PracticeBar::metronomeToggled);
+  MakeLabel(window, "LblMetronomeVolume", QStringLiteral("拍子音量"), {608, top + 4, 52, 13});
+  MetronomeVolumeBar = new QSlider(Qt::Horizontal, window);
+  MetronomeVolumeBar->setObjectName(QStringLiteral("MetronomeVolumeBar"));
+  MetronomeVolumeBar->setGeometry(664, top, 120, 24);
+  MetronomeVolumeBar->setRange(0, kMaxVolume);
+  MetronomeVolumeBar->setPageStep(1);
+  MetronomeVolumeBar->setToolTip(QStringLiteral("预备拍和节拍器的音量：Ctrl+Shift+↑ 加大，Ctrl+Shift+↓ 减小"));
+  connect(MetronomeVolumeBar, &QSlider::valueChanged, this, &PracticeBar::metronomeVolumeChanged);
+}
+
+void PracticeBar::MakeKeys() {
+  const auto key = [this](std::vector<QAction*>& keys, const QString& text, QKeySequence sequence,
+                          auto action) {
+    auto* a = new QAction(text, this);
+    a->setShortcut(sequence);
+    connect(a, &QAction::triggered, this, action);
+    keys.push_back(a);
+  };
+  key(speedKeys_, QStringLiteral("放慢"), QKeySequence(Qt::CTRL | Qt::Key_BracketLeft),
+      [this] { SpeedBar->setValue(SpeedBar->value() - 5); });
+  key(speedKeys_, QStringLiteral("加快"), QKeySequence(Qt::CTRL | Qt::Key_BracketRight),
+      [this] { SpeedBar->setValue(SpeedBar->value() + 5); });
+  key(speedKeys_, QStringLiteral("原速"), QKeySequence(Qt::CTRL | Qt::Key_0), [this] { SpeedBar->setValue(100); });
+  key(speedKeys_, QStringLiteral("升高半音"), QKeySequence(Qt::CTRL | Qt::Key_Up), [this] { TransposeBox->stepUp(); });
+  key(speedKeys_, QStringLiteral("降低半音"), QKeySequence(Qt::CTRL | Qt::Key_Down),
+      [this] { TransposeBox->stepDown(); });
+  key(clickKeys_, QStringLiteral("预备拍"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C),
+      [this] { CountInBox->toggle(); });
+  key(clickKeys_, QStringLiteral("节拍器"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_M),
+      [this] { MetronomeBox->toggle(); });
+  key(clickKeys_, QStringLiteral("加大拍子音量"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Up),
+      [this] { MetronomeVolumeBar->setValue(MetronomeVolumeBar->value() + 1); });
+  key(clickKeys_, QStringLiteral("减小拍子音量"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Down),
+      [this] { MetronomeVolumeBar->setValue(MetronomeVolumeBar->value() - 1); });
+}
+
+void PracticeBar::ShowPractice(const Practice& practice) {
+  const QSignalBlocker speed(SpeedBar), transpose(TransposeBox);
+  SpeedBar->setValue(practice.speedPercent);
+  SpeedText->setText(PercentText(practice.speedPercent));
+  TransposeBox->setValue(practice.transpose);
+}
+
+void PracticeBar::ShowMetronomeVolume(int position) {
+  const QSignalBlocker blocker(MetronomeVolumeBar);
+  MetronomeVolumeBar->setValue(position);
+}
+
+}  // namespace tindral

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QObject>
+#include <vector>
+
+#include "PlayRules.h"
+
+class QAction;
+class QCheckBox;
+class QLabel;
+class QSlider;
+class QSpinBox;
+class QWidget;
+
+namespace tindral {
+
+// The main window's practice row: 速度 (a slider, 100 % marked, and its value), 移调 (semitones),
+// 预备拍, 节拍器 and the clicks' volume (0-kMaxVolume), with their keys. The controls are made in
+// the window at their places of design time; they only say what the user set (the signals) and
+// show what they are told: the session's practice as it took it. On the user-interface thread.
+class PracticeBar : public QObject {
+  Q_OBJECT
+
+ public:
+  // Makes the controls in `window`, their row's top at `top` (pixels).
+  PracticeBar(QWidget* window, int top);
+
+  QSlider* SpeedBar;
+  QLabel* SpeedText;  // "100%"
+  QSpinBox* TransposeBox;
+  QCheckBox* CountInBox;
+  QCheckBox* MetronomeBox;
+  QSlider* MetronomeVolumeBar;
+
+  // The keys, for the window to add (they act wherever its focus is) and its menu to list:
+  // 放慢, 加快, 原速, 升高半音, 降低半音; and 预备拍, 节拍器, 加大拍子音量, 减小拍子音量.
+  const std::vector<QAction*>& SpeedKeys() const { return speedKeys_; }
+  const std::vector<QAction*>& ClickKeys() const { return clickKeys_; }
+
+  // Shows the speed and transposition the session plays at; says nothing back.
+  void ShowPractice(const Practice& practice);
+  void ShowMetronomeVolume(int position);
+
+ signals:
+  void speedChanged(int percent);
+  void transposeChanged(int semitones);
+  void countInToggled(bool on);
+  void metronomeToggled(bool on);
+  void metronomeVolumeChanged(int position);
+
+ private:
+  void MakeSpeedControls(QWidget* window, int top);
+  void MakeClickControls(QWidget* window, int top);
+  void MakeKeys();
+
+  std::vector<QAction*> speedKeys_, clickKeys_;
+};
+
+}  // namespace tindral

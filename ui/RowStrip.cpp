@@ -1,0 +1,210 @@
+#include "RowStrip.h"
+
+#include <QComboBox>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QProxyStyle>
+#include <QStringList>
+#include <algorithm>
+#include <cerrno>
+
+#include "AfterFirstPaint.h"
+#include "DropPlan.h"
+#include "FileProblemText.h"
+#include "InstrumentNames.h"
+#include "ScoreFileCheck.h"
+
+namespace tindral {
+
+namespace {
+
+// Row geometry: the rows stand 26 pixels apart from y = 70 (edit box).
+constexpr int kRowPitch = 26;
+constexpr int kRowTop = 70;
+
+// Drops the instrument list down as a list of 8 items below the box, as the program always
+// showed it, instead of the style's menu that covers the whole screen.
+class ListPopupStyle : public QProxyStyle {
+ public:
+  int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                QStyleHintReturn* returnData) const override {
+    if (hint == SH_ComboBox_Popup) return 0;
+    return QProxyStyle::styleHint(hint, option, widget, returnData);
+  }
+};
+
+QString ShownName(const Row& row) { return QFile::decodeName(row.FileName().c_str()); }
+
+}  // namespace
+
+RowStrip::RowStrip(const PlaySession& session, const SessionSignals& events, QWidget* window)
+    : QObject(window), session_(session) {
+  auto* listStyle = new ListPopupStyle;
+  listStyle->setParent(window);
+  MakeLabels(window);
+  QStringList names;
+  for (const char* name : InstrumentNames) names << QString::fromUtf8(name);
+  for (int i = 0; i < kRowCount; ++i) MakeRow(i, names, window);
+
+  // The percussion channel's sounds are picked by key, not by program (PlayRules.h).
+  QComboBox* percussion = instruments_[kPercussionRow];
+  percussion->clear();
+  percussion->addItem(QStringLiteral("█打击乐器专用乐谱"));
+  percussion->setCurrentIndex(0);
+
+  // A box given a style builds its list (the popup and its view) at once: the sixteen lists
+  // are built once the window has been drawn, before anyone can open one.
+  AfterFirstPaint(window, [this, listStyle] {
+    for (QComboBox* box : instruments_) box->setStyle(listStyle);
+  });
+  // A name from elsewhere (a drop, a song, a new score's save) replaces what the box shows.
+  connect(&events, &SessionSignals::rowChanged, this, &RowStrip::ShowRow);
+}
+
+void RowStrip::MakeLabels(QWidget* window) {
+  for (int i = 0; i < kRowCount; ++i) {
+    // 26 apart from 73; the last one stands at 464 rather than 463.
+    auto* label = new QLabel(QStringLiteral("乐谱%1:").arg(i + 1), window);
+    label->setObjectName(QStringLiteral("Label%1").arg(i + 1));
+    label->setGeometry(24, i < kRowCount - 1 ? 73 + kRowPitch * i : 464, 41, 13);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    label->setCursor(Qt::PointingHandCursor);  // a click shows the score view
+    label->setToolTip(QStringLiteral("显示乐谱"));
+    label->installEventFilter(this);
+    labels_[i] = label;
+  }
+}
+
+void RowStrip::MakeRow(int i, const QStringList& instrumentNames, QWidget* window) {
+  // Made in the window rather than moved into it: a move resolves the box's font again and
+  // lays its text out once more.
+  auto* edit = new TMyEdit(i, window);
+  edit->setGeometry(70, kRowPitch * i + kRowTop, 400, 21);
+  edit->installEventFilter(this);  // file drops
+  edit->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(edit, &QWidget::customContextMenuRequested, this,
+          [this, edit](const QPoint& at) { ShowMenu(edit, at); });
+  connect(edit, &QLineEdit::textChanged, this, [this, i](const QString& text) {
+    // The box showing the session's name already: a name's bytes need not be UTF-8, and
+    // encoding what the box shows would change them.
+    if (text == ShownName(session_.GetRow(i))) return;
+    emit fileNameEdited(i, QFile::encodeName(text));
+    // A name being typed is marked once it is entered; a marked one clears as it is mended.
+    if (!edits_[i]->FileProblem().isEmpty()) CheckFile(i);
+  });
+  connect(edit, &QLineEdit::editingFinished, this, [this, i] { CheckFile(i); });
+  edits_[i] = edit;
+
+  auto* browse = new TBrowseBtn(i, window);
+  browse->setGeometry(480, kRowPitch * i + kRowTop - 2, 69, 24);
+  browse->setText(QStringLiteral("浏览..."));
+  connect(browse, &QPushButton::clicked, this, [this, i] { emit browseClicked(i); });
+  browse_[i] = browse;
+
+  auto* instruments = new QComboBox(window);
+  instruments->addItems(instrumentNames);
+  instruments->setCurrentIndex(0);
+  instruments->setGeometry(555, kRowPitch * i + kRowTop - 1, 145, 25);
+  instruments->setMaxVisibleItems(8);
+  // A few names are wider than the box: the tip shows the chosen one whole.
+  instruments->setToolTip(instruments->currentText());
+  connect(instruments, &QComboBox::currentIndexChanged, this, [this, i, instruments](int index) {
+    emit instrumentChosen(i, index);
+    instruments->setToolTip(instruments->currentText());
+  });
+  instruments_[i] = instruments;
+
+  auto* volume = new TMyTrackBar(window);
+  volume->setGeometry(720, kRowPitch * i + kRowTop - 1, 150, 25);
+  volume->setMinimum(0);
+  volume->setSingleStep(1);
+  volume->setPageStep(2);
+  volume->setTickPosition(QSlider::NoTicks);
+  volume->setMaximum(kMaxVolume);
+  volume->setValue(kMaxVolume);
+  connect(volume, &QSlider::valueChanged, this, [this, i](int position) { emit volumeChosen(i, position); });
+  volumes_[i] = volume;
+}
+
+void RowStrip::ShowMenu(TMyEdit* edit, const QPoint& at) {
+  const int row = edit->index;
+  QMenu* menu = edit->createStandardContextMenu();
+  menu->addSeparator();
+  menu->addAction(QStringLiteral("显示乐谱"), this, [this, row] { emit scoreWanted(row); });
+  QAction* create =
+      menu->addAction(QStringLiteral("新建乐谱"), this, [this, row] { emit newScoreWanted(row); });
+  create->setEnabled(edit->text().isEmpty() && !session_.GetRow(row).Reading());
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  menu->popup(edit->mapToGlobal(at));
+}
+
+void RowStrip::ShowRow(int row) {
+  const Row& r = session_.GetRow(row);
+  if (const QString name = ShownName(r); edits_[row]->text() != name) {
+    edits_[row]->setText(name);
+    CheckFile(row);  // a new name from elsewhere: the old one's mark goes
+  }
+  if (QComboBox* box = instruments_[row]; row != kPercussionRow && box->currentIndex() != r.Instrument())
+    box->setCurrentIndex(r.Instrument());
+  if (TMyTrackBar* bar = volumes_[row]; bar->value() != r.Volume()) bar->setValue(r.Volume());
+}
+
+void RowStrip::CheckFile(int row) {
+  const Row& r = session_.GetRow(row);
+  edits_[row]->SetFileProblem(r.FileName().empty() || r.InEditor()
+                                  ? QString()
+                                  : FileProblemText(FindFileProblem(r.FileName())));
+}
+
+void RowStrip::ShowPlayed(const PlaySession::PlayResult& result) {
+  for (int i = 0; i < kRowCount; ++i) {
+    if (std::find(result.started.begin(), result.started.end(), i) != result.started.end()) {
+      MarkFile(i, {});
+    } else if (result.error && session_.GetRow(i).FileName() == result.errorFile) {
+      const bool permission = result.errorNumber == EACCES || result.errorNumber == EPERM;
+      MarkFile(i, FileProblemText({permission ? FileProblem::kNoPermission : FileProblem::kReadError,
+                                   result.errorNumber}));
+    } else {
+      CheckFile(i);
+    }
+  }
+}
+
+std::array<bool, kRowCount> RowStrip::EmptyRows() const {
+  std::array<bool, kRowCount> empty{};
+  for (int i = 0; i < kRowCount; ++i) empty[i] = edits_[i]->text().isEmpty();
+  return empty;
+}
+
+bool RowStrip::eventFilter(QObject* watched, QEvent* event) {
+  if (const auto label = std::find(labels_.begin(), labels_.end(), watched); label != labels_.end()) {
+    if (event->type() == QEvent::MouseButtonRelease) emit scoreWanted(static_cast<int>(label - labels_.begin()));
+    return false;
+  }
+  auto* edit = dynamic_cast<TMyEdit*>(watched);
+  if (!edit) return QObject::eventFilter(watched, event);
+  switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+      auto* drag = static_cast<QDragMoveEvent*>(event);
+      if (DroppedLocalFiles(drag->mimeData()).empty()) return false;
+      drag->acceptProposedAction();
+      return true;
+    }
+    case QEvent::Drop: {
+      auto* drop = static_cast<QDropEvent*>(event);
+      const std::vector<std::string> files = DroppedLocalFiles(drop->mimeData());
+      if (files.empty()) return false;
+      drop->acceptProposedAction();
+      emit filesDropped(files, edit->index);
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+}  // namespace tindral

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QObject>
+
+#include "PlaySession.h"
+#include "RowsReader.h"
+#include "SessionSignals.h"
+
+class QWidget;
+class TFmScore;
+
+namespace tindral {
+
+// Opens the score view (乐谱) of the session's rows, made at the first Show, and carries what it
+// asks of the rows to the session: a passage to loop, an editor's text, a file changed outside.
+// The rows are read again for it (RowsReader) whenever it opens. What it asks of the playing (停止,
+// Play from a note, the loop) and a new score's name go to the window, which connects the view
+// once it is made (viewMade). On the user-interface thread.
+class ScoreViewLink : public QObject {
+  Q_OBJECT
+
+ public:
+  // `session`, `events` (its listener) and `reader` must outlive the link; the view is a
+  // window of its own over `window`.
+  ScoreViewLink(PlaySession& session, const SessionSignals& events, RowsReader& reader,
+                QWidget* window);
+
+  TFmScore* View() const { return view_; }  // null before the first Show
+  // Shows the view (its editors, when shown, on `row`'s tab) with the rows read again.
+  void Show(int row);
+  // 新建乐谱: an empty row gets a score (key C, tempo 120, an empty melody line) in the editor,
+  // the cursor on its melody's line.
+  void NewScore(int row);
+  // The view, when it shows, shows the rows a song or 新建曲目 put in place of the others.
+  void ShowNewRows();
+
+ signals:
+  void viewMade(TFmScore* view);
+
+ private:
+  void ReadForView();
+
+  PlaySession& session_;
+  const SessionSignals& events_;
+  RowsReader& reader_;
+  QWidget* window_;
+  TFmScore* view_ = nullptr;
+};
+
+}  // namespace tindral

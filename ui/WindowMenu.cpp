@@ -1,0 +1,49 @@
+#include "WindowMenu.h"
+
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+
+#include "ExportActions.h"
+#include "SongActions.h"
+#include "TindralVersion.h"
+
+namespace tindral {
+
+WindowMenu::WindowMenu(QWidget* window, SongActions& songs, ExportActions& exports,
+                       const std::vector<QAction*>& playKeys)
+    : QObject(window), window_(window) {
+  bar_ = new QMenuBar(window);
+  bar_->setObjectName(QStringLiteral("MenuBar"));
+  bar_->setNativeMenuBar(false);
+
+  QMenu* file = bar_->addMenu(QStringLiteral("文件"));
+  songs.AddTo(file);
+  file->addSeparator();
+  exports.AddTo(file);
+  file->addSeparator();
+  file->addAction(QStringLiteral("退出"), this, &WindowMenu::quitWanted);
+
+  QMenu* play = bar_->addMenu(QStringLiteral("播放"));
+  play->addAction(QStringLiteral("播放"), this, &WindowMenu::playWanted);
+  play->addAction(QStringLiteral("暂停/继续"), this, &WindowMenu::pauseWanted);
+  play->addAction(QStringLiteral("停止"), this, &WindowMenu::stopWanted);
+  play->addSeparator();
+  for (QAction* action : playKeys) play->addAction(action);
+
+  QMenu* view = bar_->addMenu(QStringLiteral("查看"));
+  view->addAction(QStringLiteral("乐谱"), this, &WindowMenu::scoreWanted);
+
+  QMenu* help = bar_->addMenu(QStringLiteral("帮助"));
+  help->addAction(QStringLiteral("帮助"), this, &WindowMenu::helpWanted);
+  help->addAction(QStringLiteral("关于 Tindral"), this, &WindowMenu::ShowAbout);
+}
+
+void WindowMenu::ShowAbout() {
+  QMessageBox::about(window_, QStringLiteral("关于 Tindral"),
+                     QStringLiteral("Tindral %1\n\n简谱播放器：把写在文本文件里的简谱用 MIDI "
+                                    "播放出来，最多同时播放 16 个乐谱。")
+                         .arg(QString::fromLatin1(tindral::kVersion)));
+}
+
+}  // namespace tindral

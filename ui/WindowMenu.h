@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QObject>
+#include <vector>
+
+class QAction;
+class QMenuBar;
+class QWidget;
+
+namespace tindral {
+
+class ExportActions;
+class SongActions;
+
+// The main window's menu bar: 文件 (the songs' and the exports' entries, 退出), 播放 (播放,
+// 暂停/继续, 停止 and the window's keys), 查看 (乐谱) and 帮助 (帮助, 关于 Tindral, which it shows
+// itself). Its entries only ask; the window connects them. On the user-interface thread.
+class WindowMenu : public QObject {
+  Q_OBJECT
+
+ public:
+  // The bar in `window`, not native (it stands in the window, where the rows are measured from).
+  WindowMenu(QWidget* window, SongActions& songs, ExportActions& exports,
+             const std::vector<QAction*>& playKeys);
+
+  QMenuBar* Bar() const { return bar_; }
+
+ signals:
+  void playWanted();
+  void pauseWanted();
+  void stopWanted();
+  void quitWanted();
+  void scoreWanted();
+  void helpWanted();
+
+ private:
+  void ShowAbout();
+
+  QWidget* window_;
+  QMenuBar* bar_;
+};
+
+}  // namespace tindral
