@@ -77,10 +77,11 @@ Song ClassicSong(const WrittenScore& score, std::string_view bytes) {
     ev.length = msPerWhole > 0 && note.dur > 0 ? Fraction(note.dur, msPerWhole) : Fraction{};
     ev.bar = static_cast<std::uint32_t>(part.bars.size());
     ev.dots = static_cast<std::uint8_t>(std::clamp<std::int32_t>(written.dots, 0, 255));
-    if (written.digit == '0') {
+    if (written.digit == '0' && note.tune == 0) {
       ev.kind = SongEventKind::Rest;
     } else {
-      // The player's rule (EventSounds): keys 1-127 sound, a key past 127 or wrapped to 0 does not.
+      // The player's rule (EventSounds): keys 1-127 sound, a key past 127 or wrapped to 0 does
+      // not. A 0 that signs moved ("0#" is key 1) sounds as the player plays it.
       ev.kind = note.tune != 0 && note.tune <= 127 ? SongEventKind::Note : SongEventKind::Silent;
       ev.firstPitch = static_cast<std::uint32_t>(part.pitches.size());
       ev.pitchCount = 1;

@@ -20,10 +20,11 @@ namespace tindral {
 // - The tempo is the one the player keeps, 60000 / beatMs crotchets a minute (a tempo of 100
 //   is 60000 / 599: the classic beat is 599 ms); a missing or zero tempo is 120, as the
 //   reader has it. When beatMs is 0 or less every length is 0, and the tempo is book.beat.
-// - Keys are the classic ones exactly. A digit 0 is a Rest; a note whose key is 1-127 is a
-//   Note of that one key; a note whose key went past 127 or wrapped to 0 (which the player
-//   does not sound) is Silent, keeping that key. Degree, octave (^ minus v) and accidental
-//   (# minus b) are as written, the counts clamped to -128..127.
+// - Keys are the classic ones exactly. A digit 0 is a Rest; an event whose key is 1-127 is a
+//   Note of that one key, a 0 that signs moved among them ("0#" is key 1 to the player, degree
+//   0 in the model); an event whose key went past 127 or wrapped to 0 (which the player does
+//   not sound) is Silent, keeping that key. Degree, octave (^ minus v) and accidental (# minus
+//   b) are as written, the counts clamped to -128..127.
 // - The key line is the Key change (tonic = midTune, which may have wrapped past 127), the
 //   tempo token the Tempo change, and the time 4/4 with no span: the classic format has no
 //   metre. Every "|" closes a bar (an empty one too); a bar's metre is what it holds, so no

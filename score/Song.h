@@ -30,7 +30,8 @@ inline constexpr std::uint32_t kNoEvent = UINT32_MAX;
 
 // One key of a note or a chord, as written and as it sounds.
 struct SongPitch {
-  std::int8_t degree = 1;      // 1-7 (8 and 9 are read as 1 and 2 an octave up)
+  std::int8_t degree = 1;      // 1-7 (8 and 9 are read as 1 and 2 an octave up); 0 for a
+                               // classic 0 that signs gave a key
   std::int8_t octave = 0;      // octaves above the base: ' minus , with < > and 8/9 included
   std::int8_t accidental = 0;  // # minus b
   std::uint8_t key = 60;       // MIDI key it sounds in the key of that point, 0-127 (clamped);

@@ -111,6 +111,11 @@ INSTANTIATE_TEST_SUITE_P(
                     120,
                     {{kSilent, 0, {1, 4}}, {kSilent, 131, {1, 4}}, {kSilent, 244, {1, 4}}},
                     {3}},
+        // A 0 that signs moved is a key to the player: 0# sounds key 1, 0b is key 255.
+        MappingCase{"moved_rests_keep_their_keys", "1=C\n120\n0# 0^ 0b 0#b",
+                    120,
+                    {{kNote, 1, {1, 4}}, {kNote, 12, {1, 4}}, {kSilent, 255, {1, 4}}, {kRest, -1, {1, 4}}},
+                    {4}},
         // Every bar line closes a bar, an empty one too.
         MappingCase{"empty_bars", "1=C\n120\n1 | | 2 ||", 120, {{kNote, 60, {1, 4}}, {kNote, 62, {1, 4}}}, {1, 1, 2, 2}},
         MappingCase{"zero_length_note", "1=C\n120\n1" + std::string(12, '-') + " 2", 120,
