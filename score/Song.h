@@ -30,10 +30,12 @@ inline constexpr std::uint32_t kNoEvent = UINT32_MAX;
 
 // One key of a note or a chord, as written and as it sounds.
 struct SongPitch {
-  std::int8_t degree = 1;      // 1-7 (8 and 9 are read as 1 and 2 an octave up)
+  std::int8_t degree = 1;      // 1-7 (8 and 9 are read as 1 and 2 an octave up); 0 for a
+                               // classic 0 that signs gave a key
   std::int8_t octave = 0;      // octaves above the base: ' minus , with < > and 8/9 included
   std::int8_t accidental = 0;  // # minus b
-  std::uint8_t key = 60;       // MIDI key it sounds in the key of that point, 0-127 (clamped)
+  std::uint8_t key = 60;       // MIDI key it sounds in the key of that point, 0-127 (clamped);
+                               // a Silent event's key is the classic one as it wrapped, 0-255
 };
 
 enum class SongEventKind : std::uint8_t {
@@ -41,6 +43,8 @@ enum class SongEventKind : std::uint8_t {
   Rest,      // 0
   Beat,      // a percussion beat, x
   BarsRest,  // R*n: n whole bars of rest (length = n bars of the metre then)
+  Silent,    // a written note that takes its time and sounds nothing: a classic note whose key
+             // went past 127 or wrapped to 0 (ClassicSong.h); its one pitch keeps that key
 };
 
 // Flags of a SongEvent.
@@ -252,6 +256,7 @@ enum class SongFindingKind : std::uint8_t {
   ExpansionBounded,   // repeats and jumps expanded past the bound: the rest is left out
   UnclosedBracket,    // R{ A{ n[ ( left open, or a closing one with nothing open
   ValueOutOfRange,    // a key beyond MIDI, a tuplet or repeat count too large
+  LooksLikeJianpuLy,  // a classic score written with jianpu-ly habits (JianpuLyHints.h)
 };
 
 // What in a song its writer most likely did not mean, in both languages.

@@ -2,8 +2,8 @@
 # Builds and runs every test:
 #   1. the whole suite under AddressSanitizer + UndefinedBehaviorSanitizer,
 #   2. every test that runs threads of ours (label: threads) under ThreadSanitizer,
-#   3. the score reader's, the jianpu-ly reader's and the MusicXML import's fuzzers for a
-#      bounded time (clang, libFuzzer),
+#   3. the score reader's, the jianpu-ly reader's, the classic-against-song-model and the
+#      MusicXML import's fuzzers for a bounded time (clang, libFuzzer),
 #   4. the whole suite in a Release build, the real window under Xvfb included, and the Debian
 #      package built from it; run as root (as CI runs on a fresh machine), or with
 #      TINDRAL_INSTALL_TEST=ON, the package is also installed into this system and purged
@@ -19,6 +19,7 @@ build=${BUILD:-build}
 fuzz_seconds=${FUZZ_SECONDS:-20}
 musicxml_fuzz_seconds=${MUSICXML_FUZZ_SECONDS:-15}
 jly_fuzz_seconds=${JLY_FUZZ_SECONDS:-10}
+classic_song_fuzz_seconds=${CLASSIC_SONG_FUZZ_SECONDS:-10}
 # The sanitizer builds link large test programs many times: gold links them in three quarters
 # of the time. The Release build, which makes the package, keeps the usual linker.
 gold=(-DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=gold -DCMAKE_SHARED_LINKER_FLAGS=-fuse-ld=gold
@@ -62,6 +63,12 @@ cmake --build build-fuzz -j "$build_jobs" --target fuzz_jly_reader
 mkdir -p build-fuzz/corpus-jly
 build-fuzz/tests/song/fuzz_jly_reader -max_total_time="$jly_fuzz_seconds" -timeout=10 -rss_limit_mb=2048 \
   -print_final_stats=1 build-fuzz/corpus-jly tests/song/jly-corpus 2>&1 | tail -n 12
+
+step "Fuzzing classic scores through the old path and the song model for ${classic_song_fuzz_seconds} s"
+cmake --build build-fuzz -j "$build_jobs" --target fuzz_classic_song
+mkdir -p build-fuzz/corpus-classic-song
+build-fuzz/tests/song/fuzz_classic_song -max_total_time="$classic_song_fuzz_seconds" -timeout=10 -rss_limit_mb=2048 \
+  -print_final_stats=1 build-fuzz/corpus-classic-song tests/score/corpus 2>&1 | tail -n 12
 
 step "Fuzzing the MusicXML import for ${musicxml_fuzz_seconds} s"
 cmake --build build-fuzz -j "$build_jobs" --target fuzz_musicxml
