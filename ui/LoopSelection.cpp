@@ -16,7 +16,10 @@ std::pair<std::int64_t, std::int64_t> LoopSelection::EventSpanMs(int part, std::
   if (startsMs_.size() != parts_.size()) startsMs_.assign(parts_.size(), {});
   std::vector<std::int64_t>& starts = startsMs_[part];
   const std::vector<TNote>& melody = parts_[part].score.book.Melody;
-  if (starts.empty()) {
+  // Made again when the part holds other events than were timed: a long part shows more of
+  // itself as the layout goes on.
+  if (starts.size() != melody.size() + 1) {
+    starts.clear();
     starts.reserve(melody.size() + 1);
     std::int64_t at = 0;
     for (const TNote& note : melody) {
