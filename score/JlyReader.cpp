@@ -1066,10 +1066,11 @@ class JlyReader {
     out_.song.parts.emplace_back();
     part_ = &out_.song.parts.back();
     if (out_.song.parts.size() == 1) {
-      // Real music spends some 6-8 bytes of text on an event, words included: one allocation
-      // for most texts instead of a doubling at every size.
-      part_->events.reserve(n_ / 8 + 16);
-      part_->pitches.reserve(n_ / 8 + 16);
+      // Real music spends some 6-8 bytes of text on an event, words included, and 20 or more
+      // on a bar: room for that twice over, so that the vectors are not copied as they grow.
+      Reserve(part_->events, n_ / 4);
+      Reserve(part_->pitches, n_ / 4);
+      Reserve(part_->bars, n_ / 16);
     }
     part_->score = score;
     if (out_.song.parts.size() == 1 || score != lastScore_) global_ = cur_;
@@ -1179,7 +1180,7 @@ class JlyReader {
     currentVerse_ = index;
     SongVerse& verse = part.verses[index];
     if (number > 0) verse.number = number;
-    verse.span.end = std::max(verse.span.end, end);
+    verse.span.end = static_cast<std::uint32_t>(std::max<std::size_t>(verse.span.end, end));
     while (p < end && IsBlank(static_cast<unsigned char>(t_[p]))) ++p;
     if (p == end) {
       lyricsMore_ = true;  // the words follow on the lines after, up to a blank line
@@ -1227,6 +1228,9 @@ class JlyReader {
   void LyricText(std::size_t p, std::size_t end) {
     SongVerse& verse = Verse();
     auto& syl = verse.syllables;
+    // A syllable takes 10 bytes or more, its note's share included; a song seldom has more
+    // than four verses.
+    if (syl.capacity() == 0 && currentVerse_ < 4 && out_.song.parts.size() == 1) Reserve(syl, n_ / 8);
     while (p < end) {
       while (p < end && IsBlank(static_cast<unsigned char>(t_[p]))) ++p;
       if (p >= end) break;
@@ -1359,6 +1363,14 @@ class JlyReader {
     }
   }
 
+  // Room for `count` elements, as far as kMaxReserveBytes allow: what is reserved and never
+  // written takes no memory, and a vector that grows past it is copied, every page anew.
+  template <typename T>
+  static void Reserve(std::vector<T>& v, std::size_t count) {
+    v.reserve(std::min(count + 16, kMaxReserveBytes / sizeof(T)));
+  }
+  static constexpr std::size_t kMaxReserveBytes = std::size_t{1} << 30;
+
   // ---- findings ----------------------------------------------------------------------------
 
   void AddShort(SongFindingKind kind, Span span, std::string english, std::string chinese) {
@@ -1453,7 +1465,18 @@ class JlyReader {
 
 }  // namespace
 
-SongReading ReadJianpuLy(std::string_view text) { return JlyReader(text).Run(); }
+SongReading ReadJianpuLy(std::string_view text) {
+  if (text.size() > kMaxSongTextBytes) {
+    // Byte offsets in spans are 32-bit.
+    SongReading refused;
+    const std::string bytes = std::to_string(text.size());
+    refused.findings.push_back({TextPos{}, Span{}, SongFindingKind::TextTooLarge,
+                                "the text is " + bytes + " bytes long, more than the 4 GiB that can be read: not read",
+                                "文本有 " + bytes + " 字节，超过可读取的 4 GiB：未读取"});
+    return refused;
+  }
+  return JlyReader(text).Run();
+}
 
 TextPos LocateInText(std::string_view text, std::size_t offset) {
   TextPos pos;

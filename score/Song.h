@@ -16,13 +16,19 @@
 //
 // Positions and lengths are exact: whole notes as Fraction (a crotchet is 1/4). Every element
 // keeps the bytes of the text it was read from (`span`), so the editor and the view can point at
-// it. Indices into a part's vectors are 32-bit: a part holds fewer than 2^32 of anything.
+// it. Indices into a part's vectors are 32-bit: a part holds fewer than 2^32 of anything. Byte
+// offsets are 32-bit too: a text longer than kMaxSongTextBytes is not read (TextTooLarge).
 namespace tindral {
 
-// Bytes [begin, end) of the score text.
+inline constexpr std::size_t kMaxSongTextBytes = UINT32_MAX;
+
+// Bytes [begin, end) of the score text, at most kMaxSongTextBytes.
 struct Span {
-  std::size_t begin = 0;
-  std::size_t end = 0;
+  constexpr Span() = default;
+  constexpr Span(std::size_t b, std::size_t e)
+      : begin(static_cast<std::uint32_t>(b)), end(static_cast<std::uint32_t>(e)) {}
+  std::uint32_t begin = 0;
+  std::uint32_t end = 0;
   friend bool operator==(const Span&, const Span&) = default;
 };
 
@@ -252,6 +258,7 @@ enum class SongFindingKind : std::uint8_t {
   ExpansionBounded,   // repeats and jumps expanded past the bound: the rest is left out
   UnclosedBracket,    // R{ A{ n[ ( left open, or a closing one with nothing open
   ValueOutOfRange,    // a key beyond MIDI, a tuplet or repeat count too large
+  TextTooLarge,       // more than kMaxSongTextBytes: nothing is read
 };
 
 // What in a song its writer most likely did not mean, in both languages.
