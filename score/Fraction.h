@@ -29,6 +29,7 @@ struct Fraction {
     return a.num == b.num && a.den == b.den;
   }
   friend constexpr bool operator<(const Fraction& a, const Fraction& b) {
+    if (a.den == b.den) return a.num < b.num;
     return static_cast<__int128>(a.num) * b.den < static_cast<__int128>(b.num) * a.den;
   }
   friend constexpr bool operator>(const Fraction& a, const Fraction& b) { return b < a; }
@@ -36,14 +37,25 @@ struct Fraction {
   friend constexpr bool operator>=(const Fraction& a, const Fraction& b) { return !(a < b); }
 
   friend constexpr Fraction operator+(const Fraction& a, const Fraction& b) {
-    if (a.den == b.den) return Reduce(static_cast<__int128>(a.num) + b.num, a.den);
+    std::int64_t sum = 0;
+    if (a.den == b.den) {
+      if (!__builtin_add_overflow(a.num, b.num, &sum) && sum != INT64_MIN) return Reduce64(sum, a.den);
+      return Reduce(static_cast<__int128>(a.num) + b.num, a.den);
+    }
     // Both powers of two (the common case): no division at all.
     if (((a.den & (a.den - 1)) | (b.den & (b.den - 1))) == 0) {
-      if (a.den > b.den) {
-        const int shift = std::countr_zero(static_cast<std::uint64_t>(a.den / b.den));
-        return Reduce(static_cast<__int128>(a.num) + (static_cast<__int128>(b.num) << shift), a.den);
+      // In 64 bits when the sum fits, as it nearly always does.
+      const bool aFiner = a.den > b.den;
+      const Fraction& fine = aFiner ? a : b;
+      const Fraction& coarse = aFiner ? b : a;
+      const int shift = std::countr_zero(static_cast<std::uint64_t>(fine.den)) -
+                        std::countr_zero(static_cast<std::uint64_t>(coarse.den));
+      std::int64_t scaled = 0;
+      if (!__builtin_mul_overflow(coarse.num, std::int64_t{1} << shift, &scaled) &&
+          !__builtin_add_overflow(fine.num, scaled, &sum) && sum != INT64_MIN) {
+        return Reduce64(sum, fine.den);
       }
-      const int shift = std::countr_zero(static_cast<std::uint64_t>(b.den / a.den));
+      if (aFiner) return Reduce(static_cast<__int128>(a.num) + (static_cast<__int128>(b.num) << shift), a.den);
       return Reduce((static_cast<__int128>(a.num) << shift) + b.num, b.den);
     }
     const std::int64_t g = std::gcd(a.den, b.den);

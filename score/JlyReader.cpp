@@ -31,7 +31,13 @@ constexpr int kMaxChordKeys = 32;
 constexpr int kMaxRepeatTimes = 1000;
 constexpr int kMaxTupletNesting = 8;
 
-bool IsBlank(unsigned char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v'; }
+// The blanks between tokens, looked up a byte at a time in the loops that find the tokens.
+constexpr std::array<bool, 256> kBlanks = [] {
+  std::array<bool, 256> blank{};
+  for (const unsigned char c : {' ', '\t', '\r', '\f', '\v'}) blank[c] = true;
+  return blank;
+}();
+bool IsBlank(unsigned char c) { return kBlanks[c]; }
 bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
 bool IsLetter(unsigned char c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }
 
@@ -48,6 +54,14 @@ int SmallNumber(std::string_view s) {
     v = v * 10 + (c - '0');
   }
   return v;
+}
+
+// tok.find(c) for the short tokens of music, without a call.
+std::size_t Find(std::string_view tok, char c) {
+  for (std::size_t k = 0; k < tok.size(); ++k) {
+    if (tok[k] == c) return k;
+  }
+  return std::string_view::npos;
 }
 
 bool IsPowerOfTwo(int v) { return v > 0 && (v & (v - 1)) == 0; }
@@ -81,7 +95,9 @@ struct State {
   double bpm = 84;
   Span tempoSpan;
 
-  Fraction BarLength() const { return Fraction(beats, unit); }
+  Fraction barLength{1};  // beats / unit, made when they change
+
+  const Fraction& BarLength() const { return barLength; }
 };
 
 // One digit of a note token or grace group, with the marks that belong to it.
@@ -231,7 +247,7 @@ class JlyReader {
         continue;
       }
       while (p < end && !IsBlank(static_cast<unsigned char>(t_[p]))) ++p;
-      const std::string_view token = t_.substr(s, p - s);
+      const std::string_view token(t_.data() + s, p - s);
       if (token == "LP:" || token == "LPH:" || token == "Harm:") {
         const std::string_view close = token == "LP:" ? ":LP" : token == "LPH:" ? ":LPH" : ":Harm";
         const std::size_t found = t_.find(close, p);
@@ -287,7 +303,7 @@ class JlyReader {
       Command(tok, span);
       return;
     }
-    if (IsDigit(c) && NumberToken(tok, span)) return;
+    if (IsDigit(c) && tok.size() > 1 && NumberToken(tok, span)) return;  // 1=C 4=96 3/4 3[
     if (IsNoteStart(c) && NoteTokenAt(tok, span)) return;
     if (c == 'R') {
       if (RepeatToken(tok, span)) return;
@@ -514,9 +530,13 @@ class JlyReader {
     pendingMarks_.clear();
   }
 
+  // Whether an event that ends the bar's events may cross its bar line: the first to do so is
+  // the one that begins before the line.
+  bool MayCross() const { return crossing_ == kNoEvent && !barHoldsRest_ && barFilled_ > barMetre_; }
+
   // `start`: where the event begins in its bar.
   void CheckCrossing(std::uint32_t index, const Fraction& start) {
-    if (crossing_ == kNoEvent && start < barMetre_ && barFilled_ > barMetre_ && !barHoldsRest_) {
+    if (MayCross() && start < barMetre_) {
       crossing_ = index;
       Part().events[index].flags |= kCrossesBar;
     }
@@ -528,7 +548,9 @@ class JlyReader {
       Unknown(span);
       return;
     }
-    Fraction add = (cur_.tempoBeat.den == 8 && cur_.tempoBeat.num == 3 ? Fraction(3, 8) : Fraction(1, 4)) * tupletFactor_;
+    static constexpr Fraction kCrotchet{1, 4}, kDottedCrotchet{3, 8};
+    Fraction add = cur_.tempoBeat.den == 8 && cur_.tempoBeat.num == 3 ? kDottedCrotchet : kCrotchet;
+    if (!(tupletFactor_.num == 1 && tupletFactor_.den == 1)) add = add * tupletFactor_;
     if (part.events[lastEvent_].bar != part.bars.size()) {
       // After a bar line: the note goes on in this bar, tied from the one before.
       SongEvent ev = part.events[lastEvent_];
@@ -541,11 +563,12 @@ class JlyReader {
       AddEvent(ev);
       return;
     }
-    const Fraction before = barFilled_ - part.events[lastEvent_].length;
-    part.events[lastEvent_].length += add;
-    part.events[lastEvent_].span.end = std::max(part.events[lastEvent_].span.end, span.end);
+    SongEvent& last = part.events[lastEvent_];
+    const Fraction filled = barFilled_, length = last.length;
+    last.length += add;
+    last.span.end = std::max(last.span.end, span.end);
     barFilled_ += add;
-    CheckCrossing(lastEvent_, before);
+    if (MayCross()) CheckCrossing(lastEvent_, filled - length);
   }
 
   void Tie(Span span) {
@@ -582,7 +605,7 @@ class JlyReader {
 
   // 1=C, 6=F#, 4=96, 4.=60, 3/4, 6/8,4 ...
   bool NumberToken(std::string_view tok, Span span) {
-    const std::size_t eq = tok.find('=');
+    const std::size_t eq = Find(tok, '=');
     if (eq != std::string_view::npos) {
       const std::string_view left = tok.substr(0, eq), right = tok.substr(eq + 1);
       if (right.empty()) return false;
@@ -592,7 +615,7 @@ class JlyReader {
       }
       return TempoToken(left, right, span);
     }
-    const std::size_t slash = tok.find('/');
+    const std::size_t slash = Find(tok, '/');
     if (slash != std::string_view::npos && slash > 0 && slash + 1 < tok.size() &&
         IsDigit(static_cast<unsigned char>(tok[slash + 1]))) {
       return TimeToken(tok, slash, span);
@@ -695,6 +718,7 @@ class JlyReader {
     }
     cur_.beats = beats;
     cur_.unit = unit;
+    cur_.barLength = Fraction(beats, unit);
     cur_.pickup = pickup;
     cur_.timeSpan = span;
     Change(SongChangeKind::Time, span);
@@ -1236,7 +1260,7 @@ class JlyReader {
       if (p >= end) break;
       std::size_t e = p;
       while (e < end && !IsBlank(static_cast<unsigned char>(t_[e]))) ++e;
-      const std::string_view word = t_.substr(p, e - p);
+      const std::string_view word(t_.data() + p, e - p);
       if (word == "__") {
         if (!syl.empty()) syl.back().extender = true;
         p = e;
