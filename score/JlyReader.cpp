@@ -124,6 +124,124 @@ struct NoteToken {
   bool tooMany = false;
 };
 
+// Reads the characters of a note token (or, with `grace`, a grace group: each digit its own
+// grace note unless & joins it, length letters before the digit they give a length) into a
+// NoteToken, in one pass.
+class NoteParser {
+ public:
+  NoteParser(std::string_view tok, bool grace, bool octavesBefore, NoteToken& out)
+      : tok_(tok), grace_(grace), octavesBefore_(octavesBefore), out_(out) {}
+
+  // False when the token is not one.
+  bool Parse() {
+    for (std::size_t k = 0; k < tok_.size(); ++k) {
+      if (!Char(k)) return false;
+    }
+    if (count_ == 0) return false;
+    // Marks after the last digit belong to it.
+    if (octave_) AddOctave(out_.digits[count_ - 1], octave_);
+    if (accidental_) AddAccidental(out_.digits[count_ - 1], accidental_);
+    out_.count = count_;
+    return true;
+  }
+
+ private:
+  static std::int16_t Bounded(int v) { return static_cast<std::int16_t>(std::clamp(v, -1000, 1000)); }
+  static void AddOctave(Digit& d, int v) { d.octave = Bounded(d.octave + v); }
+  static void AddAccidental(Digit& d, int v) { d.accidental = Bounded(d.accidental + v); }
+
+  bool Char(std::size_t k) {
+    const char ch = tok_[k];
+    switch (ch) {
+      case '0': case '1': case '2': case '3': case '4': case '5': case '6': case '7':
+      case '8': case '9': case 'x': return DigitChar(ch);
+      case '#': case 'b': Accidental(k, ch == '#' ? 1 : -1); return true;
+      case '\'': case ',': Octave(k, ch == '\'' ? 1 : -1); return true;
+      case 'q': case 's': case 'd': case 'h': case 'c': Length(ch); return true;
+      case '\\': out_.halvings += out_.halvings < 1000; return true;
+      case '.': out_.dots += out_.dots < 1000; return true;
+      case '/': out_.tremolo += out_.tremolo < 1000; return true;
+      case '&':
+        if (grace_) join_ = true;
+        return grace_;
+      case '~': return Closing(k, out_.tie);
+      case '(': return Closing(k, out_.slurOpen);
+      case ')': return Closing(k, out_.slurClose);
+      default: return false;
+    }
+  }
+
+  bool DigitChar(char ch) {
+    if (count_ > 0 && !grace_ &&
+        (ch == '0' || ch == 'x' || out_.digits[0].symbol == '0' || out_.digits[0].symbol == 'x')) {
+      return false;  // a rest or a beat is never part of a chord
+    }
+    if (count_ == kMaxChordKeys) {
+      out_.tooMany = true;
+      return true;
+    }
+    Digit& d = out_.digits[count_++];
+    d.symbol = ch;
+    d.octave = Bounded(octave_);
+    d.accidental = Bounded(accidental_);
+    d.lengthMark = static_cast<std::int16_t>(length_);
+    d.joined = join_;
+    octave_ = accidental_ = length_ = 0;
+    join_ = false;
+    return true;
+  }
+
+  // After the last digit (nothing but marks follow) it belongs to that digit.
+  void Accidental(std::size_t k, int v) {
+    if (count_ > 0 && !DigitFollows(k + 1)) {
+      AddAccidental(out_.digits[count_ - 1], v);
+    } else {
+      accidental_ = std::clamp(accidental_ + v, -1000, 1000);
+    }
+  }
+
+  void Octave(std::size_t k, int v) {
+    const bool before = count_ == 0 || (octavesBefore_ && DigitFollows(k + 1));
+    if (before) {
+      octave_ = std::clamp(octave_ + v, -1000, 1000);
+    } else {
+      AddOctave(out_.digits[count_ - 1], v);
+    }
+  }
+
+  void Length(char ch) {
+    const int mark = ch == 'q' ? 8 : ch == 's' ? 16 : ch == 'd' ? 32 : ch == 'h' ? 64 : 4;
+    if (grace_) {
+      length_ = mark;
+    } else {
+      out_.lengthMark = mark;
+    }
+  }
+
+  // ~ ( ) end a note token; they are no part of a grace group.
+  bool Closing(std::size_t k, bool& flag) {
+    if (grace_ || k + 1 != tok_.size()) return false;
+    flag = true;
+    return true;
+  }
+
+  bool DigitFollows(std::size_t from) const {
+    for (std::size_t k = from; k < tok_.size(); ++k) {
+      const char ch = tok_[k];
+      if (IsDigit(static_cast<unsigned char>(ch)) || ch == 'x') return true;
+    }
+    return false;
+  }
+
+  const std::string_view tok_;
+  const bool grace_, octavesBefore_;
+  NoteToken& out_;
+  int count_ = 0;
+  // Marks read since the last digit, for the next one.
+  int octave_ = 0, accidental_ = 0, length_ = 0;
+  bool join_ = false;
+};
+
 class JlyReader {
  public:
   explicit JlyReader(std::string_view text) : t_(text), n_(text.size()) {}
@@ -329,107 +447,10 @@ class JlyReader {
            c == 's' || c == 'd' || c == 'h' || c == 'c';
   }
 
-  // Parses the characters of a note token (or, with `grace`, a grace group: each digit its own
-  // grace note unless & joins it, length letters before the digit they give a length). Returns
-  // false when the token is not one.
+  // Parses the characters of a note token (or, with `grace`, a grace group); false when the
+  // token is not one.
   bool ParseNote(std::string_view tok, bool grace, NoteToken& out) const {
-    int pendingOctave = 0, pendingAccidental = 0, pendingLength = 0;
-    bool pendingJoin = false;
-    int count = 0;
-    bool anyDigit = false;
-    for (std::size_t k = 0; k < tok.size(); ++k) {
-      const char ch = tok[k];
-      switch (ch) {
-        case '0': case '1': case '2': case '3': case '4': case '5': case '6': case '7':
-        case '8': case '9': case 'x': {
-          if (count > 0 && !grace && (ch == '0' || ch == 'x' || out.digits[0].symbol == '0' ||
-                                      out.digits[0].symbol == 'x')) {
-            return false;  // a rest or a beat is never part of a chord
-          }
-          if (count == kMaxChordKeys) {
-            out.tooMany = true;
-            break;
-          }
-          Digit& d = out.digits[count++];
-          d.symbol = ch;
-          d.octave = static_cast<std::int16_t>(std::clamp(pendingOctave, -1000, 1000));
-          d.accidental = static_cast<std::int16_t>(std::clamp(pendingAccidental, -1000, 1000));
-          d.lengthMark = static_cast<std::int16_t>(pendingLength);
-          d.joined = pendingJoin;
-          pendingOctave = pendingAccidental = pendingLength = 0;
-          pendingJoin = false;
-          anyDigit = true;
-          break;
-        }
-        case '#': case 'b': {
-          const int v = ch == '#' ? 1 : -1;
-          // After the last digit (nothing but marks follow) it belongs to that digit.
-          if (count > 0 && !DigitFollows(tok, k + 1)) {
-            out.digits[count - 1].accidental = static_cast<std::int16_t>(std::clamp(out.digits[count - 1].accidental + v, -1000, 1000));
-          } else {
-            pendingAccidental = std::clamp(pendingAccidental + v, -1000, 1000);
-          }
-          break;
-        }
-        case '\'': case ',': {
-          const int v = ch == '\'' ? 1 : -1;
-          const bool before = count == 0 || (octavesBefore_ && DigitFollows(tok, k + 1));
-          if (before) {
-            pendingOctave = std::clamp(pendingOctave + v, -1000, 1000);
-          } else {
-            out.digits[count - 1].octave = static_cast<std::int16_t>(std::clamp(out.digits[count - 1].octave + v, -1000, 1000));
-          }
-          break;
-        }
-        case 'q': case 's': case 'd': case 'h': case 'c': {
-          const int mark = ch == 'q' ? 8 : ch == 's' ? 16 : ch == 'd' ? 32 : ch == 'h' ? 64 : 4;
-          if (grace) {
-            pendingLength = mark;
-          } else {
-            out.lengthMark = mark;
-          }
-          break;
-        }
-        case '\\': out.halvings += out.halvings < 1000; break;
-        case '.': out.dots += out.dots < 1000; break;
-        case '/': out.tremolo += out.tremolo < 1000; break;
-        case '&':
-          if (!grace) return false;
-          pendingJoin = true;
-          break;
-        case '~':
-          if (grace || k + 1 != tok.size()) return false;
-          out.tie = true;
-          break;
-        case '(':
-          if (grace || k + 1 != tok.size()) return false;
-          out.slurOpen = true;
-          break;
-        case ')':
-          if (grace || k + 1 != tok.size()) return false;
-          out.slurClose = true;
-          break;
-        default: return false;
-      }
-    }
-    if (!anyDigit) return false;
-    if (pendingOctave && count > 0) {
-      out.digits[count - 1].octave = static_cast<std::int16_t>(std::clamp(out.digits[count - 1].octave + pendingOctave, -1000, 1000));
-    }
-    if (pendingAccidental && count > 0) {
-      out.digits[count - 1].accidental =
-          static_cast<std::int16_t>(std::clamp(out.digits[count - 1].accidental + pendingAccidental, -1000, 1000));
-    }
-    out.count = count;
-    return true;
-  }
-
-  static bool DigitFollows(std::string_view tok, std::size_t from) {
-    for (std::size_t k = from; k < tok.size(); ++k) {
-      const char ch = tok[k];
-      if (IsDigit(static_cast<unsigned char>(ch)) || ch == 'x') return true;
-    }
-    return false;
+    return NoteParser(tok, grace, octavesBefore_, out).Parse();
   }
 
   SongPitch MakePitch(const Digit& d) {
@@ -466,15 +487,15 @@ class JlyReader {
         mark = stickyMark_;
       }
     }
+    // Made where it stays, field by field (a copy of a whole event made so costs more than the
+    // rest of the token).
+    SongEvent& ev = part.events.emplace_back();
+    ev.span = span;
     // (2^(dots+1) - 1) / (mark * 2^(dots+halvings)): powers of two, no division.
     const int dots = std::min(nt.dots, 8), halvings = std::min(nt.halvings, 16);
-    Fraction length;
-    length.num = (std::int64_t{2} << dots) - 1;
-    length.den = std::int64_t{mark ? mark : 4} << (dots + halvings);
-    if (!(tupletFactor_.num == 1 && tupletFactor_.den == 1)) length = length * tupletFactor_;
-    SongEvent ev;
-    ev.span = span;
-    ev.length = length;
+    ev.length.num = (std::int64_t{2} << dots) - 1;
+    ev.length.den = std::int64_t{mark ? mark : 4} << (dots + halvings);
+    if (!(tupletFactor_.num == 1 && tupletFactor_.den == 1)) ev.length = ev.length * tupletFactor_;
     ev.dots = static_cast<std::uint8_t>(std::min(nt.dots, 255));
     ev.tremolo = static_cast<std::uint8_t>(std::min(nt.tremolo, 8));
     const char first = nt.digits[0].symbol;
@@ -495,16 +516,24 @@ class JlyReader {
             "音高超出 MIDI 范围（0-127），按最近的音播放");
       }
     }
-    AddEvent(ev);
+    EventAdded();
     if (nt.slurOpen) SlurOpen({span.end - 1, span.end});
     if (nt.slurClose) SlurClose({span.end - 1, span.end});
     if (nt.tie) Tie({span.end - 1, span.end});
     return true;
   }
 
-  void AddEvent(SongEvent ev) {
-    SongPart& part = Part();
-    const auto index = static_cast<std::uint32_t>(part.events.size());
+  void AddEvent(const SongEvent& ev) {
+    Part().events.push_back(ev);
+    EventAdded();
+  }
+
+  // The part's last event has just been added: it takes the graces, marks, arpeggio and slur
+  // that wait for it, and fills its bar.
+  void EventAdded() {
+    SongPart& part = *part_;
+    const auto index = static_cast<std::uint32_t>(part.events.size() - 1);
+    SongEvent& ev = part.events.back();
     if (pendingArpeggio_) {
       ev.flags |= kArpeggio;
       pendingArpeggio_ = false;
@@ -515,7 +544,6 @@ class JlyReader {
     const Fraction before = barFilled_;
     barFilled_ += ev.length;
     if (ev.kind == SongEventKind::BarsRest) barHoldsRest_ = true;
-    part.events.push_back(ev);
     CheckCrossing(index, before);
     lastEvent_ = index;
     for (SongGrace& g : pendingGraces_) {
