@@ -976,6 +976,8 @@ class JlyReader {
     AddMark({begin, end}, above ? SongMarkKind::TextAbove : SongMarkKind::TextBelow, 0, {tb, std::max(tb, te)});
   }
 
+  // A word token: a jump or a mark of the structure, a switch of the reader, a mark, a layout
+  // word or an instrument; false when it is none of them.
   bool Word(std::string_view w, Span span) {
     using K = SongStructureKind;
     if (w == "Segno") return Structure(K::Segno, span, 0, false), true;
@@ -983,36 +985,7 @@ class JlyReader {
     if (w == "DS") return Structure(K::DalSegno, span, 0, false), true;
     if (w == "DC") return Structure(K::DaCapo, span, 0, false), true;
     if (w == "Fine") return Structure(K::Fine, span, 0, false), true;
-    if (w == "NextPart") {
-      NextPart(false);
-      return true;
-    }
-    if (w == "NextScore") {
-      NextPart(true);
-      return true;
-    }
-    if (w == "KeepLength") {
-      keepLength_ = true;
-      stickyMark_ = 4;
-      return true;
-    }
-    if (w == "OctavesBefore" || w == "OctavesAfter") {
-      octavesBefore_ = w == "OctavesBefore";
-      return true;
-    }
-    if (w == "angka" || w == "Angka") {
-      angka_ = true;
-      return true;
-    }
-    if (w == "arp" || w == "arpUp" || w == "arpDown") {
-      pendingArpeggio_ = true;
-      AddMark(span, SongMarkKind::Arpeggio, w == "arp" ? 0 : w == "arpUp" ? 1 : 2, {});
-      return true;
-    }
-    if (StartsWith(w, "letter") && w.size() > 6) {
-      AddMark(span, SongMarkKind::Rehearsal, 0, {span.begin + 6, span.end});
-      return true;
-    }
+    if (SwitchWord(w) || MarkWord(w, span)) return true;
     static constexpr std::array<std::string_view, 15> kLayout{
         "OnePage", "NoBarNums", "NoIndent", "RaggedLast", "SeparateTimesig", "WithStaff", "PartMidi",
         "RepeatAccidentals", "NormalAccidentals", "ChordsRoman", "[(", ")]", "NoTimesig",
@@ -1033,6 +1006,42 @@ class JlyReader {
       SongPart& part = Part();
       part.instrument.assign(w.substr(11));
       part.instrumentSpan = span;
+      return true;
+    }
+    return false;
+  }
+
+  // Words that change how what follows is read: parts, scores, lengths, octave marks.
+  bool SwitchWord(std::string_view w) {
+    if (w == "NextPart" || w == "NextScore") {
+      NextPart(w == "NextScore");
+      return true;
+    }
+    if (w == "KeepLength") {
+      keepLength_ = true;
+      stickyMark_ = 4;
+      return true;
+    }
+    if (w == "OctavesBefore" || w == "OctavesAfter") {
+      octavesBefore_ = w == "OctavesBefore";
+      return true;
+    }
+    if (w == "angka" || w == "Angka") {
+      angka_ = true;
+      return true;
+    }
+    return false;
+  }
+
+  // Arpeggios and rehearsal letters.
+  bool MarkWord(std::string_view w, Span span) {
+    if (w == "arp" || w == "arpUp" || w == "arpDown") {
+      pendingArpeggio_ = true;
+      AddMark(span, SongMarkKind::Arpeggio, w == "arp" ? 0 : w == "arpUp" ? 1 : 2, {});
+      return true;
+    }
+    if (StartsWith(w, "letter") && w.size() > 6) {
+      AddMark(span, SongMarkKind::Rehearsal, 0, {span.begin + 6, span.end});
       return true;
     }
     return false;
@@ -1061,7 +1070,8 @@ class JlyReader {
     const auto endEvent = static_cast<std::uint32_t>(part.events.size());
     if (endEvent == barFirst_ && barFilled_.IsZero()) return;  // | | or a brace after a bar line
     FlushShort();
-    SongBar bar;
+    if (!barHoldsRest_) CheckBarLength(line, checkShort);
+    SongBar& bar = part.bars.emplace_back();  // in place, as the events
     bar.line = line;
     bar.start = barStart_;
     bar.filled = barFilled_;
@@ -1069,27 +1079,6 @@ class JlyReader {
     bar.firstEvent = barFirst_;
     bar.endEvent = endEvent;
     bar.pickup = barPickup_;
-    if (!barHoldsRest_) {
-      if (barFilled_ > barMetre_) {
-        if (crossing_ != kNoEvent) {
-          const Span s = part.events[crossing_].span;
-          Add(SongFindingKind::NoteCrossesBar, s, "this note runs past the bar line (the bar holds " + Beats(barMetre_) + ")",
-              "这个音越过了小节线（本小节应为 " + Beats(barMetre_) + "）");
-        } else {
-          Add(SongFindingKind::BarTooLong, line.end > line.begin ? line : Span{part.events[barFirst_].span.begin, part.events[barFirst_].span.end},
-              "a bar longer than its metre: " + Beats(barFilled_) + " where " + Beats(barMetre_) + " fit",
-              "小节太长：有 " + Beats(barFilled_) + "，应为 " + Beats(barMetre_));
-        }
-      } else if (checkShort && barFilled_ < barMetre_) {
-        // Held back until another bar follows: the last bar may be short.
-        pendingShort_ = true;
-        AddShort(SongFindingKind::BarTooShort, line,
-            std::string(barPickup_ ? "a pickup bar" : "a bar") + " shorter than " +
-                (barPickup_ ? "the time token says: " : "its metre: ") + Beats(barFilled_) + " where " + Beats(barMetre_) + " fit",
-            std::string(barPickup_ ? "弱起小节" : "小节") + "太短：只有 " + Beats(barFilled_) + "，应为 " + Beats(barMetre_));
-      }
-    }
-    part.bars.push_back(bar);
     barStart_ += barFilled_;
     barFilled_ = Fraction{};
     barFirst_ = endEvent;
@@ -1097,6 +1086,29 @@ class JlyReader {
     barPickup_ = false;
     crossing_ = kNoEvent;
     barHoldsRest_ = false;
+  }
+
+  // A bar longer than its metre, or a note that runs past its line; a shorter one is held
+  // back until another bar follows (the last bar may be short).
+  void CheckBarLength(Span line, bool checkShort) {
+    const SongPart& part = *part_;
+    if (barFilled_ > barMetre_) {
+      if (crossing_ != kNoEvent) {
+        const Span s = part.events[crossing_].span;
+        Add(SongFindingKind::NoteCrossesBar, s, "this note runs past the bar line (the bar holds " + Beats(barMetre_) + ")",
+            "这个音越过了小节线（本小节应为 " + Beats(barMetre_) + "）");
+      } else {
+        Add(SongFindingKind::BarTooLong, line.end > line.begin ? line : Span{part.events[barFirst_].span.begin, part.events[barFirst_].span.end},
+            "a bar longer than its metre: " + Beats(barFilled_) + " where " + Beats(barMetre_) + " fit",
+            "小节太长：有 " + Beats(barFilled_) + "，应为 " + Beats(barMetre_));
+      }
+    } else if (checkShort && barFilled_ < barMetre_) {
+      pendingShort_ = true;
+      AddShort(SongFindingKind::BarTooShort, line,
+          std::string(barPickup_ ? "a pickup bar" : "a bar") + " shorter than " +
+              (barPickup_ ? "the time token says: " : "its metre: ") + Beats(barFilled_) + " where " + Beats(barMetre_) + " fit",
+          std::string(barPickup_ ? "弱起小节" : "小节") + "太短：只有 " + Beats(barFilled_) + "，应为 " + Beats(barMetre_));
+    }
   }
 
   // "3 crotchets", in the part's own words: a length in crotchets.
@@ -1291,60 +1303,64 @@ class JlyReader {
       const std::string_view word(t_.data() + p, e - p);
       if (word == "__") {
         if (!syl.empty()) syl.back().extender = true;
-        p = e;
-        continue;
-      }
-      if (word == "_" || word == "--") {
+      } else if (word == "_" || word == "--") {
         // A lone _ takes a note and shows nothing; -- is LilyPond's hyphen.
         if (word == "--" && !syl.empty()) {
           syl.back().hyphen = true;
         } else {
-          syl.push_back({{p, p}, kNoEvent, false, false, false});
+          NewSyllable(syl, p, p);
         }
-        p = e;
-        continue;
-      }
-      if (!verse.characters) {
-        SongSyllable s{{p, e}, kNoEvent, false, word.find('_') != std::string_view::npos, false};
+      } else if (!verse.characters) {
+        SongSyllable& s = NewSyllable(syl, p, e);
+        s.joined = word.find('_') != std::string_view::npos;
         if (word.size() > 1 && word.back() == '-') {
           s.hyphen = true;
           --s.text.end;
         }
-        syl.push_back(s);
-        p = e;
-        continue;
-      }
-      // One Chinese character a syllable; a run of other letters is one word; punctuation and
-      // _ stay with the syllable before.
-      std::size_t k = p;
-      bool join = false;
-      while (k < e) {
-        std::size_t len = 1;
-        const std::uint32_t cp = CodePoint(k, e, len);
-        const bool punct = cp < 0x80 ? IsAsciiPunctuation(static_cast<unsigned char>(cp)) : IsCjkPunctuation(cp);
-        if (cp == '_') {
-          join = true;
-          if (!syl.empty() && syl.back().text.end == k) {
-            syl.back().joined = true;
-            syl.back().text.end = k + 1;
-          }
-        } else if (cp == '-' && k + 1 == e && !syl.empty()) {
-          syl.back().hyphen = true;
-        } else if (punct && !syl.empty() && syl.back().text.end == k) {
-          syl.back().text.end = k + len;
-        } else if (join && !syl.empty() && syl.back().text.end == k) {
-          syl.back().text.end = k + len;
-          join = false;
-        } else if (cp < 0x80 && !punct && !syl.empty() && syl.back().text.end == k &&
-                   k > p && static_cast<unsigned char>(t_[k - 1]) < 0x80 &&
-                   !IsAsciiPunctuation(static_cast<unsigned char>(t_[k - 1]))) {
-          syl.back().text.end = k + len;  // the rest of a Latin word
-        } else {
-          syl.push_back({{k, k + len}, kNoEvent, false, false, false});
-        }
-        k += len;
+      } else {
+        Characters(syl, p, e);
       }
       p = e;
+    }
+  }
+
+  // Made in place, as the events.
+  static SongSyllable& NewSyllable(std::vector<SongSyllable>& syl, std::size_t begin, std::size_t end) {
+    SongSyllable& s = syl.emplace_back();
+    s.text = {begin, end};
+    return s;
+  }
+
+  // The word [p, e) of an H: line: one Chinese character a syllable; a run of other letters is
+  // one word; punctuation and _ stay with the syllable before.
+  void Characters(std::vector<SongSyllable>& syl, std::size_t p, std::size_t e) {
+    std::size_t k = p;
+    bool join = false;
+    while (k < e) {
+      std::size_t len = 1;
+      const std::uint32_t cp = CodePoint(k, e, len);
+      const bool punct = cp < 0x80 ? IsAsciiPunctuation(static_cast<unsigned char>(cp)) : IsCjkPunctuation(cp);
+      const bool after = !syl.empty() && syl.back().text.end == k;  // it follows a syllable
+      if (cp == '_') {
+        join = true;
+        if (after) {
+          syl.back().joined = true;
+          syl.back().text.end = k + 1;
+        }
+      } else if (cp == '-' && k + 1 == e && !syl.empty()) {
+        syl.back().hyphen = true;
+      } else if (punct && after) {
+        syl.back().text.end = k + len;
+      } else if (join && after) {
+        syl.back().text.end = k + len;
+        join = false;
+      } else if (cp < 0x80 && !punct && after && k > p && static_cast<unsigned char>(t_[k - 1]) < 0x80 &&
+                 !IsAsciiPunctuation(static_cast<unsigned char>(t_[k - 1]))) {
+        syl.back().text.end = k + len;  // the rest of a Latin word
+      } else {
+        NewSyllable(syl, k, k + len);
+      }
+      k += len;
     }
   }
 
