@@ -366,7 +366,7 @@ class JlyReader {
       }
       while (p < end && !IsBlank(static_cast<unsigned char>(t_[p]))) ++p;
       const std::string_view token(t_.data() + s, p - s);
-      if (token == "LP:" || token == "LPH:" || token == "Harm:") {
+      if ((c == 'L' || c == 'H') && (token == "LP:" || token == "LPH:" || token == "Harm:")) {
         const std::string_view close = token == "LP:" ? ":LP" : token == "LPH:" ? ":LPH" : ":Harm";
         const std::size_t found = t_.find(close, p);
         const std::size_t blockEnd = found == std::string_view::npos ? n_ : found + close.size();
@@ -377,7 +377,7 @@ class JlyReader {
         }
         return blockEnd;
       }
-      if (token == "\\bar") {
+      if (c == '\\' && token == "\\bar") {
         // The style is the next token, a quoted string.
         std::size_t a = p;
         while (a < end && IsBlank(static_cast<unsigned char>(t_[a]))) ++a;

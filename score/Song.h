@@ -61,10 +61,11 @@ enum SongEventFlag : std::uint16_t {
   kArpeggio = 1 << 7,         // rolled (arp, arpUp, arpDown before it)
 };
 
-// A note, chord, rest or percussion beat at one written position of a part.
+// A note, chord, rest or percussion beat at one written position of a part: its bar's `start`
+// plus the lengths of the events before it in the bar (positions run in text order, endings
+// after each other). 40 bytes: a long song holds millions.
 struct SongEvent {
   Span span;
-  Fraction start;   // written position in the part, in text order (endings follow each other)
   Fraction length;  // whole notes: length marks, dots, dashes and tuplets applied
   std::uint32_t firstPitch = 0;  // its keys: Part::pitches[firstPitch, firstPitch + pitchCount)
   std::uint16_t pitchCount = 0;
