@@ -263,6 +263,22 @@ std::vector<TextPos> BarText(const WrittenScore& score) {
   return out;
 }
 
+// The first token of `fresh` drawn otherwise than in `before`, or standing elsewhere in the
+// text: a note whose digit, or a bar line whose "|", moved (`events`, `bars`: where they stand
+// in `score`; `eventsBefore`, `barsBefore`: where they stood).
+std::size_t FirstChangedToken(const std::vector<Token>& before, const std::vector<Token>& fresh,
+                              const WrittenScore& score, const std::vector<TextPos>& eventsBefore,
+                              const std::vector<TextPos>& bars, const std::vector<TextPos>& barsBefore) {
+  std::size_t changed = 0;
+  for (; changed < std::min(before.size(), fresh.size()); ++changed) {
+    const Token& t = fresh[changed];
+    if (!SameToken(before[changed], t)) break;
+    if (t.kind == TokenKind::Note && !(score.events[t.event].where == eventsBefore[t.event])) break;
+    if (t.kind == TokenKind::Bar && t.event != Token::kNone && !(bars[t.event] == barsBefore[t.event])) break;
+  }
+  return changed;
+}
+
 }  // namespace
 
 Engraver::Engraver(std::vector<EngravingRow> parts, const EngravingStyle& style)
@@ -380,22 +396,13 @@ bool Engraver::Replace(std::size_t p, const EngravingRow& row) {
   if (p >= parts_.size() || row.row != parts_[p].row) return false;
   RowLayout fresh = Tokenize(*row.score, ctx_->m);
   const QString caption = PartCaption(row, fresh);
-  // The first token drawn otherwise, or standing elsewhere in the text.
   const WrittenScore& score = *row.score;
   std::vector<TextPos> bars = BarText(score);
-  const auto& before = ctx_->rows[p].tokens;
-  const auto& events = e_.eventText_[p];
-  std::size_t changed = 0;
-  for (; changed < std::min(before.size(), fresh.tokens.size()); ++changed) {
-    const Token& t = fresh.tokens[changed];
-    if (!SameToken(before[changed], t)) break;
-    if (t.kind == TokenKind::Note && !(score.events[t.event].where == events[t.event])) break;
-    if (t.kind == TokenKind::Bar && t.event != Token::kNone && !(bars[t.event] == barText_[p][t.event]))
-      break;
-  }
+  const std::size_t changed =
+      FirstChangedToken(ctx_->rows[p].tokens, fresh.tokens, score, e_.eventText_[p], bars, barText_[p]);
   // Tokens added after the last: a system whose breaking came to the part's end looked at that
   // end too (the first notes of a new score go into its one empty system).
-  const std::size_t end = before.size();
+  const std::size_t end = ctx_->rows[p].tokens.size();
   const bool appended = changed == end && fresh.tokens.size() > end;
   parts_[p] = row;
   ctx_->rows[p] = std::move(fresh);
@@ -414,31 +421,38 @@ bool Engraver::Replace(std::size_t p, const EngravingRow& row) {
   while (keep < begun_.size() && begun_[keep].looked[p] <= changed &&
          !(appended && begun_[keep].looked[p] >= end))
     ++keep;
-  if (keep < begun_.size()) {
-    const Begun& from = begun_[keep];
-    redrawFrom_ = std::min(redrawFrom_, from.top);
-    e_.Forget(keep);
-    std::erase_if(held_, [&](std::size_t s) { return s >= keep; });
-    ctx_->headerMarks.resize(from.headerMarks);
-    next_ = from.start;
-    y_ = from.top;
-    begun_.resize(keep);
-    done_ = false;
-    for (std::size_t q = 0; q < parts_.size(); ++q)
-      e_.laidEvents_[q] = std::min(e_.laidEvents_[q], EventsBefore(ctx_->rows[q], next_[q], e_.places_[q].size()));
-    e_.size = QSizeF(e_.style.width, y_ + e_.style.margin);
-  }
+  if (keep < begun_.size()) LayAgainFrom(keep);
   e_.laidEvents_[p] = std::min(e_.laidEvents_[p], score.events.size());
   std::vector<EngravedMark> marks = std::move(e_.marks);
   PlaceMarksSoFar();
-  // Marks from the first that differs on, old and new, are drawn again.
-  std::size_t same = 0;
-  while (same < std::min(marks.size(), e_.marks.size()) && marks[same].box == e_.marks[same].box &&
-         marks[same].chinese == e_.marks[same].chinese)
-    ++same;
-  for (const auto* list : {&marks, &e_.marks})
-    for (std::size_t k = same; k < list->size(); ++k) redrawFrom_ = std::min(redrawFrom_, (*list)[k].box.top());
+  RedrawMarksFrom(marks);
   return true;
+}
+
+void Engraver::LayAgainFrom(std::size_t system) {
+  const Begun& from = begun_[system];
+  redrawFrom_ = std::min(redrawFrom_, from.top);
+  e_.Forget(system);
+  std::erase_if(held_, [&](std::size_t s) { return s >= system; });
+  ctx_->headerMarks.resize(from.headerMarks);
+  next_ = from.start;
+  y_ = from.top;
+  begun_.resize(system);
+  done_ = false;
+  for (std::size_t q = 0; q < parts_.size(); ++q)
+    e_.laidEvents_[q] = std::min(e_.laidEvents_[q], EventsBefore(ctx_->rows[q], next_[q], e_.places_[q].size()));
+  e_.size = QSizeF(e_.style.width, y_ + e_.style.margin);
+}
+
+void Engraver::RedrawMarksFrom(const std::vector<EngravedMark>& before) {
+  // Marks from the first that differs on, old and new, are drawn again.
+  const std::vector<EngravedMark>& after = e_.marks;
+  std::size_t same = 0;
+  while (same < std::min(before.size(), after.size()) && before[same].box == after[same].box &&
+         before[same].chinese == after[same].chinese)
+    ++same;
+  for (const auto* list : {&before, &after})
+    for (std::size_t k = same; k < list->size(); ++k) redrawFrom_ = std::min(redrawFrom_, (*list)[k].box.top());
 }
 
 // A new key, time signature or tempo, written where the part's caption (or a lone part's

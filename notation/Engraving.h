@@ -267,6 +267,10 @@ class Engraver {
   void Relay(std::size_t system);
   void Recaption(std::size_t part, const QString& caption);
   void PlaceMarksSoFar();
+  // After Replace: the systems from `system` on are laid out again (from its top).
+  void LayAgainFrom(std::size_t system);
+  // After Replace placed the marks again: redrawFrom_ goes up to the first mark that changed.
+  void RedrawMarksFrom(const std::vector<EngravedMark>& before);
 
   std::vector<EngravingRow> parts_;
   std::unique_ptr<LayoutContext> ctx_;

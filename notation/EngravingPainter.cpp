@@ -88,6 +88,107 @@ class DigitRun {
   QList<QPointF> positions_;
 };
 
+// The highlighted notes' backgrounds and the outlined note's frame, under the glyphs.
+void PaintHighlights(QPainter& p, const Engraving& e, const QRectF& area, const PaintOptions& options, double pen) {
+  for (const auto& [part, event] : options.highlighted) {
+    if (const EngravedNote* note = e.FindNote(part, event); note && note->box.intersects(area))
+      p.fillRect(note->box, options.highlight);
+  }
+  if (!options.outlined) return;
+  const auto [part, event] = *options.outlined;
+  if (const EngravedNote* note = e.FindNote(part, event); note && note->box.intersects(area)) {
+    p.setPen(QPen(options.outline, pen * 1.5));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(note->box.adjusted(-pen, -pen, pen, pen), 2 * pen, 2 * pen);
+  }
+}
+
+// Paints the glyphs of an engraving one after another, in black; the digits go into one run
+// where the device allows it, drawn before the marks that lie over them and at the end.
+class GlyphPainter {
+ public:
+  // `unit`: the engraving's unit in pixels; `pen`: the width of its lines.
+  GlyphPainter(QPainter& p, double unit, double pen, bool marks)
+      : p_(p), u_(unit), pen_(pen), marks_(marks), digitFont_(PrintFont(unit)), digits_(digitFont_, p) {
+    // The digits' advances, measured once; the font is set again only after a text of its own.
+    const QFontMetricsF digitMetrics(digitFont_);
+    for (int d = 0; d < 8; ++d) advance_[d] = digitMetrics.horizontalAdvance(QChar(u'0' + d));
+  }
+
+  void Paint(const Glyph& g) {
+    const QRectF& b = g.box;
+    switch (g.kind) {
+      case GlyphKind::Digit: Digit(g); break;
+      case GlyphKind::Text: Text(g); break;
+      case GlyphKind::Sharp: PaintSharp(p_, b, pen_ * 0.8); break;
+      case GlyphKind::Flat: PaintFlat(p_, b, pen_ * 1.1); break;
+      case GlyphKind::OctaveDotAbove:
+      case GlyphKind::OctaveDotBelow:
+      case GlyphKind::AugmentationDot:
+        p_.setPen(Qt::NoPen);
+        p_.setBrush(Qt::black);
+        p_.drawEllipse(b);
+        break;
+      case GlyphKind::Dash:
+      case GlyphKind::Underline:
+      case GlyphKind::BarLine:
+        p_.fillRect(b, Qt::black);
+        break;
+      case GlyphKind::DoubleBarLine:
+        p_.fillRect(QRectF(b.left(), b.top(), pen_, b.height()), Qt::black);
+        p_.fillRect(QRectF(b.right() - pen_, b.top(), pen_, b.height()), Qt::black);
+        break;
+      case GlyphKind::FinalBarLine:
+        p_.fillRect(QRectF(b.left(), b.top(), pen_, b.height()), Qt::black);
+        p_.fillRect(QRectF(b.right() - 2.5 * pen_, b.top(), 2.5 * pen_, b.height()), Qt::black);
+        break;
+      case GlyphKind::Mark: Mark(b); break;
+    }
+  }
+
+  void Finish() { digits_.Draw(p_); }
+
+ private:
+  void Digit(const Glyph& g) {
+    const QRectF& b = g.box;
+    const int d = g.text.isEmpty() ? 0 : std::clamp(g.text[0].unicode() - u'0', 0, 7);
+    if (digits_.Usable()) {
+      digits_.Add(d, QPointF(b.center().x() - advance_[d] / 2, b.bottom()));
+      return;
+    }
+    if (!digitFontSet_) {
+      p_.setFont(digitFont_);
+      digitFontSet_ = true;
+    }
+    p_.setPen(Qt::black);
+    p_.drawText(QPointF(b.center().x() - advance_[d] / 2, b.bottom()), g.text);
+  }
+
+  void Text(const Glyph& g) {
+    p_.setFont(PrintFont(g.textSize));
+    digitFontSet_ = false;
+    p_.setPen(Qt::black);
+    p_.drawText(g.box, (g.centred ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignVCenter, g.text);
+  }
+
+  // A finding's frame, over the digits drawn so far.
+  void Mark(const QRectF& b) {
+    digits_.Draw(p_);
+    if (!marks_) return;
+    p_.setPen(QPen(QColor(210, 30, 30), pen_));
+    p_.setBrush(Qt::NoBrush);
+    p_.drawRoundedRect(b, 0.15 * u_, 0.15 * u_);
+  }
+
+  QPainter& p_;
+  const double u_, pen_;
+  const bool marks_;
+  const QFont digitFont_;
+  double advance_[8] = {};
+  bool digitFontSet_ = false;
+  DigitRun digits_;
+};
+
 }  // namespace
 
 void PaintEngraving(QPainter& p, const Engraving& e, const QRectF& area, const PaintOptions& options) {
@@ -96,85 +197,10 @@ void PaintEngraving(QPainter& p, const Engraving& e, const QRectF& area, const P
   p.setRenderHint(QPainter::TextAntialiasing);
   const double u = e.Unit();
   const double pen = std::max(1.0, 0.06 * u);
-
-  for (const auto& [part, event] : options.highlighted) {
-    if (const EngravedNote* note = e.FindNote(part, event); note && note->box.intersects(area))
-      p.fillRect(note->box, options.highlight);
-  }
-
-  if (options.outlined) {
-    const auto [part, event] = *options.outlined;
-    if (const EngravedNote* note = e.FindNote(part, event); note && note->box.intersects(area)) {
-      p.setPen(QPen(options.outline, pen * 1.5));
-      p.setBrush(Qt::NoBrush);
-      p.drawRoundedRect(note->box.adjusted(-pen, -pen, pen, pen), 2 * pen, 2 * pen);
-    }
-  }
-
-  const QFont digitFont = PrintFont(u);
-  const QFontMetricsF digitMetrics(digitFont);
-  // The digits' advances, measured once; the font is set again only after a text of its own.
-  double advance[8];
-  for (int d = 0; d < 8; ++d) advance[d] = digitMetrics.horizontalAdvance(QChar(u'0' + d));
-  bool digitFontSet = false;
-  DigitRun digits(digitFont, p);
-  for (const Glyph& g : e.Glyphs(area)) {
-    const QRectF& b = g.box;
-    // The marks lie over the digits.
-    if (g.kind == GlyphKind::Mark) digits.Draw(p);
-    switch (g.kind) {
-      case GlyphKind::Digit: {
-        const int d = g.text.isEmpty() ? 0 : std::clamp(g.text[0].unicode() - u'0', 0, 7);
-        if (digits.Usable()) {
-          digits.Add(d, QPointF(b.center().x() - advance[d] / 2, b.bottom()));
-          break;
-        }
-        if (!digitFontSet) {
-          p.setFont(digitFont);
-          digitFontSet = true;
-        }
-        p.setPen(Qt::black);
-        p.drawText(QPointF(b.center().x() - advance[d] / 2, b.bottom()), g.text);
-        break;
-      }
-      case GlyphKind::Text: {
-        p.setFont(PrintFont(g.textSize));
-        digitFontSet = false;
-        p.setPen(Qt::black);
-        p.drawText(b, (g.centred ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignVCenter, g.text);
-        break;
-      }
-      case GlyphKind::Sharp: PaintSharp(p, b, pen * 0.8); break;
-      case GlyphKind::Flat: PaintFlat(p, b, pen * 1.1); break;
-      case GlyphKind::OctaveDotAbove:
-      case GlyphKind::OctaveDotBelow:
-      case GlyphKind::AugmentationDot:
-        p.setPen(Qt::NoPen);
-        p.setBrush(Qt::black);
-        p.drawEllipse(b);
-        break;
-      case GlyphKind::Dash:
-      case GlyphKind::Underline:
-      case GlyphKind::BarLine:
-        p.fillRect(b, Qt::black);
-        break;
-      case GlyphKind::DoubleBarLine:
-        p.fillRect(QRectF(b.left(), b.top(), pen, b.height()), Qt::black);
-        p.fillRect(QRectF(b.right() - pen, b.top(), pen, b.height()), Qt::black);
-        break;
-      case GlyphKind::FinalBarLine:
-        p.fillRect(QRectF(b.left(), b.top(), pen, b.height()), Qt::black);
-        p.fillRect(QRectF(b.right() - 2.5 * pen, b.top(), 2.5 * pen, b.height()), Qt::black);
-        break;
-      case GlyphKind::Mark:
-        if (!options.marks) break;
-        p.setPen(QPen(QColor(210, 30, 30), pen));
-        p.setBrush(Qt::NoBrush);
-        p.drawRoundedRect(b, 0.15 * u, 0.15 * u);
-        break;
-    }
-  }
-  digits.Draw(p);
+  PaintHighlights(p, e, area, options, pen);
+  GlyphPainter glyphs(p, u, pen, options.marks);
+  for (const Glyph& g : e.Glyphs(area)) glyphs.Paint(g);
+  glyphs.Finish();
   p.restore();
 }
 

@@ -73,6 +73,88 @@ void SizeTokens(std::vector<Token>& tokens, double beatMs, const Measures& m) {
   }
 }
 
+// A part's tokens one after another: bar lines where the score has them, a digit per event
+// and a dash per beat it is held on, each at its moment in beats from the part's start.
+class TokenRun {
+ public:
+  TokenRun(const WrittenScore& score, std::vector<Token>& tokens) : score_(score), tokens_(tokens) {}
+
+  // The bar lines that stand before event `eventsBefore`, as one token; false when none.
+  bool Bars(std::size_t eventsBefore) {
+    const std::size_t first = nextBar_;
+    while (nextBar_ < score_.barLines.size() && score_.barLines[nextBar_].eventsBefore == eventsBefore) ++nextBar_;
+    if (nextBar_ == first) return false;
+    Token t;
+    t.kind = TokenKind::Bar;
+    t.barKind = nextBar_ - first > 1 ? GlyphKind::DoubleBarLine : GlyphKind::BarLine;
+    t.event = static_cast<std::uint32_t>(first);
+    t.time = time_;
+    tokens_.push_back(t);
+    barLengths_.push_back(pos_);
+    pos_ = 0;
+    ++bar_;
+    return true;
+  }
+
+  void Event(std::size_t i) {
+    Token t;
+    t.event = static_cast<std::uint32_t>(i);
+    t.shape = ShapeOf(score_.events[i]);
+    t.time = time_;
+    t.posInBar = static_cast<float>(pos_);
+    if (t.shape.underlines > 0) {
+      const long key = bar_ * 4096 + static_cast<long>(std::floor(pos_ + kLayoutEps));
+      if (key != groupKey_) ++group_, groupKey_ = key;
+      t.beatGroup = group_;
+    }
+    tokens_.push_back(t);
+    // A dash stands where its beat starts: the beats the digit itself holds come first.
+    const int dashes = t.shape.dashes;
+    const double beats = t.shape.beats, own = beats - dashes;
+    for (int k = 1; k <= dashes; ++k) {
+      Token d;
+      d.kind = TokenKind::Dash;
+      d.event = static_cast<std::uint32_t>(i);
+      d.time = time_ + (own > kLayoutEps ? own + (k - 1) : beats * k / (dashes + 1));
+      if (k == dashes && t.shape.lengthWritten) {
+        d.shape.lengthWritten = true;
+        d.shape.beats = beats;
+      }
+      tokens_.push_back(d);
+    }
+    time_ += beats;
+    pos_ += beats;
+  }
+
+  // The closing bar line after the last of `n` events (a final one, drawn where the score has
+  // none); returns the beats per bar the part's bars show (TimeSignature).
+  int Finish(std::size_t n) {
+    const bool closed = Bars(n);
+    if (!closed || pos_ > kLayoutEps) barLengths_.push_back(pos_);
+    if (closed) {
+      tokens_.back().barKind = GlyphKind::FinalBarLine;
+    } else {
+      Token t;
+      t.kind = TokenKind::Bar;
+      t.barKind = GlyphKind::FinalBarLine;
+      t.event = Token::kNone;
+      t.time = time_;
+      tokens_.push_back(t);
+    }
+    return TimeSignature(barLengths_, bar_);
+  }
+
+ private:
+  const WrittenScore& score_;
+  std::vector<Token>& tokens_;
+  std::size_t nextBar_ = 0;
+  double time_ = 0, pos_ = 0;  // beats: from the part's start, from the bar's
+  long bar_ = 0;
+  std::vector<double> barLengths_;
+  std::uint32_t group_ = 0;  // the beat group of notes drawn with underlines together
+  long groupKey_ = -1;
+};
+
 }  // namespace
 
 RowLayout Tokenize(const WrittenScore& score, const Measures& m) {
@@ -84,70 +166,12 @@ RowLayout Tokenize(const WrittenScore& score, const Measures& m) {
   std::size_t dashes = 0;
   for (const WrittenEvent& e : score.events) dashes += static_cast<std::size_t>(std::min<std::int32_t>(e.addedBeats, kMostMarks));
   p.tokens.reserve(n + dashes + score.barLines.size() + 1);
-  std::size_t nextBar = 0;
-  double time = 0, pos = 0;
-  long bar = 0;
-  std::vector<double> barLengths;
-  std::uint32_t group = 0;
-  long groupKey = -1;
-  auto addBars = [&](std::size_t eventsBefore) {
-    const std::size_t first = nextBar;
-    while (nextBar < score.barLines.size() && score.barLines[nextBar].eventsBefore == eventsBefore) ++nextBar;
-    if (nextBar == first) return false;
-    Token t;
-    t.kind = TokenKind::Bar;
-    t.barKind = nextBar - first > 1 ? GlyphKind::DoubleBarLine : GlyphKind::BarLine;
-    t.event = static_cast<std::uint32_t>(first);
-    t.time = time;
-    p.tokens.push_back(t);
-    barLengths.push_back(pos);
-    pos = 0;
-    ++bar;
-    return true;
-  };
+  TokenRun run(score, p.tokens);
   for (std::size_t i = 0; i < n; ++i) {
-    if (i > 0) addBars(i);
-    Token t;
-    t.event = static_cast<std::uint32_t>(i);
-    t.shape = ShapeOf(score.events[i]);
-    t.time = time;
-    t.posInBar = static_cast<float>(pos);
-    if (t.shape.underlines > 0) {
-      const long key = bar * 4096 + static_cast<long>(std::floor(pos + kLayoutEps));
-      if (key != groupKey) ++group, groupKey = key;
-      t.beatGroup = group;
-    }
-    p.tokens.push_back(t);
-    // A dash stands where its beat starts: the beats the digit itself holds come first.
-    const int dashes = t.shape.dashes;
-    const double beats = t.shape.beats, own = beats - dashes;
-    for (int k = 1; k <= dashes; ++k) {
-      Token d;
-      d.kind = TokenKind::Dash;
-      d.event = static_cast<std::uint32_t>(i);
-      d.time = time + (own > kLayoutEps ? own + (k - 1) : beats * k / (dashes + 1));
-      if (k == dashes && t.shape.lengthWritten) {
-        d.shape.lengthWritten = true;
-        d.shape.beats = beats;
-      }
-      p.tokens.push_back(d);
-    }
-    time += beats;
-    pos += beats;
+    if (i > 0) run.Bars(i);
+    run.Event(i);
   }
-  const bool closed = addBars(n);
-  if (!closed || pos > kLayoutEps) barLengths.push_back(pos);
-  if (closed) {
-    p.tokens.back().barKind = GlyphKind::FinalBarLine;
-  } else {
-    Token t;
-    t.kind = TokenKind::Bar;
-    t.barKind = GlyphKind::FinalBarLine;
-    t.event = Token::kNone;
-    t.time = time;
-    p.tokens.push_back(t);
-  }
-  p.beatsPerBar = TimeSignature(barLengths, bar);
+  p.beatsPerBar = run.Finish(n);
   SizeTokens(p.tokens, beatMs, m);
   return p;
 }

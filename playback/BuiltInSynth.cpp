@@ -40,18 +40,6 @@ void RouteFluidLog() {
   });
 }
 
-class CaptureErrors {
- public:
-  CaptureErrors() { capturedError = &last_; }
-  ~CaptureErrors() { capturedError = nullptr; }
-  CaptureErrors(const CaptureErrors&) = delete;
-  CaptureErrors& operator=(const CaptureErrors&) = delete;
-  std::string Take() { return std::exchange(last_, {}); }
-
- private:
-  std::string last_;
-};
-
 // The sound server (PulseAudio, and PipeWire desktops answer as PulseAudio) plays through our
 // own PulseAudioSink, which can say how late the server plays; when no server answers,
 // FluidSynth's drivers are tried in this order, and the first that opens plays.
@@ -105,6 +93,41 @@ double BuiltInSynth::GainFor(const std::string& soundFontPath) {
   return !error && font.filename() == "TimGM6mb.sf2" ? kTimGM6mbGain : kGain;
 }
 
+namespace {
+
+fluid_settings_t* NewSettings(double gain) {
+  fluid_settings_t* settings = new_fluid_settings();
+  fluid_settings_setnum(settings, "synth.gain", gain);
+  fluid_settings_setnum(settings, "synth.sample-rate", BuiltInSynth::kSampleRate);
+  fluid_settings_setint(settings, "synth.dynamic-sample-loading", 1);
+  fluid_settings_setint(settings, "audio.jack.autoconnect", 1);
+  fluid_settings_setstr(settings, "audio.jack.id", "Tindral");
+  return settings;
+}
+
+// The first synthesizer of a process sets up FluidSynth's shared tables (its default
+// modulators among them); a second one made at the same moment can copy them half-built and
+// play too loud. One at a time.
+fluid_synth_t* NewSynth(fluid_settings_t* settings) {
+  static std::mutex creating;
+  const std::lock_guard lock(creating);
+  return new_fluid_synth(settings);
+}
+
+}  // namespace
+
+class BuiltInSynth::CaptureErrors {
+ public:
+  CaptureErrors() { capturedError = &last_; }
+  ~CaptureErrors() { capturedError = nullptr; }
+  CaptureErrors(const CaptureErrors&) = delete;
+  CaptureErrors& operator=(const CaptureErrors&) = delete;
+  std::string Take() { return std::exchange(last_, {}); }
+
+ private:
+  std::string last_;
+};
+
 BuiltInSynth::BuiltInSynth(const std::string& soundFontPath, Audio audio)
     : soundFontPath_(soundFontPath) {
   preloads_.fill(-1);
@@ -113,34 +136,20 @@ BuiltInSynth::BuiltInSynth(const std::string& soundFontPath, Audio audio)
   }
   RouteFluidLog();
   CaptureErrors capture;
-  settings_ = new_fluid_settings();
-  fluid_settings_setnum(settings_, "synth.gain", GainFor(soundFontPath_));
-  fluid_settings_setnum(settings_, "synth.sample-rate", kSampleRate);
-  fluid_settings_setint(settings_, "synth.dynamic-sample-loading", 1);
-  fluid_settings_setint(settings_, "audio.jack.autoconnect", 1);
-  fluid_settings_setstr(settings_, "audio.jack.id", "Tindral");
-  {
-    // The first synthesizer of a process sets up FluidSynth's shared tables (its default
-    // modulators among them); a second one made at the same moment can copy them half-built
-    // and play too loud. One at a time.
-    static std::mutex creating;
-    const std::lock_guard lock(creating);
-    synth_ = new_fluid_synth(settings_);
-  }
-  if (synth_ == nullptr) {
-    std::string why = capture.Take();
-    delete_fluid_settings(settings_);
-    throw OutputError("FluidSynth could not start: " + why);
-  }
-
+  settings_ = NewSettings(GainFor(soundFontPath_));
+  synth_ = NewSynth(settings_);
+  if (synth_ == nullptr) Abandon("FluidSynth could not start: " + capture.Take());
   // The audio output first: when there is none, the SoundFont need not be read at all.
+  OpenAudio(audio, capture);
+  if (fluid_synth_sfload(synth_, soundFontPath_.c_str(), 1) == FLUID_FAILED) {
+    Abandon("cannot load the SoundFont " + soundFontPath_ + ": " + capture.Take());
+  }
+}
+
+void BuiltInSynth::OpenAudio(Audio audio, CaptureErrors& capture) {
   if (audio == Audio::kSoundServer) {
     const std::string why = OpenPulseAudio(true);
-    if (pulse_ == nullptr) {
-      delete_fluid_synth(synth_);
-      delete_fluid_settings(settings_);
-      throw OutputError("no audio output (" + why + ")");
-    }
+    if (pulse_ == nullptr) Abandon("no audio output (" + why + ")");
   }
   if (audio == Audio::kDevice) {
     std::string reasons = OpenPulseAudio(false);
@@ -155,21 +164,16 @@ BuiltInSynth::BuiltInSynth(const std::string& soundFontPath, Audio audio)
       }
       reasons += std::string(reasons.empty() ? "" : "; ") + name + ": " + capture.Take();
     }
-    if (driver_ == nullptr && pulse_ == nullptr) {
-      delete_fluid_synth(synth_);
-      delete_fluid_settings(settings_);
-      throw OutputError("no audio output (" + reasons + ")");
-    }
+    if (driver_ == nullptr && pulse_ == nullptr) Abandon("no audio output (" + reasons + ")");
   }
+}
 
-  if (fluid_synth_sfload(synth_, soundFontPath_.c_str(), 1) == FLUID_FAILED) {
-    std::string why = "cannot load the SoundFont " + soundFontPath_ + ": " + capture.Take();
-    pulse_.reset();
-    if (driver_ != nullptr) delete_fluid_audio_driver(driver_);
-    delete_fluid_synth(synth_);
-    delete_fluid_settings(settings_);
-    throw OutputError(why);
-  }
+void BuiltInSynth::Abandon(const std::string& why) {
+  pulse_.reset();
+  if (driver_ != nullptr) delete_fluid_audio_driver(driver_);
+  if (synth_ != nullptr) delete_fluid_synth(synth_);
+  delete_fluid_settings(settings_);
+  throw OutputError(why);
 }
 
 BuiltInSynth::~BuiltInSynth() {

@@ -124,6 +124,11 @@ class BuiltInSynth : public MidiOutput {
   // (left) and out[1] (right) and runs the master stage on them.
   static int PlayBlock(void* self, int len, int nfx, float* fx[], int nout, float* out[]);
 
+  class CaptureErrors;  // FluidSynth's messages on the thread that opens it
+  // The audio output that `audio` asks for; Abandon when there is none.
+  void OpenAudio(Audio audio, CaptureErrors& capture);
+  // Frees what the constructor made so far and throws OutputError(why).
+  [[noreturn]] void Abandon(const std::string& why);
   // Opens the sound server's stream, or returns why not.
   std::string OpenPulseAudio(bool waitForServer);
   void RunPreloads();  // the preloading thread

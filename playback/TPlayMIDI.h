@@ -27,7 +27,10 @@ class TPlayMIDI {
   TPlayMIDI(const TPlayMIDI&) = delete;
   TPlayMIDI& operator=(const TPlayMIDI&) = delete;
 
-  std::uint8_t player = 0;  // row index 0-15 = MIDI channel; set before Start
+  // The row this player plays, 0-15, and so its MIDI channel; set before Start, never changed.
+  // The track player's field has always been called `player`: it holds a row index, not a
+  // player (the session's `playing.player->player = row` reads "the player's row").
+  std::uint8_t player = 0;
 
   // Starts the thread; the first event begins at `startMoment` (rows of one Play share it).
   // With `fromMs`, the score plays from that moment of it on: the events that end by then are

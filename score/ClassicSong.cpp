@@ -73,7 +73,6 @@ Song ClassicSong(const WrittenScore& score, std::string_view bytes) {
     const WrittenEvent& written = score.events[i];
     SongEvent ev;
     ev.span = {written.begin, written.end};
-    ev.start = position;
     ev.length = msPerWhole > 0 && note.dur > 0 ? Fraction(note.dur, msPerWhole) : Fraction{};
     ev.bar = static_cast<std::uint32_t>(part.bars.size());
     ev.dots = static_cast<std::uint8_t>(std::clamp<std::int32_t>(written.dots, 0, 255));

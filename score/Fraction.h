@@ -29,6 +29,7 @@ struct Fraction {
     return a.num == b.num && a.den == b.den;
   }
   friend constexpr bool operator<(const Fraction& a, const Fraction& b) {
+    if (a.den == b.den) return a.num < b.num;
     return static_cast<__int128>(a.num) * b.den < static_cast<__int128>(b.num) * a.den;
   }
   friend constexpr bool operator>(const Fraction& a, const Fraction& b) { return b < a; }
@@ -36,19 +37,21 @@ struct Fraction {
   friend constexpr bool operator>=(const Fraction& a, const Fraction& b) { return !(a < b); }
 
   friend constexpr Fraction operator+(const Fraction& a, const Fraction& b) {
-    if (a.den == b.den) return Reduce(static_cast<__int128>(a.num) + b.num, a.den);
-    // Both powers of two (the common case): no division at all.
+    // Both denominators powers of two (the common case) and a sum that fits 64 bits: no
+    // division at all, small enough to be inlined where lengths are summed.
     if (((a.den & (a.den - 1)) | (b.den & (b.den - 1))) == 0) {
-      if (a.den > b.den) {
-        const int shift = std::countr_zero(static_cast<std::uint64_t>(a.den / b.den));
-        return Reduce(static_cast<__int128>(a.num) + (static_cast<__int128>(b.num) << shift), a.den);
+      const bool aFiner = a.den >= b.den;
+      const Fraction& fine = aFiner ? a : b;
+      const Fraction& coarse = aFiner ? b : a;
+      const int shift = std::countr_zero(static_cast<std::uint64_t>(fine.den)) -
+                        std::countr_zero(static_cast<std::uint64_t>(coarse.den));
+      std::int64_t scaled = 0, sum = 0;
+      if (!__builtin_mul_overflow(coarse.num, std::int64_t{1} << shift, &scaled) &&
+          !__builtin_add_overflow(fine.num, scaled, &sum) && sum != INT64_MIN) {
+        return ReducePowerOfTwo(sum, fine.den);
       }
-      const int shift = std::countr_zero(static_cast<std::uint64_t>(b.den / a.den));
-      return Reduce((static_cast<__int128>(a.num) << shift) + b.num, b.den);
     }
-    const std::int64_t g = std::gcd(a.den, b.den);
-    const __int128 n = static_cast<__int128>(a.num) * (b.den / g) + static_cast<__int128>(b.num) * (a.den / g);
-    return Reduce(n, static_cast<__int128>(a.den / g) * b.den);
+    return Sum(a, b);
   }
   friend constexpr Fraction operator-(const Fraction& a) {
     Fraction r;
@@ -82,21 +85,40 @@ struct Fraction {
   }
 
  private:
-  // The same for values that fit 64 bits (n not INT64_MIN), the usual case.
-  static constexpr Fraction Reduce64(std::int64_t n, std::int64_t d) {
+  // n / d for d a power of two: common factors of two shifted out.
+  static constexpr Fraction ReducePowerOfTwo(std::int64_t n, std::int64_t d) {
     Fraction r;
     if (n == 0) return r;
-    if ((d & (d - 1)) == 0) {
-      const int shift = std::min(std::countr_zero(static_cast<std::uint64_t>(n)),
-                                 std::countr_zero(static_cast<std::uint64_t>(d)));
-      r.num = n >> shift;
-      r.den = d >> shift;
-      return r;
-    }
+    const int shift = std::min(std::countr_zero(static_cast<std::uint64_t>(n)),
+                               std::countr_zero(static_cast<std::uint64_t>(d)));
+    r.num = n >> shift;
+    r.den = d >> shift;
+    return r;
+  }
+  // The same for values that fit 64 bits (n not INT64_MIN), the usual case.
+  static constexpr Fraction Reduce64(std::int64_t n, std::int64_t d) {
+    if ((d & (d - 1)) == 0) return ReducePowerOfTwo(n, d);
+    Fraction r;
+    if (n == 0) return r;
     const std::int64_t g = std::gcd(n, d);
     r.num = n / g;
     r.den = d / g;
     return r;
+  }
+  // a + b in every other case: in 128 bits, rounded to the grid when it does not fit 64.
+  __attribute__((noinline)) static constexpr Fraction Sum(const Fraction& a, const Fraction& b) {
+    if (a.den == b.den) return Reduce(static_cast<__int128>(a.num) + b.num, a.den);
+    if (((a.den & (a.den - 1)) | (b.den & (b.den - 1))) == 0) {
+      if (a.den > b.den) {
+        const int shift = std::countr_zero(static_cast<std::uint64_t>(a.den / b.den));
+        return Reduce(static_cast<__int128>(a.num) + (static_cast<__int128>(b.num) << shift), a.den);
+      }
+      const int shift = std::countr_zero(static_cast<std::uint64_t>(b.den / a.den));
+      return Reduce((static_cast<__int128>(a.num) << shift) + b.num, b.den);
+    }
+    const std::int64_t g = std::gcd(a.den, b.den);
+    const __int128 n = static_cast<__int128>(a.num) * (b.den / g) + static_cast<__int128>(b.num) * (a.den / g);
+    return Reduce(n, static_cast<__int128>(a.den / g) * b.den);
   }
   static constexpr __int128 Abs(__int128 v) { return v < 0 ? -v : v; }
   static constexpr __int128 Gcd(__int128 a, __int128 b) {

@@ -31,7 +31,13 @@ constexpr int kMaxChordKeys = 32;
 constexpr int kMaxRepeatTimes = 1000;
 constexpr int kMaxTupletNesting = 8;
 
-bool IsBlank(unsigned char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v'; }
+// The blanks between tokens, looked up a byte at a time in the loops that find the tokens.
+constexpr std::array<bool, 256> kBlanks = [] {
+  std::array<bool, 256> blank{};
+  for (const unsigned char c : {' ', '\t', '\r', '\f', '\v'}) blank[c] = true;
+  return blank;
+}();
+bool IsBlank(unsigned char c) { return kBlanks[c]; }
 bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
 bool IsLetter(unsigned char c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }
 
@@ -48,6 +54,14 @@ int SmallNumber(std::string_view s) {
     v = v * 10 + (c - '0');
   }
   return v;
+}
+
+// tok.find(c) for the short tokens of music, without a call.
+std::size_t Find(std::string_view tok, char c) {
+  for (std::size_t k = 0; k < tok.size(); ++k) {
+    if (tok[k] == c) return k;
+  }
+  return std::string_view::npos;
 }
 
 bool IsPowerOfTwo(int v) { return v > 0 && (v & (v - 1)) == 0; }
@@ -81,7 +95,9 @@ struct State {
   double bpm = 84;
   Span tempoSpan;
 
-  Fraction BarLength() const { return Fraction(beats, unit); }
+  Fraction barLength{1};  // beats / unit, made when they change
+
+  const Fraction& BarLength() const { return barLength; }
 };
 
 // One digit of a note token or grace group, with the marks that belong to it.
@@ -106,6 +122,124 @@ struct NoteToken {
   bool slurOpen = false;  // ( at its end: a slur starts on it
   bool slurClose = false;  // ) at its end
   bool tooMany = false;
+};
+
+// Reads the characters of a note token (or, with `grace`, a grace group: each digit its own
+// grace note unless & joins it, length letters before the digit they give a length) into a
+// NoteToken, in one pass.
+class NoteParser {
+ public:
+  NoteParser(std::string_view tok, bool grace, bool octavesBefore, NoteToken& out)
+      : tok_(tok), grace_(grace), octavesBefore_(octavesBefore), out_(out) {}
+
+  // False when the token is not one.
+  bool Parse() {
+    for (std::size_t k = 0; k < tok_.size(); ++k) {
+      if (!Char(k)) return false;
+    }
+    if (count_ == 0) return false;
+    // Marks after the last digit belong to it.
+    if (octave_) AddOctave(out_.digits[count_ - 1], octave_);
+    if (accidental_) AddAccidental(out_.digits[count_ - 1], accidental_);
+    out_.count = count_;
+    return true;
+  }
+
+ private:
+  static std::int16_t Bounded(int v) { return static_cast<std::int16_t>(std::clamp(v, -1000, 1000)); }
+  static void AddOctave(Digit& d, int v) { d.octave = Bounded(d.octave + v); }
+  static void AddAccidental(Digit& d, int v) { d.accidental = Bounded(d.accidental + v); }
+
+  bool Char(std::size_t k) {
+    const char ch = tok_[k];
+    switch (ch) {
+      case '0': case '1': case '2': case '3': case '4': case '5': case '6': case '7':
+      case '8': case '9': case 'x': return DigitChar(ch);
+      case '#': case 'b': Accidental(k, ch == '#' ? 1 : -1); return true;
+      case '\'': case ',': Octave(k, ch == '\'' ? 1 : -1); return true;
+      case 'q': case 's': case 'd': case 'h': case 'c': Length(ch); return true;
+      case '\\': out_.halvings += out_.halvings < 1000; return true;
+      case '.': out_.dots += out_.dots < 1000; return true;
+      case '/': out_.tremolo += out_.tremolo < 1000; return true;
+      case '&':
+        if (grace_) join_ = true;
+        return grace_;
+      case '~': return Closing(k, out_.tie);
+      case '(': return Closing(k, out_.slurOpen);
+      case ')': return Closing(k, out_.slurClose);
+      default: return false;
+    }
+  }
+
+  bool DigitChar(char ch) {
+    if (count_ > 0 && !grace_ &&
+        (ch == '0' || ch == 'x' || out_.digits[0].symbol == '0' || out_.digits[0].symbol == 'x')) {
+      return false;  // a rest or a beat is never part of a chord
+    }
+    if (count_ == kMaxChordKeys) {
+      out_.tooMany = true;
+      return true;
+    }
+    Digit& d = out_.digits[count_++];
+    d.symbol = ch;
+    d.octave = Bounded(octave_);
+    d.accidental = Bounded(accidental_);
+    d.lengthMark = static_cast<std::int16_t>(length_);
+    d.joined = join_;
+    octave_ = accidental_ = length_ = 0;
+    join_ = false;
+    return true;
+  }
+
+  // After the last digit (nothing but marks follow) it belongs to that digit.
+  void Accidental(std::size_t k, int v) {
+    if (count_ > 0 && !DigitFollows(k + 1)) {
+      AddAccidental(out_.digits[count_ - 1], v);
+    } else {
+      accidental_ = std::clamp(accidental_ + v, -1000, 1000);
+    }
+  }
+
+  void Octave(std::size_t k, int v) {
+    const bool before = count_ == 0 || (octavesBefore_ && DigitFollows(k + 1));
+    if (before) {
+      octave_ = std::clamp(octave_ + v, -1000, 1000);
+    } else {
+      AddOctave(out_.digits[count_ - 1], v);
+    }
+  }
+
+  void Length(char ch) {
+    const int mark = ch == 'q' ? 8 : ch == 's' ? 16 : ch == 'd' ? 32 : ch == 'h' ? 64 : 4;
+    if (grace_) {
+      length_ = mark;
+    } else {
+      out_.lengthMark = mark;
+    }
+  }
+
+  // ~ ( ) end a note token; they are no part of a grace group.
+  bool Closing(std::size_t k, bool& flag) {
+    if (grace_ || k + 1 != tok_.size()) return false;
+    flag = true;
+    return true;
+  }
+
+  bool DigitFollows(std::size_t from) const {
+    for (std::size_t k = from; k < tok_.size(); ++k) {
+      const char ch = tok_[k];
+      if (IsDigit(static_cast<unsigned char>(ch)) || ch == 'x') return true;
+    }
+    return false;
+  }
+
+  const std::string_view tok_;
+  const bool grace_, octavesBefore_;
+  NoteToken& out_;
+  int count_ = 0;
+  // Marks read since the last digit, for the next one.
+  int octave_ = 0, accidental_ = 0, length_ = 0;
+  bool join_ = false;
 };
 
 class JlyReader {
@@ -231,8 +365,8 @@ class JlyReader {
         continue;
       }
       while (p < end && !IsBlank(static_cast<unsigned char>(t_[p]))) ++p;
-      const std::string_view token = t_.substr(s, p - s);
-      if (token == "LP:" || token == "LPH:" || token == "Harm:") {
+      const std::string_view token(t_.data() + s, p - s);
+      if ((c == 'L' || c == 'H') && (token == "LP:" || token == "LPH:" || token == "Harm:")) {
         const std::string_view close = token == "LP:" ? ":LP" : token == "LPH:" ? ":LPH" : ":Harm";
         const std::size_t found = t_.find(close, p);
         const std::size_t blockEnd = found == std::string_view::npos ? n_ : found + close.size();
@@ -243,7 +377,7 @@ class JlyReader {
         }
         return blockEnd;
       }
-      if (token == "\\bar") {
+      if (c == '\\' && token == "\\bar") {
         // The style is the next token, a quoted string.
         std::size_t a = p;
         while (a < end && IsBlank(static_cast<unsigned char>(t_[a]))) ++a;
@@ -287,7 +421,7 @@ class JlyReader {
       Command(tok, span);
       return;
     }
-    if (IsDigit(c) && NumberToken(tok, span)) return;
+    if (IsDigit(c) && tok.size() > 1 && NumberToken(tok, span)) return;  // 1=C 4=96 3/4 3[
     if (IsNoteStart(c) && NoteTokenAt(tok, span)) return;
     if (c == 'R') {
       if (RepeatToken(tok, span)) return;
@@ -313,107 +447,10 @@ class JlyReader {
            c == 's' || c == 'd' || c == 'h' || c == 'c';
   }
 
-  // Parses the characters of a note token (or, with `grace`, a grace group: each digit its own
-  // grace note unless & joins it, length letters before the digit they give a length). Returns
-  // false when the token is not one.
+  // Parses the characters of a note token (or, with `grace`, a grace group); false when the
+  // token is not one.
   bool ParseNote(std::string_view tok, bool grace, NoteToken& out) const {
-    int pendingOctave = 0, pendingAccidental = 0, pendingLength = 0;
-    bool pendingJoin = false;
-    int count = 0;
-    bool anyDigit = false;
-    for (std::size_t k = 0; k < tok.size(); ++k) {
-      const char ch = tok[k];
-      switch (ch) {
-        case '0': case '1': case '2': case '3': case '4': case '5': case '6': case '7':
-        case '8': case '9': case 'x': {
-          if (count > 0 && !grace && (ch == '0' || ch == 'x' || out.digits[0].symbol == '0' ||
-                                      out.digits[0].symbol == 'x')) {
-            return false;  // a rest or a beat is never part of a chord
-          }
-          if (count == kMaxChordKeys) {
-            out.tooMany = true;
-            break;
-          }
-          Digit& d = out.digits[count++];
-          d.symbol = ch;
-          d.octave = static_cast<std::int16_t>(std::clamp(pendingOctave, -1000, 1000));
-          d.accidental = static_cast<std::int16_t>(std::clamp(pendingAccidental, -1000, 1000));
-          d.lengthMark = static_cast<std::int16_t>(pendingLength);
-          d.joined = pendingJoin;
-          pendingOctave = pendingAccidental = pendingLength = 0;
-          pendingJoin = false;
-          anyDigit = true;
-          break;
-        }
-        case '#': case 'b': {
-          const int v = ch == '#' ? 1 : -1;
-          // After the last digit (nothing but marks follow) it belongs to that digit.
-          if (count > 0 && !DigitFollows(tok, k + 1)) {
-            out.digits[count - 1].accidental = static_cast<std::int16_t>(std::clamp(out.digits[count - 1].accidental + v, -1000, 1000));
-          } else {
-            pendingAccidental = std::clamp(pendingAccidental + v, -1000, 1000);
-          }
-          break;
-        }
-        case '\'': case ',': {
-          const int v = ch == '\'' ? 1 : -1;
-          const bool before = count == 0 || (octavesBefore_ && DigitFollows(tok, k + 1));
-          if (before) {
-            pendingOctave = std::clamp(pendingOctave + v, -1000, 1000);
-          } else {
-            out.digits[count - 1].octave = static_cast<std::int16_t>(std::clamp(out.digits[count - 1].octave + v, -1000, 1000));
-          }
-          break;
-        }
-        case 'q': case 's': case 'd': case 'h': case 'c': {
-          const int mark = ch == 'q' ? 8 : ch == 's' ? 16 : ch == 'd' ? 32 : ch == 'h' ? 64 : 4;
-          if (grace) {
-            pendingLength = mark;
-          } else {
-            out.lengthMark = mark;
-          }
-          break;
-        }
-        case '\\': out.halvings += out.halvings < 1000; break;
-        case '.': out.dots += out.dots < 1000; break;
-        case '/': out.tremolo += out.tremolo < 1000; break;
-        case '&':
-          if (!grace) return false;
-          pendingJoin = true;
-          break;
-        case '~':
-          if (grace || k + 1 != tok.size()) return false;
-          out.tie = true;
-          break;
-        case '(':
-          if (grace || k + 1 != tok.size()) return false;
-          out.slurOpen = true;
-          break;
-        case ')':
-          if (grace || k + 1 != tok.size()) return false;
-          out.slurClose = true;
-          break;
-        default: return false;
-      }
-    }
-    if (!anyDigit) return false;
-    if (pendingOctave && count > 0) {
-      out.digits[count - 1].octave = static_cast<std::int16_t>(std::clamp(out.digits[count - 1].octave + pendingOctave, -1000, 1000));
-    }
-    if (pendingAccidental && count > 0) {
-      out.digits[count - 1].accidental =
-          static_cast<std::int16_t>(std::clamp(out.digits[count - 1].accidental + pendingAccidental, -1000, 1000));
-    }
-    out.count = count;
-    return true;
-  }
-
-  static bool DigitFollows(std::string_view tok, std::size_t from) {
-    for (std::size_t k = from; k < tok.size(); ++k) {
-      const char ch = tok[k];
-      if (IsDigit(static_cast<unsigned char>(ch)) || ch == 'x') return true;
-    }
-    return false;
+    return NoteParser(tok, grace, octavesBefore_, out).Parse();
   }
 
   SongPitch MakePitch(const Digit& d) {
@@ -450,15 +487,15 @@ class JlyReader {
         mark = stickyMark_;
       }
     }
+    // Made where it stays, field by field (a copy of a whole event made so costs more than the
+    // rest of the token).
+    SongEvent& ev = part.events.emplace_back();
+    ev.span = span;
     // (2^(dots+1) - 1) / (mark * 2^(dots+halvings)): powers of two, no division.
     const int dots = std::min(nt.dots, 8), halvings = std::min(nt.halvings, 16);
-    Fraction length;
-    length.num = (std::int64_t{2} << dots) - 1;
-    length.den = std::int64_t{mark ? mark : 4} << (dots + halvings);
-    if (!(tupletFactor_.num == 1 && tupletFactor_.den == 1)) length = length * tupletFactor_;
-    SongEvent ev;
-    ev.span = span;
-    ev.length = length;
+    ev.length.num = (std::int64_t{2} << dots) - 1;
+    ev.length.den = std::int64_t{mark ? mark : 4} << (dots + halvings);
+    if (!(tupletFactor_.num == 1 && tupletFactor_.den == 1)) ev.length = ev.length * tupletFactor_;
     ev.dots = static_cast<std::uint8_t>(std::min(nt.dots, 255));
     ev.tremolo = static_cast<std::uint8_t>(std::min(nt.tremolo, 8));
     const char first = nt.digits[0].symbol;
@@ -479,16 +516,24 @@ class JlyReader {
             "音高超出 MIDI 范围（0-127），按最近的音播放");
       }
     }
-    AddEvent(ev);
+    EventAdded();
     if (nt.slurOpen) SlurOpen({span.end - 1, span.end});
     if (nt.slurClose) SlurClose({span.end - 1, span.end});
     if (nt.tie) Tie({span.end - 1, span.end});
     return true;
   }
 
-  void AddEvent(SongEvent ev) {
-    SongPart& part = Part();
-    const auto index = static_cast<std::uint32_t>(part.events.size());
+  void AddEvent(const SongEvent& ev) {
+    Part().events.push_back(ev);
+    EventAdded();
+  }
+
+  // The part's last event has just been added: it takes the graces, marks, arpeggio and slur
+  // that wait for it, and fills its bar.
+  void EventAdded() {
+    SongPart& part = *part_;
+    const auto index = static_cast<std::uint32_t>(part.events.size() - 1);
+    SongEvent& ev = part.events.back();
     if (pendingArpeggio_) {
       ev.flags |= kArpeggio;
       pendingArpeggio_ = false;
@@ -499,7 +544,6 @@ class JlyReader {
     const Fraction before = barFilled_;
     barFilled_ += ev.length;
     if (ev.kind == SongEventKind::BarsRest) barHoldsRest_ = true;
-    part.events.push_back(ev);
     CheckCrossing(index, before);
     lastEvent_ = index;
     for (SongGrace& g : pendingGraces_) {
@@ -514,9 +558,13 @@ class JlyReader {
     pendingMarks_.clear();
   }
 
+  // Whether an event that ends the bar's events may cross its bar line: the first to do so is
+  // the one that begins before the line.
+  bool MayCross() const { return crossing_ == kNoEvent && !barHoldsRest_ && barFilled_ > barMetre_; }
+
   // `start`: where the event begins in its bar.
   void CheckCrossing(std::uint32_t index, const Fraction& start) {
-    if (crossing_ == kNoEvent && start < barMetre_ && barFilled_ > barMetre_ && !barHoldsRest_) {
+    if (MayCross() && start < barMetre_) {
       crossing_ = index;
       Part().events[index].flags |= kCrossesBar;
     }
@@ -528,7 +576,9 @@ class JlyReader {
       Unknown(span);
       return;
     }
-    Fraction add = (cur_.tempoBeat.den == 8 && cur_.tempoBeat.num == 3 ? Fraction(3, 8) : Fraction(1, 4)) * tupletFactor_;
+    static constexpr Fraction kCrotchet{1, 4}, kDottedCrotchet{3, 8};
+    Fraction add = cur_.tempoBeat.den == 8 && cur_.tempoBeat.num == 3 ? kDottedCrotchet : kCrotchet;
+    if (!(tupletFactor_.num == 1 && tupletFactor_.den == 1)) add = add * tupletFactor_;
     if (part.events[lastEvent_].bar != part.bars.size()) {
       // After a bar line: the note goes on in this bar, tied from the one before.
       SongEvent ev = part.events[lastEvent_];
@@ -541,11 +591,12 @@ class JlyReader {
       AddEvent(ev);
       return;
     }
-    const Fraction before = barFilled_ - part.events[lastEvent_].length;
-    part.events[lastEvent_].length += add;
-    part.events[lastEvent_].span.end = std::max(part.events[lastEvent_].span.end, span.end);
+    SongEvent& last = part.events[lastEvent_];
+    const Fraction filled = barFilled_, length = last.length;
+    last.length += add;
+    last.span.end = std::max(last.span.end, span.end);
     barFilled_ += add;
-    CheckCrossing(lastEvent_, before);
+    if (MayCross()) CheckCrossing(lastEvent_, filled - length);
   }
 
   void Tie(Span span) {
@@ -582,7 +633,7 @@ class JlyReader {
 
   // 1=C, 6=F#, 4=96, 4.=60, 3/4, 6/8,4 ...
   bool NumberToken(std::string_view tok, Span span) {
-    const std::size_t eq = tok.find('=');
+    const std::size_t eq = Find(tok, '=');
     if (eq != std::string_view::npos) {
       const std::string_view left = tok.substr(0, eq), right = tok.substr(eq + 1);
       if (right.empty()) return false;
@@ -592,7 +643,7 @@ class JlyReader {
       }
       return TempoToken(left, right, span);
     }
-    const std::size_t slash = tok.find('/');
+    const std::size_t slash = Find(tok, '/');
     if (slash != std::string_view::npos && slash > 0 && slash + 1 < tok.size() &&
         IsDigit(static_cast<unsigned char>(tok[slash + 1]))) {
       return TimeToken(tok, slash, span);
@@ -695,6 +746,7 @@ class JlyReader {
     }
     cur_.beats = beats;
     cur_.unit = unit;
+    cur_.barLength = Fraction(beats, unit);
     cur_.pickup = pickup;
     cur_.timeSpan = span;
     Change(SongChangeKind::Time, span);
@@ -924,6 +976,8 @@ class JlyReader {
     AddMark({begin, end}, above ? SongMarkKind::TextAbove : SongMarkKind::TextBelow, 0, {tb, std::max(tb, te)});
   }
 
+  // A word token: a jump or a mark of the structure, a switch of the reader, a mark, a layout
+  // word or an instrument; false when it is none of them.
   bool Word(std::string_view w, Span span) {
     using K = SongStructureKind;
     if (w == "Segno") return Structure(K::Segno, span, 0, false), true;
@@ -931,36 +985,7 @@ class JlyReader {
     if (w == "DS") return Structure(K::DalSegno, span, 0, false), true;
     if (w == "DC") return Structure(K::DaCapo, span, 0, false), true;
     if (w == "Fine") return Structure(K::Fine, span, 0, false), true;
-    if (w == "NextPart") {
-      NextPart(false);
-      return true;
-    }
-    if (w == "NextScore") {
-      NextPart(true);
-      return true;
-    }
-    if (w == "KeepLength") {
-      keepLength_ = true;
-      stickyMark_ = 4;
-      return true;
-    }
-    if (w == "OctavesBefore" || w == "OctavesAfter") {
-      octavesBefore_ = w == "OctavesBefore";
-      return true;
-    }
-    if (w == "angka" || w == "Angka") {
-      angka_ = true;
-      return true;
-    }
-    if (w == "arp" || w == "arpUp" || w == "arpDown") {
-      pendingArpeggio_ = true;
-      AddMark(span, SongMarkKind::Arpeggio, w == "arp" ? 0 : w == "arpUp" ? 1 : 2, {});
-      return true;
-    }
-    if (StartsWith(w, "letter") && w.size() > 6) {
-      AddMark(span, SongMarkKind::Rehearsal, 0, {span.begin + 6, span.end});
-      return true;
-    }
+    if (SwitchWord(w) || MarkWord(w, span)) return true;
     static constexpr std::array<std::string_view, 15> kLayout{
         "OnePage", "NoBarNums", "NoIndent", "RaggedLast", "SeparateTimesig", "WithStaff", "PartMidi",
         "RepeatAccidentals", "NormalAccidentals", "ChordsRoman", "[(", ")]", "NoTimesig",
@@ -981,6 +1006,42 @@ class JlyReader {
       SongPart& part = Part();
       part.instrument.assign(w.substr(11));
       part.instrumentSpan = span;
+      return true;
+    }
+    return false;
+  }
+
+  // Words that change how what follows is read: parts, scores, lengths, octave marks.
+  bool SwitchWord(std::string_view w) {
+    if (w == "NextPart" || w == "NextScore") {
+      NextPart(w == "NextScore");
+      return true;
+    }
+    if (w == "KeepLength") {
+      keepLength_ = true;
+      stickyMark_ = 4;
+      return true;
+    }
+    if (w == "OctavesBefore" || w == "OctavesAfter") {
+      octavesBefore_ = w == "OctavesBefore";
+      return true;
+    }
+    if (w == "angka" || w == "Angka") {
+      angka_ = true;
+      return true;
+    }
+    return false;
+  }
+
+  // Arpeggios and rehearsal letters.
+  bool MarkWord(std::string_view w, Span span) {
+    if (w == "arp" || w == "arpUp" || w == "arpDown") {
+      pendingArpeggio_ = true;
+      AddMark(span, SongMarkKind::Arpeggio, w == "arp" ? 0 : w == "arpUp" ? 1 : 2, {});
+      return true;
+    }
+    if (StartsWith(w, "letter") && w.size() > 6) {
+      AddMark(span, SongMarkKind::Rehearsal, 0, {span.begin + 6, span.end});
       return true;
     }
     return false;
@@ -1009,7 +1070,8 @@ class JlyReader {
     const auto endEvent = static_cast<std::uint32_t>(part.events.size());
     if (endEvent == barFirst_ && barFilled_.IsZero()) return;  // | | or a brace after a bar line
     FlushShort();
-    SongBar bar;
+    if (!barHoldsRest_) CheckBarLength(line, checkShort);
+    SongBar& bar = part.bars.emplace_back();  // in place, as the events
     bar.line = line;
     bar.start = barStart_;
     bar.filled = barFilled_;
@@ -1017,27 +1079,6 @@ class JlyReader {
     bar.firstEvent = barFirst_;
     bar.endEvent = endEvent;
     bar.pickup = barPickup_;
-    if (!barHoldsRest_) {
-      if (barFilled_ > barMetre_) {
-        if (crossing_ != kNoEvent) {
-          const Span s = part.events[crossing_].span;
-          Add(SongFindingKind::NoteCrossesBar, s, "this note runs past the bar line (the bar holds " + Beats(barMetre_) + ")",
-              "这个音越过了小节线（本小节应为 " + Beats(barMetre_) + "）");
-        } else {
-          Add(SongFindingKind::BarTooLong, line.end > line.begin ? line : Span{part.events[barFirst_].span.begin, part.events[barFirst_].span.end},
-              "a bar longer than its metre: " + Beats(barFilled_) + " where " + Beats(barMetre_) + " fit",
-              "小节太长：有 " + Beats(barFilled_) + "，应为 " + Beats(barMetre_));
-        }
-      } else if (checkShort && barFilled_ < barMetre_) {
-        // Held back until another bar follows: the last bar may be short.
-        pendingShort_ = true;
-        AddShort(SongFindingKind::BarTooShort, line,
-            std::string(barPickup_ ? "a pickup bar" : "a bar") + " shorter than " +
-                (barPickup_ ? "the time token says: " : "its metre: ") + Beats(barFilled_) + " where " + Beats(barMetre_) + " fit",
-            std::string(barPickup_ ? "弱起小节" : "小节") + "太短：只有 " + Beats(barFilled_) + "，应为 " + Beats(barMetre_));
-      }
-    }
-    part.bars.push_back(bar);
     barStart_ += barFilled_;
     barFilled_ = Fraction{};
     barFirst_ = endEvent;
@@ -1045,6 +1086,29 @@ class JlyReader {
     barPickup_ = false;
     crossing_ = kNoEvent;
     barHoldsRest_ = false;
+  }
+
+  // A bar longer than its metre, or a note that runs past its line; a shorter one is held
+  // back until another bar follows (the last bar may be short).
+  void CheckBarLength(Span line, bool checkShort) {
+    const SongPart& part = *part_;
+    if (barFilled_ > barMetre_) {
+      if (crossing_ != kNoEvent) {
+        const Span s = part.events[crossing_].span;
+        Add(SongFindingKind::NoteCrossesBar, s, "this note runs past the bar line (the bar holds " + Beats(barMetre_) + ")",
+            "这个音越过了小节线（本小节应为 " + Beats(barMetre_) + "）");
+      } else {
+        Add(SongFindingKind::BarTooLong, line.end > line.begin ? line : Span{part.events[barFirst_].span.begin, part.events[barFirst_].span.end},
+            "a bar longer than its metre: " + Beats(barFilled_) + " where " + Beats(barMetre_) + " fit",
+            "小节太长：有 " + Beats(barFilled_) + "，应为 " + Beats(barMetre_));
+      }
+    } else if (checkShort && barFilled_ < barMetre_) {
+      pendingShort_ = true;
+      AddShort(SongFindingKind::BarTooShort, line,
+          std::string(barPickup_ ? "a pickup bar" : "a bar") + " shorter than " +
+              (barPickup_ ? "the time token says: " : "its metre: ") + Beats(barFilled_) + " where " + Beats(barMetre_) + " fit",
+          std::string(barPickup_ ? "弱起小节" : "小节") + "太短：只有 " + Beats(barFilled_) + "，应为 " + Beats(barMetre_));
+    }
   }
 
   // "3 crotchets", in the part's own words: a length in crotchets.
@@ -1066,10 +1130,11 @@ class JlyReader {
     out_.song.parts.emplace_back();
     part_ = &out_.song.parts.back();
     if (out_.song.parts.size() == 1) {
-      // Real music spends some 6-8 bytes of text on an event, words included: one allocation
-      // for most texts instead of a doubling at every size.
-      part_->events.reserve(n_ / 8 + 16);
-      part_->pitches.reserve(n_ / 8 + 16);
+      // Real music spends some 6-8 bytes of text on an event, words included, and 20 or more
+      // on a bar: room for that twice over, so that the vectors are not copied as they grow.
+      Reserve(part_->events, n_ / 4);
+      Reserve(part_->pitches, n_ / 4);
+      Reserve(part_->bars, n_ / 16);
     }
     part_->score = score;
     if (out_.song.parts.size() == 1 || score != lastScore_) global_ = cur_;
@@ -1179,7 +1244,7 @@ class JlyReader {
     currentVerse_ = index;
     SongVerse& verse = part.verses[index];
     if (number > 0) verse.number = number;
-    verse.span.end = std::max(verse.span.end, end);
+    verse.span.end = static_cast<std::uint32_t>(std::max<std::size_t>(verse.span.end, end));
     while (p < end && IsBlank(static_cast<unsigned char>(t_[p]))) ++p;
     if (p == end) {
       lyricsMore_ = true;  // the words follow on the lines after, up to a blank line
@@ -1227,68 +1292,75 @@ class JlyReader {
   void LyricText(std::size_t p, std::size_t end) {
     SongVerse& verse = Verse();
     auto& syl = verse.syllables;
+    // A syllable takes 10 bytes or more, its note's share included; a song seldom has more
+    // than four verses.
+    if (syl.capacity() == 0 && currentVerse_ < 4 && out_.song.parts.size() == 1) Reserve(syl, n_ / 8);
     while (p < end) {
       while (p < end && IsBlank(static_cast<unsigned char>(t_[p]))) ++p;
       if (p >= end) break;
       std::size_t e = p;
       while (e < end && !IsBlank(static_cast<unsigned char>(t_[e]))) ++e;
-      const std::string_view word = t_.substr(p, e - p);
+      const std::string_view word(t_.data() + p, e - p);
       if (word == "__") {
         if (!syl.empty()) syl.back().extender = true;
-        p = e;
-        continue;
-      }
-      if (word == "_" || word == "--") {
+      } else if (word == "_" || word == "--") {
         // A lone _ takes a note and shows nothing; -- is LilyPond's hyphen.
         if (word == "--" && !syl.empty()) {
           syl.back().hyphen = true;
         } else {
-          syl.push_back({{p, p}, kNoEvent, false, false, false});
+          NewSyllable(syl, p, p);
         }
-        p = e;
-        continue;
-      }
-      if (!verse.characters) {
-        SongSyllable s{{p, e}, kNoEvent, false, word.find('_') != std::string_view::npos, false};
+      } else if (!verse.characters) {
+        SongSyllable& s = NewSyllable(syl, p, e);
+        s.joined = word.find('_') != std::string_view::npos;
         if (word.size() > 1 && word.back() == '-') {
           s.hyphen = true;
           --s.text.end;
         }
-        syl.push_back(s);
-        p = e;
-        continue;
-      }
-      // One Chinese character a syllable; a run of other letters is one word; punctuation and
-      // _ stay with the syllable before.
-      std::size_t k = p;
-      bool join = false;
-      while (k < e) {
-        std::size_t len = 1;
-        const std::uint32_t cp = CodePoint(k, e, len);
-        const bool punct = cp < 0x80 ? IsAsciiPunctuation(static_cast<unsigned char>(cp)) : IsCjkPunctuation(cp);
-        if (cp == '_') {
-          join = true;
-          if (!syl.empty() && syl.back().text.end == k) {
-            syl.back().joined = true;
-            syl.back().text.end = k + 1;
-          }
-        } else if (cp == '-' && k + 1 == e && !syl.empty()) {
-          syl.back().hyphen = true;
-        } else if (punct && !syl.empty() && syl.back().text.end == k) {
-          syl.back().text.end = k + len;
-        } else if (join && !syl.empty() && syl.back().text.end == k) {
-          syl.back().text.end = k + len;
-          join = false;
-        } else if (cp < 0x80 && !punct && !syl.empty() && syl.back().text.end == k &&
-                   k > p && static_cast<unsigned char>(t_[k - 1]) < 0x80 &&
-                   !IsAsciiPunctuation(static_cast<unsigned char>(t_[k - 1]))) {
-          syl.back().text.end = k + len;  // the rest of a Latin word
-        } else {
-          syl.push_back({{k, k + len}, kNoEvent, false, false, false});
-        }
-        k += len;
+      } else {
+        Characters(syl, p, e);
       }
       p = e;
+    }
+  }
+
+  // Made in place, as the events.
+  static SongSyllable& NewSyllable(std::vector<SongSyllable>& syl, std::size_t begin, std::size_t end) {
+    SongSyllable& s = syl.emplace_back();
+    s.text = {begin, end};
+    return s;
+  }
+
+  // The word [p, e) of an H: line: one Chinese character a syllable; a run of other letters is
+  // one word; punctuation and _ stay with the syllable before.
+  void Characters(std::vector<SongSyllable>& syl, std::size_t p, std::size_t e) {
+    std::size_t k = p;
+    bool join = false;
+    while (k < e) {
+      std::size_t len = 1;
+      const std::uint32_t cp = CodePoint(k, e, len);
+      const bool punct = cp < 0x80 ? IsAsciiPunctuation(static_cast<unsigned char>(cp)) : IsCjkPunctuation(cp);
+      const bool after = !syl.empty() && syl.back().text.end == k;  // it follows a syllable
+      if (cp == '_') {
+        join = true;
+        if (after) {
+          syl.back().joined = true;
+          syl.back().text.end = k + 1;
+        }
+      } else if (cp == '-' && k + 1 == e && !syl.empty()) {
+        syl.back().hyphen = true;
+      } else if (punct && after) {
+        syl.back().text.end = k + len;
+      } else if (join && after) {
+        syl.back().text.end = k + len;
+        join = false;
+      } else if (cp < 0x80 && !punct && after && k > p && static_cast<unsigned char>(t_[k - 1]) < 0x80 &&
+                 !IsAsciiPunctuation(static_cast<unsigned char>(t_[k - 1]))) {
+        syl.back().text.end = k + len;  // the rest of a Latin word
+      } else {
+        NewSyllable(syl, k, k + len);
+      }
+      k += len;
     }
   }
 
@@ -1358,6 +1430,14 @@ class JlyReader {
       p = e;
     }
   }
+
+  // Room for `count` elements, as far as kMaxReserveBytes allow: what is reserved and never
+  // written takes no memory, and a vector that grows past it is copied, every page anew.
+  template <typename T>
+  static void Reserve(std::vector<T>& v, std::size_t count) {
+    v.reserve(std::min(count + 16, kMaxReserveBytes / sizeof(T)));
+  }
+  static constexpr std::size_t kMaxReserveBytes = std::size_t{1} << 30;
 
   // ---- findings ----------------------------------------------------------------------------
 
@@ -1453,7 +1533,18 @@ class JlyReader {
 
 }  // namespace
 
-SongReading ReadJianpuLy(std::string_view text) { return JlyReader(text).Run(); }
+SongReading ReadJianpuLy(std::string_view text) {
+  if (text.size() > kMaxSongTextBytes) {
+    // Byte offsets in spans are 32-bit.
+    SongReading refused;
+    const std::string bytes = std::to_string(text.size());
+    refused.findings.push_back({TextPos{}, Span{}, SongFindingKind::TextTooLarge,
+                                "the text is " + bytes + " bytes long, more than the 4 GiB that can be read: not read",
+                                "文本有 " + bytes + " 字节，超过可读取的 4 GiB：未读取"});
+    return refused;
+  }
+  return JlyReader(text).Run();
+}
 
 TextPos LocateInText(std::string_view text, std::size_t offset) {
   TextPos pos;

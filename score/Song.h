@@ -16,13 +16,19 @@
 //
 // Positions and lengths are exact: whole notes as Fraction (a crotchet is 1/4). Every element
 // keeps the bytes of the text it was read from (`span`), so the editor and the view can point at
-// it. Indices into a part's vectors are 32-bit: a part holds fewer than 2^32 of anything.
+// it. Indices into a part's vectors are 32-bit: a part holds fewer than 2^32 of anything. Byte
+// offsets are 32-bit too: a text longer than kMaxSongTextBytes is not read (TextTooLarge).
 namespace tindral {
 
-// Bytes [begin, end) of the score text.
+inline constexpr std::size_t kMaxSongTextBytes = UINT32_MAX;
+
+// Bytes [begin, end) of the score text, at most kMaxSongTextBytes.
 struct Span {
-  std::size_t begin = 0;
-  std::size_t end = 0;
+  constexpr Span() = default;
+  constexpr Span(std::size_t b, std::size_t e)
+      : begin(static_cast<std::uint32_t>(b)), end(static_cast<std::uint32_t>(e)) {}
+  std::uint32_t begin = 0;
+  std::uint32_t end = 0;
   friend bool operator==(const Span&, const Span&) = default;
 };
 
@@ -59,10 +65,11 @@ enum SongEventFlag : std::uint16_t {
   kArpeggio = 1 << 7,         // rolled (arp, arpUp, arpDown before it)
 };
 
-// A note, chord, rest or percussion beat at one written position of a part.
+// A note, chord, rest or percussion beat at one written position of a part: its bar's `start`
+// plus the lengths of the events before it in the bar (positions run in text order, endings
+// after each other). 40 bytes: a long song holds millions.
 struct SongEvent {
   Span span;
-  Fraction start;   // written position in the part, in text order (endings follow each other)
   Fraction length;  // whole notes: length marks, dots, dashes and tuplets applied
   std::uint32_t firstPitch = 0;  // its keys: Part::pitches[firstPitch, firstPitch + pitchCount)
   std::uint16_t pitchCount = 0;
@@ -257,6 +264,7 @@ enum class SongFindingKind : std::uint8_t {
   UnclosedBracket,    // R{ A{ n[ ( left open, or a closing one with nothing open
   ValueOutOfRange,    // a key beyond MIDI, a tuplet or repeat count too large
   LooksLikeJianpuLy,  // a classic score written with jianpu-ly habits (JianpuLyHints.h)
+  TextTooLarge,       // more than kMaxSongTextBytes: nothing is read
 };
 
 // What in a song its writer most likely did not mean, in both languages.

@@ -50,63 +50,76 @@ std::uint8_t HairpinTarget(std::uint8_t from, bool up) {
   return static_cast<std::uint8_t>(std::max(1, from - 6));
 }
 
-// Velocities of every written event, in written order.
-std::vector<std::uint8_t> Velocities(const SongPart& part, const std::vector<Fraction>& starts) {
-  const std::size_t n = part.events.size();
-  std::vector<std::uint8_t> vel(n, kDefaultVelocity);
-  std::uint8_t level = kDefaultVelocity;
-  std::size_t m = 0;
-  const auto& marks = part.marks;
+// The dynamics of a part as its marks are met in written order: the level that holds, the
+// hairpins still open, and the hairpins closed (events [from, to] from v0 to v1).
+class DynamicsWalk {
+ public:
+  struct Pin {
+    std::uint32_t from, to;  // events [from, to]
+    std::uint8_t v0, v1;
+  };
+
+  std::uint8_t Level() const { return level_; }
+
+  // Mark `mk` on event `e`, whose velocity is `here` so far; returns its velocity after it.
+  std::uint8_t Mark(const SongMark& mk, std::uint32_t e, std::uint8_t here) {
+    if (mk.kind == SongMarkKind::Dynamic) return Dynamic(static_cast<SongDynamic>(mk.value), e);
+    if (mk.kind == SongMarkKind::Crescendo || mk.kind == SongMarkKind::Decrescendo) {
+      for (const Open& o : open_) pins_.push_back({o.event, e, o.from, HairpinTarget(o.from, o.up)});
+      open_.clear();
+      open_.push_back({e, mk.kind == SongMarkKind::Crescendo, here});
+    } else if (mk.kind == SongMarkKind::HairpinEnd) {
+      for (const Open& o : open_) {
+        const std::uint8_t target = HairpinTarget(o.from, o.up);
+        pins_.push_back({o.event, e, o.from, target});
+        level_ = target;
+      }
+      open_.clear();
+    }
+    return here;
+  }
+
+  // Hairpins still open at the end of the part's `n` events end at its last one.
+  const std::vector<Pin>& Pins(std::size_t n) {
+    for (const Open& o : open_) {
+      if (n > 0) pins_.push_back({o.event, static_cast<std::uint32_t>(n - 1), o.from, HairpinTarget(o.from, o.up)});
+    }
+    open_.clear();
+    return pins_;
+  }
+
+ private:
   // Hairpins: (start event, up) waiting for their end.
   struct Open {
     std::uint32_t event;
     bool up;
     std::uint8_t from;
   };
-  std::vector<Open> open;
-  struct Pin {
-    std::uint32_t from, to;  // events [from, to]
-    std::uint8_t v0, v1;
-  };
-  std::vector<Pin> pins;
-  for (std::uint32_t e = 0; e < n; ++e) {
-    std::uint8_t here = level;
-    for (; m < marks.size() && marks[m].event <= e; ++m) {
-      const SongMark& mk = marks[m];
-      if (mk.event != e) continue;
-      if (mk.kind == SongMarkKind::Dynamic) {
-        const auto d = static_cast<SongDynamic>(mk.value);
-        const std::uint8_t v = DynamicVelocity(d);
-        here = v;
-        if (d == SongDynamic::sf || d == SongDynamic::sfz) {
-          // an accent: the level after it stays
-        } else if (d == SongDynamic::fp || d == SongDynamic::sfp) {
-          level = DynamicVelocity(SongDynamic::p);
-        } else {
-          level = v;
-        }
-        for (const Open& o : open) pins.push_back({o.event, e, o.from, v});
-        open.clear();
-      } else if (mk.kind == SongMarkKind::Crescendo || mk.kind == SongMarkKind::Decrescendo) {
-        for (const Open& o : open) pins.push_back({o.event, e, o.from, HairpinTarget(o.from, o.up)});
-        open.clear();
-        open.push_back({e, mk.kind == SongMarkKind::Crescendo, here});
-      } else if (mk.kind == SongMarkKind::HairpinEnd) {
-        for (const Open& o : open) {
-          const std::uint8_t target = HairpinTarget(o.from, o.up);
-          pins.push_back({o.event, e, o.from, target});
-          level = target;
-        }
-        open.clear();
-      }
+
+  std::uint8_t Dynamic(SongDynamic d, std::uint32_t e) {
+    const std::uint8_t v = DynamicVelocity(d);
+    if (d == SongDynamic::sf || d == SongDynamic::sfz) {
+      // an accent: the level after it stays
+    } else if (d == SongDynamic::fp || d == SongDynamic::sfp) {
+      level_ = DynamicVelocity(SongDynamic::p);
+    } else {
+      level_ = v;
     }
-    vel[e] = here;
+    for (const Open& o : open_) pins_.push_back({o.event, e, o.from, v});
+    open_.clear();
+    return v;
   }
-  for (const Open& o : open) {
-    if (n > 0) pins.push_back({o.event, static_cast<std::uint32_t>(n - 1), o.from, HairpinTarget(o.from, o.up)});
-  }
-  // Evenly by written position from the start of `from` to the start of `to`, which has v1.
-  for (const Pin& pin : pins) {
+
+  std::uint8_t level_ = kDefaultVelocity;
+  std::vector<Open> open_;
+  std::vector<Pin> pins_;
+};
+
+// Evenly by written position from the start of `from` to the start of `to`, which has v1.
+void ApplyHairpins(const std::vector<DynamicsWalk::Pin>& pins, const std::vector<Fraction>& starts,
+                   std::vector<std::uint8_t>& vel) {
+  const std::size_t n = vel.size();
+  for (const DynamicsWalk::Pin& pin : pins) {
     const double whole = (starts[pin.to] - starts[pin.from]).ToDouble();
     for (std::uint32_t e = pin.from; e < pin.to && e < n; ++e) {
       const double share = whole > 0 ? (starts[e] - starts[pin.from]).ToDouble() / whole : 0;
@@ -115,6 +128,23 @@ std::vector<std::uint8_t> Velocities(const SongPart& part, const std::vector<Fra
     }
     if (pin.to < n) vel[pin.to] = pin.v1;
   }
+}
+
+// Velocities of every written event, in written order.
+std::vector<std::uint8_t> Velocities(const SongPart& part, const std::vector<Fraction>& starts) {
+  const std::size_t n = part.events.size();
+  std::vector<std::uint8_t> vel(n, kDefaultVelocity);
+  DynamicsWalk walk;
+  std::size_t m = 0;
+  const auto& marks = part.marks;
+  for (std::uint32_t e = 0; e < n; ++e) {
+    std::uint8_t here = walk.Level();
+    for (; m < marks.size() && marks[m].event <= e; ++m) {
+      if (marks[m].event == e) here = walk.Mark(marks[m], e, here);
+    }
+    vel[e] = here;
+  }
+  ApplyHairpins(walk.Pins(n), starts, vel);
   return vel;
 }
 
@@ -124,14 +154,10 @@ struct Step {
   std::uint32_t a = 0, b = 0;  // events [a, b) of a range; for a marker, a = its index in structure
 };
 
-}  // namespace
+constexpr std::uint32_t kNoStep = UINT32_MAX;
 
-std::uint8_t DynamicVelocity(SongDynamic dynamic) {
-  return kVelocities[static_cast<std::size_t>(dynamic) % kVelocities.size()];
-}
-
-std::vector<std::uint32_t> PlayingOrder(const SongPart& part, const PerformanceOptions& options, bool& bounded) {
-  bounded = false;
+// The part cut at its structure: the events between two markers are one range.
+std::vector<Step> StepsOf(const SongPart& part) {
   const auto n = static_cast<std::uint32_t>(part.events.size());
   const auto& st = part.structure;
   std::vector<Step> steps;
@@ -144,191 +170,226 @@ std::vector<std::uint32_t> PlayingOrder(const SongPart& part, const PerformanceO
     steps.push_back({true, k, 0});
   }
   if (n > pos) steps.push_back({false, pos, n});
+  return steps;
+}
 
-  // Matching: each RepeatBegin's RepeatEnd, each RepeatEnd's endings group.
+// Which markers belong together, by step index (kNoStep where none).
+struct StructureLinks {
+  explicit StructureLinks(std::size_t steps)
+      : match(steps, kNoStep), groupEnd(steps, kNoStep), beginOf(steps, kNoStep), groupIndex(steps, kNoStep) {}
+
+  const std::vector<std::uint32_t>& EndingsOf(std::uint32_t group) const { return endings[groupIndex[group]]; }
+
+  std::vector<std::uint32_t> match;       // RepeatBegin -> RepeatEnd, RepeatEnd -> EndingsBegin
+  std::vector<std::uint32_t> groupEnd;    // EndingsBegin -> EndingsEnd, EndingNext -> EndingsEnd
+  std::vector<std::uint32_t> beginOf;     // RepeatEnd -> RepeatBegin; EndingsEnd/Next -> EndingsBegin
+  std::vector<std::vector<std::uint32_t>> endings;  // per group: the step after each ending's start
+  std::vector<std::uint32_t> groupIndex;  // EndingsBegin -> index in endings
+  std::uint32_t segno = kNoStep;          // the first Segno
+};
+
+// Matching: each RepeatBegin's RepeatEnd, each RepeatEnd's endings group, the first Segno.
+StructureLinks LinkStructure(const std::vector<Step>& steps, const std::vector<SongStructure>& st) {
   const std::size_t ns = steps.size();
-  constexpr std::uint32_t kNone = UINT32_MAX;
-  std::vector<std::uint32_t> match(ns, kNone);        // RepeatBegin -> RepeatEnd, RepeatEnd -> EndingsBegin
-  std::vector<std::uint32_t> groupEnd(ns, kNone);     // EndingsBegin -> EndingsEnd, EndingNext -> EndingsEnd
-  std::vector<std::uint32_t> beginOf(ns, kNone);      // RepeatEnd -> RepeatBegin; EndingsEnd/Next -> EndingsBegin
-  std::vector<std::vector<std::uint32_t>> endings;    // per group: the step after each ending's start
-  std::vector<std::uint32_t> groupIndex(ns, kNone);   // EndingsBegin -> index in endings
-  {
-    std::vector<std::uint32_t> repeats, groups;
-    std::uint32_t lastRepeatEnd = kNone;
-    for (std::uint32_t s = 0; s < ns; ++s) {
-      if (!steps[s].marker) continue;
-      const SongStructureKind kind = st[steps[s].a].kind;
-      switch (kind) {
-        case SongStructureKind::RepeatBegin: repeats.push_back(s); break;
-        case SongStructureKind::RepeatEnd:
-          if (!repeats.empty()) {
-            match[repeats.back()] = s;
-            beginOf[s] = repeats.back();
-            repeats.pop_back();
-          }
-          lastRepeatEnd = s;
-          break;
-        case SongStructureKind::EndingsBegin:
-          groups.push_back(s);
-          groupIndex[s] = static_cast<std::uint32_t>(endings.size());
-          endings.push_back({s + 1});
-          if (lastRepeatEnd != kNone && lastRepeatEnd + 1 == s && beginOf[lastRepeatEnd] != kNone) {
-            match[lastRepeatEnd] = s;
-          }
-          break;
-        case SongStructureKind::EndingNext:
-          if (!groups.empty()) {
-            endings[groupIndex[groups.back()]].push_back(s + 1);
-            beginOf[s] = groups.back();
-          }
-          break;
-        case SongStructureKind::EndingsEnd:
-          if (!groups.empty()) {
-            groupEnd[groups.back()] = s;
-            beginOf[s] = groups.back();
-            groups.pop_back();
-          }
-          break;
-        default: break;
-      }
+  StructureLinks l(ns);
+  std::vector<std::uint32_t> repeats, groups;
+  std::uint32_t lastRepeatEnd = kNoStep;
+  for (std::uint32_t s = 0; s < ns; ++s) {
+    if (!steps[s].marker) continue;
+    switch (st[steps[s].a].kind) {
+      case SongStructureKind::RepeatBegin: repeats.push_back(s); break;
+      case SongStructureKind::RepeatEnd:
+        if (!repeats.empty()) {
+          l.match[repeats.back()] = s;
+          l.beginOf[s] = repeats.back();
+          repeats.pop_back();
+        }
+        lastRepeatEnd = s;
+        break;
+      case SongStructureKind::EndingsBegin:
+        groups.push_back(s);
+        l.groupIndex[s] = static_cast<std::uint32_t>(l.endings.size());
+        l.endings.push_back({s + 1});
+        if (lastRepeatEnd != kNoStep && lastRepeatEnd + 1 == s && l.beginOf[lastRepeatEnd] != kNoStep) {
+          l.match[lastRepeatEnd] = s;
+        }
+        break;
+      case SongStructureKind::EndingNext:
+        if (!groups.empty()) {
+          l.endings[l.groupIndex[groups.back()]].push_back(s + 1);
+          l.beginOf[s] = groups.back();
+        }
+        break;
+      case SongStructureKind::EndingsEnd:
+        if (!groups.empty()) {
+          l.groupEnd[groups.back()] = s;
+          l.beginOf[s] = groups.back();
+          groups.pop_back();
+        }
+        break;
+      case SongStructureKind::Segno:
+        if (l.segno == kNoStep) l.segno = s;
+        break;
+      default: break;
     }
   }
-  std::uint32_t segno = kNone;
-  for (std::uint32_t s = 0; s < ns && segno == kNone; ++s) {
-    if (steps[s].marker && st[steps[s].a].kind == SongStructureKind::Segno) segno = s;
+  return l;
+}
+
+// Walks the steps as the music is played, a program counter over them: repeats go back,
+// endings are chosen by the pass, D.C. and D.S. jump once.
+class OrderWalk {
+ public:
+  OrderWalk(const SongPart& part, const PerformanceOptions& options)
+      : st_(part.structure), steps_(StepsOf(part)), links_(LinkStructure(steps_, st_)), options_(options) {
+    const auto n = static_cast<std::uint32_t>(part.events.size());
+    order_.reserve(std::min<std::size_t>(n * 2 + 16, options.maxEvents));
   }
 
+  std::vector<std::uint32_t> Run(bool& bounded) {
+    bounded = false;
+    // Steps taken, markers included: empty repeats cost steps and no events.
+    std::size_t budget = options_.maxEvents * 2 + 1024;
+    while (pc_ < steps_.size()) {
+      if (budget-- == 0) {
+        bounded = true;
+        break;
+      }
+      const Step& step = steps_[pc_];
+      if (step.marker) {
+        Marker(st_[step.a]);
+        continue;
+      }
+      if (order_.size() + (step.b - step.a) > options_.maxEvents) {
+        bounded = true;
+        break;
+      }
+      for (std::uint32_t e = step.a; e < step.b; ++e) order_.push_back(e);
+      ++pc_;
+    }
+    return std::move(order_);
+  }
+
+ private:
   struct Frame {
     std::uint32_t begin;  // the RepeatBegin step
     std::uint32_t end;    // its RepeatEnd step
     std::int32_t times, pass;
-    std::uint32_t group;  // the EndingsBegin step, or kNone
+    std::uint32_t group;  // the EndingsBegin step, or kNoStep
   };
-  std::vector<Frame> frames;
-  std::vector<std::uint32_t> order;
-  order.reserve(std::min<std::size_t>(n * 2 + 16, options.maxEvents));
-  bool jumped = false;
-  std::uint32_t jumpStep = kNone;
-  // Steps taken, markers included: empty repeats cost steps and no events.
-  std::size_t budget = options.maxEvents * 2 + 1024;
-  std::uint32_t pc = 0;
-  const auto endingsOf = [&](std::uint32_t group) -> const std::vector<std::uint32_t>& {
-    return endings[groupIndex[group]];
-  };
-  while (pc < ns) {
-    if (budget-- == 0) {
-      bounded = true;
-      break;
-    }
-    const Step& step = steps[pc];
-    if (!step.marker) {
-      const std::size_t count = step.b - step.a;
-      if (order.size() + count > options.maxEvents) {
-        bounded = true;
-        break;
-      }
-      for (std::uint32_t e = step.a; e < step.b; ++e) order.push_back(e);
-      ++pc;
-      continue;
-    }
-    const SongStructure& s = st[step.a];
+
+  void Marker(const SongStructure& s) {
     switch (s.kind) {
-      case SongStructureKind::RepeatBegin: {
-        const std::uint32_t end = match[pc];
-        if (end == kNone) {
-          ++pc;
-          break;
-        }
-        const std::uint32_t group = match[end];
-        const std::int32_t e = group != kNone ? static_cast<std::int32_t>(endingsOf(group).size()) : 0;
-        const std::int32_t times = jumped ? 1 : std::max(std::max(s.times, 1), e);
-        frames.push_back({pc, end, times, 0, group});
-        ++pc;
-        break;
-      }
-      case SongStructureKind::RepeatEnd: {
-        if (frames.empty() || frames.back().end != pc) {
-          // Not entered from its start (a jump into it): one pass, its last ending.
-          const std::uint32_t group = beginOf[pc] != kNone ? match[pc] : kNone;
-          if (group != kNone && groupEnd[group] != kNone) {
-            frames.push_back({beginOf[pc], pc, 1, 0, group});
-            pc = endingsOf(group).back();
-          } else {
-            ++pc;
-          }
-          break;
-        }
-        Frame& f = frames.back();
-        if (f.group != kNone && groupEnd[f.group] != kNone) {
-          const auto& starts = endingsOf(f.group);
-          const std::int32_t count = static_cast<std::int32_t>(starts.size());
-          const std::int32_t idx = std::max(0, f.pass - (f.times - count));
-          pc = starts[std::min(idx, count - 1)];
-          break;
-        }
-        if (++f.pass < f.times) {
-          pc = f.begin + 1;
-        } else {
-          frames.pop_back();
-          ++pc;
-        }
-        break;
-      }
-      case SongStructureKind::EndingsBegin: {
-        // Reached straight (no repeat before it): the endings play in order.
-        ++pc;
-        break;
-      }
+      case SongStructureKind::RepeatBegin: RepeatBegin(s); break;
+      case SongStructureKind::RepeatEnd: RepeatEnd(); break;
+      case SongStructureKind::EndingsBegin: ++pc_; break;  // reached straight: the endings in order
       case SongStructureKind::EndingNext:
-      case SongStructureKind::EndingsEnd: {
-        const std::uint32_t group = beginOf[pc];
-        if (!frames.empty() && group != kNone && frames.back().group == group) {
-          Frame& f = frames.back();
-          if (++f.pass < f.times) {
-            pc = f.begin + 1;
-          } else {
-            frames.pop_back();
-            pc = groupEnd[group] + 1;
-          }
-          break;
-        }
-        ++pc;
-        break;
-      }
-      case SongStructureKind::Segno: ++pc; break;
+      case SongStructureKind::EndingsEnd: EndingEnd(); break;
+      case SongStructureKind::Segno: ++pc_; break;
       case SongStructureKind::DaCapo:
-      case SongStructureKind::DalSegno: {
-        const bool toSegno = s.kind == SongStructureKind::DalSegno;
-        if (jumped || (toSegno && segno == kNone)) {
-          ++pc;
-          break;
-        }
-        jumped = true;
-        jumpStep = pc;
-        frames.clear();
-        pc = toSegno ? segno : 0;
-        break;
-      }
-      case SongStructureKind::Fine:
-        if (jumped) {
-          pc = static_cast<std::uint32_t>(ns);
-        } else {
-          ++pc;
-        }
-        break;
-      case SongStructureKind::ToCoda:
-        if (jumped && jumpStep != kNone) {
-          frames.clear();
-          pc = jumpStep + 1;
-          jumpStep = kNone;  // once
-        } else {
-          ++pc;
-        }
-        break;
+      case SongStructureKind::DalSegno: Jump(s.kind == SongStructureKind::DalSegno); break;
+      case SongStructureKind::Fine: pc_ = jumped_ ? static_cast<std::uint32_t>(steps_.size()) : pc_ + 1; break;
+      case SongStructureKind::ToCoda: ToCoda(); break;
     }
   }
-  return order;
+
+  void RepeatBegin(const SongStructure& s) {
+    const std::uint32_t end = links_.match[pc_];
+    if (end == kNoStep) {
+      ++pc_;
+      return;
+    }
+    const std::uint32_t group = links_.match[end];
+    const std::int32_t e = group != kNoStep ? static_cast<std::int32_t>(links_.EndingsOf(group).size()) : 0;
+    const std::int32_t times = jumped_ ? 1 : std::max(std::max(s.times, 1), e);
+    frames_.push_back({pc_, end, times, 0, group});
+    ++pc_;
+  }
+
+  void RepeatEnd() {
+    if (frames_.empty() || frames_.back().end != pc_) {
+      // Not entered from its start (a jump into it): one pass, its last ending.
+      const std::uint32_t group = links_.beginOf[pc_] != kNoStep ? links_.match[pc_] : kNoStep;
+      if (group != kNoStep && links_.groupEnd[group] != kNoStep) {
+        frames_.push_back({links_.beginOf[pc_], pc_, 1, 0, group});
+        pc_ = links_.EndingsOf(group).back();
+      } else {
+        ++pc_;
+      }
+      return;
+    }
+    Frame& f = frames_.back();
+    if (f.group != kNoStep && links_.groupEnd[f.group] != kNoStep) {
+      const auto& starts = links_.EndingsOf(f.group);
+      const std::int32_t count = static_cast<std::int32_t>(starts.size());
+      const std::int32_t idx = std::max(0, f.pass - (f.times - count));
+      pc_ = starts[std::min(idx, count - 1)];
+      return;
+    }
+    if (++f.pass < f.times) {
+      pc_ = f.begin + 1;
+    } else {
+      frames_.pop_back();
+      ++pc_;
+    }
+  }
+
+  // The end of an ending: the next pass, or on after the group.
+  void EndingEnd() {
+    const std::uint32_t group = links_.beginOf[pc_];
+    if (frames_.empty() || group == kNoStep || frames_.back().group != group) {
+      ++pc_;
+      return;
+    }
+    Frame& f = frames_.back();
+    if (++f.pass < f.times) {
+      pc_ = f.begin + 1;
+    } else {
+      frames_.pop_back();
+      pc_ = links_.groupEnd[group] + 1;
+    }
+  }
+
+  void Jump(bool toSegno) {
+    if (jumped_ || (toSegno && links_.segno == kNoStep)) {
+      ++pc_;
+      return;
+    }
+    jumped_ = true;
+    jumpStep_ = pc_;
+    frames_.clear();
+    pc_ = toSegno ? links_.segno : 0;
+  }
+
+  void ToCoda() {
+    if (!jumped_ || jumpStep_ == kNoStep) {
+      ++pc_;
+      return;
+    }
+    frames_.clear();
+    pc_ = jumpStep_ + 1;
+    jumpStep_ = kNoStep;  // once
+  }
+
+  const std::vector<SongStructure>& st_;
+  const std::vector<Step> steps_;
+  const StructureLinks links_;
+  const PerformanceOptions& options_;
+  std::vector<Frame> frames_;
+  std::vector<std::uint32_t> order_;
+  std::uint32_t pc_ = 0;
+  bool jumped_ = false;
+  std::uint32_t jumpStep_ = kNoStep;
+};
+
+}  // namespace
+
+std::uint8_t DynamicVelocity(SongDynamic dynamic) {
+  return kVelocities[static_cast<std::size_t>(dynamic) % kVelocities.size()];
+}
+
+std::vector<std::uint32_t> PlayingOrder(const SongPart& part, const PerformanceOptions& options, bool& bounded) {
+  return OrderWalk(part, options).Run(bounded);
 }
 
 namespace {
@@ -339,112 +400,14 @@ class PartPerformer {
       : part_(part), leader_(leader), options_(options) {}
 
   PartPerformance Run(bool& bounded) {
-    const std::size_t n = part_.events.size();
-    starts_.resize(n);
-    Fraction pos;
-    for (std::size_t e = 0; e < n; ++e) {
-      starts_[e] = pos;
-      pos += part_.events[e].length;
-    }
+    WrittenStarts();
     velocity_ = Velocities(part_, starts_);
     TempoPerEvent();
-    // Graces per event: [graceFirst_[e], graceFirst_[e + 1]) after a stable sort by event.
-    graces_.reserve(part_.graces.size());
-    for (std::uint32_t g = 0; g < part_.graces.size(); ++g) graces_.push_back(g);
-    std::stable_sort(graces_.begin(), graces_.end(), [&](std::uint32_t a, std::uint32_t b) {
-      return part_.graces[a].event < part_.graces[b].event;
-    });
-
+    GracesByEvent();
     const std::vector<std::uint32_t> order = PlayingOrder(part_, options_, bounded);
     out_.notes.reserve(order.size() + order.size() / 4);
-    double t = 0;
-    std::size_t prevFrom = 0, prevTo = 0;  // the notes of the event played before
-    std::array<std::uint32_t, 128> tie{};   // key -> note index + 1 of a note tied into this event
-    std::array<std::uint32_t, 128> nextTie{};
-    for (const std::uint32_t e : order) {
-      const SongEvent& ev = part_.events[e];
-      const double msPerWhole = msPerWhole_[e];
-      const double dur = ev.length.ToDouble() * msPerWhole;
-      const std::uint8_t vel = velocity_[e];
-      // This event's graces.
-      auto lo = std::lower_bound(graces_.begin(), graces_.end(), e,
-                                 [&](std::uint32_t a, std::uint32_t ev2) { return part_.graces[a].event < ev2; });
-      auto hi = lo;
-      while (hi != graces_.end() && part_.graces[*hi].event == e) ++hi;
-      double onset = t;
-      double length = dur;
-      // Graces before: they end where the note begins, cutting the note before short.
-      double before = 0;
-      for (auto it = lo; it != hi; ++it) {
-        if (!part_.graces[*it].after) before += GraceSlot(part_.graces[*it], msPerWhole);
-      }
-      if (before > 0) {
-        double cursor = t - before;
-        if (cursor < 0 || (prevTo > prevFrom && out_.notes[prevFrom].onsetMs > cursor)) {
-          // No room before it: taken from the note's own start.
-          cursor = t;
-          onset = t + std::min(before, dur);
-          length = std::max(0.0, dur - before);
-        } else {
-          for (std::size_t k = prevFrom; k < prevTo; ++k) {
-            PerformedNote& p = out_.notes[k];
-            if (p.onsetMs + p.lengthMs > cursor) p.lengthMs = std::max(0.0, cursor - p.onsetMs);
-          }
-        }
-        for (auto it = lo; it != hi; ++it) {
-          const SongGrace& gr = part_.graces[*it];
-          if (gr.after) continue;
-          cursor = EmitGrace(gr, cursor, msPerWhole, vel, e);
-        }
-        tie.fill(0);
-      }
-      const std::size_t from = out_.notes.size();
-      nextTie.fill(0);
-      if (ev.kind == SongEventKind::Note) {
-        const std::uint8_t flags = static_cast<std::uint8_t>((ev.Has(kFermata) ? kPerformedFermata : 0) |
-                                                             (ev.Has(kArpeggio) ? kPerformedArpeggio : 0));
-        for (std::uint32_t k = 0; k < ev.pitchCount; ++k) {
-          const std::uint8_t key = part_.pitches[ev.firstPitch + k].key;
-          if (tie[key] != 0) {
-            PerformedNote& p = out_.notes[tie[key] - 1];
-            p.lengthMs = onset + length - p.onsetMs;
-            p.flags |= flags;
-            if (ev.Has(kTieToNext)) nextTie[key] = tie[key];
-            continue;
-          }
-          if (ev.tremolo > 0) {
-            Tremolo(ev, key, onset, length, msPerWhole, vel, flags, e);
-            continue;
-          }
-          out_.notes.push_back({onset, length, key, vel, flags, e});
-          if (ev.Has(kTieToNext)) nextTie[key] = static_cast<std::uint32_t>(out_.notes.size());
-        }
-      } else if (ev.kind == SongEventKind::Beat) {
-        const std::uint8_t flags = static_cast<std::uint8_t>(kPerformedBeat | (ev.Has(kFermata) ? kPerformedFermata : 0));
-        out_.notes.push_back({onset, length, options_.beatKey, vel, flags, e});
-      }
-      tie = nextTie;
-      // Graces after: they end at three quarters of the note, which stops where they begin.
-      double afterTotal = 0;
-      for (auto it = lo; it != hi; ++it) {
-        if (part_.graces[*it].after) afterTotal += GraceSlot(part_.graces[*it], msPerWhole);
-      }
-      if (afterTotal > 0) {
-        double cursor = std::max(onset, t + dur * kAfterGracePlace.ToDouble() - afterTotal);
-        for (std::size_t k = from; k < out_.notes.size(); ++k) {
-          PerformedNote& p = out_.notes[k];
-          if (p.onsetMs + p.lengthMs > cursor) p.lengthMs = std::max(0.0, cursor - p.onsetMs);
-        }
-        for (auto it = lo; it != hi; ++it) {
-          if (part_.graces[*it].after) cursor = EmitGrace(part_.graces[*it], cursor, msPerWhole, vel, e);
-        }
-        tie.fill(0);
-      }
-      prevFrom = from;
-      prevTo = out_.notes.size();
-      t += dur;
-    }
-    out_.endMs = t;
+    for (const std::uint32_t e : order) PlayEvent(e);
+    out_.endMs = t_;
     if (!std::is_sorted(out_.notes.begin(), out_.notes.end(),
                         [](const PerformedNote& a, const PerformedNote& b) { return a.onsetMs < b.onsetMs; })) {
       std::stable_sort(out_.notes.begin(), out_.notes.end(),
@@ -454,6 +417,132 @@ class PartPerformer {
   }
 
  private:
+  using GraceIt = std::vector<std::uint32_t>::const_iterator;
+
+  // One written event as it is played now: from t_ for `dur` ms, its own notes from `onset`
+  // for `length` ms (graces before it may take the start), its graces [lo, hi).
+  struct Played {
+    std::uint32_t event;
+    double msPerWhole, dur, onset, length;
+    std::uint8_t velocity;
+    GraceIt lo, hi;
+  };
+
+  void WrittenStarts() {
+    const std::size_t n = part_.events.size();
+    starts_.resize(n);
+    Fraction pos;
+    for (std::size_t e = 0; e < n; ++e) {
+      starts_[e] = pos;
+      pos += part_.events[e].length;
+    }
+  }
+
+  // Graces per event: those of event e are a run of graces_ after a stable sort by event.
+  void GracesByEvent() {
+    graces_.reserve(part_.graces.size());
+    for (std::uint32_t g = 0; g < part_.graces.size(); ++g) graces_.push_back(g);
+    std::stable_sort(graces_.begin(), graces_.end(), [&](std::uint32_t a, std::uint32_t b) {
+      return part_.graces[a].event < part_.graces[b].event;
+    });
+  }
+
+  void PlayEvent(std::uint32_t e) {
+    const SongEvent& ev = part_.events[e];
+    Played pl{e, msPerWhole_[e], 0, 0, 0, velocity_[e], {}, {}};
+    pl.dur = ev.length.ToDouble() * pl.msPerWhole;
+    pl.onset = t_;
+    pl.length = pl.dur;
+    pl.lo = std::lower_bound(graces_.cbegin(), graces_.cend(), e,
+                             [&](std::uint32_t a, std::uint32_t ev2) { return part_.graces[a].event < ev2; });
+    pl.hi = pl.lo;
+    while (pl.hi != graces_.cend() && part_.graces[*pl.hi].event == e) ++pl.hi;
+    GracesBefore(pl);
+    const std::size_t from = out_.notes.size();
+    nextTie_.fill(0);
+    SoundEvent(ev, pl);
+    tie_ = nextTie_;
+    GracesAfter(pl, from);
+    prevFrom_ = from;
+    prevTo_ = out_.notes.size();
+    t_ += pl.dur;
+  }
+
+  // Graces before: they end where the note begins, cutting the note before short.
+  void GracesBefore(Played& pl) {
+    double before = 0;
+    for (auto it = pl.lo; it != pl.hi; ++it) {
+      if (!part_.graces[*it].after) before += GraceSlot(part_.graces[*it], pl.msPerWhole);
+    }
+    if (!(before > 0)) return;
+    double cursor = t_ - before;
+    if (cursor < 0 || (prevTo_ > prevFrom_ && out_.notes[prevFrom_].onsetMs > cursor)) {
+      // No room before it: taken from the note's own start.
+      cursor = t_;
+      pl.onset = t_ + std::min(before, pl.dur);
+      pl.length = std::max(0.0, pl.dur - before);
+    } else {
+      CutShort(prevFrom_, prevTo_, cursor);
+    }
+    for (auto it = pl.lo; it != pl.hi; ++it) {
+      const SongGrace& gr = part_.graces[*it];
+      if (!gr.after) cursor = EmitGrace(gr, cursor, pl.msPerWhole, pl.velocity, pl.event);
+    }
+    tie_.fill(0);
+  }
+
+  // Graces after: they end at three quarters of the note, which stops where they begin.
+  void GracesAfter(const Played& pl, std::size_t from) {
+    double afterTotal = 0;
+    for (auto it = pl.lo; it != pl.hi; ++it) {
+      if (part_.graces[*it].after) afterTotal += GraceSlot(part_.graces[*it], pl.msPerWhole);
+    }
+    if (!(afterTotal > 0)) return;
+    double cursor = std::max(pl.onset, t_ + pl.dur * kAfterGracePlace.ToDouble() - afterTotal);
+    CutShort(from, out_.notes.size(), cursor);
+    for (auto it = pl.lo; it != pl.hi; ++it) {
+      if (part_.graces[*it].after) cursor = EmitGrace(part_.graces[*it], cursor, pl.msPerWhole, pl.velocity, pl.event);
+    }
+    tie_.fill(0);
+  }
+
+  // Notes [from, to) that sound past `cursor` stop there.
+  void CutShort(std::size_t from, std::size_t to, double cursor) {
+    for (std::size_t k = from; k < to; ++k) {
+      PerformedNote& p = out_.notes[k];
+      if (p.onsetMs + p.lengthMs > cursor) p.lengthMs = std::max(0.0, cursor - p.onsetMs);
+    }
+  }
+
+  // The event's own notes: each key tied on from a note before lengthens it, the others sound
+  // (as a tremolo's repeated notes when it has slashes); a beat sounds the beat key.
+  void SoundEvent(const SongEvent& ev, const Played& pl) {
+    if (ev.kind == SongEventKind::Beat) {
+      const std::uint8_t flags = static_cast<std::uint8_t>(kPerformedBeat | (ev.Has(kFermata) ? kPerformedFermata : 0));
+      out_.notes.push_back({pl.onset, pl.length, options_.beatKey, pl.velocity, flags, pl.event});
+      return;
+    }
+    if (ev.kind != SongEventKind::Note) return;
+    const std::uint8_t flags = static_cast<std::uint8_t>((ev.Has(kFermata) ? kPerformedFermata : 0) |
+                                                         (ev.Has(kArpeggio) ? kPerformedArpeggio : 0));
+    for (std::uint32_t k = 0; k < ev.pitchCount; ++k) {
+      const std::uint8_t key = part_.pitches[ev.firstPitch + k].key;
+      if (tie_[key] != 0) {
+        PerformedNote& p = out_.notes[tie_[key] - 1];
+        p.lengthMs = pl.onset + pl.length - p.onsetMs;
+        p.flags |= flags;
+        if (ev.Has(kTieToNext)) nextTie_[key] = tie_[key];
+        continue;
+      }
+      if (ev.tremolo > 0) {
+        Tremolo(ev, key, pl.onset, pl.length, pl.msPerWhole, pl.velocity, flags, pl.event);
+        continue;
+      }
+      out_.notes.push_back({pl.onset, pl.length, key, pl.velocity, flags, pl.event});
+      if (ev.Has(kTieToNext)) nextTie_[key] = static_cast<std::uint32_t>(out_.notes.size());
+    }
+  }
+
   static double GraceSlot(const SongGrace& g, double msPerWhole) {
     return (g.length * kGraceShare).ToDouble() * msPerWhole;
   }
@@ -519,6 +608,10 @@ class PartPerformer {
   std::vector<double> msPerWhole_;
   std::vector<std::uint32_t> graces_;
   PartPerformance out_;
+  double t_ = 0;                           // ms: where the event played now starts
+  std::size_t prevFrom_ = 0, prevTo_ = 0;  // the notes of the event played before
+  std::array<std::uint32_t, 128> tie_{};   // key -> note index + 1 of a note tied into this event
+  std::array<std::uint32_t, 128> nextTie_{};
 };
 
 }  // namespace

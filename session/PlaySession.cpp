@@ -245,37 +245,8 @@ PlaySession::PlayResult PlaySession::PlayRows(std::int64_t fromMs, const std::ve
       EndPlayer(playing);
   }
   waitingForOutput_.clear();
-  totalTime_ = 0;
-  double x = 0;
-  std::vector<TPlayMIDI*> toStart;
   std::vector<std::shared_ptr<const RowReading>> readings(kRowCount);
-  for (int i = 0; i < kRowCount; ++i) {
-    Playing& playing = playing_[i];
-    // A row plays what its file holds now (or its editor); one whose name names no file is
-    // skipped.
-    bool read = false;
-    try {
-      read = ReadRow(i, loads);
-    } catch (const ScoreReadError& e) {
-      EndPlayer(playing);
-      result.error = e.what();
-      result.errorFile = e.fileName();
-      result.errorNumber = e.errorNumber();
-      break;
-    }
-    if (read) {
-      EndPlayer(playing);
-      playing.reading = rows_[i].Reading();
-      playing.player =
-          std::make_unique<TPlayMIDI>(playing.reading->Book(), settings_[i], slot_, clock_);
-      playing.player->player = static_cast<std::uint8_t>(i);
-      toStart.push_back(playing.player.get());
-      readings[i] = playing.reading;
-      result.started.push_back(i);
-      x = static_cast<double>(playing.reading->LengthMs()) / 1000.0;  // PlayingTime
-    }
-    if (x > totalTime_) totalTime_ = x;
-  }
+  std::vector<TPlayMIDI*> toStart = MakeRowPlayers(loads, readings, result);
   // A loop plays from its start; the count-in's bar comes before the rows.
   PlayStretch stretch = loop_ ? *loop_ : PlayStretch{};
   if (!loop_) stretch.fromMs = std::max<std::int64_t>(fromMs, 0);
@@ -295,6 +266,42 @@ PlaySession::PlayResult PlaySession::PlayRows(std::int64_t fromMs, const std::ve
   }
   CheckOutput();
   return result;
+}
+
+std::vector<TPlayMIDI*> PlaySession::MakeRowPlayers(const std::vector<RowLoad>* loads,
+                                                    std::vector<std::shared_ptr<const RowReading>>& readings,
+                                                    PlayResult& result) {
+  totalTime_ = 0;
+  double x = 0;
+  std::vector<TPlayMIDI*> made;
+  for (int i = 0; i < kRowCount; ++i) {
+    Playing& playing = playing_[i];
+    // A row plays what its file holds now (or its editor); one whose name names no file is
+    // skipped.
+    bool read = false;
+    try {
+      read = ReadRow(i, loads);
+    } catch (const ScoreReadError& e) {
+      EndPlayer(playing);
+      result.error = e.what();
+      result.errorFile = e.fileName();
+      result.errorNumber = e.errorNumber();
+      break;
+    }
+    if (read) {
+      EndPlayer(playing);
+      playing.reading = rows_[i].Reading();
+      playing.player =
+          std::make_unique<TPlayMIDI>(playing.reading->Book(), settings_[i], slot_, clock_);
+      playing.player->player = static_cast<std::uint8_t>(i);  // the row it plays: its channel
+      made.push_back(playing.player.get());
+      readings[i] = playing.reading;
+      result.started.push_back(i);
+      x = static_cast<double>(playing.reading->LengthMs()) / 1000.0;  // PlayingTime
+    }
+    if (x > totalTime_) totalTime_ = x;
+  }
+  return made;
 }
 
 void PlaySession::Stop() {

@@ -200,6 +200,12 @@ class PlaySession {
   bool ReadRow(int row, const std::vector<RowLoad>* loads);
   std::optional<std::string> ReadRows(const std::vector<RowLoad>* loads);
   PlayResult PlayRows(std::int64_t fromMs, const std::vector<RowLoad>* loads);
+  // Reads every row in order and makes the players of those that play, not started (their
+  // readings in `readings`, their rows in result.started, the estimate in totalTime_); stops
+  // at the first row that cannot be read, with result.error.
+  std::vector<TPlayMIDI*> MakeRowPlayers(const std::vector<RowLoad>* loads,
+                                         std::vector<std::shared_ptr<const RowReading>>& readings,
+                                         PlayResult& result);
   // The output if it has opened (taking it from the opening thread then, and starting the
   // players that waited for it), else null.
   MidiOutput* OpenedOutput();

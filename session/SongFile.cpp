@@ -106,110 +106,142 @@ struct TextPlace {
   std::size_t line = 1, column = 1;  // 1-based; columns in bytes
 };
 
-// Where `text` first nests deeper than kMaxSongDepth, counting every table of a header or a
-// dotted key, every inline table and every array; none when it does not. It need not be valid
-// TOML: what is not, the parser says.
-std::optional<TextPlace> TooDeep(std::string_view text) {
-  std::size_t at = 0, line = 1, lineStart = 0;
-  std::vector<std::size_t> open;  // the depth of each open array ('[') or inline table ('{')
-  std::vector<char> kinds;
-  std::size_t tableDepth = 0;  // of the last table header
-  std::size_t depth = 0;       // where the next value stands
-  bool atKey = true;           // a key (or a header) comes next
-  const auto place = [&] { return TextPlace{line, at - lineStart + 1}; };
-  const auto newLine = [&] {
-    ++line;
-    lineStart = at + 1;
-  };
-  const auto skipString = [&] {
-    const char quote = text[at];
-    const bool multi = text.substr(at, 3) == std::string(3, quote);
-    at += multi ? 3 : 1;
-    for (; at < text.size(); ++at) {
-      if (text[at] == '\\' && quote == '"') {
-        ++at;
-        if (at < text.size() && text[at] == '\n') newLine();
+// Goes over a song's text as TOML nests it: strings and comments skipped, the depth of every
+// key, table header, array and inline table counted. It need not be valid TOML: what is not,
+// the parser says.
+class DepthScan {
+ public:
+  explicit DepthScan(std::string_view text) : text_(text) {}
+
+  // Where the text first nests deeper than kMaxSongDepth; none when it does not.
+  std::optional<TextPlace> TooDeep() {
+    while (at_ < text_.size()) {
+      if (!Step()) return TextPlace{line_, at_ - lineStart_ + 1};
+    }
+    return std::nullopt;
+  }
+
+ private:
+  // One character or construct from at_; false when it goes too deep.
+  bool Step() {
+    const char c = text_[at_];
+    if (c == '\n') {
+      NewLine();
+      ++at_;
+      if (open_.empty()) atKey_ = true;
+    } else if (c == '#') {
+      while (at_ < text_.size() && text_[at_] != '\n') ++at_;
+    } else if (c == ' ' || c == '\t' || c == '\r') {
+      ++at_;
+    } else if (atKey_ && open_.empty() && c == '[') {
+      return TableHeader();
+    } else if (atKey_) {
+      if (!Key(open_.empty() ? tableDepth_ : open_.back())) return false;
+      atKey_ = false;
+      if (at_ < text_.size() && text_[at_] == '=') ++at_;
+    } else {
+      return Value(c);
+    }
+    return true;
+  }
+
+  bool TableHeader() {
+    at_ += text_.substr(at_, 2) == "[[" ? 2 : 1;
+    if (!Key(0)) return false;
+    tableDepth_ = depth_;
+    atKey_ = false;
+    while (at_ < text_.size() && text_[at_] == ']') ++at_;
+    return true;
+  }
+
+  // A character of a value: strings, the brackets and braces that open and close, commas.
+  bool Value(char c) {
+    if (c == '"' || c == '\'') {
+      SkipString();
+    } else if (c == '[' || c == '{') {
+      open_.push_back(depth_);
+      kinds_.push_back(c);
+      if (++depth_ > kMaxSongDepth) return false;
+      atKey_ = c == '{';
+      ++at_;
+    } else if (c == ']' || c == '}') {
+      if (!open_.empty()) {
+        open_.pop_back();
+        kinds_.pop_back();
+      }
+      ++at_;
+    } else if (c == ',' && !open_.empty()) {
+      if (kinds_.back() == '{') atKey_ = true;
+      else depth_ = open_.back() + 1;
+      ++at_;
+    } else {
+      ++at_;
+    }
+    return true;
+  }
+
+  void NewLine() {
+    ++line_;
+    lineStart_ = at_ + 1;
+  }
+
+  void SkipString() {
+    const char quote = text_[at_];
+    const bool multi = text_.substr(at_, 3) == std::string(3, quote);
+    at_ += multi ? 3 : 1;
+    for (; at_ < text_.size(); ++at_) {
+      if (text_[at_] == '\\' && quote == '"') {
+        ++at_;
+        if (at_ < text_.size() && text_[at_] == '\n') NewLine();
         continue;
       }
-      if (text[at] == '\n') {
+      if (text_[at_] == '\n') {
         if (!multi) return;
-        newLine();
+        NewLine();
         continue;
       }
-      if (text[at] == quote && (!multi || text.substr(at, 3) == std::string(3, quote))) {
-        at += multi ? 3 : 1;
+      if (text_[at_] == quote && (!multi || text_.substr(at_, 3) == std::string(3, quote))) {
+        at_ += multi ? 3 : 1;
         return;
       }
     }
-  };
-  // A key's parts from `at`, each a level below `base`; false when one goes too deep.
-  const auto key = [&](std::size_t base) {
+  }
+
+  static bool IsBareKeyChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-'; }
+
+  // A key's parts from at_, each a level below `base`; false when one goes too deep.
+  bool Key(std::size_t base) {
     std::size_t parts = 0;
-    while (at < text.size()) {
-      while (at < text.size() && (text[at] == ' ' || text[at] == '\t')) ++at;
-      if (at >= text.size()) break;
-      const char c = text[at];
+    while (at_ < text_.size()) {
+      while (at_ < text_.size() && (text_[at_] == ' ' || text_[at_] == '\t')) ++at_;
+      if (at_ >= text_.size()) break;
+      const char c = text_[at_];
       if (c == '"' || c == '\'') {
         if (base + ++parts > kMaxSongDepth) return false;
-        skipString();
-      } else if (std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-') {
+        SkipString();
+      } else if (IsBareKeyChar(c)) {
         if (base + ++parts > kMaxSongDepth) return false;
-        while (at < text.size() && (std::isalnum(static_cast<unsigned char>(text[at])) ||
-                                    text[at] == '_' || text[at] == '-'))
-          ++at;
+        while (at_ < text_.size() && IsBareKeyChar(text_[at_])) ++at_;
       } else if (c == '.') {
-        ++at;
+        ++at_;
       } else {
         break;
       }
     }
-    depth = base + parts;
+    depth_ = base + parts;
     return true;
-  };
-  while (at < text.size()) {
-    const char c = text[at];
-    if (c == ' ' || c == '\t' || c == '\r') {
-      ++at;
-    } else if (c == '\n') {
-      newLine();
-      ++at;
-      if (open.empty()) atKey = true;
-    } else if (c == '#') {
-      while (at < text.size() && text[at] != '\n') ++at;
-    } else if (atKey && open.empty() && c == '[') {  // a table header
-      at += text.substr(at, 2) == "[[" ? 2 : 1;
-      if (!key(0)) return place();
-      tableDepth = depth;
-      atKey = false;
-      while (at < text.size() && text[at] == ']') ++at;
-    } else if (atKey) {
-      if (!key(open.empty() ? tableDepth : open.back())) return place();
-      atKey = false;
-      if (at < text.size() && text[at] == '=') ++at;
-    } else if (c == '"' || c == '\'') {
-      skipString();
-    } else if (c == '[' || c == '{') {
-      open.push_back(depth);
-      kinds.push_back(c);
-      if (++depth > kMaxSongDepth) return place();
-      atKey = c == '{';
-      ++at;
-    } else if (c == ']' || c == '}') {
-      if (!open.empty()) {
-        open.pop_back();
-        kinds.pop_back();
-      }
-      ++at;
-    } else if (c == ',' && !open.empty()) {
-      if (kinds.back() == '{') atKey = true;
-      else depth = open.back() + 1;
-      ++at;
-    } else {
-      ++at;
-    }
   }
-  return std::nullopt;
-}
+
+  std::string_view text_;
+  std::size_t at_ = 0, line_ = 1, lineStart_ = 0;
+  std::vector<std::size_t> open_;  // the depth of each open array ('[') or inline table ('{')
+  std::vector<char> kinds_;
+  std::size_t tableDepth_ = 0;  // of the last table header
+  std::size_t depth_ = 0;       // where the next value stands
+  bool atKey_ = true;           // a key (or a header) comes next
+};
+
+std::optional<TextPlace> TooDeep(std::string_view text) { return DepthScan(text).TooDeep(); }
 
 // Reads one song; every method throws SongError naming the place.
 class SongParser {

@@ -63,7 +63,11 @@ TEST_P(ClassicMapping, KeepsKeysLengthsAndBars) {
     const tindral::SongEvent& ev = part.events[i];
     EXPECT_EQ(ev.kind, c.events[i].kind);
     EXPECT_EQ(ev.length, c.events[i].length) << ev.length.num << "/" << ev.length.den;
-    EXPECT_EQ(ev.start, position);
+    // Where the event stands: its bar's start and the lengths before it in that bar.
+    ASSERT_LT(ev.bar, part.bars.size());
+    Fraction inBar = part.bars[ev.bar].start;
+    for (std::size_t k = part.bars[ev.bar].firstEvent; k < i; ++k) inBar += part.events[k].length;
+    EXPECT_EQ(inBar, position);
     position += ev.length;
     EXPECT_EQ(ev.span.begin, written.events[i].begin);
     EXPECT_EQ(ev.span.end, written.events[i].end);

@@ -1,8 +1,10 @@
 // What the jianpu-ly reader reports, where (line:column), in both languages.
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "JlyReader.h"
@@ -72,5 +74,20 @@ INSTANTIATE_TEST_SUITE_P(
                     {{SongFindingKind::BarTooShort, 2, 7}}},
         FindingCase{"frets_not_drawn", "frets=c g\n1 2 3 4 |\n", {{SongFindingKind::NotDrawn, 1, 1}}}),
     [](const testing::TestParamInfo<FindingCase>& info) { return std::string(info.param.name); });
+
+// Spans hold 32-bit offsets: a longer text is refused before a byte of it is read (the pages of
+// this mapping are never touched).
+TEST(JlyText, LongerThan4GiBIsRefusedUnread) {
+  const std::size_t size = tindral::kMaxSongTextBytes + 2;
+  void* bytes = mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (bytes == MAP_FAILED) GTEST_SKIP() << "no room for a mapping of " << size << " bytes";
+  const tindral::SongReading reading = tindral::ReadJianpuLy(std::string_view(static_cast<const char*>(bytes), size));
+  munmap(bytes, size);
+  EXPECT_TRUE(reading.song.parts.empty());
+  ASSERT_EQ(reading.findings.size(), 1u);
+  EXPECT_EQ(reading.findings[0].kind, SongFindingKind::TextTooLarge);
+  EXPECT_NE(reading.findings[0].english.find(std::to_string(size)), std::string::npos) << reading.findings[0].english;
+  EXPECT_NE(reading.findings[0].chinese.find("4 GiB"), std::string::npos);
+}
 
 }  // namespace
