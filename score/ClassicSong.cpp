@@ -24,6 +24,81 @@ SongChange StartingChange(SongChangeKind kind, Span span) {
   return c;
 }
 
+// The key line's tonic, no metre (4/4 without a span: the format has none) and the tempo in
+// crotchets a minute: a part's starting state.
+void AddStartingChanges(SongPart& part, const WrittenScore& score, std::string_view bytes) {
+  const TMusicBook& book = score.book;
+  SongChange key = StartingChange(SongChangeKind::Key, KeyLineSpan(bytes));
+  key.tonic = book.midTune;
+  part.changes.push_back(key);
+  part.changes.push_back(StartingChange(SongChangeKind::Time, Span{}));
+  SongChange tempo = StartingChange(SongChangeKind::Tempo, Span{score.tempoBegin, score.tempoEnd});
+  tempo.beat = Fraction(1, 4);
+  tempo.beatsPerMinute = book.beatMs > 0 ? 60000.0 / static_cast<double>(book.beatMs) : book.beat;
+  part.changes.push_back(tempo);
+}
+
+// Classic event `note` as written by `written`, in bar `bar`, `msPerWhole` ms a whole note (0:
+// every length 0): appended to the part with its pitch.
+void AddEvent(SongPart& part, const TNote& note, const WrittenEvent& written, std::uint32_t bar,
+              std::int64_t msPerWhole) {
+  SongEvent ev;
+  ev.span = {written.begin, written.end};
+  ev.length = msPerWhole > 0 && note.dur > 0 ? Fraction(note.dur, msPerWhole) : Fraction{};
+  ev.bar = bar;
+  ev.dots = static_cast<std::uint8_t>(std::clamp<std::int32_t>(written.dots, 0, 255));
+  if (written.digit == '0' && note.tune == 0) {
+    ev.kind = SongEventKind::Rest;
+  } else {
+    // The player's rule (EventSounds): keys 1-127 sound, a key past 127 or wrapped to 0 does
+    // not. A 0 that signs moved ("0#" is key 1) sounds as the player plays it.
+    ev.kind = note.tune != 0 && note.tune <= 127 ? SongEventKind::Note : SongEventKind::Silent;
+    ev.firstPitch = static_cast<std::uint32_t>(part.pitches.size());
+    ev.pitchCount = 1;
+    SongPitch p;
+    p.degree = static_cast<std::int8_t>(written.digit - '0');
+    p.octave = Clamp8(written.octaves);
+    p.accidental = Clamp8(written.accidental);
+    p.key = note.tune;
+    part.pitches.push_back(p);
+  }
+  part.events.push_back(ev);
+}
+
+// The bars as the events are added: each bar line closes the bar before it, which holds what
+// it holds (its metre is what it is filled with, so that no bar is too long or short).
+class BarMaker {
+ public:
+  explicit BarMaker(SongPart& part) : part_(part) {}
+
+  std::uint32_t Current() const { return static_cast<std::uint32_t>(part_.bars.size()); }
+  void Advance(const Fraction& length) { position_ += length; }
+  // A bar line at byte `at`, after the events before `end`.
+  void Close(Span line, std::uint32_t end) {
+    SongBar b;
+    b.line = line;
+    b.start = barStart_;
+    b.filled = position_ - barStart_;
+    b.metre = b.filled;
+    b.firstEvent = barFirst_;
+    b.endEvent = end;
+    part_.bars.push_back(b);
+    barStart_ = position_;
+    barFirst_ = end;
+  }
+  // What follows the last bar line ends as a bar of its own, up to the last event's end.
+  void Finish(std::uint32_t events) {
+    if (barFirst_ >= events) return;
+    const std::size_t end = part_.events.back().span.end;
+    Close({end, end}, events);
+  }
+
+ private:
+  SongPart& part_;
+  Fraction position_, barStart_;
+  std::uint32_t barFirst_ = 0;
+};
+
 }  // namespace
 
 Song ClassicSong(const WrittenScore& score, std::string_view bytes) {
@@ -34,74 +109,25 @@ Song ClassicSong(const WrittenScore& score, std::string_view bytes) {
   part.events.reserve(n);
   part.pitches.reserve(n);
   part.bars.reserve(score.barLines.size() + 1);
-
-  SongChange key = StartingChange(SongChangeKind::Key, KeyLineSpan(bytes));
-  key.tonic = book.midTune;
-  part.changes.push_back(key);
-  part.changes.push_back(StartingChange(SongChangeKind::Time, Span{}));
-  SongChange tempo = StartingChange(SongChangeKind::Tempo, Span{score.tempoBegin, score.tempoEnd});
-  tempo.beat = Fraction(1, 4);
-  const std::int64_t beatMs = book.beatMs;
-  tempo.beatsPerMinute = beatMs > 0 ? 60000.0 / static_cast<double>(beatMs) : book.beat;
-  part.changes.push_back(tempo);
+  AddStartingChanges(part, score, bytes);
 
   // dur / beatMs crotchets: dur / (4 beatMs) whole notes.
-  const std::int64_t msPerWhole = beatMs > 0 ? 4 * beatMs : 0;
-  Fraction position;
-  std::size_t bar = 0;  // the bar line that ends the bar of the next event
-  Fraction barStart;
-  std::uint32_t barFirst = 0;
-  const auto closeBar = [&](Span line, std::uint32_t end) {
-    SongBar b;
-    b.line = line;
-    b.start = barStart;
-    b.filled = position - barStart;
-    b.metre = b.filled;
-    b.firstEvent = barFirst;
-    b.endEvent = end;
-    part.bars.push_back(b);
-    barStart = position;
-    barFirst = end;
+  const std::int64_t msPerWhole = book.beatMs > 0 ? 4 * std::int64_t{book.beatMs} : 0;
+  BarMaker bars(part);
+  std::size_t line = 0;  // the bar line that ends the bar of the next event
+  const auto closeBarsBefore = [&](std::size_t events) {
+    for (; line < score.barLines.size() && score.barLines[line].eventsBefore <= events; ++line) {
+      const std::size_t at = score.barLines[line].offset;
+      bars.Close({at, at + 1}, static_cast<std::uint32_t>(std::min(events, n)));
+    }
   };
   for (std::size_t i = 0; i < n; ++i) {
-    // Bar lines that stand before this event (after event eventsBefore - 1).
-    for (; bar < score.barLines.size() && score.barLines[bar].eventsBefore <= i; ++bar) {
-      const std::size_t at = score.barLines[bar].offset;
-      closeBar({at, at + 1}, static_cast<std::uint32_t>(i));
-    }
-    const TNote& note = book.Melody[i];
-    const WrittenEvent& written = score.events[i];
-    SongEvent ev;
-    ev.span = {written.begin, written.end};
-    ev.length = msPerWhole > 0 && note.dur > 0 ? Fraction(note.dur, msPerWhole) : Fraction{};
-    ev.bar = static_cast<std::uint32_t>(part.bars.size());
-    ev.dots = static_cast<std::uint8_t>(std::clamp<std::int32_t>(written.dots, 0, 255));
-    if (written.digit == '0' && note.tune == 0) {
-      ev.kind = SongEventKind::Rest;
-    } else {
-      // The player's rule (EventSounds): keys 1-127 sound, a key past 127 or wrapped to 0 does
-      // not. A 0 that signs moved ("0#" is key 1) sounds as the player plays it.
-      ev.kind = note.tune != 0 && note.tune <= 127 ? SongEventKind::Note : SongEventKind::Silent;
-      ev.firstPitch = static_cast<std::uint32_t>(part.pitches.size());
-      ev.pitchCount = 1;
-      SongPitch p;
-      p.degree = static_cast<std::int8_t>(written.digit - '0');
-      p.octave = Clamp8(written.octaves);
-      p.accidental = Clamp8(written.accidental);
-      p.key = note.tune;
-      part.pitches.push_back(p);
-    }
-    part.events.push_back(ev);
-    position += ev.length;
+    closeBarsBefore(i);  // the bar lines after event eventsBefore - 1
+    AddEvent(part, book.Melody[i], score.events[i], bars.Current(), msPerWhole);
+    bars.Advance(part.events.back().length);
   }
-  for (; bar < score.barLines.size(); ++bar) {
-    const std::size_t at = score.barLines[bar].offset;
-    closeBar({at, at + 1}, static_cast<std::uint32_t>(n));
-  }
-  if (barFirst < n) {
-    const std::size_t end = part.events.back().span.end;
-    closeBar({end, end}, static_cast<std::uint32_t>(n));
-  }
+  closeBarsBefore(SIZE_MAX);
+  bars.Finish(static_cast<std::uint32_t>(n));
   return song;
 }
 
