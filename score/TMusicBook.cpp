@@ -24,12 +24,8 @@
 //   modes to refuse them with.
 // - Only regular files are read (ReadScoreFile.h).
 
+namespace tindral {
 namespace {
-
-using tindral::Charset;
-using tindral::ReadObserver;
-using tindral::ScoreText;
-using tindral::TextPos;
 
 constexpr unsigned char kCtrlZ = 26;
 // Events between two reports to a ReadProgress: about a megabyte of text, some milliseconds.
@@ -277,6 +273,10 @@ class Reader {
 };
 
 }  // namespace
+}  // namespace tindral
+
+using tindral::ReadObserver;
+using tindral::ScoreText;
 
 bool TMusicBook::LoadMelody(const std::string& FileName, tindral::ReadObserver* observer) {
   std::string bytes;
@@ -295,5 +295,5 @@ void TMusicBook::LoadText(std::string_view bytes, tindral::ReadObserver* observe
 }
 
 void TMusicBook::LoadText(const ScoreText& text, ReadObserver* observer, tindral::ReadProgress* progress) {
-  Reader(*this, text, observer, progress).Run();
+  tindral::Reader(*this, text, observer, progress).Run();
 }
