@@ -143,6 +143,20 @@ inline int ProcessorsAllowed() {
   return sched_getaffinity(0, sizeof mine, &mine) == 0 ? CPU_COUNT(&mine) : 1;
 }
 
+// The threads a program of this build has beside its work threads once it starts one: its own,
+// and ThreadSanitizer's background thread (started with the first thread) in a build with it.
+#if defined(__SANITIZE_THREAD__)
+inline constexpr int kOwnThreads = 2;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+inline constexpr int kOwnThreads = 2;
+#else
+inline constexpr int kOwnThreads = 1;
+#endif
+#else
+inline constexpr int kOwnThreads = 1;
+#endif
+
 // How a program ran on a few processors: its exit status (-1: it did not end by exit) and the
 // most threads it was seen to have, from its /proc/PID/task read every millisecond or so.
 struct ThreadedRun {

@@ -263,8 +263,8 @@ TEST(WavExport, RendersOnTheProcessorsItMayUseToTheSameFile) {
   ASSERT_EQ(every.status, 0) << ReadFile(dir.File("every.txt"));
   const ThreadedRun two = RunOnProcessors(command("two.wav"), 2, dir.File("two.txt"));
   ASSERT_EQ(two.status, 0) << ReadFile(dir.File("two.txt"));
-  EXPECT_GT(two.mostThreads, 1) << "no work thread was seen";
-  EXPECT_LE(two.mostThreads, 1 + 2) << "the command's own thread and two work threads at most";
+  EXPECT_GT(two.mostThreads, kOwnThreads) << "no work thread was seen";
+  EXPECT_LE(two.mostThreads, kOwnThreads + 2) << "the command's own thread and two work threads at most";
   const std::string everyBytes = ReadFile(dir.File("every.wav"));
   EXPECT_GT(everyBytes.size(), 44u + 4u * 44100 * 20);
   EXPECT_TRUE(everyBytes == ReadFile(dir.File("two.wav")));

@@ -261,8 +261,8 @@ TEST(RenderTest, PaintsPagesOnTheProcessorsItMayUse) {
   ASSERT_EQ(every.status, 0) << ReadFile(dir.File("every.txt"));
   const ThreadedRun two = render("two", 2);
   ASSERT_EQ(two.status, 0) << ReadFile(dir.File("two.txt"));
-  EXPECT_GT(two.mostThreads, 1) << "no painting thread was seen";
-  EXPECT_LE(two.mostThreads, 1 + 2) << "the command's own thread and two painting threads at most";
+  EXPECT_GT(two.mostThreads, kOwnThreads) << "no painting thread was seen";
+  EXPECT_LE(two.mostThreads, kOwnThreads + 2) << "the command's own thread and two painting threads at most";
   std::vector<std::string> pages;
   for (const auto& e : std::filesystem::directory_iterator(dir.File("every")))
     pages.push_back(e.path().filename().string());
