@@ -19,6 +19,7 @@
 #include "OutputError.h"
 #include "OutputFile.h"
 #include "PlayRules.h"
+#include "WorkThreads.h"
 
 namespace tindral {
 
@@ -160,16 +161,17 @@ std::vector<std::unique_ptr<PartRenderer>> OpenRenderers(int count, std::int64_t
   return renderers;
 }
 
-// Renders the piece with several synthesizers, each on its own thread, and mixes them chunk
-// by chunk. Each note goes to the synthesizer with the fewest voices (what rendering costs),
-// so that they take equally long. A synthesizer may run a few chunks ahead of the others, so
-// one whose processor is briefly busy with other work does not hold the rest up at every
-// chunk; the notes are dealt by voice counts taken kDealLag chunks back, so the result does
-// not depend on that timing.
+// Renders the piece with several synthesizers on `threads` threads (each thread renders the
+// same ones throughout, a chunk of each in turn), and mixes them chunk by chunk. Each note goes
+// to the synthesizer with the fewest voices (what rendering costs), so that they take equally
+// long. A synthesizer may run a few chunks ahead of the others, so one whose processor is
+// briefly busy with other work does not hold the rest up at every chunk; the notes are dealt by
+// voice counts taken kDealLag chunks back, so the result depends neither on that timing nor on
+// the number of threads.
 class Ensemble {
  public:
   Ensemble(const Piece& piece, std::vector<std::unique_ptr<PartRenderer>> parts,
-           std::int64_t frames)
+           std::int64_t frames, int threads)
       : piece_(piece),
         parts_(std::move(parts)),
         frames_(frames),
@@ -181,8 +183,9 @@ class Ensemble {
         rendered_(parts_.size()) {
     for (const RowMessage& m : piece_.programs)
       for (auto& part : parts_) part->Queue(m);
-    for (std::size_t p = 0; p < parts_.size(); ++p)
-      threads_.emplace_back([this, p](std::stop_token stop) { Run(stop, p); });
+    const std::size_t count = std::min(static_cast<std::size_t>(std::max(threads, 1)), parts_.size());
+    for (std::size_t t = 0; t < count; ++t)
+      threads_.emplace_back([this, t, count](std::stop_token stop) { Run(stop, t, count); });
   }
 
   Ensemble(const Ensemble&) = delete;
@@ -242,30 +245,39 @@ class Ensemble {
   }
 
  private:
-  // The thread of synthesizer `p`, until the piece ends or `stop` is requested.
-  void Run(std::stop_token stop, std::size_t p) {
+  // A thread that renders synthesizers `first`, `first + step`, ... chunk by chunk, until the
+  // piece ends or `stop` is requested. The one that is furthest behind can always go on: what
+  // it waits for (the chunk kDealLag back rendered, the chunk kSlots back mixed) is done.
+  void Run(std::stop_token stop, std::size_t first, std::size_t step) {
+    for (std::int64_t k = 0; k < chunks_; ++k)
+      for (std::size_t p = first; p < parts_.size(); p += step)
+        if (!RenderChunk(stop, p, k)) return;
+  }
+
+  // Renders chunk `k` of synthesizer `p` once its notes are dealt and its slot is free; false
+  // when `stop` is requested first.
+  bool RenderChunk(const std::stop_token& stop, std::size_t p, std::int64_t k) {
     PartRenderer& part = *parts_[p];
-    for (std::int64_t k = 0; k < chunks_; ++k) {
-      {
-        std::unique_lock lock(mutex_);
-        if (!changed_.wait(lock, stop, [&] {
-              return k - mixed_ < kSlots && (chunksDealt_ > k || CanDeal(k));
-            }))
-          return;
-        if (chunksDealt_ == k) Deal(k);
-        for (const RowMessage& m : dealt_[p]) part.Queue(m);
-        dealt_[p].clear();
-      }
-      const std::size_t at = static_cast<std::size_t>(k % kSlots) * 2 * kChunkFrames;
-      part.RenderTo(std::min((k + 1) * kChunkFrames, frames_), &slots_[p][at],
-                    &slots_[p][at + kChunkFrames]);
-      {
-        std::lock_guard lock(mutex_);
-        voicesAfter_[p][k] = part.ActiveVoices();
-        rendered_[p] = k + 1;
-      }
-      changed_.notify_all();
+    {
+      std::unique_lock lock(mutex_);
+      if (!changed_.wait(lock, stop, [&] {
+            return k - mixed_ < kSlots && (chunksDealt_ > k || CanDeal(k));
+          }))
+        return false;
+      if (chunksDealt_ == k) Deal(k);
+      for (const RowMessage& m : dealt_[p]) part.Queue(m);
+      dealt_[p].clear();
     }
+    const std::size_t at = static_cast<std::size_t>(k % kSlots) * 2 * kChunkFrames;
+    part.RenderTo(std::min((k + 1) * kChunkFrames, frames_), &slots_[p][at],
+                  &slots_[p][at + kChunkFrames]);
+    {
+      std::lock_guard lock(mutex_);
+      voicesAfter_[p][k] = part.ActiveVoices();
+      rendered_[p] = k + 1;
+    }
+    changed_.notify_all();
+    return true;
   }
 
   // Whether every synthesizer has rendered the chunk whose voice counts deal chunk `k`.
@@ -371,11 +383,14 @@ void RenderRows(const RowSet& rows, int synths, const RenderSink& sink,
                 const std::vector<TimedMessage>& clicks) {
   const std::int64_t frames = WavFrameCount(PieceLengthMs(rows));
   const Piece piece = ReadPiece(rows, clicks);
+  // How the notes are dealt, and so the file's every byte, follows the number of synthesizers:
+  // it is the machine's count of processors, whatever share of them this process may use, so
+  // that one score gives one file on a machine. The threads follow what the process may use.
   if (synths <= 0) synths = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   synths = std::clamp(synths, 1, std::max(1, static_cast<int>(piece.notes.size())));
   // The master stage's latency more, dropped from the start of the file.
   const std::int64_t rendered = frames + MasterStage(kWavSampleRate).LatencyFrames();
-  Ensemble ensemble(piece, OpenRenderers(synths, rendered), rendered);
+  Ensemble ensemble(piece, OpenRenderers(synths, rendered), rendered, UsableProcessors());
   for (std::int64_t k = 0; k < ensemble.Chunks(); ++k) ensemble.MixChunk(k, sink);
 }
 

@@ -48,8 +48,9 @@ using RenderSink =
 // Renders the rows through the built-in synthesizer, offline and as fast as it goes:
 // WavFrameCount(PieceLengthMs(rows)) frames at kWavSampleRate, in chunks of about 0.19 s.
 //
-// The notes are shared out among `synths` synthesizers (0: one per processor) that render
-// side by side on their own threads and are mixed; the percussion row stays on one of them,
+// The notes are shared out among `synths` synthesizers (0: one per processor of the machine)
+// that render side by side, on as many threads as the process may use processors
+// (UsableProcessors), and are mixed; the percussion row stays on one of them,
 // as its drums cut each other off. The synthesizer, its reverb and chorus included, is linear
 // in its voices, so the mix is the sound of one synthesizer playing every row (measured:
 // equal but for sub-millisecond differences where notes start). The mix then goes through one

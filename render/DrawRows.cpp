@@ -29,6 +29,7 @@
 #include "WrittenScore.h"
 #include "OutputFile.h"
 #include "PlayRules.h"
+#include "WorkThreads.h"
 
 namespace tindral {
 
@@ -207,8 +208,8 @@ QByteArray PaintWhole(const Engraving& e, Format format, const QString& title) {
   return PaintPicture(PictureSize(e), format, title, [&](QPainter& p) { PaintEngraving(p, e, all); });
 }
 
-// `pages` painted as pictures `size` large, on threads of their own, one per processor up to
-// `threads` (QPainter on a QImage or an SVG generator may run on any thread; the engraving is
+// `pages` painted as pictures `size` large, on at most `threads` threads of their own
+// (QPainter on a QImage or an SVG generator may run on any thread; the engraving is
 // only read). Once `cancelled` says so, the threads stop after the page they are on and
 // ExportCancelled is thrown.
 std::vector<QByteArray> PaintPictures(const Engraving& e, std::span<const Page> pages, QSize size,
@@ -319,7 +320,7 @@ void DrawPdf(std::span<const EngravingRow> parts, const EngravingStyle& style, c
 void DrawPictures(std::span<const EngravingRow> parts, const EngravingStyle& style, Format format,
                   const std::string& output, ExportProgress* progress, OutputFile::Accepts accepts,
                   std::span<const std::string> inputs) {
-  const std::size_t threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+  const std::size_t threads = static_cast<std::size_t>(std::clamp(UsableProcessors(), 1, 8));
   std::vector<std::unique_ptr<OutputFile>> files;
   const auto write = [&](const std::string& name, const QByteArray& bytes) {
     RequireNoInputWritten(std::span(&name, 1), inputs);

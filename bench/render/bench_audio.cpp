@@ -23,6 +23,7 @@
 #include "EnsembleScore.h"
 #include "ScoreFile.h"
 #include "WavExport.h"
+#include "WorkThreads.h"
 
 namespace {
 
@@ -59,9 +60,10 @@ int main(int argc, char** argv) {
   const tindral::RowSet rows = tindral::LoadRows(options);
   const double audioSeconds =
       static_cast<double>(tindral::WavFrameCount(kPieceMs)) / tindral::kWavSampleRate;
-  std::printf("score: %d rows, %d notes, %.1f s of audio; %u processors; best of %d runs\n",
+  std::printf("score: %d rows, %d notes, %.1f s of audio; %u processors, %d of them usable (work "
+              "threads); best of %d runs\n",
               tindral::bench::kRows, notes, audioSeconds, std::thread::hardware_concurrency(),
-              runs);
+              tindral::UsableProcessors(), runs);
 
   for (const std::optional<double> lufs : {std::optional<double>(), std::optional<double>(-16)}) {
     for (const char* extension : {"wav", "flac", "ogg", "opus", "mp3"}) {

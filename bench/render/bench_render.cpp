@@ -27,6 +27,7 @@
 #include "MidiMessage.h"
 #include "ScoreFile.h"
 #include "WavExport.h"
+#include "WorkThreads.h"
 
 namespace {
 
@@ -122,8 +123,9 @@ int main(int argc, char** argv) {
   std::printf("score: %d rows, %d notes, %.1f s; SoundFont %s\n", kRows, notes,
               tindral::PieceLengthMs(rows) / 1000.0,
               tindral::BuiltInSynth::FindSoundFont().c_str());
-  std::printf("%u processors, load average %.2f before the runs; best of %d runs each\n",
-              std::thread::hardware_concurrency(), LoadAverage(), runs);
+  std::printf("%u processors, %d of them usable (work threads), load average %.2f before the runs; "
+              "best of %d runs each\n",
+              std::thread::hardware_concurrency(), tindral::UsableProcessors(), LoadAverage(), runs);
   const double audioSeconds =
       static_cast<double>(tindral::WavFrameCount(kPieceMs)) / tindral::kWavSampleRate;
   for (bool ensemble : {true, false}) {

@@ -3,13 +3,16 @@
 // Shared helpers of the command-line tests: a scratch folder and running commands in process.
 
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -18,6 +21,7 @@
 #include <span>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace clitest {
@@ -130,6 +134,75 @@ inline CommandResult RunCommand(CommandFunction command, const std::vector<std::
 inline std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The processors this process may run on (its affinity mask).
+inline int ProcessorsAllowed() {
+  cpu_set_t mine;
+  CPU_ZERO(&mine);
+  return sched_getaffinity(0, sizeof mine, &mine) == 0 ? CPU_COUNT(&mine) : 1;
+}
+
+// The threads a program of this build has beside its work threads once it starts one: its own,
+// and ThreadSanitizer's background thread (started with the first thread) in a build with it.
+#if defined(__SANITIZE_THREAD__)
+inline constexpr int kOwnThreads = 2;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+inline constexpr int kOwnThreads = 2;
+#else
+inline constexpr int kOwnThreads = 1;
+#endif
+#else
+inline constexpr int kOwnThreads = 1;
+#endif
+
+// How a program ran on a few processors: its exit status (-1: it did not end by exit) and the
+// most threads it was seen to have, from its /proc/PID/task read every millisecond or so.
+struct ThreadedRun {
+  int status = -1;
+  int mostThreads = 0;
+};
+
+// Runs `argv` (the program's path first) with its affinity mask set to the first `processors`
+// of this process's, its standard output and error to `errFile`, and watches its threads.
+inline ThreadedRun RunOnProcessors(const std::vector<std::string>& argv, int processors,
+                                   const std::string& errFile) {
+  cpu_set_t mine, few;
+  CPU_ZERO(&mine);
+  CPU_ZERO(&few);
+  sched_getaffinity(0, sizeof mine, &mine);
+  for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < processors; ++cpu)
+    if (CPU_ISSET(cpu, &mine)) CPU_SET(cpu, &few), ++taken;
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  ThreadedRun run;
+  const pid_t child = fork();
+  if (child < 0) return run;
+  if (child == 0) {
+    const int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (err < 0 || dup2(err, 1) < 0 || dup2(err, 2) < 0 || sched_setaffinity(0, sizeof few, &few) != 0)
+      _exit(126);
+    execv(args[0], args.data());
+    _exit(127);
+  }
+  const std::string tasks = "/proc/" + std::to_string(child) + "/task";
+  for (int status = 0;;) {
+    std::error_code error;
+    int threads = 0;
+    for (auto it = std::filesystem::directory_iterator(tasks, error);
+         !error && it != std::filesystem::directory_iterator(); it.increment(error))
+      ++threads;
+    run.mostThreads = std::max(run.mostThreads, threads);
+    const pid_t ended = waitpid(child, &status, WNOHANG);
+    if (ended == child) {
+      run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      return run;
+    }
+    if (ended < 0) return run;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
 }
 
 }  // namespace clitest

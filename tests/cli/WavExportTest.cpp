@@ -241,6 +241,35 @@ TEST(WavExport, EveryRunIsAsLoudAsOneSynthesizerAlone) {
 
 }  // namespace
 
+// Under `taskset -c 0-1` (or a CPU quota of two processors) the export renders on two threads,
+// not one per processor of the machine; and what it writes is the file it writes on every
+// processor, to the byte: the threads share out the same synthesizers.
+TEST(WavExport, RendersOnTheProcessorsItMayUseToTheSameFile) {
+  const int allowed = ProcessorsAllowed();
+  if (allowed < 2) GTEST_SKIP() << "the test may run on one processor only";
+  ScratchDir dir;
+  std::vector<std::string> files;
+  for (int row = 0; row < 4; ++row) {
+    std::string score = "1=" + std::string(1, "CDFG"[row]) + "\n120\n";
+    for (int i = 0; i < 40; ++i) score += std::string(1, char('1' + (i * (row + 2)) % 7)) + " ";
+    files.push_back(dir.Write("row" + std::to_string(row) + ".txt", score));
+  }
+  const auto command = [&](const std::string& out) {
+    std::vector<std::string> argv{TINDRAL_CLI, "wav", "-o", dir.File(out)};
+    argv.insert(argv.end(), files.begin(), files.end());
+    return argv;
+  };
+  const ThreadedRun every = RunOnProcessors(command("every.wav"), allowed, dir.File("every.txt"));
+  ASSERT_EQ(every.status, 0) << ReadFile(dir.File("every.txt"));
+  const ThreadedRun two = RunOnProcessors(command("two.wav"), 2, dir.File("two.txt"));
+  ASSERT_EQ(two.status, 0) << ReadFile(dir.File("two.txt"));
+  EXPECT_GT(two.mostThreads, kOwnThreads) << "no work thread was seen";
+  EXPECT_LE(two.mostThreads, kOwnThreads + 2) << "the command's own thread and two work threads at most";
+  const std::string everyBytes = ReadFile(dir.File("every.wav"));
+  EXPECT_GT(everyBytes.size(), 44u + 4u * 44100 * 20);
+  EXPECT_TRUE(everyBytes == ReadFile(dir.File("two.wav")));
+}
+
 namespace {
 
 // The largest step from one 16-bit sample to the next of either channel within [fromMs, toMs).

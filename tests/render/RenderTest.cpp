@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -240,6 +242,37 @@ INSTANTIATE_TEST_SUITE_P(
                     PagedCase{"LongAsOneImage", "png", 400, true, 0, 0, 0},
                     PagedCase{"TooTallForOneImage", "png", 8000, true, 0, 0, 1}),
     [](const testing::TestParamInfo<PagedCase>& info) { return std::string(info.param.name); });
+
+// Under `taskset -c 0-1` (or a CPU quota of two processors) the pages are painted on two
+// threads, not on one per processor of the machine (up to eight); and they are the pages painted
+// on every processor, to the byte.
+TEST(RenderTest, PaintsPagesOnTheProcessorsItMayUse) {
+  const int allowed = ProcessorsAllowed();
+  if (allowed < 2) GTEST_SKIP() << "the test may run on one processor only";
+  ScratchDir dir;
+  const std::string score = dir.Write("song.txt", LongScore(3000));
+  std::filesystem::create_directory(dir.File("every"));
+  std::filesystem::create_directory(dir.File("two"));
+  const auto render = [&](const std::string& folder, int processors) {
+    return RunOnProcessors({TINDRAL_CLI, "render", "-o", dir.File(folder + "/song.png"), score},
+                           processors, dir.File(folder + ".txt"));
+  };
+  const ThreadedRun every = render("every", allowed);
+  ASSERT_EQ(every.status, 0) << ReadFile(dir.File("every.txt"));
+  const ThreadedRun two = render("two", 2);
+  ASSERT_EQ(two.status, 0) << ReadFile(dir.File("two.txt"));
+  EXPECT_GT(two.mostThreads, kOwnThreads) << "no painting thread was seen";
+  EXPECT_LE(two.mostThreads, kOwnThreads + 2) << "the command's own thread and two painting threads at most";
+  std::vector<std::string> pages;
+  for (const auto& e : std::filesystem::directory_iterator(dir.File("every")))
+    pages.push_back(e.path().filename().string());
+  EXPECT_GT(pages.size(), 8u);
+  for (const std::string& page : pages)
+    EXPECT_TRUE(ReadFile(dir.File("every/" + page)) == ReadFile(dir.File("two/" + page))) << page;
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.File("two")),
+                          std::filesystem::directory_iterator()),
+            static_cast<std::ptrdiff_t>(pages.size()));
+}
 
 // A page that is one of the scores, by its name or by a hard link, is refused as an output
 // that is a score would be, and no page is written: pictures in pages are checked by the names
