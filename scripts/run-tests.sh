@@ -50,35 +50,44 @@ cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTINDRAL_SANITIZE=th
 cmake --build build-tsan -j "$build_jobs" --target threads_tests
 TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan --no-tests=error -L threads -j "$jobs"
 
-step "Fuzzing the score reader for ${fuzz_seconds} s"
+# The fuzzers run side by side (each is one process, bounded in time) while the Release build
+# goes on; what each found is told once the build is done.
+step "Fuzzing the score reader, the jianpu-ly reader, classic scores through the song model and the MusicXML import"
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTINDRAL_FUZZ=ON \
   -DTINDRAL_BUILD_UI=OFF -DBUILD_TESTING=ON >/dev/null
-cmake --build build-fuzz -j "$build_jobs" --target fuzz_reader
-mkdir -p build-fuzz/corpus
-build-fuzz/tests/score/fuzz_reader -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=2048 \
-  -print_final_stats=1 build-fuzz/corpus tests/score/corpus 2>&1 | tail -n 12
-
-step "Fuzzing the jianpu-ly reader and the performance for ${jly_fuzz_seconds} s"
-cmake --build build-fuzz -j "$build_jobs" --target fuzz_jly_reader
-mkdir -p build-fuzz/corpus-jly
-build-fuzz/tests/song/fuzz_jly_reader -max_total_time="$jly_fuzz_seconds" -timeout=10 -rss_limit_mb=2048 \
-  -print_final_stats=1 build-fuzz/corpus-jly tests/song/jly-corpus 2>&1 | tail -n 12
-
-step "Fuzzing classic scores through the old path and the song model for ${classic_song_fuzz_seconds} s"
-cmake --build build-fuzz -j "$build_jobs" --target fuzz_classic_song
-mkdir -p build-fuzz/corpus-classic-song
-build-fuzz/tests/song/fuzz_classic_song -max_total_time="$classic_song_fuzz_seconds" -timeout=10 -rss_limit_mb=2048 \
-  -print_final_stats=1 build-fuzz/corpus-classic-song tests/score/corpus 2>&1 | tail -n 12
-
-step "Fuzzing the MusicXML import for ${musicxml_fuzz_seconds} s"
-cmake --build build-fuzz -j "$build_jobs" --target fuzz_musicxml
-mkdir -p build-fuzz/corpus-musicxml
-build-fuzz/tests/cli/fuzz_musicxml -max_total_time="$musicxml_fuzz_seconds" -timeout=10 \
-  -rss_limit_mb=2048 -dict=tests/cli/musicxml.dict -print_final_stats=1 \
-  build-fuzz/corpus-musicxml tests/cli/musicxml-corpus 2>&1 | tail -n 12
+cmake --build build-fuzz -j "$build_jobs" --target fuzz_reader fuzz_jly_reader fuzz_classic_song fuzz_musicxml
+fuzz_names=() fuzz_pids=()
+# fuzz NAME SECONDS PROGRAM SEEDS [-OPTION...]: in the background, into build-fuzz/NAME.log; what
+# it finds goes into build-fuzz/corpus-NAME (the first folder), the seeds stay as they are.
+fuzz() {
+  local name=$1 seconds=$2 program=$3 seeds=$4
+  shift 4
+  mkdir -p "build-fuzz/corpus-$name"
+  "$program" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+    "$@" "build-fuzz/corpus-$name" "$seeds" >"build-fuzz/$name.log" 2>&1 &
+  fuzz_names+=("$name for $seconds s") fuzz_pids+=($!)
+}
+fuzz score-reader "$fuzz_seconds" build-fuzz/tests/score/fuzz_reader tests/score/corpus
+fuzz jianpu-ly "$jly_fuzz_seconds" build-fuzz/tests/song/fuzz_jly_reader tests/song/jly-corpus
+fuzz classic-song "$classic_song_fuzz_seconds" build-fuzz/tests/song/fuzz_classic_song tests/score/corpus
+fuzz musicxml "$musicxml_fuzz_seconds" build-fuzz/tests/cli/fuzz_musicxml tests/cli/musicxml-corpus \
+  -dict=tests/cli/musicxml.dict
+# Says what each fuzzer found; fails when one did.
+fuzz_results() {
+  local failed=0 i
+  for i in "${!fuzz_pids[@]}"; do
+    step "Fuzzing: ${fuzz_names[$i]}"
+    local status=0
+    wait "${fuzz_pids[$i]}" || status=$?
+    tail -n 12 "build-fuzz/${fuzz_names[$i]%% for *}.log"
+    [ "$status" -eq 0 ] || { echo "FAIL: the fuzzer ended with status $status"; failed=1; }
+  done
+  return "$failed"
+}
 
 step "Release build: every test, the real window included"
 install_test=${TINDRAL_INSTALL_TEST:-$([ "$(id -u)" -eq 0 ] && echo ON || echo OFF)}
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DTINDRAL_INSTALL_TEST="$install_test" >/dev/null
 cmake --build "$build" -j "$build_jobs"
+fuzz_results
 ctest --test-dir "$build" --no-tests=error -j "$jobs"
