@@ -5,10 +5,6 @@
 // counted; prints the median, the fastest and the slowest, in milliseconds.
 //
 //   bench_cli_start [runs]      (default 20)
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -18,7 +14,7 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
+#include "../QuietRun.h"
 
 namespace {
 
@@ -26,21 +22,8 @@ using Clock = std::chrono::steady_clock;
 
 // Runs the program with `args`, its output thrown away; the wall time in ms, or -1.
 double RunOnce(const std::vector<std::string>& args) {
-  std::vector<char*> argv;
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  const auto start = Clock::now();
-  pid_t pid = 0;
-  const int failed = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  int status = 0;
-  if (failed != 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-    return -1;
-  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+  const tindral::bench::QuietRun run = tindral::bench::RunQuietly(args);
+  return run.ok ? run.seconds * 1000 : -1;
 }
 
 }  // namespace

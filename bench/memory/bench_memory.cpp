@@ -8,11 +8,6 @@
 // figures only.
 //   bench_memory [MEGABYTES [RENDER_MEGABYTES]]
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -22,32 +17,18 @@
 #include <string>
 #include <vector>
 
+#include "../QuietRun.h"
 #include "LoudScores.h"
-
-extern char** environ;
 
 namespace {
 
 // Runs tindral-cli with `args` (output to /dev/null); its peak resident memory in MB and its
 // wall time in seconds, or a negative memory when it failed.
 std::pair<double, double> Run(const std::vector<std::string>& args) {
-  std::vector<char*> argv{const_cast<char*>(TINDRAL_CLI)};
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  const auto start = std::chrono::steady_clock::now();
-  pid_t pid = 0;
-  const int failed = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  int status = 0;
-  rusage usage{};
-  if (failed != 0 || wait4(pid, &status, 0, &usage) != pid) return {-1, 0};
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  const bool ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  return {ok ? usage.ru_maxrss / 1024.0 : -1, seconds};
+  std::vector<std::string> command{TINDRAL_CLI};
+  command.insert(command.end(), args.begin(), args.end());
+  const tindral::bench::QuietRun run = tindral::bench::RunQuietly(command);
+  return {run.ok ? run.peakMb : -1, run.seconds};
 }
 
 void Report(const char* what, const std::vector<std::string>& args) {
