@@ -12,8 +12,8 @@
 namespace tindral {
 
 std::vector<TimedMessage> RowSchedule(const Row& row) {
-  return PlaySchedule(row.Reading()->Book(), row.Index(), row.Instrument(),
-                      VelocityForVolume(row.Volume()));
+  return RowLinesSchedule(row.Reading()->Lines(), row.Index(), row.Instrument(),
+                          VelocityForVolume(row.Volume()));
 }
 
 std::vector<TimedMessage> PieceSchedule(const RowSet& rows) {
@@ -74,7 +74,7 @@ std::vector<TimedMessage> ClickSchedule(const RowSet& rows, const ExportSettings
 std::int64_t PieceLengthMs(const RowSet& rows) {
   std::int64_t longest = 0;
   for (const Row& row : rows)
-    if (row.Reading()) longest = std::max(longest, PlayLengthMs(row.Reading()->Book()));
+    if (row.Reading()) longest = std::max(longest, row.Reading()->LengthMs());
   return longest;
 }
 
@@ -85,13 +85,13 @@ void ExportMidi(const RowSet& rows, const ExportSettings& options, ExportProgres
   std::vector<MidiTrackSource> tracks;
   for (const Row& row : rows) {
     if (!row.Reading()) continue;
-    const TMusicBook& book = row.Reading()->Book();
+    const RowReading& reading = *row.Reading();
     const std::uint8_t velocity = VelocityForVolume(row.Volume());
     tracks.push_back({row.ShortName(),
-                      [&book, &row, velocity](const MidiTrackSource::Put& put) {
-                        EachScheduled(book, row.Index(), row.Instrument(), velocity, put);
+                      [&reading, &row, velocity](const MidiTrackSource::Put& put) {
+                        EachRowScheduled(reading.Lines(), row.Index(), row.Instrument(), velocity, put);
                       },
-                      PlayLengthMs(book)});
+                      reading.LengthMs()});
   }
   const std::vector<TimedMessage> clicks = ClickSchedule(rows, options);
   if (!clicks.empty()) {

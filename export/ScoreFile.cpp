@@ -33,7 +33,7 @@ std::string ReadScoreBytes(const std::string& path) {
 
 ExportOptions ReadSongRows(const ExportOptions& options) {
   if (options.song.empty()) return options;
-  SongReading reading;
+  SongFileReading reading;
   try {
     reading = SongDocument::Read(options.song);
   } catch (const SongError& e) {

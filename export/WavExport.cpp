@@ -1,12 +1,14 @@
 #include "WavExport.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <condition_variable>
 #include <functional>
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <queue>
 #include <stop_token>
 #include <thread>
@@ -84,18 +86,25 @@ Piece ReadPiece(const RowSet& rows, const std::vector<TimedMessage>& clicks) {
   Piece piece;
   for (std::size_t r = 0; r <= rows.size(); ++r) {
     const bool clicking = r == rows.size();  // the clicks last, as one more row
-    if (!clicking && (!rows[r].Reading() || rows[r].Reading()->Book().Melody.empty())) continue;
+    if (!clicking && (!rows[r].Reading() || rows[r].Reading()->LengthMs() == 0)) continue;
     if (clicking && clicks.empty()) continue;
     const auto schedule = clicking ? clicks : RowSchedule(rows[r]);
     auto at = [&](std::size_t i) {
       const std::uint32_t m = schedule[i].message;
       return RowMessage{schedule[i].ms, midi::Status(m) & midi::kChannelMask, i, m};
     };
+    // Each note on is paired with the next note off of its key: a row sounds a key once at a
+    // time (a chord's keys on their lines, the notes of one line one after the other).
+    std::array<std::optional<std::size_t>, 128> open;
     for (std::size_t i = 0; i < schedule.size(); ++i) {
-      const std::uint8_t status = midi::Status(schedule[i].message) & midi::kStatusMask;
-      if (status == midi::kNoteOnStatus && i + 1 < schedule.size()) {
-        piece.notes.push_back({at(i), at(i + 1)});  // a note off always follows its note on
-        ++i;
+      const std::uint32_t m = schedule[i].message;
+      const std::uint8_t status = midi::Status(m) & midi::kStatusMask;
+      const std::uint8_t key = midi::Data1(m) & midi::kMaxDataByte;
+      if (status == midi::kNoteOnStatus) {
+        open[key] = i;
+      } else if (status == midi::kNoteOffStatus) {
+        if (open[key]) piece.notes.push_back({at(*open[key]), at(i)});
+        open[key].reset();
       } else {
         piece.programs.push_back(at(i));
       }

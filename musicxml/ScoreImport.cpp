@@ -14,7 +14,7 @@ namespace {
 // score's file name without its extension; written with the rows, all or nothing.
 ImportedRow SongOfImport(const ImportPlan& plan, const XmlScore& xml, const std::string& score,
                          const std::string& folder) {
-  Song song;
+  SongRows song;
   song.title = xml.title;
   for (const ImportedRow& row : plan.rows) {
     song.rows[row.row].file = folder + "/" + row.fileName;

@@ -12,6 +12,13 @@ std::uint8_t VelocityForVolume(int position) {
   return static_cast<std::uint8_t>(position * midi::kMaxDataByte / kMaxVolume);
 }
 
+std::uint8_t NoteVelocity(std::uint8_t rowVelocity, std::uint8_t noteVelocity) {
+  rowVelocity = std::min(rowVelocity, midi::kMaxDataByte);
+  noteVelocity = std::min(noteVelocity, midi::kMaxDataByte);
+  if (rowVelocity == 0) return 0;
+  return static_cast<std::uint8_t>(std::max(1, rowVelocity * noteVelocity / int{midi::kMaxDataByte}));
+}
+
 std::uint8_t ProgramForRow(int row, int instrument) {
   if (row == kPercussionRow) return 0;
   return static_cast<std::uint8_t>(std::clamp(instrument, 0, int{midi::kMaxDataByte}));

@@ -21,6 +21,11 @@ inline constexpr int kMaxVolume = 10;
 // 38, ..., 114, 127). Positions outside 0-kMaxVolume count as the nearest end.
 std::uint8_t VelocityForVolume(int position);
 
+// The velocity a note sounds at whose own velocity is `noteVelocity` (1-127: a part's dynamics;
+// 127 full, as every classic note is) on a row whose volume gives `rowVelocity`: the row's
+// velocity scaled by the note's, truncated, at least 1 where the row sounds (0 where it does not).
+std::uint8_t NoteVelocity(std::uint8_t rowVelocity, std::uint8_t noteVelocity);
+
 // The program a row plays with the instrument chosen for it: the percussion row always
 // plays program 0; other rows the instrument, at most 127.
 std::uint8_t ProgramForRow(int row, int instrument);

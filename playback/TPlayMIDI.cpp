@@ -21,8 +21,14 @@ constexpr milliseconds kFarOffset = std::chrono::hours(24 * 365 * 100);
 }  // namespace
 
 TPlayMIDI::TPlayMIDI(const TMusicBook& book, const tindral::RowSettings& row,
-                     tindral::MidiOutput& out, tindral::Clock& clock)
-    : book_(book), row_(row), out_(out), clock_(clock) {}
+                     tindral::MidiOutput& out, tindral::Clock& clock,
+                     const std::vector<std::uint8_t>* velocities)
+    : book_(book), velocities_(velocities && !velocities->empty() ? velocities : nullptr), row_(row),
+      out_(out), clock_(clock) {}
+
+std::uint8_t TPlayMIDI::VelocityOf(std::uint8_t noteVelocity) const {
+  return tindral::NoteVelocity(row_.velocity.load(), noteVelocity);
+}
 
 TPlayMIDI::~TPlayMIDI() {
   Terminate();
@@ -167,7 +173,7 @@ bool TPlayMIDI::WaitUntilOffset(milliseconds offset) {
   return false;
 }
 
-bool TPlayMIDI::SoundUntil(int row, const TNote& note, milliseconds end) {
+bool TPlayMIDI::SoundUntil(int row, const TNote& note, std::uint8_t noteVelocity, milliseconds end) {
   std::unique_lock lock(mutex_);
   // The first note on goes out even when the player comes late to it (its note off follows
   // at once); after a halt, only while some of the note is left.
@@ -180,7 +186,7 @@ bool TPlayMIDI::SoundUntil(int row, const TNote& note, milliseconds end) {
       // The row's instrument and volume as they are when each message goes out.
       const std::uint8_t program = tindral::ProgramForRow(row, row_.instrument.load());
       const tindral::EventMessages messages =
-          tindral::MessagesOfEvent(row, note, program, row_.velocity.load());
+          tindral::MessagesOfEvent(row, note, program, VelocityOf(noteVelocity));
       if (!first) out_.Send(messages.programChange);
       out_.Send(*messages.noteOn);
       first = false;
@@ -190,7 +196,7 @@ bool TPlayMIDI::SoundUntil(int row, const TNote& note, milliseconds end) {
     if (sounding_ && (stopRequested_ || suspended_ || over)) {
       lock.unlock();
       const std::uint8_t program = tindral::ProgramForRow(row, row_.instrument.load());
-      out_.Send(*tindral::MessagesOfEvent(row, note, program, row_.velocity.load()).noteOff);
+      out_.Send(*tindral::MessagesOfEvent(row, note, program, VelocityOf(noteVelocity)).noteOff);
       lock.lock();
       sounding_ = false;
       silent_.notify_all();
@@ -248,7 +254,8 @@ void TPlayMIDI::Execute() {
       const std::uint8_t program = tindral::ProgramForRow(row, row_.instrument.load());
       out_.Send(tindral::MessagesOfEvent(row, note, program, row_.velocity.load()).programChange);
       const milliseconds end = base + milliseconds(part->endMs);
-      goOn = tindral::EventSounds(note) ? SoundUntil(row, note, end) : WaitUntilOffset(end);
+      const std::uint8_t velocity = velocities_ && i < velocities_->size() ? (*velocities_)[i] : midi::kMaxDataByte;
+      goOn = tindral::EventSounds(note) ? SoundUntil(row, note, velocity, end) : WaitUntilOffset(end);
     }
     // The next pass starts at the loop's end, also where the score ends before it.
     if (!stretch.loop || !goOn) break;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "Clock.h"
 #include "MidiOutput.h"
@@ -21,8 +22,11 @@
 // (the window's); the player thread only reads the score and the settings.
 class TPlayMIDI {
  public:
+  // `velocities`, when given (one per event, as a line of a part has them: PlayLine), scale the
+  // row's volume note by note (NoteVelocity); without, every note sounds at the row's volume.
+  // They outlive the player like the score.
   TPlayMIDI(const TMusicBook& book, const tindral::RowSettings& row, tindral::MidiOutput& out,
-            tindral::Clock& clock);
+            tindral::Clock& clock, const std::vector<std::uint8_t>* velocities = nullptr);
   ~TPlayMIDI();  // stop request, then waits for the thread to end
   TPlayMIDI(const TPlayMIDI&) = delete;
   TPlayMIDI& operator=(const TPlayMIDI&) = delete;
@@ -95,12 +99,15 @@ class TPlayMIDI {
   // `end`: its note on at once, its note off at `end`, at a stop request or when halted, and its
   // note on again after a halt while some of it is left. Returns false at a stop request. Runs
   // on the player thread, after the event's program change.
-  bool SoundUntil(int row, const TNote& note, std::chrono::milliseconds end);
+  bool SoundUntil(int row, const TNote& note, std::uint8_t noteVelocity, std::chrono::milliseconds end);
+  // The velocity the row's volume and event `event`'s own velocity give now.
+  std::uint8_t VelocityOf(std::uint8_t noteVelocity) const;
   // When the score reaches `offset`, and where it is at `now` (not paused); mutex_ held.
   tindral::Clock::TimePoint MomentOf(std::chrono::milliseconds offset) const;
   std::chrono::nanoseconds ScoreAt(tindral::Clock::TimePoint now) const;
 
   const TMusicBook& book_;
+  const std::vector<std::uint8_t>* velocities_;
   const tindral::RowSettings& row_;
   tindral::MidiOutput& out_;
   tindral::Clock& clock_;

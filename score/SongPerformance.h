@@ -42,6 +42,7 @@ struct PerformanceOptions {
   std::size_t maxEvents = std::size_t{1} << 22;
   std::uint8_t beatKey = 38;  // the key a percussion beat x is given (acoustic snare)
   std::string_view text;      // the score text, to give findings their line and column
+  bool holdFermatas = false;
 };
 
 // Grace notes as LilyPond plays them: a grace sounds for 11/48 of its written length (a

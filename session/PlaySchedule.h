@@ -2,11 +2,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
 #include "PlayRules.h"
 #include "PlayStretch.h"
+#include "SongLines.h"
 #include "TMusicBook.h"
 
 namespace tindral {
@@ -26,12 +28,16 @@ std::vector<TimedMessage> PlaySchedule(const TMusicBook& book, int row, int inst
                                        std::uint8_t velocity);
 // The same messages handed to `put` (a callable taking a TimedMessage) one by one, in order,
 // none of them held: for a score of millions of events written out as it goes.
+// `velocities` (one per event, NoteVelocity's; empty: all full) as a line of a part has them.
 template <class Put>
-void EachScheduled(const TMusicBook& book, int row, int instrument, std::uint8_t velocity, Put&& put) {
+void EachScheduled(const TMusicBook& book, int row, int instrument, std::uint8_t velocity, Put&& put,
+                   const std::vector<std::uint8_t>& velocities = {}) {
   const std::uint8_t program = ProgramForRow(row, instrument);
   std::int64_t start = 0;
-  for (const TNote& note : book.Melody) {
-    const EventMessages messages = MessagesOfEvent(row, note, program, velocity);
+  for (std::size_t i = 0; i < book.Melody.size(); ++i) {
+    const TNote& note = book.Melody[i];
+    const std::uint8_t played = velocities.empty() ? velocity : NoteVelocity(velocity, velocities[i]);
+    const EventMessages messages = MessagesOfEvent(row, note, program, played);
     const std::int64_t end = start + EventLengthMs(note);
     put(TimedMessage{start, messages.programChange});
     if (messages.noteOn) {
@@ -41,6 +47,16 @@ void EachScheduled(const TMusicBook& book, int row, int instrument, std::uint8_t
     start = end;
   }
 }
+
+// What every player of a row sends for its lines (RowReading::Lines), merged in time order: at
+// one moment the note offs of the notes that end then first, then program changes, note ons,
+// and the note offs of notes of no length, each line's in its order, lines in order. One line is
+// EachScheduled's, message for message, none held; several are gathered first (a part of a song:
+// thousands of notes, not millions).
+void EachRowScheduled(const std::vector<PlayLine>& lines, int row, int instrument, std::uint8_t velocity,
+                      const std::function<void(const TimedMessage&)>& put);
+std::vector<TimedMessage> RowLinesSchedule(const std::vector<PlayLine>& lines, int row, int instrument,
+                                           std::uint8_t velocity);
 
 // The same for `stretch` of the score (a place played from, a lead-in, a loop) played as
 // `passes` passes over it (1 without a loop), at `speedPercent` of its tempo, in ms from the
@@ -53,8 +69,10 @@ std::vector<TimedMessage> StretchSchedule(const TMusicBook& book, int row, int i
 // The score as it plays over `stretch` in `passes` passes (1 without a loop), written out: a
 // rest for the lead-in, each event's part (PartPlayed) as an event of that length, a rest to
 // the loop's end where the score ends before it. Its PlaySchedule has StretchSchedule's notes,
-// at 100 %. (A row's reading so: RowReading::Stretched.)
-TMusicBook StretchBook(const TMusicBook& book, const PlayStretch& stretch, int passes);
+// at 100 %. (A row's reading so: RowReading::Stretched.) With `sources`, the index in `book`
+// of the event each event written out plays, kNoEvent for a rest put in.
+TMusicBook StretchBook(const TMusicBook& book, const PlayStretch& stretch, int passes,
+                       std::vector<std::uint32_t>* sources = nullptr);
 
 // The moment the row's player ends: the sum of its events' lengths, ms.
 std::int64_t PlayLengthMs(const TMusicBook& book);

@@ -138,11 +138,16 @@ void PlaySession::CheckOutput() {
 // Stop request, release from a pause, wait for the end, release. The stop cuts the wait under
 // way short and sends the sounding note's note off.
 void PlaySession::EndPlayer(Playing& playing) {
-  if (TPlayMIDI* player = playing.player.get()) {
+  std::vector<TPlayMIDI*> players;
+  if (playing.player) players.push_back(playing.player.get());
+  for (auto& chord : playing.chords) players.push_back(chord.get());
+  // All stop at once, then each is waited for: a chord falls silent together.
+  for (TPlayMIDI* player : players) {
     player->Terminate();
     if (player->Suspended()) player->Resume();
-    player->WaitFor();
   }
+  for (TPlayMIDI* player : players) player->WaitFor();
+  playing.chords.clear();
   playing.player.reset();
   playing.reading.reset();
 }
@@ -180,7 +185,9 @@ bool PlaySession::ReadRow(int row, const std::vector<RowLoad>* loads) {
   const auto load = loads ? std::find_if(loads->begin(), loads->end(),
                                          [&](const RowLoad& l) { return l.row == row; })
                           : std::vector<RowLoad>::const_iterator{};
-  if (!loads || load == loads->end() || r.InEditor() || load->fileName != r.FileName()) return r.Read();
+  if (!loads || load == loads->end() || r.InEditor() || load->fileName != r.FileName() ||
+      load->part != r.Part())
+    return r.Read();
   if (load->errorNumber != 0) throw ScoreReadError(r.FileName(), load->errorNumber);
   // Unchanged when the loading began: the reading of that stamp stays, unless the row read
   // anew meanwhile.
@@ -195,13 +202,13 @@ std::unique_ptr<RowLoader> PlaySession::LoadRows() const {
   for (const Row& row : rows_) {
     if (row.FileName().empty() || row.InEditor()) continue;
     if (row.Unchanged()) {
-      jobs.push_back({row.Index(), row.FileName(), row.Stamp()});
+      jobs.push_back({row.Index(), row.FileName(), row.Stamp(), row.Part()});
       continue;
     }
     std::error_code error;
     const std::uintmax_t size = std::filesystem::file_size(row.FileName(), error);
     if (!error) bytes += size;
-    jobs.push_back({row.Index(), row.FileName(), std::nullopt});
+    jobs.push_back({row.Index(), row.FileName(), std::nullopt, row.Part()});
   }
   if (!RowLoader::WorthLoading(bytes)) return nullptr;
   return std::make_unique<RowLoader>(std::move(jobs));
@@ -291,10 +298,14 @@ std::vector<TPlayMIDI*> PlaySession::MakeRowPlayers(const std::vector<RowLoad>* 
     if (read) {
       EndPlayer(playing);
       playing.reading = rows_[i].Reading();
-      playing.player =
-          std::make_unique<TPlayMIDI>(playing.reading->Book(), settings_[i], slot_, clock_);
-      playing.player->player = static_cast<std::uint8_t>(i);  // the row it plays: its channel
-      made.push_back(playing.player.get());
+      const std::vector<PlayLine>& lines = playing.reading->Lines();
+      for (const PlayLine& line : lines) {
+        auto player = std::make_unique<TPlayMIDI>(line.book, settings_[i], slot_, clock_, &line.velocities);
+        player->player = static_cast<std::uint8_t>(i);  // the row it plays: its channel
+        made.push_back(player.get());
+        if (playing.player) playing.chords.push_back(std::move(player));
+        else playing.player = std::move(player);
+      }
       readings[i] = playing.reading;
       result.started.push_back(i);
       x = static_cast<double>(playing.reading->LengthMs()) / 1000.0;  // PlayingTime

@@ -190,10 +190,13 @@ class PlaySession {
   void CheckOutput();
 
  private:
-  // A playing row: the reading its player walks, kept alive as long as the player.
+  // A playing row: the reading its players walk, kept alive as long as they are. `player` plays
+  // its first line, and answers for the row (Player, the heard position); `chords` the other
+  // lines of a part, on the same channel, started and halted with it.
   struct Playing {
     std::shared_ptr<const RowReading> reading;
     std::unique_ptr<TPlayMIDI> player;
+    std::vector<std::unique_ptr<TPlayMIDI>> chords;
   };
   static void EndPlayer(Playing& playing);
   // Row::Read of row `row`, or what `loads` (when not null) read of its file.
@@ -218,8 +221,10 @@ class PlaySession {
   // Every player there is: the rows', then the clicks'.
   template <typename F>
   void ForEachPlayer(F f) {
-    for (Playing& playing : playing_)
+    for (Playing& playing : playing_) {
       if (playing.player) f(*playing.player);
+      for (auto& chord : playing.chords) f(*chord);
+    }
     for (Clicks& clicks : clicks_)
       if (clicks.player) f(*clicks.player);
   }

@@ -19,6 +19,17 @@ void Row::SetFileName(std::string name) {
   edited_ = false;
 }
 
+void Row::SetPart(std::size_t part) {
+  if (part == part_) return;
+  part_ = part;
+  if (edited_ && reading_) {
+    SetText(reading_->Text());
+    return;
+  }
+  reading_.reset();
+  stamp_.reset();
+}
+
 bool Row::Unchanged() const {
   return edited_ || (reading_ && stamp_ && StampOf(fileName_) == stamp_);
 }
@@ -32,7 +43,7 @@ bool Row::Read() {
     return false;
   }
   try {
-    SetReading(std::make_shared<const RowReading>(std::move(bytes)), stamp);
+    SetReading(std::make_shared<const RowReading>(std::move(bytes), nullptr, HowToRead()), stamp);
   } catch (const std::bad_alloc&) {
     throw ScoreReadError(fileName_, ENOMEM);
   }

@@ -37,6 +37,14 @@ class Row {
   // file as the file is now (its stamp the same). Looks at the file (a stat), reads nothing.
   bool Unchanged() const;
 
+  // Which part of its file the row plays (from 0): of a jianpu-ly song of several parts, one;
+  // a classic score has one part, 0.
+  std::size_t Part() const { return part_; }
+  // A new part drops the reading of the old one (an editor's text stays).
+  void SetPart(std::size_t part);
+  // How the row reads its text: its file's name and its part.
+  ReadAs HowToRead() const { return {fileName_, part_}; }
+
   int Instrument() const { return instrument_; }  // as chosen: General MIDI program 0-127
   int Volume() const { return volume_; }          // the slider's position 0-kMaxVolume
   // The instrument's name as captions show it; the percussion row is "打击乐器". UTF-8.
@@ -56,7 +64,7 @@ class Row {
 
   // Takes score text that did not come from the named file (a command's, a test's).
   void SetText(std::string text) {
-    reading_ = std::make_shared<const RowReading>(std::move(text));
+    reading_ = std::make_shared<const RowReading>(std::move(text), nullptr, HowToRead());
     stamp_.reset();
   }
   // A reading of the named file made elsewhere (RowLoader) with the file's stamp then, or none
@@ -86,6 +94,7 @@ class Row {
  private:
   int index_;
   std::string fileName_;
+  std::size_t part_ = 0;
   std::shared_ptr<const RowReading> reading_;
   std::optional<FileStamp> stamp_;  // of the file as reading_ read it
   int instrument_ = 0;

@@ -90,6 +90,7 @@ std::vector<RowLoad> RowLoader::Run(std::vector<Job> jobs) {
     RowLoad load;
     load.row = job.row;
     load.fileName = std::move(job.fileName);
+    load.part = job.part;
     if (job.known) {  // as the row's reading read it when the loading began
       load.found = load.unchanged = true;
       load.stamp = job.known;
@@ -102,7 +103,8 @@ std::vector<RowLoad> RowLoader::Run(std::vector<Job> jobs) {
       load.found = !load.fileName.empty() && ReadScoreFile(load.fileName, bytes, load.stamp, &progress);
       if (load.found) {
         const std::size_t size = bytes.size();
-        load.reading = std::make_shared<const RowReading>(std::move(bytes), &progress);
+        load.reading = std::make_shared<const RowReading>(std::move(bytes), &progress,
+                                                          ReadAs{load.fileName, job.part});
         progress.Done(size);
       }
     } catch (const LoadingCancelled&) {

@@ -17,6 +17,7 @@ namespace tindral {
 struct RowLoad {
   int row = 0;
   std::string fileName;  // as the row named it when the loading began
+  std::size_t part = 0;  // the part the row played then (Row::Part)
   bool found = false;    // the name named a regular file
   // The file was as the row's reading read it (the job's `known`): nothing was read, the row
   // keeps its reading.
@@ -40,6 +41,7 @@ class RowLoader {
     std::string fileName;
     // The file as the row's reading read it (Row::Stamp): while it is so, nothing is read.
     std::optional<FileStamp> known;
+    std::size_t part = 0;  // the part the row plays (Row::Part)
   };
 
   explicit RowLoader(std::vector<Job> jobs);

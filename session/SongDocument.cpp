@@ -21,9 +21,9 @@ std::optional<std::string> FileBytes(const std::string& name) {
 
 }  // namespace
 
-SongReading SongDocument::Read(const std::string& file) { return ReadSong(file); }
+SongFileReading SongDocument::Read(const std::string& file) { return ReadSong(file); }
 
-RowSet SongDocument::RowsOf(const Song& song) {
+RowSet SongDocument::RowsOf(const SongRows& song) {
   RowSet rows;
   for (int i = 0; i < kRowCount; ++i) {
     const SongRow& from = song.rows[i];
@@ -35,8 +35,8 @@ RowSet SongDocument::RowsOf(const Song& song) {
   return rows;
 }
 
-Song SongDocument::SongOf(const RowSet& rows) const {
-  Song song = opened_;
+SongRows SongDocument::SongOf(const RowSet& rows) const {
+  SongRows song = opened_;
   for (int i = 0; i < kRowCount; ++i) {
     song.rows[i].file = rows[i].FileName();
     song.rows[i].instrument = rows[i].Instrument();
@@ -51,7 +51,7 @@ bool SongDocument::ChangedOutside() const {
   return now && now != bytes_;
 }
 
-void SongDocument::Opened(const std::string& file, const Song& song) {
+void SongDocument::Opened(const std::string& file, const SongRows& song) {
   file_ = file;
   bytes_ = FileBytes(file);
   opened_ = song;

@@ -21,16 +21,16 @@ class SongDocument {
 
   // Reads the song file `file` (regular files only). Throws SongError naming the file and the
   // reason (and the line and column of what is wrong in it).
-  static SongReading Read(const std::string& file);
+  static SongFileReading Read(const std::string& file);
   // What a song sets in each row: its file name, instrument and volume (no reading). A row the
   // song leaves out has the settings the rows start with.
-  static RowSet RowsOf(const Song& song);
+  static RowSet RowsOf(const SongRows& song);
 
   // The song's file ("" for none), as the file system names it.
   const std::string& File() const { return file_; }
   // The song as `rows` hold it now: the opened song's title and unknown keys, the rows' files,
   // instruments and volumes.
-  Song SongOf(const RowSet& rows) const;
+  SongRows SongOf(const RowSet& rows) const;
   // Whether `rows` differ from the rows as last opened, saved or started.
   bool Changed(const RowSet& rows) const { return SongOf(rows) != saved_; }
   // Whether the song's file holds other bytes now than when it was last read or written (a save
@@ -39,7 +39,7 @@ class SongDocument {
 
   // `song` was read from `file`: the document is that song now, and its file's bytes are as
   // they are now. Then the rows are given the song's (RowsOf) and MarkSaved.
-  void Opened(const std::string& file, const Song& song);
+  void Opened(const std::string& file, const SongRows& song);
   // The text to write for `rows` as the song file `file`.
   std::string Text(const RowSet& rows, const std::string& file) const;
   // `text` (Text) was written to `file` for `rows`: the song's file now, and its rows as saved.
@@ -62,8 +62,8 @@ class SongDocument {
 
   std::string file_;
   std::optional<std::string> bytes_;  // what file_ held when last read or written
-  Song opened_;
-  Song saved_;
+  SongRows opened_;
+  SongRows saved_;
   std::vector<std::string> recent_;
 };
 

@@ -249,7 +249,7 @@ class SongParser {
   SongParser(std::string_view text, const fs::path& songPath)
       : text_(text), name_(songPath.string()), folder_(songPath.parent_path()) {}
 
-  SongReading Parse();
+  SongFileReading Parse();
 
  private:
   [[noreturn]] void Fail(const toml::source_region& at, const std::string& reason) const {
@@ -268,7 +268,7 @@ class SongParser {
   std::string_view text_;
   std::string name_;
   fs::path folder_;
-  SongReading reading_;
+  SongFileReading reading_;
   std::array<bool, kRowCount> seen_{};
 };
 
@@ -352,7 +352,7 @@ void SongParser::ReadRow(const toml::node& node) {
   }
 }
 
-SongReading SongParser::Parse() {
+SongFileReading SongParser::Parse() {
   if (const std::optional<TextPlace> deep = TooDeep(text_))
     throw SongError(name_ + ":" + std::to_string(deep->line) + ":" + std::to_string(deep->column) +
                     ": not a valid song file: nested more than " + std::to_string(kMaxSongDepth) +
@@ -403,7 +403,7 @@ bool SongRow::IsEmpty() const {
          unknown.empty();
 }
 
-std::string SongText(const Song& song, const fs::path& songPath) {
+std::string SongText(const SongRows& song, const fs::path& songPath) {
   std::ostringstream out;
   out << "# A Tindral song: its rows, each a score file with an instrument and a volume.\n";
   out << "format = " << kSongFormat << "\n";
@@ -415,11 +415,11 @@ std::string SongText(const Song& song, const fs::path& songPath) {
   return out.str();
 }
 
-SongReading ParseSong(std::string_view text, const fs::path& songPath) {
+SongFileReading ParseSong(std::string_view text, const fs::path& songPath) {
   return SongParser(text, songPath).Parse();
 }
 
-SongReading ReadSong(const fs::path& songPath) {
+SongFileReading ReadSong(const fs::path& songPath) {
   const std::string name = songPath.string();
   std::string bytes;
   try {

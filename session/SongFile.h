@@ -48,19 +48,19 @@ struct SongRow {
   bool operator==(const SongRow&) const = default;
 };
 
-struct Song {
+struct SongRows {
   std::string title;  // UTF-8; "" for none
   std::array<SongRow, kRowCount> rows;  // index = row index 0-15
   // The top-level keys and tables the program does not know, as TOML text written back as is.
   std::string unknown;
 
-  bool operator==(const Song&) const = default;
+  bool operator==(const SongRows&) const = default;
 };
 
 // A song as read, and what was kept without being understood (unknown keys), one line each as
 // FILE:LINE:COLUMN: message, for the user to hear once.
-struct SongReading {
-  Song song;
+struct SongFileReading {
+  SongRows song;
   std::vector<std::string> warnings;
 };
 
@@ -72,14 +72,14 @@ class SongError : public std::runtime_error {
 };
 
 // The file's text of `song`, to be written at `songPath` (which decides what is relative).
-std::string SongText(const Song& song, const std::filesystem::path& songPath);
+std::string SongText(const SongRows& song, const std::filesystem::path& songPath);
 
 // Reads the text of the song file `songPath`; relative file names are taken from its folder.
 // Throws SongError for damaged TOML, an unknown format, values out of range and a row given
 // twice.
-SongReading ParseSong(std::string_view text, const std::filesystem::path& songPath);
+SongFileReading ParseSong(std::string_view text, const std::filesystem::path& songPath);
 
 // Reads the song file (regular files only). Throws SongError naming the file and the reason.
-SongReading ReadSong(const std::filesystem::path& songPath);
+SongFileReading ReadSong(const std::filesystem::path& songPath);
 
 }  // namespace tindral

@@ -94,7 +94,7 @@ bool SongActions::OpenSong(const QString& path) {
 bool SongActions::OpenSongFile(const std::string& name) {
   const std::string file = AbsoluteFileName(name);
   // Read first: a song that cannot be read changes nothing and asks nothing.
-  SongReading reading;
+  SongFileReading reading;
   try {
     reading = SongDocument::Read(file);
   } catch (const SongError& e) {
@@ -183,7 +183,7 @@ void SongActions::NewSong() {
   if (mayReplaceRows_ && !mayReplaceRows_()) return;
   if (!MayDropRows()) return;
   emit rowsGoing();
-  PutRows(SongDocument::RowsOf(Song{}));
+  PutRows(SongDocument::RowsOf(SongRows{}));
   document_.Clear();
   songPath_.clear();
   TakeRowsAsSaved();

@@ -618,7 +618,7 @@ TEST(ImportCommandTest, WritesASongThatPlaysAsThePrintedRows) {
     ASSERT_EQ(r.status, 0) << r.err;
     const std::string song = dir.File("out/tune.tindral");
     EXPECT_NE(r.out.find("  tindral " + song + "\n"), std::string::npos) << r.out;
-    const tindral::Song read = tindral::ReadSong(song).song;
+    const tindral::SongRows read = tindral::ReadSong(song).song;
     EXPECT_EQ(read.title, c.title);
     EXPECT_EQ(read.rows[0].instrument, 73);
     EXPECT_EQ(read.rows[1].instrument, 42);

@@ -17,17 +17,17 @@ namespace {
 namespace fs = std::filesystem;
 using tindral::Row;
 using tindral::RowSet;
-using tindral::Song;
+using tindral::SongRows;
 using tindral::SongDocument;
 
 RowSet RowsNamed(const std::string& first) {
-  RowSet rows = SongDocument::RowsOf(Song{});
+  RowSet rows = SongDocument::RowsOf(SongRows{});
   rows[0].SetFileName(first);
   return rows;
 }
 
 TEST(SongDocument, RowsOfASongAndTheSongOfRows) {
-  Song song;
+  SongRows song;
   song.title = "小星星";
   song.unknown = "mood = \"calm\"\n";
   song.rows[2].file = "/m/b.txt";
@@ -68,7 +68,7 @@ TEST(SongDocument, ChangedOutsideOnlyForOtherBytes) {
   SongDocument document;
   EXPECT_FALSE(document.ChangedOutside());  // no file yet
   write("format = 1\n");
-  document.Opened(file, Song{});
+  document.Opened(file, SongRows{});
   EXPECT_FALSE(document.ChangedOutside());
   write("format = 1\n");  // written again, the same bytes
   EXPECT_FALSE(document.ChangedOutside());

@@ -33,7 +33,7 @@ class SongRoundTrip : public ::testing::TestWithParam<RoundTrip> {};
 
 TEST_P(SongRoundTrip, ReadsTheRowAndWritesTheSameText) {
   const RoundTrip& c = GetParam();
-  const tindral::SongReading reading = ParseSong(c.text, kSongPath);
+  const tindral::SongFileReading reading = ParseSong(c.text, kSongPath);
   const tindral::SongRow& row = reading.song.rows[c.row];
   EXPECT_EQ(row.file, c.file);
   EXPECT_EQ(row.instrument, c.instrument);
@@ -84,7 +84,7 @@ INSTANTIATE_TEST_SUITE_P(
 // A row the window holds with the settings it starts with is not written; a typed name relative
 // to nothing is taken from the working folder.
 TEST(SongText, LeavesOutWhatTheUserDidNotSet) {
-  tindral::Song song;
+  tindral::SongRows song;
   song.rows[0].file = "/music/songs/a.txt";
   song.rows[2].volume = 3;
   song.rows[9].file = "/music/drums.txt";
@@ -168,7 +168,7 @@ TEST(ParseSong, ReadsBracketsInStringsAndValuesAHundredLevelsDeep) {
   const std::string text = kHead + "title = \"" + Repeated("", "[{.", 300, "\"") + " # " +
                            brackets + "\nnote = \'\'\'\n" + brackets + "\n\'\'\'\n" +
                            Repeated("a", ".a", 97, " = [[1], {b = 2}]\n");  // 100 levels
-  const tindral::SongReading reading = ParseSong(text, kSongPath);
+  const tindral::SongFileReading reading = ParseSong(text, kSongPath);
   EXPECT_EQ(reading.song.title, Repeated("", "[{.", 300, ""));
   EXPECT_EQ(reading.warnings.size(), 2u);  // note and a, kept
 }

@@ -140,7 +140,7 @@ void SongTest::openAndSaveAgain() {
   WriteAll(elsewhere.filePath(QStringLiteral("b.txt")), kScore);
   text.replace("@E", elsewhere.path().toLocal8Bit() + "/");
   const QString song = MakeSong(dir, text, files);
-  const tindral::Song expected = tindral::ReadSong(song.toStdString()).song;
+  const tindral::SongRows expected = tindral::ReadSong(song.toStdString()).song;
 
   uitest::Harness h;
   QStringList notices;
