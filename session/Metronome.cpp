@@ -21,6 +21,33 @@ int WholeBeats(double beats) {
   return static_cast<int>(whole);
 }
 
+// The beat of a song's part as its first time and tempo say: a beat of the metre's unit (a
+// quaver in 6/8), the bars after the pickup. None when the part has no events or the tempo is
+// none.
+std::optional<Beats> SongBeats(const SongPart& part) {
+  const SongChange* time = nullptr;
+  const SongChange* tempo = nullptr;
+  for (const SongChange& change : part.changes) {
+    if (change.event != 0) break;
+    if (change.kind == SongChangeKind::Time) time = &change;
+    if (change.kind == SongChangeKind::Tempo) tempo = &change;
+  }
+  if (part.events.empty()) return std::nullopt;
+  Beats beats;
+  const double perMinute = tempo ? tempo->beatsPerMinute : 84.0;
+  const double beatWholes = tempo ? tempo->beat.ToDouble() : 0.25;
+  const int unit = time ? time->beatUnit : 4;
+  const int count = time ? time->beats : 4;
+  if (perMinute <= 0 || beatWholes <= 0 || unit <= 0 || count < 1 || count > kMaxBeatsPerBar) return std::nullopt;
+  const double beatMs = 60000.0 / perMinute / beatWholes / unit;
+  if (beatMs < 1 || beatMs > 60000) return std::nullopt;
+  beats.beatMs = static_cast<std::int32_t>(std::lround(beatMs));
+  beats.beatsPerBar = count;
+  const long pickup = time ? std::lround(time->pickup.ToDouble() * unit) : 0;
+  beats.firstBarBeat = static_cast<int>(((pickup % count) + count) % count);
+  return beats;
+}
+
 }  // namespace
 
 Beats BeatsOf(const std::vector<std::shared_ptr<const RowReading>>& readings) {
@@ -28,6 +55,12 @@ Beats BeatsOf(const std::vector<std::shared_ptr<const RowReading>>& readings) {
   bool first = true;
   for (const auto& reading : readings) {
     if (!reading) continue;
+    // A song says its metre: the first row that is one gives the beat, as a first row with bar
+    // lines does.
+    if (const auto& song = reading->JianpuLy(); song && reading->Part() < song->song.parts.size()) {
+      if (const std::optional<Beats> sung = SongBeats(song->song.parts[reading->Part()])) return *sung;
+      continue;
+    }
     // A long score's whole writing is decoded only by the view, a part at a time, off this
     // thread: here its beginning alone.
     std::optional<WrittenScore> beginning;

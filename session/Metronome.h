@@ -27,7 +27,9 @@ inline constexpr int kDefaultMetronomeVolume = 7;
 
 // The beat the clicks keep: the first row (in row order) whose text has bar lines gives its
 // beat length and its bar, the length in beats that most of its full bars have (its first
-// bar, when no bar is closed on both sides); without one, the first row's beat and four beats.
+// bar, when no bar is closed on both sides); a row that plays a song's part (before such a
+// row) gives the beat its time and tempo name, a quaver in 6/8, the bars after its pickup.
+// Without either, the first row's beat and four beats.
 // Of a text longer than kBeatsTextBytes only the beginning counts (RowReading::BeginningSize):
 // thousands of bars, which tell its bar as well as the millions after.
 struct Beats {

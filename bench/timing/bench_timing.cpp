@@ -4,6 +4,9 @@
 // its duration after the previous one, the old model), in the same run.
 //
 // Usage: bench_timing [events per row (1000)] [note length in ms (20)] [speed in % (100)]
+//                     [keys per chord (1)]
+// With chords of k keys every row plays each event as a chord, as a song's part does: k players
+// (lines) on the row's channel, each a key of the chord; every note on counts.
 // Onset error = moment of a note on minus its ideal moment (start + index x length, scaled by
 // 100 / speed). At a speed other than 100 % the rows play as the practice control plays them
 // (TPlayMIDI::SetSpeed before Start), and the relative sleeps sleep each duration so scaled.
@@ -51,14 +54,14 @@ double Quantile(std::vector<double> v, double q) {
 
 // Onset errors per row, in milliseconds, from the recorded note ons.
 Figures Measure(const tindral::RecordingOutput& out, Clock::time_point start, int events,
-                milliseconds length, double speed, double cpuSeconds, double wallSeconds) {
+                milliseconds length, double speed, double cpuSeconds, double wallSeconds, int keys = 1) {
   std::vector<std::vector<double>> errors(kRows);
   for (const auto& e : out.Messages()) {
     if ((midi::Status(e.message) & midi::kStatusMask) != midi::kNoteOnStatus) continue;
     auto& row = errors[midi::Status(e.message) & midi::kChannelMask];
     const auto ideal = start + std::chrono::duration_cast<Clock::duration>(
                                    std::chrono::duration<double, std::milli>(
-                                       length.count() * static_cast<double>(row.size()) / speed));
+                                       length.count() * static_cast<double>(row.size() / keys) / speed));
     row.push_back(std::chrono::duration<double, std::milli>(e.time - ideal).count());
   }
   Figures f;
@@ -75,8 +78,8 @@ Figures Measure(const tindral::RecordingOutput& out, Clock::time_point start, in
   f.p99 = Quantile(all, 0.99);
   f.max = Quantile(all, 1.0);
   f.cpuPct = 100 * cpuSeconds / wallSeconds;
-  if (all.size() != static_cast<std::size_t>(kRows) * events) {
-    std::fprintf(stderr, "bench_timing: %zu note ons recorded, %d expected\n", all.size(), kRows * events);
+  if (all.size() != static_cast<std::size_t>(kRows) * events * keys) {
+    std::fprintf(stderr, "bench_timing: %zu note ons recorded, %d expected\n", all.size(), kRows * events * keys);
   }
   return f;
 }
@@ -88,6 +91,7 @@ Figures Measure(const tindral::RecordingOutput& out, Clock::time_point start, in
 // loop's seam shows as drift.
 Figures PlayersOnTheirClock(const std::vector<TMusicBook>& books, int events, milliseconds length,
                             double speed, int loopEvents = 0) {
+  const int keys = static_cast<int>(books.size()) / kRows;  // the lines of each row
   tindral::RecordingOutput out;
   std::vector<tindral::RowSettings> rows(kRows);
   std::vector<std::unique_ptr<TPlayMIDI>> players;
@@ -95,9 +99,9 @@ Figures PlayersOnTheirClock(const std::vector<TMusicBook>& books, int events, mi
   const auto wall0 = Clock::now();
   const auto start = Clock::now() + milliseconds(100);
   const auto loop = tindral::LoopOf(0, loopEvents * length.count());
-  for (int i = 0; i < kRows; ++i) {
-    players.push_back(std::make_unique<TPlayMIDI>(books[i], rows[i], out, tindral::SteadyClock()));
-    players.back()->player = static_cast<std::uint8_t>(i);
+  for (std::size_t i = 0; i < books.size(); ++i) {
+    players.push_back(std::make_unique<TPlayMIDI>(books[i], rows[i % kRows], out, tindral::SteadyClock()));
+    players.back()->player = static_cast<std::uint8_t>(i % kRows);
     if (speed != 1) players.back()->SetSpeed(speed, start);
     if (loopEvents > 0) {
       players.back()->Start(start, *loop);
@@ -114,7 +118,7 @@ Figures PlayersOnTheirClock(const std::vector<TMusicBook>& books, int events, mi
   }
   for (auto& p : players) p->WaitFor();
   const double wall = std::chrono::duration<double>(Clock::now() - wall0).count();
-  return Measure(out, start, events, length, speed, CpuSeconds() - cpu0, wall);
+  return Measure(out, start, events, length, speed, CpuSeconds() - cpu0, wall, keys);
 }
 
 // The old model: the same messages, each wait a relative sleep of the event's duration.
@@ -156,6 +160,7 @@ int main(int argc, char** argv) {
                                             tindral::kMaxSpeedPercent)
                                : 100;
   const double speed = percent / 100.0;
+  const int keys = argc > 4 ? std::clamp(std::atoi(argv[4]), 1, 8) : 1;
   std::vector<TMusicBook> books(kRows);
   for (int i = 0; i < kRows; ++i) {
     for (int e = 0; e < events; ++e) {
@@ -163,19 +168,28 @@ int main(int argc, char** argv) {
     }
     books[i].ptr = events;
   }
-  std::printf("%d rows x %d events of %lld ms at %d %%\n", kRows, events,
-              static_cast<long long>(length.count()), percent);
-  const Figures ours = PlayersOnTheirClock(books, events, length, speed);
+  // The chords' other keys, a third apart: a line each.
+  std::vector<TMusicBook> chords = books;
+  for (int k = 1; k < keys; ++k) {
+    for (int i = 0; i < kRows; ++i) {
+      TMusicBook line = books[i];
+      for (TNote& note : line.Melody) note.tune = static_cast<std::uint8_t>(note.tune + 4 * k);
+      chords.push_back(line);
+    }
+  }
+  std::printf("%d rows x %d events of %lld ms at %d %%, chords of %d keys\n", kRows, events,
+              static_cast<long long>(length.count()), percent, keys);
+  const Figures ours = PlayersOnTheirClock(chords, events, length, speed);
   Print("moments on row clock", ours);
   const int loopEvents = std::max(1, std::min(100, events / 4));
   const Figures looped =
-      PlayersOnTheirClock(books, events - events % loopEvents, length, speed, loopEvents);
+      PlayersOnTheirClock(chords, events - events % loopEvents, length, speed, loopEvents);
   std::printf("(a loop of the first %d events, %d passes)\n", loopEvents, events / loopEvents);
   Print("looped on row clock", looped);
   const Figures baseline = RelativeSleeps(books, events, length, speed);
   Print("relative sleeps", baseline);
-  std::printf("timing speed_pct=%d p50_onset_ms=%.3f p99_onset_ms=%.3f drift_ms=%.3f "
+  std::printf("timing keys=%d speed_pct=%d p50_onset_ms=%.3f p99_onset_ms=%.3f drift_ms=%.3f "
               "baseline_drift_ms=%.3f cpu_pct=%.2f loop_p99_onset_ms=%.3f loop_drift_ms=%.3f\n",
-              percent, ours.p50, ours.p99, ours.drift, baseline.drift, ours.cpuPct, looped.p99,
+              keys, percent, ours.p50, ours.p99, ours.drift, baseline.drift, ours.cpuPct, looped.p99,
               looped.drift);
 }

@@ -242,7 +242,16 @@ INSTANTIATE_TEST_SUITE_P(
         ClickCase{"count-in and metronome at 75 %, two rows", {"1=C\n120\n1 2 | 3 4 | 5\n", "1=G\n120\n1+++\n"},
                   true, true, 75},
         ClickCase{"the metronome after a pickup at 150 %, no bar lines in the first row",
-                  {"1=C\n90\n1 2 3\n", "1=C\n90\n1 | 2 3 4 | 5 6 7 |\n"}, false, true, 150}),
+                  {"1=C\n90\n1 2 3\n", "1=C\n90\n1 | 2 3 4 | 5 6 7 |\n"}, false, true, 150},
+        // A song's part of chords is several players on its row's channel: they send what the
+        // export's one track holds, each at its velocity.
+        ClickCase{"a song's chords, graces, ties and dynamics",
+                  {"title=和弦\n1=C\n4=100\n135 - 246 \\f - | g[5] 1 3[ q1 q24 q1 ] 2 ~ 2 |\n"
+                   "\\p 57' 1 ['1]g 4 \\< 5 6 \\! |\n"},
+                  false, false, 100},
+        ClickCase{"chords of a song beside a classic row at 75 %, counted in",
+                  {"1=C\n120\n1 2 3 4 | 5\n", "title=x\n1=G\n4=120\n1'35 - q2 q4 q6 q1 | 246 |\n"},
+                  true, true, 75}),
     [](const auto& info) { return "case" + std::to_string(info.index); });
 
 }  // namespace

@@ -258,7 +258,14 @@ INSTANTIATE_TEST_SUITE_P(
                   50, 10, 0, {{0, kLo}, {500, kHi}, {1000, kLo}, {1500, kHi}, {2000, kLo}}},
         ClickCase{"count-in then metronome", "1=C\n120\n1 2 | 3 4 |\n", true, true, 100, 7, 1000,
                   {{0, kHi}, {500, kLo}, {1000, kHi}, {1500, kLo}, {2000, kHi}, {2500, kLo}}},
-        ClickCase{"neither: no click", "1=C\n120\n1 2 | 3 4 |\n", false, false, 100, 10, 0, {}}),
+        ClickCase{"neither: no click", "1=C\n120\n1 2 | 3 4 |\n", false, false, 100, 10, 0, {}},
+        // A song names its metre: quavers of 6/8 at a dotted crotchet a second, after a pickup
+        // of two of them.
+        ClickCase{"metronome of a song in 6/8 after a pickup", "1=C\n6/8,4\n4.=60\n5 | 1. 2. | 3. 4. |\n", false,
+                  true, 100, 10, 0,
+                  {{0, kLo}, {333, kLo}, {666, kHi}, {999, kLo}, {1332, kLo}, {1665, kLo}, {1998, kLo},
+                   {2331, kLo}, {2664, kHi}, {2997, kLo}, {3330, kLo}, {3663, kLo}, {3996, kLo}, {4329, kLo},
+                   {4662, kHi}}}),
     [](const auto& info) { return "case" + std::to_string(info.index); });
 
 // The metronome's score: a click and a rest a beat, the bar's first beats accented after a

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <condition_variable>
@@ -204,6 +205,82 @@ TEST(SessionStress, PracticeCommandsNeverLeaveANoteSounding) {
   for (const auto& e : output.Messages())
     if (tindral::midi::Status(e.message) == (tindral::midi::kNoteOnStatus | tindral::kPercussionRow)) ++clicks;
   EXPECT_GT(clicks, 0);  // the storm did click
+  std::filesystem::remove_all(dir);
+}
+
+// Sixteen songs of fast chords, ties, graces and triplets (rows of several players on one
+// channel), written in `dir`.
+std::array<std::string, kRowCount> ChordScores(const std::filesystem::path& dir, std::mt19937& random) {
+  static const char* const kTokens[] = {"135", "q246", "s1'3'5'", "1", "q5", "0", "1 ~ 1", "g[5] 1",
+                                        "g[d4d5] 246", "3[ q1 q35 q1 ]", "1 ['1]g", "57 -", "x"};
+  std::array<std::string, kRowCount> scores;
+  std::uniform_int_distribution<int> token(0, std::size(kTokens) - 1), tempo(1500, 3000);
+  for (int i = 0; i < kRowCount; ++i) {
+    std::string text = "1=C\n4=" + std::to_string(tempo(random)) + "\n";
+    for (int n = 0; n < 200; ++n) text += std::string(kTokens[token(random)]) + ' ';
+    scores[i] = (dir / ("row" + std::to_string(i) + ".jly")).string();
+    std::ofstream(scores[i]) << text;
+  }
+  return scores;
+}
+
+// Rows that play chords under the practice storm: every key's note on is ended by its own note
+// off, none sounds twice at once on its channel, and none is left sounding.
+TEST(SessionStress, ChordsNeverLeaveANoteSounding) {
+  std::mt19937 random(20270105);
+  std::string pattern =
+      (std::filesystem::temp_directory_path() / "tindral-chords-XXXXXX").string();
+  const std::filesystem::path dir = mkdtemp(pattern.data());
+  const std::array<std::string, kRowCount> scores = ChordScores(dir, random);
+
+  tindral::RecordingOutput output;
+  std::array<std::array<bool, 128>, 16> sounding{};
+  PlaySession session([&output] { return std::make_unique<tindral::ForwardingOutput>(output); },
+                      tindral::SteadyClock());
+  std::uniform_int_distribution<int> command(0, 99), coin(0, 1), pauseUs(0, 2000), row(0, kRowCount - 1),
+      moment(0, 3000), length(1, 800), speed(tindral::kMinSpeedPercent, tindral::kMaxSpeedPercent),
+      program(0, 127), volume(0, tindral::kMaxVolume);
+  for (int n = 0; n < 600; ++n) {
+    const int c = command(random);
+    if (c < 20) {
+      for (int i = 0; i < kRowCount; ++i) session.SetFileName(i, coin(random) ? scores[i] : std::string());
+      session.Play(moment(random));
+    } else if (c < 32) {
+      session.Pause();
+    } else if (c < 44) {
+      session.Continue();
+    } else if (c < 52) {
+      session.Stop();
+    } else if (c < 60) {
+      const int from = moment(random);
+      session.SetLoop(from, from + length(random));
+    } else if (c < 64) {
+      session.ClearLoop();
+    } else if (c < 72) {
+      session.SetSpeed(speed(random));
+    } else if (c < 82) {
+      session.SetInstrument(row(random), program(random));
+    } else if (c < 92) {
+      session.SetVolume(row(random), volume(random));
+    } else {
+      session.Tick();
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(pauseUs(random)));
+  }
+  session.Close();
+  EXPECT_EQ(output.SoundingNotes(), 0);
+  const auto messages = output.Messages();
+  EXPECT_EQ(tindral::CheckChordPairs(messages, sounding), "");
+  // The storm did play chords: at some moment three keys sounded on one channel.
+  int most = 0;
+  std::array<int, 16> now{};
+  for (const auto& e : messages) {
+    const int status = tindral::midi::Status(e.message) & tindral::midi::kStatusMask;
+    const int channel = tindral::midi::Status(e.message) & tindral::midi::kChannelMask;
+    if (status == tindral::midi::kNoteOnStatus) most = std::max(most, ++now[channel]);
+    if (status == tindral::midi::kNoteOffStatus) --now[channel];
+  }
+  EXPECT_GE(most, 3);
   std::filesystem::remove_all(dir);
 }
 

@@ -73,4 +73,27 @@ std::string CheckNotePairs(const std::vector<RecordingOutput::Entry>& messages,
   return {};
 }
 
+std::string CheckChordPairs(const std::vector<RecordingOutput::Entry>& messages,
+                            std::array<std::array<bool, 128>, 16>& sounding) {
+  for (std::size_t i = 0; i < messages.size(); ++i) {
+    const std::uint32_t m = messages[i].message;
+    const int channel = midi::Status(m) & midi::kChannelMask;
+    const int status = midi::Status(m) & midi::kStatusMask;
+    const int key = midi::Data1(m) & midi::kMaxDataByte;
+    const std::string where = "message " + std::to_string(i) + " on channel " +
+                              std::to_string(channel) + ": ";
+    if (status == midi::kNoteOnStatus) {
+      if (key == 0) return where + "note on of key 0";
+      if (sounding[channel][key]) return where + "note on of key " + std::to_string(key) + " that sounds";
+      sounding[channel][key] = true;
+    } else if (status == midi::kNoteOffStatus) {
+      if (!sounding[channel][key]) return where + "note off of key " + std::to_string(key) + ", which does not sound";
+      sounding[channel][key] = false;
+    } else if (status != midi::kProgramChangeStatus) {
+      return where + "unexpected status " + std::to_string(status);
+    }
+  }
+  return {};
+}
+
 }  // namespace tindral

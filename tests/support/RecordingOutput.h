@@ -48,6 +48,12 @@ class RecordingOutput : public MidiOutput {
 std::string CheckNotePairs(const std::vector<RecordingOutput::Entry>& messages,
                            std::array<int, 16>& sounding);
 
+// The same for rows that sound chords: on each channel a note on (key 1-127) comes only when
+// that key does not sound there, and a note off ends a key that sounds. `sounding`
+// ([channel][key]) carries the state from one call to the next.
+std::string CheckChordPairs(const std::vector<RecordingOutput::Entry>& messages,
+                            std::array<std::array<bool, 128>, 16>& sounding);
+
 // Hands every message on to another output that outlives it: a session or window closes its
 // output, while the test keeps the recording. Reports `latency` as its own, like an output
 // whose sound comes out that much later.
