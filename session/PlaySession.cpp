@@ -149,6 +149,7 @@ void PlaySession::EndPlayer(Playing& playing) {
   for (TPlayMIDI* player : players) player->WaitFor();
   playing.chords.clear();
   playing.player.reset();
+  playing.channel.reset();
   playing.reading.reset();
 }
 
@@ -299,8 +300,11 @@ std::vector<TPlayMIDI*> PlaySession::MakeRowPlayers(const std::vector<RowLoad>* 
       EndPlayer(playing);
       playing.reading = rows_[i].Reading();
       const std::vector<PlayLine>& lines = playing.reading->Lines();
-      for (const PlayLine& line : lines) {
-        auto player = std::make_unique<TPlayMIDI>(line.book, settings_[i], slot_, clock_, &line.velocities);
+      if (lines.size() > 1) playing.channel = std::make_unique<ChordChannel>(slot_, lines.size());
+      for (std::size_t l = 0; l < lines.size(); ++l) {
+        const PlayLine& line = lines[l];
+        MidiOutput& out = playing.channel ? playing.channel->Line(l) : slot_;
+        auto player = std::make_unique<TPlayMIDI>(line.book, settings_[i], out, clock_, &line.velocities);
         player->player = static_cast<std::uint8_t>(i);  // the row it plays: its channel
         made.push_back(player.get());
         if (playing.player) playing.chords.push_back(std::move(player));

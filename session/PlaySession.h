@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "ChordChannel.h"
 #include "Clock.h"
 #include "Metronome.h"
 #include "MidiOutput.h"
@@ -192,9 +193,10 @@ class PlaySession {
  private:
   // A playing row: the reading its players walk, kept alive as long as they are. `player` plays
   // its first line, and answers for the row (Player, the heard position); `chords` the other
-  // lines of a part, on the same channel, started and halted with it.
+  // lines of a part, on the same channel (through `channel`), started and halted with it.
   struct Playing {
     std::shared_ptr<const RowReading> reading;
+    std::unique_ptr<ChordChannel> channel;  // what the lines send to, with chords; before them
     std::unique_ptr<TPlayMIDI> player;
     std::vector<std::unique_ptr<TPlayMIDI>> chords;
   };

@@ -82,7 +82,9 @@ std::string CheckChordPairs(const std::vector<RecordingOutput::Entry>& messages,
     const int key = midi::Data1(m) & midi::kMaxDataByte;
     const std::string where = "message " + std::to_string(i) + " on channel " +
                               std::to_string(channel) + ": ";
-    if (status == midi::kNoteOnStatus) {
+    if (status == midi::kNoteOnStatus && midi::Data2(m) == 0) {  // a note off in a note on's clothes
+      sounding[channel][key] = false;
+    } else if (status == midi::kNoteOnStatus) {
       if (key == 0) return where + "note on of key 0";
       if (sounding[channel][key]) return where + "note on of key " + std::to_string(key) + " that sounds";
       sounding[channel][key] = true;

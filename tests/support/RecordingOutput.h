@@ -49,7 +49,8 @@ std::string CheckNotePairs(const std::vector<RecordingOutput::Entry>& messages,
                            std::array<int, 16>& sounding);
 
 // The same for rows that sound chords: on each channel a note on (key 1-127) comes only when
-// that key does not sound there, and a note off ends a key that sounds. `sounding`
+// that key does not sound there, and a note off ends a key that sounds (a note on of velocity 0
+// is a note off that may find nothing to end: a row at volume 0). `sounding`
 // ([channel][key]) carries the state from one call to the next.
 std::string CheckChordPairs(const std::vector<RecordingOutput::Entry>& messages,
                             std::array<std::array<bool, 128>, 16>& sounding);
