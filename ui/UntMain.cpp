@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QDropEvent>
 #include <QFile>
 #include <QFileDialog>
@@ -140,6 +141,11 @@ void TFmMain::FormCreate() {
   BrowseBtns = Rows->BrowseBtns();
   InstrumentBoxes = Rows->InstrumentBoxes();
   VolumeBars = Rows->VolumeBars();
+  // Screen readers name each row's list and slider by its column and row: 乐器1, 音量1 ...
+  for (int i = 0; i < kRowCount; ++i) {
+    InstrumentBoxes[i]->setAccessibleName(QStringLiteral("乐器%1").arg(i + 1));
+    VolumeBars[i]->setAccessibleName(QStringLiteral("音量%1").arg(i + 1));
+  }
   ListenToSession();
   ListenToRows();
   for (int i = 0; i < kRowCount; ++i) session_->SetVolume(i, VolumeBars[i]->value());
