@@ -261,6 +261,23 @@ void TFmMain::SetRowFile(int row, std::string name) {
   Rows->CheckFile(row);
 }
 
+namespace {
+
+const QString kMainWindowKey = QStringLiteral("main");
+const QString kRowsDialog = QStringLiteral("rows");
+
+}  // namespace
+
+void TFmMain::RememberBetweenStarts() {
+  if (Memory) return;
+  Memory = new tindral::WindowMemory(this);
+  if (const std::optional<QRect> place = Memory->Place(kMainWindowKey)) tindral::PutAt(*this, *place);
+  lastConfirmedPath_ = Memory->LastFile(kRowsDialog);
+  Songs->SetMemory(Memory);
+  ExportMenu->SetMemory(Memory);
+  view_->SetMemory(Memory);
+}
+
 void TFmMain::ShowErrorBox(const QString& caption, const QString& text) {
   QMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::Ok, this);
   box.exec();
@@ -271,6 +288,7 @@ void TFmMain::BtnBrowseClick(TBrowseBtn* Sender) {
   const std::optional<QString> path = chooseFile_(lastConfirmedPath_);
   if (!path) return;
   lastConfirmedPath_ = *path;
+  if (Memory) Memory->KeepChoice(kRowsDialog, *path);
   if (const std::optional<std::string> file = prompts_.ChosenFile(*path)) SetRowFile(Sender->index, *file);
 }
 
@@ -412,6 +430,12 @@ void TFmMain::closeEvent(QCloseEvent* event) {
     return;
   }
   FormClose();
+  if (Memory) {
+    // The size without the status line, which comes and goes with what it says.
+    QRect place = tindral::PlaceOf(*this);
+    if (StatusLine->isVisible()) place.setHeight(place.height() - tindral::StatusLine::kHeight);
+    Memory->KeepPlace(kMainWindowKey, place);
+  }
   event->accept();
 }
 
