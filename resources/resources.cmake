@@ -41,6 +41,8 @@ set(tindral_picture_files ${tindral_pictures_dir}/example-notation.png)
 foreach(size IN LISTS tindral_icon_sizes)
   list(APPEND tindral_picture_files ${tindral_pictures_dir}/tindral-${size}.png)
 endforeach()
+list(APPEND tindral_picture_files ${tindral_pictures_dir}/tindral.svg
+     ${tindral_pictures_dir}/tindral-symbolic.svg)
 add_custom_command(
   OUTPUT ${tindral_picture_files}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${tindral_pictures_dir}
@@ -80,3 +82,9 @@ foreach(size IN LISTS tindral_icon_sizes)
     DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
     RENAME ${tindral_app_id}.png)
 endforeach()
+# The same keyboard, scalable, and in one colour for panels and dark themes.
+install(FILES ${tindral_pictures_dir}/tindral.svg
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps RENAME ${tindral_app_id}.svg)
+install(FILES ${tindral_pictures_dir}/tindral-symbolic.svg
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/symbolic/apps
+  RENAME ${tindral_app_id}-symbolic.svg)

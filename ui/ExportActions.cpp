@@ -25,10 +25,14 @@
 #include "OutputFile.h"
 #include "SoundEngine.h"
 #include "SystemErrorText.h"
+#include "WindowMemory.h"
 
 namespace tindral {
 
 namespace {
+
+const QString kExportDialog = QStringLiteral("export");
+const QString kImportDialog = QStringLiteral("import");
 
 // How loud an audio file is to be: the player's level, or a loudness (EBU R128).
 std::optional<std::optional<double>> AskLoudness(QWidget* parent) {
@@ -114,8 +118,12 @@ ExportActions::ExportActions(const WindowPrompts& prompts, QWidget* window)
 void ExportActions::MakeChoosers() {
   chooseExport_ = [this](ExportKind kind, const QString& suggested) -> std::optional<QString> {
     QString filter;
-    QString name = QFileDialog::getSaveFileName(window_, QStringLiteral("导出"), suggested,
-                                                ExportFilters(kind), &filter);
+    // The suggested name in the folder exported to last, if any.
+    const QString folder = memory_ ? memory_->LastFolder(kExportDialog) : QString();
+    QString name = QFileDialog::getSaveFileName(
+        window_, QStringLiteral("导出"),
+        folder.isEmpty() ? suggested : folder + QLatin1Char('/') + QFileInfo(suggested).fileName(),
+        ExportFilters(kind), &filter);
     if (name.isEmpty()) return std::nullopt;
     if (QFileInfo(name).suffix().isEmpty()) name += QLatin1Char('.') + ExportExtension(kind, filter);
     return name;
@@ -123,7 +131,7 @@ void ExportActions::MakeChoosers() {
   chooseLoudness_ = [this] { return AskLoudness(window_); };
   chooseImport_ = [this]() -> std::optional<ImportChoice> {
     const QString score = QFileDialog::getOpenFileName(
-        window_, QStringLiteral("导入 MusicXML"), QString(),
+        window_, QStringLiteral("导入 MusicXML"), memory_ ? memory_->LastFolder(kImportDialog) : QString(),
         QStringLiteral("MusicXML 乐谱 (*.musicxml *.xml *.mxl)"));
     if (score.isEmpty()) return std::nullopt;
     const std::optional<QString> folder = AskNewOrExistingFolder(
@@ -163,6 +171,7 @@ bool ExportActions::ExportRows(ExportKind kind, const RowSet& rows, const Practi
                             QLatin1Char('.') + ExportExtension(kind, ExportFilters(kind));
   const std::optional<QString> name = chooseExport_(kind, suggested);
   if (!name) return false;
+  if (memory_) memory_->KeepChoice(kExportDialog, *name);
   const std::optional<std::string> chosen = prompts_.ChosenFile(*name);
   if (!chosen) return false;
   const std::filesystem::path target(*chosen);
@@ -190,6 +199,7 @@ bool ExportActions::ExportRows(ExportKind kind, const RowSet& rows, const Practi
 bool ExportActions::Import() {
   const std::optional<ImportChoice> choice = chooseImport_();
   if (!choice) return false;
+  if (memory_) memory_->KeepChoice(kImportDialog, choice->score);
   // A folder of scores is written into only when the user says so: files of the same names
   // are replaced, the others kept.
   const QStringList scores = QDir(choice->folder).entryList({QStringLiteral("*.txt"), QStringLiteral("*.tindral")}, QDir::Files);

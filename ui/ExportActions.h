@@ -17,6 +17,8 @@ class QWidget;
 
 namespace tindral {
 
+class WindowMemory;
+
 // 文件 ▸ 导入 MusicXML… and 导出 ▸ MIDI…, 音频…, PDF…, SVG…, PNG…, MusicXML…: the dialogs that
 // ask for names and a loudness, and the one export or import at a time on a thread of its own
 // (ExportRunner). The menu's entries only ask (exportWanted, importWanted): the window reads
@@ -42,6 +44,9 @@ class ExportActions : public QObject {
   void SetExportChooser(ExportChooser chooser) { chooseExport_ = std::move(chooser); }
   void SetLoudnessChooser(LoudnessChooser chooser) { chooseLoudness_ = std::move(chooser); }
   void SetImportChooser(ImportChooser chooser) { chooseImport_ = std::move(chooser); }
+  // The export and import dialogs open in the folders chosen in them last, also at a later
+  // start (WindowMemory; `memory` must outlive the actions).
+  void SetMemory(WindowMemory* memory) { memory_ = memory; }
   void SetFindingsBox(FindingsBox box) { findingsBox_ = std::move(box); }
 
   // True (and the user is told to wait) while an export or import runs.
@@ -66,6 +71,7 @@ class ExportActions : public QObject {
 
   const WindowPrompts& prompts_;
   QWidget* window_;
+  WindowMemory* memory_ = nullptr;
   ExportRunner* runner_;
   ExportChooser chooseExport_;
   LoudnessChooser chooseLoudness_;

@@ -27,6 +27,7 @@ PlayControls::PlayControls(QWidget* window) : QObject(window), window_(window) {
 
   TrackBar1 = new QSlider(Qt::Horizontal, window);
   TrackBar1->setObjectName(QStringLiteral("TrackBar1"));
+  TrackBar1->setAccessibleName(QStringLiteral("播放进度"));
   TrackBar1->setGeometry(186, 494, 679, 24);
   TrackBar1->setRange(0, 100);
   TrackBar1->setPageStep(2);

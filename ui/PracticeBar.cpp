@@ -34,6 +34,7 @@ void PracticeBar::MakeSpeedControls(QWidget* window, int top) {
   MakeLabel(window, "LblSpeed", QStringLiteral("速度"), {24, top + 4, 30, 13});
   SpeedBar = new QSlider(Qt::Horizontal, window);
   SpeedBar->setObjectName(QStringLiteral("SpeedBar"));
+  SpeedBar->setAccessibleName(QStringLiteral("速度"));
   SpeedBar->setGeometry(60, top, 200, 24);
   SpeedBar->setRange(kMinSpeedPercent, kMaxSpeedPercent);
   SpeedBar->setSingleStep(5);
@@ -48,6 +49,7 @@ void PracticeBar::MakeSpeedControls(QWidget* window, int top) {
   MakeLabel(window, "LblTranspose", QStringLiteral("移调"), {324, top + 4, 30, 13});
   TransposeBox = new QSpinBox(window);
   TransposeBox->setObjectName(QStringLiteral("TransposeBox"));
+  TransposeBox->setAccessibleName(QStringLiteral("移调"));
   TransposeBox->setGeometry(360, top, 70, 22);
   TransposeBox->setRange(-kMaxTranspose, kMaxTranspose);
   TransposeBox->setSuffix(QStringLiteral(" 半音"));
@@ -69,6 +71,7 @@ void PracticeBar::MakeClickControls(QWidget* window, int top) {
   MakeLabel(window, "LblMetronomeVolume", QStringLiteral("拍子音量"), {608, top + 4, 52, 13});
   MetronomeVolumeBar = new QSlider(Qt::Horizontal, window);
   MetronomeVolumeBar->setObjectName(QStringLiteral("MetronomeVolumeBar"));
+  MetronomeVolumeBar->setAccessibleName(QStringLiteral("拍子音量"));
   MetronomeVolumeBar->setGeometry(664, top, 120, 24);
   MetronomeVolumeBar->setRange(0, kMaxVolume);
   MetronomeVolumeBar->setPageStep(1);

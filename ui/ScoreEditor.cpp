@@ -1,6 +1,7 @@
 #include "ScoreEditor.h"
 
 #include <QHelpEvent>
+#include <QPalette>
 #include <QSignalBlocker>
 #include <QSyntaxHighlighter>
 #include <QTextBlock>
@@ -18,15 +19,39 @@ namespace {
 
 enum Kind { kIgnored, kKey, kTempo, kNote, kSign, kBar };
 
-QTextCharFormat FormatOf(int kind) {
+// `colour` (drawn for a light background) as it reads on `base`: on a dark background the
+// same hue and saturation at the mirrored lightness, and never darker than 180 of 255, so that
+// a dark blue becomes a light one (a contrast of 4.5 or more on a background darker than 50).
+QColor OnBase(const QColor& colour, const QColor& base) {
+  if (base.lightness() >= 128) return colour;
+  const QColor hsl = colour.toHsl();
+  return QColor::fromHsl(hsl.hslHue(), hsl.hslSaturation(), std::max(255 - hsl.lightness(), 180));
+}
+
+// The sounding note's background: a light yellow under dark text, a dark one under light text.
+QColor LitBackground(const QPalette& palette) {
+  const QColor light(255, 226, 140);
+  if (palette.color(QPalette::Base).lightness() >= 128) return light;
+  const QColor hsl = light.toHsl();
+  return QColor::fromHsl(hsl.hslHue(), hsl.hslSaturation(), 255 - hsl.lightness());
+}
+
+// The colours of each kind in `palette`: the notes in the text's own colour, what the reader
+// ignores halfway between the text and the background, the rest in hues of their own that
+// keep their contrast on a light or a dark background.
+QTextCharFormat FormatOf(int kind, const QPalette& palette) {
+  const QColor base = palette.color(QPalette::Base), text = palette.color(QPalette::Text);
   QTextCharFormat f;
   switch (kind) {
-    case kKey: f.setForeground(QColor(0, 110, 150)); f.setFontWeight(QFont::Bold); break;
-    case kTempo: f.setForeground(QColor(140, 60, 160)); f.setFontWeight(QFont::Bold); break;
-    case kNote: f.setForeground(Qt::black); f.setFontWeight(QFont::Bold); break;
-    case kSign: f.setForeground(QColor(0, 130, 60)); break;
-    case kBar: f.setForeground(QColor(90, 90, 200)); break;
-    default: f.setForeground(QColor(160, 160, 160)); break;
+    case kKey: f.setForeground(OnBase(QColor(0, 110, 150), base)); f.setFontWeight(QFont::Bold); break;
+    case kTempo: f.setForeground(OnBase(QColor(140, 60, 160), base)); f.setFontWeight(QFont::Bold); break;
+    case kNote: f.setForeground(text); f.setFontWeight(QFont::Bold); break;
+    case kSign: f.setForeground(OnBase(QColor(0, 130, 60), base)); break;
+    case kBar: f.setForeground(OnBase(QColor(90, 90, 200), base)); break;
+    default:
+      f.setForeground(QColor((text.red() + base.red()) / 2, (text.green() + base.green()) / 2,
+                             (text.blue() + base.blue()) / 2));
+      break;
   }
   return f;
 }
@@ -37,7 +62,9 @@ QTextCharFormat FormatOf(int kind) {
 // than reading and engraving the score).
 class Highlighter : public QSyntaxHighlighter {
  public:
-  using QSyntaxHighlighter::QSyntaxHighlighter;
+  // Colours `editor`'s document in the editor's palette.
+  explicit Highlighter(QPlainTextEdit* editor)
+      : QSyntaxHighlighter(editor->document()), editor_(editor) {}
   using Spans = std::vector<ScoreEditor::Span>;
 
   // `spans`: one list per block, by start, not overlapping.
@@ -52,10 +79,11 @@ class Highlighter : public QSyntaxHighlighter {
  protected:
   void highlightBlock(const QString& text) override {
     // Everything not read as something is ignored by the reader.
-    setFormat(0, static_cast<int>(text.size()), FormatOf(kIgnored));
+    const QPalette& palette = editor_->palette();
+    setFormat(0, static_cast<int>(text.size()), FormatOf(kIgnored, palette));
     const Spans& spans = SpansOf(currentBlock().blockNumber());
     for (const ScoreEditor::Span& span : spans)
-      setFormat(span.start, span.length, FormatOf(span.kind));
+      setFormat(span.start, span.length, FormatOf(span.kind, palette));
     auto* applied = new Applied;
     applied->spans = spans;
     setCurrentBlockUserData(applied);
@@ -70,6 +98,7 @@ class Highlighter : public QSyntaxHighlighter {
     return block >= 0 && block < static_cast<int>(spans_.size()) ? spans_[block] : none;
   }
 
+  QPlainTextEdit* editor_;
   std::vector<Spans> spans_;
 };
 
@@ -85,7 +114,7 @@ ScoreEditor::ScoreEditor(int row, QWidget* parent) : QPlainTextEdit(parent), row
   font.setStyleHint(QFont::Monospace);
   setFont(font);
   setLineWrapMode(QPlainTextEdit::NoWrap);
-  highlighter_ = new Highlighter(document());
+  highlighter_ = new Highlighter(this);
   connect(this, &QPlainTextEdit::cursorPositionChanged, this, [this] { UpdateSelections(); });
   // A line keeps its shaped glyphs: by default a text layout shapes its line again at every
   // paint, and a keystroke paints every line shown (a few hundred glyphs each) to draw one.
@@ -272,10 +301,20 @@ void ScoreEditor::UpdateSelections() {
     s.cursor = QTextCursor(document());
     s.cursor.setPosition(DocumentPosition(eventBegins_[*lit_]));
     s.cursor.setPosition(DocumentPosition(eventEnds_[*lit_]), QTextCursor::KeepAnchor);
-    s.format.setBackground(QColor(255, 226, 140));
+    s.format.setBackground(LitBackground(palette()));
     selections << s;
   }
   setExtraSelections(selections);
+}
+
+void ScoreEditor::changeEvent(QEvent* event) {
+  QPlainTextEdit::changeEvent(event);
+  // A new theme colours the text and the lit note again.
+  if (event->type() == QEvent::PaletteChange) {
+    const QSignalBlocker quiet(this);  // the text stays (see ColourText)
+    highlighter_->rehighlight();
+    UpdateSelections();
+  }
 }
 
 bool ScoreEditor::viewportEvent(QEvent* event) {

@@ -14,7 +14,8 @@ namespace tindral {
 
 // One row's score text in an editor, shown as the reader reads it: the key line, the tempo,
 // notes, their signs and bar lines in colours of their own, every character the reader ignores
-// in grey, the likely mistakes underlined (the reason as a tip), and the sounding note lit.
+// halfway to the background, the likely mistakes underlined (the reason as a tip), and the
+// sounding note lit; every colour follows the palette, readable on a light or a dark theme.
 // The reading it shows must be of this editor's own text (UTF-8 of toPlainText()), so that its
 // byte offsets fall on this text. User-interface thread only.
 class ScoreEditor : public QPlainTextEdit {
@@ -57,6 +58,7 @@ class ScoreEditor : public QPlainTextEdit {
 
  protected:
   bool viewportEvent(QEvent* event) override;
+  void changeEvent(QEvent* event) override;  // a new palette: the colours follow it
 
  private:
   int DocumentPosition(std::size_t byteOffset) const;

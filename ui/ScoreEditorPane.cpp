@@ -72,8 +72,11 @@ ScoreEditorPane::~ScoreEditorPane() = default;
 void ScoreEditorPane::AddChangedBar() {
   ChangedBar = new QWidget(this);
   ChangedBar->setObjectName(QStringLiteral("ChangedBar"));
-  ChangedBar->setStyleSheet(QStringLiteral("#ChangedBar { background: #fff3c4; }"));
+  // In the colours of a tip, which a theme makes stand out and stay readable, dark or light.
+  ChangedBar->setAutoFillBackground(true);
+  ChangedBar->setBackgroundRole(QPalette::ToolTipBase);
   changedLabel_ = new QLabel(QStringLiteral("文件已被其他程序修改。"), ChangedBar);
+  changedLabel_->setForegroundRole(QPalette::ToolTipText);
   BtnReload = new QPushButton(QStringLiteral("重新载入"), ChangedBar);
   BtnKeepMine = new QPushButton(QStringLiteral("保留我的修改"), ChangedBar);
   auto* bar = new QHBoxLayout(ChangedBar);

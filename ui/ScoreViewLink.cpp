@@ -1,8 +1,14 @@
 #include "ScoreViewLink.h"
 
 #include <QByteArray>
+#include <QEvent>
+#include <QFileDialog>
+#include <QSplitter>
+#include <QTimer>
 
+#include "ScoreEditorPane.h"
 #include "TFmScore.h"
+#include "WindowMemory.h"
 
 namespace tindral {
 
@@ -24,6 +30,7 @@ void ScoreViewLink::Show(int row) {
       session_.ReleaseText(r);
       session_.Read();
     });
+    if (memory_) Remember();
     emit viewMade(view_);
   }
   view_->SetOpenedFrom(row);
@@ -44,6 +51,54 @@ void ScoreViewLink::ShowNewRows() {
   if (!view_ || !view_->isVisible()) return;
   view_->ClearSelection();  // moments of the rows that went
   ReadForView();
+}
+
+void ScoreViewLink::SetMemory(WindowMemory* memory) {
+  memory_ = memory;
+  if (view_) Remember();
+}
+
+namespace {
+
+const QString kViewKey = QStringLiteral("scoreView");
+const QString kNewScoreDialog = QStringLiteral("newScore");
+
+}  // namespace
+
+void ScoreViewLink::Remember() {
+  if (const std::optional<QRect> place = memory_->Place(kViewKey)) PutAt(*view_, *place);
+  view_->installEventFilter(this);
+  view_->EditorPane->installEventFilter(this);
+  connect(view_->Splitter, &QSplitter::splitterMoved, this, [this] {
+    const QList<int> sizes = view_->Splitter->sizes();
+    if (sizes.size() == 2 && sizes[0] + sizes[1] > 0)
+      memory_->KeepEditorShare(double(sizes[1]) / (sizes[0] + sizes[1]));
+  });
+  view_->EditorPane->SetNameChooser([this]() -> std::optional<QString> {
+    const QString name = QFileDialog::getSaveFileName(view_, QStringLiteral("保存乐谱"),
+                                                      memory_->LastFolder(kNewScoreDialog),
+                                                      QStringLiteral("乐谱 (*.txt);;所有文件 (*)"));
+    if (name.isEmpty()) return std::nullopt;
+    memory_->KeepChoice(kNewScoreDialog, name);
+    return name;
+  });
+}
+
+bool ScoreViewLink::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == view_ && event->type() == QEvent::Hide) memory_->KeepPlace(kViewKey, PlaceOf(*view_));
+  // The view shares the width out as it always did when the editors show; the user's share
+  // then takes its place, once the view has done so.
+  if (view_ && watched == view_->EditorPane && event->type() == QEvent::Show) {
+    QTimer::singleShot(0, this, [this] {
+      const std::optional<double> share = memory_->EditorShare();
+      const QList<int> sizes = view_->Splitter->sizes();
+      if (!share || sizes.size() != 2 || view_->EditorPane->isHidden()) return;
+      const int total = sizes[0] + sizes[1];
+      const int editors = static_cast<int>(total * *share + 0.5);
+      view_->Splitter->setSizes({total - editors, editors});
+    });
+  }
+  return QObject::eventFilter(watched, event);
 }
 
 void ScoreViewLink::ReadForView() {

@@ -11,6 +11,8 @@ class TFmScore;
 
 namespace tindral {
 
+class WindowMemory;
+
 // Opens the score view (乐谱) of the session's rows, made at the first Show, and carries what it
 // asks of the rows to the session: a passage to loop, an editor's text, a file changed outside.
 // The rows are read again for it (RowsReader) whenever it opens. What it asks of the playing (停止,
@@ -26,6 +28,11 @@ class ScoreViewLink : public QObject {
                 QWidget* window);
 
   TFmScore* View() const { return view_; }  // null before the first Show
+
+  // The view opens where it was last closed, with its editors' share of the width as the user
+  // left it, and a new score's first save opens in the folder of the last (see WindowMemory).
+  // `memory` must outlive the link.
+  void SetMemory(WindowMemory* memory);
   // Shows the view (its editors, when shown, on `row`'s tab) with the rows read again.
   void Show(int row);
   // 新建乐谱: an empty row gets a score (key C, tempo 120, an empty melody line) in the editor,
@@ -37,14 +44,19 @@ class ScoreViewLink : public QObject {
  signals:
   void viewMade(TFmScore* view);
 
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;  // the view's hiding, the editors' showing
+
  private:
   void ReadForView();
+  void Remember();  // the view, made, remembered by memory_
 
   PlaySession& session_;
   const SessionSignals& events_;
   RowsReader& reader_;
   QWidget* window_;
   TFmScore* view_ = nullptr;
+  WindowMemory* memory_ = nullptr;
 };
 
 }  // namespace tindral

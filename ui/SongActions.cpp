@@ -12,6 +12,7 @@
 #include "FileNameBytes.h"
 #include "OutputFile.h"
 #include "SystemErrorText.h"
+#include "WindowMemory.h"
 
 namespace tindral {
 
@@ -51,13 +52,13 @@ SongActions::SongActions(PlaySession& session, const SessionSignals& events,
                          const WindowPrompts& prompts, QWidget* window)
     : QObject(window), session_(session), prompts_(prompts), window_(window) {
   chooseSong_ = [this](bool forSaving) -> std::optional<QString> {
-    const QString folder = QFileInfo(songPath_).absolutePath();
+    // The song's own folder; without a song, the folder of the one chosen last.
+    const QString lastFolder = memory_ ? memory_->LastFolder(QStringLiteral("songs")) : QString();
+    const QString folder = songPath_.isEmpty() ? lastFolder : QFileInfo(songPath_).absolutePath();
     const QString name =
-        forSaving ? QFileDialog::getSaveFileName(window_, QStringLiteral("保存曲目"), songPath_,
-                                                 kSongFilter)
-                  : QFileDialog::getOpenFileName(window_, QStringLiteral("打开曲目"),
-                                                 songPath_.isEmpty() ? QString() : folder,
-                                                 kSongFilter);
+        forSaving ? QFileDialog::getSaveFileName(window_, QStringLiteral("保存曲目"),
+                                                 songPath_.isEmpty() ? lastFolder : songPath_, kSongFilter)
+                  : QFileDialog::getOpenFileName(window_, QStringLiteral("打开曲目"), folder, kSongFilter);
     if (name.isEmpty()) return std::nullopt;
     return name;
   };
@@ -68,7 +69,7 @@ SongActions::SongActions(PlaySession& session, const SessionSignals& events,
 void SongActions::AddTo(QMenu* file) {
   file->addAction(QStringLiteral("新建曲目"), this, &SongActions::NewSong);
   file->addAction(QStringLiteral("打开曲目…"), QKeySequence::Open, this, [this] {
-    if (const std::optional<QString> path = chooseSong_(false)) OpenSong(*path);
+    if (const std::optional<QString> path = ChooseSong(false)) OpenSong(*path);
   });
   file->addAction(QStringLiteral("保存曲目"), QKeySequence::Save, this, &SongActions::SaveSong);
   file->addAction(QStringLiteral("另存为…"), this, &SongActions::SaveSongAs);
@@ -145,8 +146,14 @@ bool SongActions::SaveSong() {
   return WriteSong(std::string(document_.File()));
 }
 
+std::optional<QString> SongActions::ChooseSong(bool forSaving) {
+  std::optional<QString> path = chooseSong_(forSaving);
+  if (path && memory_) memory_->KeepChoice(QStringLiteral("songs"), *path);
+  return path;
+}
+
 bool SongActions::SaveSongAs() {
-  const std::optional<QString> name = chooseSong_(true);
+  const std::optional<QString> name = ChooseSong(true);
   if (!name) return false;
   std::optional<std::string> file = prompts_.ChosenFile(QFileInfo(*name).absoluteFilePath());
   if (!file) return false;

@@ -18,6 +18,8 @@ class QWidget;
 
 namespace tindral {
 
+class WindowMemory;
+
 // The songs of 文件: 新建曲目, 打开曲目…, 保存曲目, 另存为… and 最近的曲目 (kept in the settings as
 // the names' bytes). It owns the song document, puts a song's rows into the session, and says
 // the window's title (the song's name, * for changes) as the rows change. The window stops the
@@ -39,6 +41,9 @@ class SongActions : public QObject {
   void AddTo(QMenu* file);
   QMenu* RecentMenu() const { return recentMenu_; }
   void SetSongChooser(SongChooser chooser) { chooseSong_ = std::move(chooser); }
+  // The dialogs open in the folder of the song chosen last, also at a later start (WindowMemory;
+  // `memory` must outlive the actions).
+  void SetMemory(WindowMemory* memory) { memory_ = memory; }
   // Asked before a song or 新建曲目 replaces the rows: false keeps them (the editors' unsaved
   // text was not let go).
   void SetMayReplaceRows(std::function<bool()> ask) { mayReplaceRows_ = std::move(ask); }
@@ -66,7 +71,8 @@ class SongActions : public QObject {
   void titleChanged(const QString& title, bool modified);  // modified: the title's [*] shows
 
  private:
-  void PutRows(const RowSet& rows);  // into the session, then rowsReplaced
+  void PutRows(const RowSet& rows);
+  std::optional<QString> ChooseSong(bool forSaving);  // chooseSong_, the choice remembered  // into the session, then rowsReplaced
   bool WriteSong(const std::string& file);
   void SongSaved(const std::string& file);  // remembered, and the title
   void ShowState();
@@ -77,6 +83,7 @@ class SongActions : public QObject {
   PlaySession& session_;
   const WindowPrompts& prompts_;
   QWidget* window_;
+  WindowMemory* memory_ = nullptr;
   SongDocument document_;
   QString songPath_;  // absolute; "" for none; as shown (document_.File() decoded)
   QMenu* recentMenu_ = nullptr;

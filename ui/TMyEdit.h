@@ -4,10 +4,13 @@
 #include <QString>
 #include <QVariant>
 
-// A row's score file name box; knows its row.
+// A row's score file name box; knows its row. Screen readers call it 乐谱1 ... 乐谱16, as its
+// label reads.
 class TMyEdit : public QLineEdit {
  public:
-  explicit TMyEdit(int i, QWidget* parent = nullptr) : QLineEdit(parent), index(i) {}
+  explicit TMyEdit(int i, QWidget* parent = nullptr) : QLineEdit(parent), index(i) {
+    setAccessibleName(QStringLiteral("乐谱%1").arg(i + 1));
+  }
   int index;  // row 0-15
 
   // Why Play does not read the named file (in Chinese), or "" when it does: a red outline and

@@ -131,6 +131,7 @@ TFmAbout::TFmAbout(QWidget* mainWindow)
   Image1 = new QLabel(Panel2);
   Image1->setGeometry(9, 8, 211, 322);
   Image1->setPixmap(QPixmap(QStringLiteral(":/pictures/example-notation.png")));
+  Image1->setAccessibleName(QStringLiteral("简谱示例"));
   Label3 = new QLabel(QStringLiteral("对应的自定义简谱文件格式："), Panel2);
   Label3->setFont(Tahoma(13));
   Label3->move(240, 10);

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QDropEvent>
 #include <QFile>
 #include <QFileDialog>
@@ -140,6 +141,11 @@ void TFmMain::FormCreate() {
   BrowseBtns = Rows->BrowseBtns();
   InstrumentBoxes = Rows->InstrumentBoxes();
   VolumeBars = Rows->VolumeBars();
+  // Screen readers name each row's list and slider by its column and row: 乐器1, 音量1 ...
+  for (int i = 0; i < kRowCount; ++i) {
+    InstrumentBoxes[i]->setAccessibleName(QStringLiteral("乐器%1").arg(i + 1));
+    VolumeBars[i]->setAccessibleName(QStringLiteral("音量%1").arg(i + 1));
+  }
   ListenToSession();
   ListenToRows();
   for (int i = 0; i < kRowCount; ++i) session_->SetVolume(i, VolumeBars[i]->value());
@@ -255,6 +261,23 @@ void TFmMain::SetRowFile(int row, std::string name) {
   Rows->CheckFile(row);
 }
 
+namespace {
+
+const QString kMainWindowKey = QStringLiteral("main");
+const QString kRowsDialog = QStringLiteral("rows");
+
+}  // namespace
+
+void TFmMain::RememberBetweenStarts() {
+  if (Memory) return;
+  Memory = new tindral::WindowMemory(this);
+  if (const std::optional<QRect> place = Memory->Place(kMainWindowKey)) tindral::PutAt(*this, *place);
+  lastConfirmedPath_ = Memory->LastFile(kRowsDialog);
+  Songs->SetMemory(Memory);
+  ExportMenu->SetMemory(Memory);
+  view_->SetMemory(Memory);
+}
+
 void TFmMain::ShowErrorBox(const QString& caption, const QString& text) {
   QMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::Ok, this);
   box.exec();
@@ -265,6 +288,7 @@ void TFmMain::BtnBrowseClick(TBrowseBtn* Sender) {
   const std::optional<QString> path = chooseFile_(lastConfirmedPath_);
   if (!path) return;
   lastConfirmedPath_ = *path;
+  if (Memory) Memory->KeepChoice(kRowsDialog, *path);
   if (const std::optional<std::string> file = prompts_.ChosenFile(*path)) SetRowFile(Sender->index, *file);
 }
 
@@ -406,6 +430,12 @@ void TFmMain::closeEvent(QCloseEvent* event) {
     return;
   }
   FormClose();
+  if (Memory) {
+    // The size without the status line, which comes and goes with what it says.
+    QRect place = tindral::PlaceOf(*this);
+    if (StatusLine->isVisible()) place.setHeight(place.height() - tindral::StatusLine::kHeight);
+    Memory->KeepPlace(kMainWindowKey, place);
+  }
   event->accept();
 }
 

@@ -31,6 +31,7 @@
 #include "TMyTrackBar.h"
 #include "WindowExport.h"
 #include "WindowHeading.h"
+#include "WindowMemory.h"
 #include "WindowMenu.h"
 #include "WindowPrompts.h"
 
@@ -90,6 +91,13 @@ class TFmMain : public QWidget {
   // The same with the names' bytes as the file system has them (argv), which need not be
   // UTF-8: the rows keep them, and their boxes show them decoded.
   int OpenFiles(const std::vector<std::string>& names);
+
+  // The program's window remembers between starts (WindowMemory): its size and place, and
+  // where each file dialog last chose; the score view its own size and place and the editors'
+  // share of it. The rows still start empty. Called once, before the window shows; a window
+  // not told so remembers nothing of an earlier one (the tests' windows).
+  void RememberBetweenStarts();
+  tindral::WindowMemory* Memory = nullptr;  // null until RememberBetweenStarts
 
   // What the window does unless told otherwise: the open dialog and the modal error box.
   std::optional<QString> ShowOpenDialog(const QString& lastPath);

@@ -27,6 +27,8 @@ WindowHeading::WindowHeading(QWidget* window) : QObject(window) {
   Image1->setGeometry(24, 21, 50, 32);
   Image1->setPixmap(QPixmap::fromImage(KeyboardPicture(kMainWindowKeys)));
   Image1->setCursor(Qt::PointingHandCursor);
+  Image1->setAccessibleName(QStringLiteral("帮助"));
+  Image1->setAccessibleDescription(QStringLiteral("琴键图：点击打开帮助"));
   Image1->installEventFilter(this);
 
   Label20 = MakeLabel(window, "Label20",
@@ -37,9 +39,9 @@ WindowHeading::WindowHeading(QWidget* window) : QObject(window) {
   Image3 = new QLabel(window);
   Image3->setObjectName(QStringLiteral("Image3"));
   Image3->setGeometry(80, 40, 785, 1);
-  QPixmap rule(785, 1);
-  rule.fill(Qt::black);
-  Image3->setPixmap(rule);
+  // A line in the text's colour, whatever the theme.
+  Image3->setAutoFillBackground(true);
+  Image3->setBackgroundRole(QPalette::WindowText);
 
   Label19 = MakeLabel(window, "Label19", QStringLiteral("乐谱"), {24, 47, 449, 13}, Qt::AlignHCenter);
   Label18 = MakeLabel(window, "Label18", QStringLiteral("乐器"), {560, 47, 137, 13}, Qt::AlignHCenter);

@@ -1,5 +1,6 @@
 #include "WindowMenu.h"
 
+#include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -17,24 +18,24 @@ WindowMenu::WindowMenu(QWidget* window, SongActions& songs, ExportActions& expor
   bar_->setObjectName(QStringLiteral("MenuBar"));
   bar_->setNativeMenuBar(false);
 
-  QMenu* file = bar_->addMenu(QStringLiteral("文件"));
+  QMenu* file = bar_->addMenu(QStringLiteral("文件(&F)"));
   songs.AddTo(file);
   file->addSeparator();
   exports.AddTo(file);
   file->addSeparator();
-  file->addAction(QStringLiteral("退出"), this, &WindowMenu::quitWanted);
+  file->addAction(QStringLiteral("退出"), QKeySequence(Qt::CTRL | Qt::Key_Q), this, &WindowMenu::quitWanted);
 
-  QMenu* play = bar_->addMenu(QStringLiteral("播放"));
+  QMenu* play = bar_->addMenu(QStringLiteral("播放(&P)"));
   play->addAction(QStringLiteral("播放"), this, &WindowMenu::playWanted);
   play->addAction(QStringLiteral("暂停/继续"), this, &WindowMenu::pauseWanted);
   play->addAction(QStringLiteral("停止"), this, &WindowMenu::stopWanted);
   play->addSeparator();
   for (QAction* action : playKeys) play->addAction(action);
 
-  QMenu* view = bar_->addMenu(QStringLiteral("查看"));
+  QMenu* view = bar_->addMenu(QStringLiteral("查看(&V)"));
   view->addAction(QStringLiteral("乐谱"), this, &WindowMenu::scoreWanted);
 
-  QMenu* help = bar_->addMenu(QStringLiteral("帮助"));
+  QMenu* help = bar_->addMenu(QStringLiteral("帮助(&H)"));
   help->addAction(QStringLiteral("帮助"), this, &WindowMenu::helpWanted);
   help->addAction(QStringLiteral("关于 Tindral"), this, &WindowMenu::ShowAbout);
 }

@@ -115,6 +115,7 @@ int RunWindowProgram(int argc, char** argv, const std::function<void(TFmMain&)>&
   std::vector<std::string> files;
   if (!ScoreFileArguments(argc, argv, files)) return 2;
   TFmMain mainWindow;
+  mainWindow.RememberBetweenStarts();
   const auto isSong = [](const std::string& file) { return IsSongFileName(file); };
   if (std::any_of(files.begin(), files.end(), isSong)) {
     // tindral SONG.tindral: the song's rows, instruments and volumes.

@@ -1,5 +1,6 @@
 // Build-time tool: draws the help window's notation picture from the example score and the
-// keyboard icons, as PNG files for the resource file and the desktop.
+// keyboard icons, as PNG files for the resource file and the desktop, and the scalable and
+// symbolic icons as SVG.
 // Usage: make-pictures EXAMPLE_TEXT OUTPUT_DIR
 #include <QFile>
 #include <QGuiApplication>
@@ -37,5 +38,16 @@ int main(int argc, char** argv) {
                  QStringLiteral("example-notation.png"));
   for (int size : {32, 48, 64, 128, 256})
     ok = save(tindral::KeyboardIcon(size), QStringLiteral("tindral-%1.png").arg(size)) && ok;
+  const auto write = [&](const QByteArray& svg, const QString& name) {
+    QFile file(dir + u'/' + name);
+    if (!file.open(QIODevice::WriteOnly) || file.write(svg) != svg.size() || !file.flush()) {
+      std::fprintf(stderr, "make-pictures: cannot write %s/%s: %s\n", argv[2], qPrintable(name),
+                   qPrintable(file.errorString()));
+      return false;
+    }
+    return true;
+  };
+  ok = write(tindral::KeyboardSvg(), QStringLiteral("tindral.svg")) && ok;
+  ok = write(tindral::KeyboardSymbolicSvg(), QStringLiteral("tindral-symbolic.svg")) && ok;
   return ok ? 0 : 1;
 }

@@ -2,6 +2,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <QXmlStreamReader>
 #include <QtTest>
 #include <string>
 #include <vector>
@@ -63,6 +64,37 @@ const char kExample[] =
     "被忽略的，当然，这行字以及上面的“|”和空\n"
     "格都被忽略掉了。";
 
+// An SVG icon as its viewer shows it at `shown` pixels: its rectangles painted on a transparent
+// square, without smoothing; what else the file holds is named in `problems`, with the colours
+// it uses.
+QImage PaintSvg(const QByteArray& svg, int shown, QStringList* problems, QSet<QString>* colours) {
+  QImage image(shown, shown, QImage::Format_ARGB32);
+  image.fill(Qt::transparent);
+  QPainter p(&image);
+  QXmlStreamReader xml(svg);
+  while (!xml.atEnd()) {
+    if (xml.readNext() != QXmlStreamReader::StartElement) continue;
+    const QXmlStreamAttributes a = xml.attributes();
+    if (xml.name() == u"svg") {
+      const QStringList box = a.value(QLatin1String("viewBox")).toString().split(u' ');
+      if (box.size() != 4 || a.value(QLatin1String("width")).toInt() != shown || a.value(QLatin1String("height")).toInt() != shown)
+        *problems << QStringLiteral("svg: viewBox %1, %2 x %3").arg(a.value(QLatin1String("viewBox")), a.value(QLatin1String("width")), a.value(QLatin1String("height")));
+      else
+        p.scale(double(shown) / box[2].toDouble(), double(shown) / box[3].toDouble());
+    } else if (xml.name() == u"rect") {
+      const QString fill = a.value(QLatin1String("fill")).toString();
+      colours->insert(fill);
+      p.fillRect(QRectF(a.value(QLatin1String("x")).toDouble(), a.value(QLatin1String("y")).toDouble(), a.value(QLatin1String("width")).toDouble(),
+                        a.value(QLatin1String("height")).toDouble()),
+                 QColor(fill));
+    } else {
+      *problems << xml.name().toString();
+    }
+  }
+  if (xml.hasError()) *problems << xml.errorString();
+  return image;
+}
+
 }  // namespace
 
 class TstPictures : public QObject {
@@ -116,6 +148,37 @@ class TstPictures : public QObject {
     // White on both sides of the C sharp below it, black of the key above.
     QCOMPARE(icon.pixel(lineX - 1, top + g.height - g.line - 1), qRgb(255, 255, 255));
     QCOMPARE(icon.pixel(lineX + g.line, top + g.height - g.line - 1), qRgb(255, 255, 255));
+  }
+
+  // The scalable icon is the 256-pixel icon, drawn at any size; the symbolic one the same
+  // keyboard in one colour with its white keys open.
+  void svgIcons() {
+    QStringList problems;
+    QSet<QString> colours;
+    const QImage scalable = PaintSvg(KeyboardSvg(), 256, &problems, &colours);
+    QCOMPARE(problems, QStringList());
+    QCOMPARE(FirstDifference(scalable, KeyboardIcon(256).convertToFormat(QImage::Format_ARGB32)), QString());
+    QCOMPARE(colours, (QSet<QString>{QStringLiteral("#ffffff"), QStringLiteral("#000000")}));
+
+    colours.clear();
+    const QImage symbolic = PaintSvg(KeyboardSymbolicSvg(), 16, &problems, &colours);
+    QCOMPARE(problems, QStringList());
+    QCOMPARE(colours.size(), 1);
+    // At 32 pixels, where a unit is a pixel: opaque where the keyboard is black, open elsewhere.
+    const QImage big = PaintSvg(KeyboardSymbolicSvg(), 32, &problems, &colours);
+    const QImage keys = KeyboardPicture(kSymbolicKeys);
+    QImage expected(32, 32, QImage::Format_ARGB32);
+    expected.fill(Qt::transparent);
+    const QRgb ink = QColor(*colours.begin()).rgb();
+    const int left = (32 - keys.width()) / 2, top = (32 - keys.height()) / 2;
+    for (int y = 0; y < keys.height(); ++y)
+      for (int x = 0; x < keys.width(); ++x)
+        if (keys.pixel(x, y) == qRgb(0, 0, 0)) expected.setPixel(left + x, top + y, ink);
+    QCOMPARE(FirstDifference(big, expected), QString());
+    // The black keys are wider than the lines they stand on, and apart from each other.
+    const KeyboardGeometry g = kSymbolicKeys;
+    QVERIFY(g.blackWidth > g.line && g.blackWidth < g.line + g.whiteKey);
+    QCOMPARE(qAlpha(symbolic.pixel(0, 0)), 0);
   }
 
   // The help picture is the engraver's drawing of the example as the player reads it: every

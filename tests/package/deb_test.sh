@@ -32,6 +32,8 @@ expected=(
   /usr/bin/tindral /usr/bin/tindral-cli
   /usr/share/applications/io.github.tindral.Tindral.desktop
   /usr/share/icons/hicolor/48x48/apps/io.github.tindral.Tindral.png
+  /usr/share/icons/hicolor/scalable/apps/io.github.tindral.Tindral.svg
+  /usr/share/icons/hicolor/symbolic/apps/io.github.tindral.Tindral-symbolic.svg
   /usr/share/metainfo/io.github.tindral.Tindral.metainfo.xml
   /usr/share/man/man1/tindral.1.gz /usr/share/man/man1/tindral-cli.1.gz
   /usr/share/man/man5/tindral.5.gz
@@ -64,6 +66,48 @@ for program in usr/bin/tindral usr/bin/tindral-cli usr/libexec/tindral/tindral-c
   grep -q '__[a-z0-9_]*printf_chk\|__mem[a-z]*_chk' <<<"$imports" ||
     fail "$program calls no checked C library function (_FORTIFY_SOURCE is off)"
 done
+
+# The desktop entry claims the program's own types, never every text file, and each of its own
+# types is defined by the package's shared-mime-info file.
+share=$unpacked/usr/share
+entry=$share/applications/io.github.tindral.Tindral.desktop
+mimetypes=$(sed -n 's/^MimeType=//p' "$entry" | tr ';' ' ')
+echo "MimeType: $mimetypes"
+for type in $mimetypes; do
+  [ "$type" != text/plain ] || fail "the desktop entry claims text/plain"
+  grep -q "<mime-type type=\"$type\">" "$share"/mime/packages/*.xml ||
+    fail "the desktop entry's $type is defined by no mime file of the package"
+done
+for type in application/x-tindral-song text/x-jianpu-ly; do
+  [[ " $mimetypes " == *" $type "* ]] || fail "the desktop entry does not open $type"
+done
+if command -v desktop-file-validate >/dev/null; then
+  desktop-file-validate "$entry" || fail "desktop-file-validate finds fault with the desktop entry"
+fi
+if command -v xmllint >/dev/null; then
+  for svg in "$share"/icons/hicolor/*/apps/*.svg; do
+    xmllint --noout "$svg" || fail "$svg is not well-formed XML"
+  done
+fi
+# A symbolic icon is one colour, which the theme replaces.
+colours=$(grep -o 'fill="[^"]*"' "$share/icons/hicolor/symbolic/apps/io.github.tindral.Tindral-symbolic.svg" |
+          sort -u | wc -l)
+[ "$colours" -eq 1 ] || fail "the symbolic icon has $colours colours"
+
+# The software centre's entry as installed: no error or warning without the network (with it,
+# the validator also fetches the home page and the screenshots), and every screenshot is a
+# picture of docs/, where the home page serves it from.
+metainfo=$share/metainfo/io.github.tindral.Tindral.metainfo.xml
+if command -v appstreamcli >/dev/null; then
+  appstreamcli validate --no-net --explain "$metainfo" || fail "appstreamcli validate --no-net finds fault"
+fi
+shots=$(grep -o '<image>[^<]*</image>' "$metainfo" | sed 's/<[^>]*>//g')
+[ -n "$shots" ] || fail "the metainfo shows no screenshot"
+for shot in $shots; do
+  [[ $shot == https://* ]] || fail "screenshot $shot is not a web address"
+  [ -f "$source/docs/$(basename "$shot")" ] || fail "screenshot $shot is not a file of docs/"
+done
+grep -q "<release version=\"$version\"" "$metainfo" || fail "the metainfo has no release $version"
 
 [ "$failures" -eq 0 ] && echo "PASS: $deb holds the programs and their files in their places"
 exit "$((failures > 0))"

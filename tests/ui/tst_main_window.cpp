@@ -375,7 +375,7 @@ void MainWindowTest::helpWindowMadeAtFirstUse() {
     QVERIFY(!FmAbout);
     QAction* helpItem = nullptr;
     for (QMenu* menu : h.window.MenuBar->findChildren<QMenu*>())
-      if (menu->title() == QStringLiteral("帮助")) helpItem = menu->actions().value(0);
+      if (menu->title() == QStringLiteral("帮助(&H)")) helpItem = menu->actions().value(0);
     QVERIFY(helpItem && helpItem->text() == QStringLiteral("帮助"));
     const auto askForHelp = [&] {
       if (byMenu)

@@ -339,7 +339,7 @@ void PlaybackControlTest::countInAndMetronomeControls() {
   QVERIFY(w.MetronomeVolumeBar->toolTip().contains(QStringLiteral("Ctrl+Shift+↑")));
   QStringList menu;
   for (QAction* a : w.MenuBar->actions())
-    if (a->text() == QStringLiteral("播放"))
+    if (a->text() == QStringLiteral("播放(&P)"))
       for (QAction* item : a->menu()->actions()) menu << item->text() + "\t" + item->shortcut().toString();
   for (const char* entry : {"循环播放选段\tL", "预备拍\tCtrl+Shift+C", "节拍器\tCtrl+Shift+M"})
     QVERIFY2(menu.contains(QString::fromUtf8(entry)), qPrintable(menu.join('|')));

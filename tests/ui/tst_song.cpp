@@ -556,15 +556,15 @@ void SongTest::theViewShowsTheSongOpened() {
 void SongTest::menuBar_data() {
   QTest::addColumn<QString>("menu");
   QTest::addColumn<QStringList>("actions");
-  QTest::newRow("文件") << "文件"
+  QTest::newRow("文件") << "文件(&F)"
                       << QStringList{"新建曲目", "打开曲目…", "保存曲目", "另存为…", "最近的曲目",
                                      "", "导入 MusicXML…", "导出", "", "退出"};
-  QTest::newRow("播放") << "播放"
+  QTest::newRow("播放") << "播放(&P)"
                       << QStringList{"播放", "暂停/继续", "停止", "", "播放/暂停", "放慢", "加快",
                                      "原速", "升高半音", "降低半音", "循环播放选段", "预备拍", "节拍器",
                                      "加大拍子音量", "减小拍子音量"};
-  QTest::newRow("查看") << "查看" << QStringList{"乐谱"};
-  QTest::newRow("帮助") << "帮助" << QStringList{"帮助", "关于 Tindral"};
+  QTest::newRow("查看") << "查看(&V)" << QStringList{"乐谱"};
+  QTest::newRow("帮助") << "帮助(&H)" << QStringList{"帮助", "关于 Tindral"};
 }
 
 void SongTest::menuBar() {
@@ -580,18 +580,18 @@ void SongTest::menuBar() {
 
 void SongTest::menuActions() {
   uitest::Harness h;
-  QCOMPARE(MenuAction(h.window.MenuBar, "文件", "打开曲目…")->shortcut(), QKeySequence(QKeySequence::Open));
-  QCOMPARE(MenuAction(h.window.MenuBar, "文件", "保存曲目")->shortcut(), QKeySequence(QKeySequence::Save));
+  QCOMPARE(MenuAction(h.window.MenuBar, "文件(&F)", "打开曲目…")->shortcut(), QKeySequence(QKeySequence::Open));
+  QCOMPARE(MenuAction(h.window.MenuBar, "文件(&F)", "保存曲目")->shortcut(), QKeySequence(QKeySequence::Save));
 
   // 播放 does what the buttons do.
   QTemporaryDir dir;
   h.window.Edits[0]->setText(uitest::WriteScore(dir, QStringLiteral("m.txt"), kScore));
-  MenuAction(h.window.MenuBar, "播放", "播放")->trigger();
+  MenuAction(h.window.MenuBar, "播放(&P)", "播放")->trigger();
   QVERIFY(h.window.Session().Player(0) != nullptr);
   QVERIFY(!h.window.BtnPlay->isEnabled());
-  MenuAction(h.window.MenuBar, "播放", "暂停/继续")->trigger();
+  MenuAction(h.window.MenuBar, "播放(&P)", "暂停/继续")->trigger();
   QVERIFY(h.window.Session().Paused());
-  MenuAction(h.window.MenuBar, "播放", "停止")->trigger();
+  MenuAction(h.window.MenuBar, "播放(&P)", "停止")->trigger();
   QVERIFY(h.window.Session().Player(0) == nullptr);
   QVERIFY(h.window.BtnPlay->isEnabled());
 }
