@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "JlyReader.h"
+#include "Song.h"
 #include "WrittenScore.h"
 
 namespace tindral {
@@ -42,7 +44,18 @@ struct EngravingRow {
   QString instrument;                   // shown in the part's caption; may be empty
   QString fileName;                     // shown in the caption (or the title of one part)
   int transpose = 0;  // semitones the row plays moved: the key shown is the one it sounds in
+  // Of a song's part (jianpu-ly), the song and which part `score` shows: one written event per
+  // SongEvent, same index, so that its words, arcs and marks find their notes. Not owned, like
+  // `score`; null for a classic score.
+  const Song* song = nullptr;
+  std::size_t songPart = 0;
 };
+
+// Points `row` at the song `reading` read (none: a classic score) and the part of it shown.
+inline void SetSong(EngravingRow& row, const SongReading* reading, std::size_t part) {
+  row.song = reading ? &reading->song : nullptr;
+  row.songPart = part;
+}
 
 struct EngravingStyle {
   double width = 800;      // of the page

@@ -361,9 +361,13 @@ void DrawRows(const RowSet& rows, const std::string& output, ExportProgress* pro
     } catch (const std::bad_alloc&) {
       throw ExportError(row.FileName() + ": not enough memory to read this score");
     }
-    parts.push_back({score, row.Index(), QString::fromUtf8(row.InstrumentName()),
-                     QString::fromStdString(row.ShortName()),
-                     row.Index() == kPercussionRow ? 0 : transpose});
+    EngravingRow& part = parts.emplace_back();
+    part.score = score;
+    SetSong(part, row.Reading()->JianpuLy().get(), row.Reading()->Part());
+    part.row = row.Index();
+    part.instrument = QString::fromUtf8(row.InstrumentName());
+    part.fileName = QString::fromStdString(row.ShortName());
+    part.transpose = row.Index() == kPercussionRow ? 0 : transpose;
   }
   EngravingStyle style;
   if (parts.size() == 1) style.title = parts[0].fileName;

@@ -31,6 +31,7 @@ ScoreLayoutJob::ScoreLayoutJob(std::vector<std::shared_ptr<const RowReading>> re
         }
         shown.whole.push_back(whole);
         rows[i].score = shown.scores.back().get();
+        SetSong(rows[i], reading.JianpuLy().get(), reading.Part());
       }
       if (cancel_.load()) return ShownScore();
       shown.engraver = std::make_unique<Engraver>(std::move(rows), style);

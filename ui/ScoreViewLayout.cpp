@@ -111,6 +111,7 @@ void ScoreViewLayout::Relayout() {
   for (const ShownPart& part : parts_) {
     rows.push_back(rowLook_(part.row));
     rows.back().score = &part.score;
+    SetSong(rows.back(), part.reading->JianpuLy().get(), part.reading->Part());
     bytes += part.reading->Text().size();
   }
   const EngravingStyle style = StyleFor(rows);

@@ -196,8 +196,12 @@ tindral::EngravingRow TFmScore::RowFor(int index) const {
   const tindral::Row& row = session_.GetRow(index);
   // A transposed row shows the key it sounds in; the percussion row is never moved.
   const int transpose = index == tindral::kPercussionRow ? 0 : session_.GetPractice().transpose;
-  return {nullptr, index, QString::fromStdString(row.InstrumentName()),
-          QFile::decodeName(row.ShortName().c_str()), transpose};
+  tindral::EngravingRow look;
+  look.row = index;
+  look.instrument = QString::fromStdString(row.InstrumentName());
+  look.fileName = QFile::decodeName(row.ShortName().c_str());
+  look.transpose = transpose;
+  return look;
 }
 
 bool TFmScore::AnyRowPlaying() const {
