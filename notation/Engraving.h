@@ -42,6 +42,7 @@ struct EngravingRow {
   QString instrument;                   // shown in the part's caption; may be empty
   QString fileName;                     // shown in the caption (or the title of one part)
   int transpose = 0;  // semitones the row plays moved: the key shown is the one it sounds in
+  QString language{};  // the score language it is written in, shown after the file; may be empty
 };
 
 struct EngravingStyle {

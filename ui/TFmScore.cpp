@@ -19,6 +19,7 @@
 #include "FollowPolicy.h"
 #include "LoopSelection.h"
 #include "PlaySchedule.h"
+#include "RowCaption.h"
 #include "ScoreCanvas.h"
 #include "ScoreEditor.h"
 #include "ScoreEditorPane.h"
@@ -196,8 +197,8 @@ tindral::EngravingRow TFmScore::RowFor(int index) const {
   const tindral::Row& row = session_.GetRow(index);
   // A transposed row shows the key it sounds in; the percussion row is never moved.
   const int transpose = index == tindral::kPercussionRow ? 0 : session_.GetPractice().transpose;
-  return {nullptr, index, QString::fromStdString(row.InstrumentName()),
-          QFile::decodeName(row.ShortName().c_str()), transpose};
+  return {nullptr, index, QString::fromStdString(row.InstrumentName()), tindral::RowFileCaption(row), transpose,
+          tindral::RowLanguageText(row)};
 }
 
 bool TFmScore::AnyRowPlaying() const {
