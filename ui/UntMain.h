@@ -246,7 +246,8 @@ class TFmMain : public QWidget {
  protected:
   void closeEvent(QCloseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
-  // Files dropped anywhere on the window but a row's box fill the first empty rows.
+  // Files dropped anywhere on the window but a row's box fill the first empty rows; a song of
+  // several parts fills as many (PlaySession::PlaceFile).
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
 
@@ -261,6 +262,9 @@ class TFmMain : public QWidget {
   void ShowStatusLine(bool shown);  // the window grows by its height while it shows
   // A row's file name from outside the box (bytes), its box marked when Play would not read it.
   void SetRowFile(int row, std::string name);
+  // A file dropped or chosen for a row (PlaySession::PlaceFile): a song of several parts fills
+  // as many rows. Returns why nothing was put ("" when it was), for the status line.
+  QString PlaceRowFile(int row, std::string name);
   void DropFiles(const std::vector<std::string>& files, int onto);
   void SwitchTimerOn();
   void PlayRows(std::int64_t fromMs);
