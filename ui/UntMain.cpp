@@ -228,12 +228,26 @@ int TFmMain::OpenFiles(const QStringList& names) {
 }
 
 int TFmMain::OpenFiles(const std::vector<std::string>& names) {
-  const int rows = std::min<int>(static_cast<int>(names.size()), kRowCount);
-  for (int i = 0; i < rows; ++i)
-    SetRowFile(i, names[i] == "-" ? std::string() : tindral::AbsoluteFileName(names[i]));
+  // Each file takes the next row; a song of several parts its parts' rows (PlaceFile). A song
+  // that does not fit says so in the status line and leaves its row empty.
+  int row = 0, leftOut = 0;
+  QStringList notes;
+  for (const std::string& name : names) {
+    if (row >= kRowCount) {
+      ++leftOut;
+    } else if (name == "-") {
+      SetRowFile(row++, std::string());
+    } else {
+      const tindral::PlaySession::Placement placed = session_->PlaceFile(row, tindral::AbsoluteFileName(name));
+      for (const int r : placed.rows) Rows->CheckFile(r);
+      if (!placed.refusal.empty()) notes << QString::fromStdString(placed.refusal);
+      row = placed.rows.empty() ? row + 1 : *std::max_element(placed.rows.begin(), placed.rows.end()) + 1;
+    }
+  }
+  if (!notes.isEmpty()) StatusLine->ShowNote(notes.join(QStringLiteral("；")), notes.join(QLatin1Char('\n')));
   // The rows the program starts with are no change to a song.
   if (SongPath().isEmpty()) Songs->TakeRowsAsSaved();
-  return static_cast<int>(names.size()) - rows;
+  return leftOut;
 }
 
 void TFmMain::dragEnterEvent(QDragEnterEvent* event) {

@@ -85,8 +85,9 @@ class TFmMain : public QWidget {
   void SetErrorBox(ErrorBox box) { prompts_.error = std::move(box); }
 
   // Fills the rows with the files the program was started with (tindral FILE...), as the
-  // command line fills them: in row order, "-" leaves a row empty. Names beyond the sixteenth
-  // row are left out; returns how many. Nothing plays until Play is pressed.
+  // command line fills them: in row order, "-" leaves a row empty, a song of several parts fills
+  // a row a part (PlaySession::PlaceFile). Names beyond the sixteenth row are left out; returns
+  // how many. Nothing plays until Play is pressed.
   int OpenFiles(const QStringList& names);
   // The same with the names' bytes as the file system has them (argv), which need not be
   // UTF-8: the rows keep them, and their boxes show them decoded.

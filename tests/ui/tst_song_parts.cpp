@@ -70,6 +70,7 @@ class SongPartsTest : public QObject {
   void tooFewFreeRowsChangeNothing_data();
   void tooFewFreeRowsChangeNothing();
   void aSavedSongPlaysTheSamePartsInTheSameRows();
+  void theFilesTheProgramStartsWithFillPartsToo();
 
  private:
   QTemporaryDir config_;
@@ -215,4 +216,27 @@ void SongPartsTest::aSavedSongPlaysTheSamePartsInTheSameRows() {
 }
 
 QTEST_MAIN(SongPartsTest)
+// tindral tune.txt parts.jly tune.txt: the song's two parts take rows 2 and 3, the next file
+// row 4, as if each had been put in the next row.
+void SongPartsTest::theFilesTheProgramStartsWithFillPartsToo() {
+  QTemporaryDir dir;
+  const QString song = uitest::WriteScore(dir, QStringLiteral("parts.jly"), kParts);
+  const QString tune = uitest::WriteScore(dir, QStringLiteral("tune.txt"), kScore);
+  uitest::Harness h;
+  TFmMain& w = h.window;
+  QCOMPARE(w.OpenFiles(QStringList{tune, song, tune}), 0);
+  QCOMPARE(w.Edits[0]->text(), tune);
+  QCOMPARE(w.Edits[1]->text(), song);
+  QCOMPARE(w.Edits[2]->text(), song);
+  QCOMPARE(w.Edits[3]->text(), tune);
+  QCOMPARE(w.Session().GetRow(2).Part(), std::size_t{1});
+  QCOMPARE(w.InstrumentBoxes[2]->currentIndex(), kCello);
+  QVERIFY(w.Edits[4]->text().isEmpty());
+  // Sixteen rows and no more: what does not fit is counted as left out.
+  QStringList many{song};
+  for (int r = 0; r < 15; ++r) many << tune;
+  uitest::Harness full;
+  QCOMPARE(full.window.OpenFiles(many), 1);
+}
+
 #include "tst_song_parts.moc"
