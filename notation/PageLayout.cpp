@@ -128,6 +128,7 @@ void PlaceMarks(const LayoutContext& ctx, Engraving& e) {
         case FindingKind::SignInWord:
         case FindingKind::KeyOutOfRange:
         case FindingKind::DurationNotPositive:
+        case FindingKind::Song:
           if (const EngravedNote* note = e.NoteAtText(static_cast<int>(p), f.where)) {
             mark.box = note->box.adjusted(-0.1 * m.u, -0.1 * m.u, 0.1 * m.u, 0.1 * m.u);
             mark.event = note->event;

@@ -20,6 +20,7 @@ enum class FindingKind {
   SignInWord,        // at the b or v; it changed the event before it
   KeyOutOfRange,     // at the note's digit
   DurationNotPositive,  // at the note's (or rest's) digit
+  Song,              // found by the jianpu-ly reader (SongFinding): at the place its text names
 };
 
 struct Finding {

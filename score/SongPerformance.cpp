@@ -15,8 +15,8 @@
 // - Dynamics hold from their note on. \sf and \sfz accent their note only (101); \fp and \sfp
 //   play their note at f / ff, then p. A hairpin moves the velocity evenly, by written position,
 //   from where it starts to the dynamic that ends it, or one step (of the table) on when \! ends it.
-// - Fermatas are flagged, not lengthened, as LilyPond's MIDI plays them: the window's player
-//   holds the flagged notes; exports keep LilyPond's timing.
+// - Fermatas are flagged, not lengthened, as LilyPond's MIDI plays them; with holdFermatas the
+//   whole score waits on them (Holds below), as the window's player plays them.
 // - Tempo and key hold from where they are written, in playing order too (a D.C. goes back to
 //   the opening tempo). A part that sets no tempo of its own after its start follows the first
 //   part of its score, by written position, as LilyPond's single tempo track does.
@@ -394,10 +394,53 @@ std::vector<std::uint32_t> PlayingOrder(const SongPart& part, const PerformanceO
 
 namespace {
 
+// Moments of a score's fermatas closer than this (ms) are one moment: the parts' clocks are
+// sums of doubles that may differ in their last bits.
+constexpr double kSameMomentMs = 1e-3;
+
+// A fermata's hold: at `at` ms of the score played without holds, the score waits `ms`.
+struct Hold {
+  double at = 0;
+  double ms = 0;
+};
+
+// The holds of a score by moment, one per moment (the longest), with the sums that say how
+// long the score has waited by a moment.
+class Holds {
+ public:
+  explicit Holds(std::vector<Hold> found) {
+    std::sort(found.begin(), found.end(), [](const Hold& a, const Hold& b) { return a.at < b.at; });
+    for (const Hold& h : found) {
+      if (!at_.empty() && h.at - at_.back() <= kSameMomentMs) {
+        const double longer = std::max(0.0, h.ms - (waited_.back() - waited_[waited_.size() - 2]));
+        waited_.back() += longer;
+        continue;
+      }
+      at_.push_back(h.at);
+      waited_.push_back(waited_.back() + h.ms);
+    }
+  }
+
+  // The waiting of the holds at moments up to `u` ms (unheld).
+  double WaitedBy(double u) const {
+    const auto k = std::upper_bound(at_.begin(), at_.end(), u) - at_.begin();
+    return waited_[static_cast<std::size_t>(k)];
+  }
+
+ private:
+  std::vector<double> at_;
+  std::vector<double> waited_{0.0};  // waited_[k]: the sum of the first k holds
+};
+
 class PartPerformer {
  public:
-  PartPerformer(const SongPart& part, const SongPart* leader, const PerformanceOptions& options)
-      : part_(part), leader_(leader), options_(options) {}
+  // `holds`: the holds of the part's score (held time), or none (the performance as written).
+  PartPerformer(const SongPart& part, const SongPart* leader, const PerformanceOptions& options,
+                const Holds* holds = nullptr)
+      : part_(part), leader_(leader), options_(options), holds_(holds) {}
+
+  // The fermatas met, in unheld ms (with options.holdFermatas and no holds given).
+  std::vector<Hold>& Found() { return found_; }
 
   PartPerformance Run(bool& bounded) {
     WrittenStarts();
@@ -407,6 +450,7 @@ class PartPerformer {
     const std::vector<std::uint32_t> order = PlayingOrder(part_, options_, bounded);
     out_.notes.reserve(order.size() + order.size() / 4);
     for (const std::uint32_t e : order) PlayEvent(e);
+    if (holds_ != nullptr) t_ = u_ + holds_->WaitedBy(u_ + kSameMomentMs);
     out_.endMs = t_;
     if (!std::is_sorted(out_.notes.begin(), out_.notes.end(),
                         [](const PerformedNote& a, const PerformedNote& b) { return a.onsetMs < b.onsetMs; })) {
@@ -450,7 +494,12 @@ class PartPerformer {
   void PlayEvent(std::uint32_t e) {
     const SongEvent& ev = part_.events[e];
     Played pl{e, msPerWhole_[e], 0, 0, 0, velocity_[e], {}, {}};
-    pl.dur = ev.length.ToDouble() * pl.msPerWhole;
+    const double written = ev.length.ToDouble() * pl.msPerWhole;
+    pl.dur = written;
+    if (holds_ != nullptr) Held(ev, written, pl);
+    if (options_.holdFermatas && holds_ == nullptr && ev.Has(kFermata) && written > 0) {
+      found_.push_back({u_ + written, written});
+    }
     pl.onset = t_;
     pl.length = pl.dur;
     pl.lo = std::lower_bound(graces_.cbegin(), graces_.cend(), e,
@@ -466,6 +515,19 @@ class PartPerformer {
     prevFrom_ = from;
     prevTo_ = out_.notes.size();
     t_ += pl.dur;
+    u_ += written;
+  }
+
+  // Where the event starts once the holds before it are waited, and how much longer it lasts:
+  // by the holds within it, and by one at its end when a fermata is on it.
+  void Held(const SongEvent& ev, double written, Played& pl) {
+    const double before = holds_->WaitedBy(u_ + kSameMomentMs);
+    t_ = u_ + before;
+    const double end = u_ + written;
+    if (written <= 2 * kSameMomentMs) return;
+    const double within = holds_->WaitedBy(end - kSameMomentMs) - before;
+    const double atEnd = ev.Has(kFermata) ? holds_->WaitedBy(end + kSameMomentMs) - before - within : 0;
+    pl.dur = written + within + atEnd;
   }
 
   // Graces before: they end where the note begins, cutting the note before short.
@@ -603,12 +665,15 @@ class PartPerformer {
   const SongPart& part_;
   const SongPart* leader_;
   const PerformanceOptions& options_;
+  const Holds* holds_;
+  std::vector<Hold> found_;
   std::vector<Fraction> starts_;
   std::vector<std::uint8_t> velocity_;
   std::vector<double> msPerWhole_;
   std::vector<std::uint32_t> graces_;
   PartPerformance out_;
   double t_ = 0;                           // ms: where the event played now starts
+  double u_ = 0;                           // the same as written, without the holds
   std::size_t prevFrom_ = 0, prevTo_ = 0;  // the notes of the event played before
   std::array<std::uint32_t, 128> tie_{};   // key -> note index + 1 of a note tied into this event
   std::array<std::uint32_t, 128> nextTie_{};
@@ -621,14 +686,32 @@ SongPerformance PerformSong(const Song& song, const PerformanceOptions& options)
   perf.parts.reserve(song.parts.size());
   const SongPart* leader = nullptr;
   std::int32_t leaderScore = -1;
+  std::vector<const SongPart*> leaders;  // per part: the part whose tempo it follows, or none
+  std::vector<Hold> found;               // the fermatas of the score played now
+  std::size_t scoreFirst = 0;            // its first part
+  // A score's parts played again, every one waiting on all of the score's fermatas.
+  const auto holdScore = [&](std::size_t end) {
+    if (found.empty()) return;
+    const Holds holds(std::move(found));
+    found.clear();
+    for (std::size_t p = scoreFirst; p < end; ++p) {
+      bool bounded = false;
+      perf.parts[p] = PartPerformer(song.parts[p], leaders[p], options, &holds).Run(bounded);
+    }
+  };
   for (const SongPart& part : song.parts) {
     const bool first = part.score != leaderScore;
     if (first) {
+      holdScore(perf.parts.size());
+      scoreFirst = perf.parts.size();
       leader = &part;
       leaderScore = part.score;
     }
+    leaders.push_back(first ? nullptr : leader);
     bool bounded = false;
-    perf.parts.push_back(PartPerformer(part, first ? nullptr : leader, options).Run(bounded));
+    PartPerformer performer(part, leaders.back(), options);
+    perf.parts.push_back(performer.Run(bounded));
+    found.insert(found.end(), performer.Found().begin(), performer.Found().end());
     if (bounded) {
       Span where{};
       if (!part.structure.empty()) where = part.structure.front().span;
@@ -642,6 +725,7 @@ SongPerformance PerformSong(const Song& song, const PerformanceOptions& options)
       perf.findings.push_back(std::move(f));
     }
   }
+  holdScore(perf.parts.size());
   return perf;
 }
 

@@ -42,6 +42,13 @@ struct PerformanceOptions {
   std::size_t maxEvents = std::size_t{1} << 22;
   std::uint8_t beatKey = 38;  // the key a percussion beat x is given (acoustic snare)
   std::string_view text;      // the score text, to give findings their line and column
+  // Hold every fermata (kFermata) as the window's player does: the note, chord, beat or rest
+  // under it lasts twice its written length, and everything in every part of the same score
+  // (SongPart::score) that comes after its written end starts that much later, so the parts
+  // stay together: a note sounding across that moment in another part is held on with it.
+  // Fermatas of several parts that end at one moment hold once, by the longest of them; every
+  // fermata note ending there is held to the end of that hold. The notes keep
+  // kPerformedFermata. Off, fermatas are only flagged, as LilyPond's MIDI plays them.
   bool holdFermatas = false;
 };
 

@@ -1,6 +1,8 @@
 // libFuzzer target for the jianpu-ly reader and the performance: any bytes at all must read and
 // play without a crash, a hang or undefined behaviour; every span lies inside the text, every
-// index inside its part, and every note played is a MIDI note at a finite time.
+// index inside its part, and every note played is a MIDI note at a finite time. Fermatas held
+// keep that so; a part's play lines are all as long as the part, and its written notation has
+// an event for each of its events.
 
 #include <cmath>
 #include <cstddef>
@@ -10,7 +12,9 @@
 
 #include "JlyReader.h"
 #include "ScoreLanguage.h"
+#include "SongLines.h"
 #include "SongPerformance.h"
+#include "SongWritten.h"
 
 namespace {
 
@@ -64,7 +68,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   tindral::PerformanceOptions options;
   options.maxEvents = 20000;
   options.text = text;
-  const tindral::SongPerformance perf = tindral::PerformSong(reading.song, options);
+  const tindral::SongPerformance played = tindral::PerformSong(reading.song, options);
+  options.holdFermatas = true;
+  const tindral::SongPerformance held = tindral::PerformSong(reading.song, options);
+  for (const tindral::SongPerformance* perfp : {&played, &held}) {
+  const tindral::SongPerformance& perf = *perfp;
   Check(perf.parts.size() == reading.song.parts.size());
   for (std::size_t p = 0; p < perf.parts.size(); ++p) {
     const auto& notes = perf.parts[p].notes;
@@ -76,6 +84,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       Check(n.event < reading.song.parts[p].events.size());
       last = n.onsetMs;
     }
+  }
+  }
+  for (std::size_t p = 0; p < held.parts.size(); ++p) {
+    const std::vector<tindral::PlayLine> lines = tindral::PartLines(reading.song, held, p, 38);
+    Check(!lines.empty() && lines.size() <= 128);
+    std::int64_t length = -1;
+    for (const tindral::PlayLine& line : lines) {
+      const std::size_t n = line.book.Melody.size();
+      Check(line.velocities.size() == n && line.events.size() == n && line.book.ptr == static_cast<std::int32_t>(n));
+      std::int64_t ms = 0;
+      for (std::size_t i = 0; i < n; ++i) {
+        Check(line.book.Melody[i].dur >= 0 && line.book.Melody[i].tune <= 127);
+        Check((line.book.Melody[i].tune == 0) == (line.velocities[i] == 0));
+        Check(line.events[i] == tindral::kNoEvent || line.events[i] < reading.song.parts[p].events.size());
+        ms += line.book.Melody[i].dur;
+      }
+      Check(length < 0 || ms == length);
+      length = ms;
+    }
+    const tindral::WrittenScore written = tindral::SongPartWritten(reading.song, p, text, reading.findings);
+    Check(written.events.size() == reading.song.parts[p].events.size());
+    Check(written.book.Melody.size() == written.events.size());
+    for (const tindral::WrittenEvent& e : written.events) Check(e.begin <= e.end && e.end <= size);
   }
   return 0;
 }
