@@ -29,6 +29,7 @@
 #include "WrittenScore.h"
 #include "OutputFile.h"
 #include "PlayRules.h"
+#include "ScoreFile.h"
 #include "WorkThreads.h"
 
 namespace tindral {
@@ -362,7 +363,7 @@ void DrawRows(const RowSet& rows, const std::string& output, ExportProgress* pro
       throw ExportError(row.FileName() + ": not enough memory to read this score");
     }
     parts.push_back({score, row.Index(), QString::fromUtf8(row.InstrumentName()),
-                     QString::fromStdString(row.ShortName()),
+                     QString::fromStdString(RowFileAndPart(row)),
                      row.Index() == kPercussionRow ? 0 : transpose});
   }
   EngravingStyle style;

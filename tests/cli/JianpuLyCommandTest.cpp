@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cmath>
 #include <filesystem>
 #include <map>
@@ -119,6 +120,17 @@ INSTANTIATE_TEST_SUITE_P(
                   {1},
                   {0}}),
     [](const auto& info) { return "case" + std::to_string(info.index); });
+
+// The MusicXML export names its parts as the MIDI tracks are named.
+TEST(PartsToRows, MusicXmlPartsAreNamedAfterTheFileAndThePart) {
+  ScratchDir dir;
+  const std::string hymn = dir.Write("hymn.jly", kHymn);
+  const CommandResult r = RunCommand(tindral::MusicXmlCommand, {"-o", dir.File("o.musicxml"), hymn});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string xml = ReadFile(dir.File("o.musicxml"));
+  for (const char* name : {"hymn.jly · 1 Soprano", "hymn.jly · 2", "hymn.jly · 3 Cello"})
+    EXPECT_NE(xml.find(std::string("<part-name>") + name + "</part-name>"), std::string::npos) << name;
+}
 
 struct PartsErrorCase {
   std::vector<std::string> args;  // "@" the hymn, "=" a classic score
@@ -272,7 +284,8 @@ TEST(SongCheck, ExitStatusAndEachFileOnce) {
   ScratchDir dir;
   const std::string good = dir.Write("good.jly", kHymn);
   const std::string bad = dir.Write("bad.jly", "1=C\n4/4\n1 2 3 | 1 2 3 4 |\n");
-  EXPECT_EQ(RunCommand(tindral::CheckCommand, {good}).status, 0);
+  setenv("LC_ALL", "C", 1);  // English
+  const CommandResult clean = RunCommand(tindral::CheckCommand, {good});
   const CommandResult r = RunCommand(tindral::CheckCommand, {good, bad});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, good + ": read as jianpu-ly (UTF-8)\n" + bad + ": read as jianpu-ly (UTF-8)\n" + bad +
@@ -280,6 +293,8 @@ TEST(SongCheck, ExitStatusAndEachFileOnce) {
   const std::string song = dir.Write("s.tindral", "format = 1\n[[row]]\nrow = 1\nfile = \"" + good +
                                                       "\"\n[[row]]\nrow = 2\nfile = \"" + good + "\"\n");
   const CommandResult once = RunCommand(tindral::CheckCommand, {song});
+  unsetenv("LC_ALL");
+  EXPECT_EQ(clean.status, 0);
   EXPECT_EQ(once.status, 0) << once.err;
   EXPECT_EQ(once.out, good + ": read as jianpu-ly (UTF-8)\n");
 }
