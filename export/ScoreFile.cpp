@@ -118,12 +118,16 @@ ExportOptions PlaceParts(const ExportOptions& options) {
                        Parts(names.size()));
     const std::size_t first = chosen.value_or(0), count = chosen ? 1 : names.size();
     const std::size_t row = placed.files.size();
-    if (row + count > kRowCount)
+    // As in the window, a part after the first passes over the percussion row: a melody there
+    // would sound as drums.
+    const std::size_t last = row + count - 1 + (row < kPercussionRow && row + count > kPercussionRow ? 1 : 0);
+    if (last >= kRowCount)
       throw UsageError(file + ": its " + Parts(count) + " need rows " + std::to_string(row + 1) +
-                       " to " + std::to_string(row + count) + ", but there are 16 rows (--part N " +
+                       " to " + std::to_string(last + 1) + ", but there are 16 rows (--part N " +
                        "plays one part)");
     for (std::size_t k = 0; k < count; ++k) {
-      const std::size_t r = row + k;
+      if (k > 0 && placed.files.size() == kPercussionRow) placed.files.emplace_back();
+      const std::size_t r = placed.files.size();
       placed.files.push_back(file);
       placed.parts[r] = first + k;
       if (options.programGiven[r] || static_cast<int>(r) == kPercussionRow) continue;

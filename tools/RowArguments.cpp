@@ -76,7 +76,8 @@ void DescribeRowOptions(CommandDescription& description, RowArguments& into,
       app.add_option("FILE", into.files,
                      "one score file per row, in row order: the first is row 1, the tenth the "
                      "percussion row; - leaves a row empty; at most 16 rows. A jianpu-ly file "
-                     "(NAME.jly) of n parts fills n rows, one a part from its own row on, each "
+                     "(NAME.jly) of n parts fills n rows, one a part from its own row on (passing "
+                     "over the percussion row after its first part), each "
                      "with the General MIDI program its instrument= names, and the files after it "
                      "take the rows after those. Or one song file (NAME.tindral) alone, with its "
                      "rows, instruments and volumes"),

@@ -65,7 +65,8 @@ struct PartsCase {
   const char* title;
   std::vector<std::string> args;  // "@" the hymn, "#" the hymn by another name, "=" a classic score
   std::vector<std::string> names;  // the tracks in row order
-  std::vector<int> parts;          // the hymn's part each row plays (from 0), -1 the classic score
+  std::vector<int> parts;          // the hymn's part each row plays (from 0), -1 the classic score,
+                                   // -2 none (the row is empty)
   std::vector<int> programs;
 };
 
@@ -85,10 +86,15 @@ TEST_P(PartsToRows, EachPartIsARowAndATrack) {
   ASSERT_EQ(r.status, 0) << r.err;
   const Tracks t = TracksOf(dir.File("out.mid"));
   EXPECT_EQ(t.names, c.names);
-  ASSERT_EQ(t.keys.size(), c.parts.size());
+  ASSERT_EQ(t.keys.size(), static_cast<std::size_t>(std::count_if(c.parts.begin(), c.parts.end(),
+                                                                  [](int p) { return p != -2; })));
   for (std::size_t row = 0; row < c.parts.size(); ++row) {
     SCOPED_TRACE("row " + std::to_string(row + 1));
     const int channel = static_cast<int>(row);
+    if (c.parts[row] == -2) {
+      EXPECT_EQ(t.keys.count(channel), 0u);
+      continue;
+    }
     const std::vector<int> keys = c.parts[row] < 0 ? std::vector<int>{60, 62, 64} : kHymnKeys[c.parts[row]];
     EXPECT_EQ(t.keys.at(channel), keys);
     EXPECT_EQ(t.programs.at(channel), c.programs[row]);
@@ -114,6 +120,13 @@ INSTANTIATE_TEST_SUITE_P(
                   {"b.txt", "hymn.jly · 3 Cello", "hymn.jly · 1 Soprano", "hymn.jly · 2", "hymn.jly · 3 Cello"},
                   {-1, 2, 0, 1, 2},
                   {0, 42, 52, 0, 42}},
+        // As in the window, a part after the first passes over the percussion row.
+        PartsCase{"parts from row 9 leave row 10 empty",
+                  {"=", "=", "=", "=", "=", "=", "=", "=", "@"},
+                  {"b.txt", "b.txt", "b.txt", "b.txt", "b.txt", "b.txt", "b.txt", "b.txt", "hymn.jly · 1 Soprano",
+                   "hymn.jly · 2", "hymn.jly · 3 Cello"},
+                  {-1, -1, -1, -1, -1, -1, -1, -1, 0, -2, 1, 2},
+                  {0, 0, 0, 0, 0, 0, 0, 0, 52, 0, 0, 42}},
         PartsCase{"jianpu-ly by its content alone",
                   {"--part=2", "#"},
                   {"hymn.txt · 2"},
