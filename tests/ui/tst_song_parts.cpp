@@ -29,14 +29,6 @@ const std::vector<int> kFluteKeys{64, 65, 67, 67, 65, 64, 62, 60}, kCelloKeys{48
 const QByteArray kScore = "1=C\n120\n1 2 3\n";
 constexpr int kFlute = 73, kCello = 42;
 
-bool DropFiles(QWidget* target, const QStringList& files) {
-  QMimeData mime;
-  QList<QUrl> urls;
-  for (const QString& file : files) urls << QUrl::fromLocalFile(file);
-  mime.setUrls(urls);
-  return uitest::Drop(target, mime);
-}
-
 // Puts `file` in row `row` as `how` says: dropped on its box, chosen with its 浏览... button, or
 // dropped elsewhere on the window (the first empty row takes it).
 void PutFile(uitest::Harness& h, int row, const QString& file, const QString& how) {
@@ -45,7 +37,7 @@ void PutFile(uitest::Harness& h, int row, const QString& file, const QString& ho
     w.SetFileChooser([file](const QString&) { return std::optional<QString>(file); });
     w.BrowseBtns[row]->click();
   } else {
-    QVERIFY(DropFiles(how == "window" ? static_cast<QWidget*>(&w) : w.Edits[row], {file}));
+    QVERIFY(uitest::DropFiles(how == "window" ? static_cast<QWidget*>(&w) : w.Edits[row], {file}));
   }
 }
 
