@@ -361,14 +361,20 @@ void FitSongMarks(RowLayout& row, const EngravingRow& part, const Measures& m) {
                     static_cast<std::uint32_t>(q.accidental & 0xFF) << 16);
     }
   }
+  // A syllable's hyphen and extender reach to the next one, which may stand on a later system.
   for (const SongVerse& v : p.verses) {
     for (std::size_t s = 0; s < v.syllables.size(); ++s) {
       const SongSyllable& x = v.syllables[s];
       if (x.event >= n) continue;
       digest[x.event].Add(Bytes(text, x.text));
       digest[x.event].Add(static_cast<std::uint32_t>(v.number) << 8 | x.hyphen | x.extender << 1 | (s == 0) << 2);
+      if (s + 1 < v.syllables.size()) {
+        digest[x.event].Add(v.syllables[s + 1].event - x.event);
+        digest[x.event].Add(Bytes(text, v.syllables[s + 1].text));
+      }
     }
   }
+  for (const Ending& en : Endings(p)) add(en.first, 0x4500u + (en.end - en.first)), add(en.end - 1, 0x4600u + en.last);
   for (const SongGrace& g : p.graces) add(g.event, 0x6700u + g.after + (g.pitchCount << 1));
   for (const SongMark& k : p.marks) {
     if (k.event >= n) continue;
@@ -392,8 +398,22 @@ void FitSongMarks(RowLayout& row, const EngravingRow& part, const Measures& m) {
       if (e < n) digest[e].Add(Bytes(text, c.span));
     }
   }
-  for (std::size_t e = 0; e < n; ++e)
+  // What every event's drawing may depend on: the words of a jump, Roman chord symbols and the
+  // key they are read in.
+  Digest whole;
+  whole.Add(HasStructure(p, SongStructureKind::ToCoda) | HasStructure(p, SongStructureKind::Fine) << 1);
+  if (!p.chords.empty() && part.song) {
+    for (Span s : part.song->layout) whole.Add(Bytes(text, s));
+    for (const SongChange& c : p.changes)
+      if (c.kind == SongChangeKind::Key) {
+        whole.Add(c.tonic);
+        break;
+      }
+  }
+  for (std::size_t e = 0; e < n; ++e) {
+    digest[e].Add(whole.h);
     if (Token* t = noteToken(e)) t->songMarks = digest[e].h | 1u;
+  }
 
   if (openingRepeat) {
     Token bar;
@@ -409,13 +429,21 @@ void FitSongMarks(RowLayout& row, const EngravingRow& part, const Measures& m) {
 double SongLeftRoom(const EngravingRow& part, const Measures& m, double have) {
   const SongPart* sp = PartOf(part);
   if (!sp) return 0;
+  // The first column stands far enough in for the verse numbers, and for any word wider than
+  // its note to be centred under it at the start of a system (up to a few characters' room).
+  const double size = LyricSize(m);
   double need = 0;
   for (const SongVerse& v : sp->verses) {
+    for (const SongSyllable& s : v.syllables) {
+      double core = 0;
+      SongTextWidth(Bytes(part.songText, s.text), size, &core);
+      need = std::max(need, std::min(2 * m.u, core / 2 - m.cell / 2 + 0.3 * m.u));
+    }
     if (v.number == 0 || v.syllables.empty()) continue;
     double core = 0;
-    SongTextWidth(Bytes(part.songText, v.syllables.front().text), LyricSize(m), &core);
-    const double number = SongTextWidth(std::to_string(v.number) + ".", LyricSize(m));
-    need = std::max(need, number + 0.3 * m.u + std::max(0.0, core / 2 - m.cell / 2));
+    SongTextWidth(Bytes(part.songText, v.syllables.front().text), size, &core);
+    const double number = SongTextWidth(std::to_string(v.number) + ".", size);
+    need = std::max(need, number + 0.55 * m.u + std::max(0.0, core / 2 - m.cell / 2));
   }
   double graces = 0;
   for (const SongGrace& g : sp->graces)
@@ -620,7 +648,7 @@ void LaySongMarks(const EngravingRow& part, int partIndex, const RowLayout& row,
                const double rr = y ? y->digit.right() : staffRight;
                const double h = 0.25 * m.u;
                glyph(GlyphKind::Arc, QRectF(l, tupletsBottom - 0.05 * m.u - h, rr - l, h), {}, 0, false, t.firstEvent);
-               glyph(GlyphKind::ItalicText, QRectF((l + rr) / 2 - 0.5 * m.u, textsBottom, m.u, 0.5 * m.u),
+               glyph(GlyphKind::ItalicText, QRectF((l + rr) / 2 - 0.5 * m.u, textsBottom, m.u, 0.45 * m.u),
                      QString::number(t.actual), 0.5 * m.u, true, t.firstEvent);
              });
   }
@@ -884,7 +912,8 @@ void LaySongMarks(const EngravingRow& part, int partIndex, const RowLayout& row,
       const std::string_view bytes = Bytes(text, s.text);
       double core = 0;
       const double width = SongTextWidth(bytes, size, &core);
-      const double left = std::max(staffLeft, nt->digit.center().x() - core / 2);
+      // SongLeftRoom made room for a word centred under a system's first note, up to a limit.
+      const double left = std::max(staffLeft - 2 * m.u, nt->digit.center().x() - core / 2);
       if (pendingFrom >= 0) {
         if (left - 0.2 * m.u > pendingFrom + 0.3 * m.u)
           glyph(GlyphKind::Rule, QRectF(pendingFrom, textBase, left - 0.2 * m.u - pendingFrom, rule), {}, 0, false, s.event);
