@@ -160,7 +160,7 @@ double StackHeight(const SongPart& p, const SongEvent& ev, const Measures& m) {
   double top = m.digitHeight + (up0 > 0 ? 0.16 * m.u + up0 * m.dotStep : 0);
   for (std::size_t k = 1; k < ev.pitchCount; ++k) {
     const int oct = std::clamp<int>(p.pitches[ev.firstPitch + k].octave, -kMostMarks, kMostMarks);
-    top += 0.12 * m.u + (oct < 0 ? 0.1 * m.u - oct * m.dotStep : 0) + m.digitHeight +
+    top += 0.22 * m.u + (oct < 0 ? 0.1 * m.u - oct * m.dotStep : 0) + m.digitHeight +
            (oct > 0 ? 0.16 * m.u + oct * m.dotStep : 0);
   }
   return top;
@@ -592,7 +592,7 @@ void LaySongMarks(const EngravingRow& part, int partIndex, const RowLayout& row,
     for (std::size_t k = 1; k < ev.pitchCount; ++k) {
       const SongPitch& q = p.pitches[ev.firstPitch + k];
       const int oct = std::clamp<int>(q.octave, -kMostMarks, kMostMarks);
-      const double digitBase = top - 0.12 * m.u - (oct < 0 ? 0.1 * m.u - oct * m.dotStep : 0);
+      const double digitBase = top - 0.22 * m.u - (oct < 0 ? 0.1 * m.u - oct * m.dotStep : 0);
       const QRectF digit(nt.digit.left(), digitBase - m.digitHeight, m.cell, m.digitHeight);
       static const QString kDigits[] = {QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2"),
                                         QStringLiteral("3"), QStringLiteral("4"), QStringLiteral("5"),
