@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -50,12 +51,15 @@ struct EngravingRow {
   // `score`; null for a classic score.
   const Song* song = nullptr;
   std::size_t songPart = 0;
+  // The text the song was read from, which its spans (words, texts of marks) point into.
+  std::string_view songText;
 };
 
 // Points `row` at the song `reading` read (none: a classic score) and the part of it shown.
 inline void SetSong(EngravingRow& row, const SongReading* reading, std::size_t part) {
   row.song = reading ? &reading->song : nullptr;
   row.songPart = part;
+  row.songText = reading ? reading->text : std::string_view();
 }
 
 struct EngravingStyle {
@@ -82,6 +86,20 @@ enum class GlyphKind : std::uint8_t {
   FinalBarLine,     // thin then thick, at a part's end
   Text,             // header, captions: text, size, alignment in box
   Mark,             // a likely mistake is here (box around what it concerns)
+  // What a song's part holds besides its notes (SongMarks.h):
+  Arc,              // a tie, slur or tuplet arc: its ends at the box's bottom corners
+  Rule,             // a thin line filling the box: a word's extender, a hyphen
+  Volta,            // an ending's bracket: a line along the top, a hook down at the left
+  VoltaClosed,      // the same, hooked at the right too (a tuplet's bracket, a closed ending)
+  RepeatBegin,      // thick, thin and two dots: ‖:
+  RepeatEnd,        // two dots, thin and thick: :‖
+  RepeatBoth,       // :‖: one repeat ends where the next begins
+  Crescendo,        // a hairpin opening to the right
+  Decrescendo,      // a hairpin closing to the right
+  Segno,            // 𝄋, drawn by hand
+  Coda,             // 𝄌, drawn by hand
+  Fermata,          // an arc over a dot
+  ItalicText,       // dynamics, jumps, texts above and below: text, size, alignment as Text
 };
 
 struct Glyph {
@@ -137,6 +155,9 @@ struct EngravedStaff {
   std::span<const EngravedBarLine> barLines;   // left to right
   std::vector<QRectF> underlines;          // one rectangle per level per run of notes
   std::vector<Glyph> texts;                // caption or row number
+  // Of a song's part: its words, arcs, stacked chord notes, graces, repeats, endings, jumps,
+  // dynamics and texts on this staff (SongMarks.h), drawn over the notes.
+  std::vector<Glyph> songGlyphs;
 };
 
 // One line of music across the page: a staff per part, stacked in part order; a part that has

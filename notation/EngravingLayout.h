@@ -128,6 +128,9 @@ struct Token {
   float width = 0;       // a note's excludes its dashes, which are tokens of their own
   float lead = 0;        // a note's accidentals, left of the digit that lines up
   float gapAfter = 0;    // natural gap to the next token
+  // Of a song's part: a digest of what its event carries besides the note (words, arcs, marks;
+  // FitSongMarks), so that an edit of them lays the note's system out again. 0 for none.
+  std::uint32_t songMarks = 0;
 };
 
 struct RowLayout {
