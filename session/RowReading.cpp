@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "JianpuLyHints.h"
 #include "PartInstrument.h"
 #include "PlaySchedule.h"
 #include "SongPerformance.h"
@@ -85,8 +86,16 @@ std::optional<std::size_t> RowReading::EventAt(std::int64_t ms) const {
 
 const WrittenScore& RowReading::Written() const {
   std::call_once(writtenOnce_, [this] {
-    written_ = std::make_unique<const WrittenScore>(
-        song_ ? SongPartWritten(song_->song, part_, text_, song_->findings) : ReadWrittenScore(text_));
+    if (song_) {
+      written_ = std::make_unique<const WrittenScore>(SongPartWritten(song_->song, part_, text_, song_->findings));
+      return;
+    }
+    // A classic score written with jianpu-ly's habits says so where it shows its findings.
+    WrittenScore score = ReadWrittenScore(text_);
+    for (const SongFinding& f : JianpuLyHints(score, text_))
+      score.findings.push_back({f.where, FindingKind::Song, f.english, f.chinese});
+    SortFindings(score.findings);
+    written_ = std::make_unique<const WrittenScore>(std::move(score));
   });
   return *written_;
 }
