@@ -106,6 +106,19 @@ TEST(Reading, FindingsOfBothLanguages) {
             2);
 }
 
+// A reading made for an export (at a speed, moved) outlives the row's own: the song it shares
+// still points into a text that lives, its own.
+TEST(Reading, APractisedReadingKeepsItsSongsText) {
+  std::shared_ptr<const RowReading> practised;
+  {
+    const RowReading reading(kTwoParts, nullptr, ReadAs{"h.jly", 0});
+    practised = reading.Practised(0, {50, 2});
+  }
+  ASSERT_TRUE(practised->JianpuLy());
+  EXPECT_EQ(practised->JianpuLy()->text.data(), practised->Text().data());
+  EXPECT_EQ(practised->JianpuLy()->text, kTwoParts);
+}
+
 // A row reads its file as its name and part say, and a new part reads anew.
 TEST(Reading, RowReadsItsPart) {
   tindral::Row row(3);
