@@ -102,8 +102,10 @@ struct EngravedNote {
   std::int8_t accidental = 0;  // sharps (> 0) or flats (< 0)
   std::uint8_t underlines = 0;
   std::uint8_t dots = 0;
+  // Its dashes drawn after it in its system; those of a note held past the system's end go on
+  // at the start of the next one (EngravedStaff::carried).
   std::uint8_t dashes = 0;
-  bool lengthWritten = false;  // a long note: its length is written after its dashes
+  bool lengthWritten = false;  // a long note: its length is written after its (last) dash
   double start = 0;        // beats from the part's beginning
   double beats = 0;        // length in beats, its signs applied in the order written
   std::uint32_t firstDash = 0;  // its dashes' places: its system's dashLefts from here on
@@ -136,6 +138,8 @@ struct EngravedStaff {
   std::span<const EngravedBarLine> barLines;   // left to right
   std::vector<QRectF> underlines;          // one rectangle per level per run of notes
   std::vector<Glyph> texts;                // caption or row number
+  // Dashes at the staff's start of a note held on from the system before (its event's).
+  std::vector<Glyph> carried;
 };
 
 // One line of music across the page: a staff per part, stacked in part order; a part that has
