@@ -50,16 +50,11 @@ std::vector<Glyph> Engraving::NoteGlyphs(const EngravedNote& note, int part) con
     add(GlyphKind::AugmentationDot, QRectF(after + m.dotGap, mid - r, 2 * r, 2 * r));
     after += m.dotGap + 2 * r;
   }
-  const double dashThick = std::max(1.5, 0.1 * m.u);
   // Most notes have none: their system's storage is not looked up.
   const std::span<const double> dashLefts = note.dashes > 0 ? DashLefts(note, part) : std::span<const double>();
-  for (int k = 0; k < note.dashes; ++k) {
-    const double left = dashLefts[k];
-    add(GlyphKind::Dash, QRectF(left + 0.1 * m.u, mid - dashThick / 2, m.cell - 0.2 * m.u, dashThick));
-  }
+  for (int k = 0; k < note.dashes; ++k) add(GlyphKind::Dash, DashBox(dashLefts[k], baseline, m));
   if (note.lengthWritten && note.dashes > 0) {
-    const double left = dashLefts[note.dashes - 1] + m.cell + 0.2 * m.u;
-    const QRectF box(left, baseline - m.digitHeight, note.box.right() - left, m.digitHeight);
+    const QRectF box = LengthTextBox(dashLefts[note.dashes - 1], note.box.right(), baseline, m);
     out.push_back({GlyphKind::Text, box, LengthText(note.beats), LengthTextSize(m), false, part, note.event});
   }
   return out;
@@ -89,6 +84,8 @@ std::vector<Glyph> Engraving::Glyphs(const QRectF& area) const {
     for (const EngravedStaff& staff : systems[s].staves) {
       if (staff.bottom < area.top() || staff.top > area.bottom()) continue;
       for (const Glyph& g : staff.texts)
+        if (g.box.intersects(area)) out.push_back(g);
+      for (const Glyph& g : staff.carried)
         if (g.box.intersects(area)) out.push_back(g);
       for (const QRectF& u : staff.underlines)
         if (u.intersects(area)) out.push_back({GlyphKind::Underline, u, {}, 0, false, staff.part, {}});
@@ -204,6 +201,7 @@ double Engraving::AddStaff(LayoutContext& ctx, std::size_t index, std::size_t p,
   std::vector<EngravedNote>& notes = system.notes;
   std::vector<EngravedBarLine>& bars = system.barLines;
   const std::size_t firstNote = notes.size(), firstBar = bars.size();
+  LayCarriedDashes(row, a, b, lefts, staff.baseline, m, staff.part, staff.carried);
   LayStaffItems(row, *ctx.parts[p].score, a, b, lefts, staff.baseline, m, notes, bars, system.dashLefts);
   JoinUnderlines(row, a, b, lefts, staff.baseline, m, staff.underlines);
   const std::size_t noteCount = notes.size() - firstNote;

@@ -121,8 +121,10 @@ struct EngravedNote {
   std::int8_t accidental = 0;  // sharps (> 0) or flats (< 0)
   std::uint8_t underlines = 0;
   std::uint8_t dots = 0;
+  // Its dashes drawn after it in its system; those of a note held past the system's end go on
+  // at the start of the next one (EngravedStaff::carried).
   std::uint8_t dashes = 0;
-  bool lengthWritten = false;  // a long note: its length is written after its dashes
+  bool lengthWritten = false;  // a long note: its length is written after its (last) dash
   double start = 0;        // beats from the part's beginning
   double beats = 0;        // length in beats, its signs applied in the order written
   std::uint32_t firstDash = 0;  // its dashes' places: its system's dashLefts from here on
@@ -158,6 +160,8 @@ struct EngravedStaff {
   // Of a song's part: its words, arcs, stacked chord notes, graces, repeats, endings, jumps,
   // dynamics and texts on this staff (SongMarks.h), drawn over the notes.
   std::vector<Glyph> songGlyphs;
+  // Dashes at the staff's start of a note held on from the system before (its event's).
+  std::vector<Glyph> carried;
 };
 
 // One line of music across the page: a staff per part, stacked in part order; a part that has

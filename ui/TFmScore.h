@@ -123,6 +123,7 @@ class TFmScore : public QWidget {
   QPushButton* BtnStop;
   QPushButton* BtnEdit;  // 编辑: shows or hides the editors
   QPushButton* BtnFollow;  // 跟随, checkable: the view follows the lit notes
+  QPushButton* BtnPrint;   // 打印… (Ctrl+P): printRequested
   QSplitter* Splitter;
   QScrollArea* ScrollArea;
   tindral::ScoreEditorPane* EditorPane;
@@ -150,6 +151,8 @@ class TFmScore : public QWidget {
   void fileChangedOutside(int row);
   // Row `row`'s new score was saved as `file` (bytes): the row is to be named so.
   void fileNamed(int row, const QByteArray& file);
+  // 打印… (or Ctrl+P): the rows are to be printed, through the print dialog.
+  void printRequested();
 
  protected:
   // The layout follows the width of the scroll area's viewport.

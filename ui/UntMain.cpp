@@ -395,6 +395,7 @@ void TFmMain::ListenToView(TFmScore* view) {
   connect(view, &TFmScore::stopRequested, this, &TFmMain::StopAll);
   connect(view, &TFmScore::playFromRequested, this, &TFmMain::PlayFrom);
   connect(view, &TFmScore::loopPlayRequested, this, &TFmMain::PlayLoop);
+  connect(view, &TFmScore::printRequested, this, [this] { Print(false); });
   connect(view, &TFmScore::fileNamed, this, [this](int r, const QByteArray& file) {
     SetRowFile(r, file.toStdString());
     session_->Read();
@@ -514,7 +515,8 @@ void TFmMain::AddMenuBar() {
   Songs = new tindral::SongActions(*session_, *SessionEvents, prompts_, this);
   ExportMenu = new tindral::ExportActions(prompts_, this);
   Exports = ExportMenu->Runner();
-  Menu = new tindral::WindowMenu(this, *Songs, *ExportMenu, practiceActions_);
+  PrintMenu = new tindral::PrintActions(prompts_, this);
+  Menu = new tindral::WindowMenu(this, *Songs, *ExportMenu, practiceActions_, PrintMenu);
   MenuBar = Menu->Bar();
   RecentMenu = Songs->RecentMenu();
   connect(Menu, &tindral::WindowMenu::playWanted, BtnPlay, &QPushButton::click);
@@ -553,6 +555,7 @@ void TFmMain::ListenToSongs() {
   });
   connect(ExportMenu, &tindral::ExportActions::exportWanted, this, &TFmMain::ExportAs);
   connect(ExportMenu, &tindral::ExportActions::importWanted, this, &TFmMain::ImportMusicXml);
+  connect(PrintMenu, &tindral::PrintActions::printWanted, this, &TFmMain::Print);
   connect(ExportMenu, &tindral::ExportActions::imported, this, [this](const QByteArray& song) {
     Songs->TakeRowsAsSaved();  // the rows go without a second question
     OpenSongFile(song.toStdString());
@@ -573,6 +576,18 @@ bool TFmMain::ExportAs(ExportKind kind) {
   // they were read are read on the loader's thread first (the others cost nothing), and the
   // export goes on once they are; true then.
   return reader_->ReadThen(exportRows) || exportRows();
+}
+
+bool TFmMain::Print(bool preview) {
+  if (reader_->Running()) {
+    prompts_.notice(kWindowTitle, QStringLiteral("正在读取乐谱，请等它读完或取消。"));
+    return false;
+  }
+  // What plays is what is printed: long files changed since they were read are read first.
+  const auto printRows = [this, preview] {
+    return PrintMenu->Print(session_->Rows(), session_->GetPractice(), preview);
+  };
+  return reader_->ReadThen(printRows) || printRows();
 }
 
 bool TFmMain::ImportMusicXml() {

@@ -32,6 +32,7 @@
 #include "WindowExport.h"
 #include "WindowHeading.h"
 #include "WindowMemory.h"
+#include "PrintActions.h"
 #include "WindowMenu.h"
 #include "WindowPrompts.h"
 
@@ -212,6 +213,14 @@ class TFmMain : public QWidget {
   bool ExportAs(tindral::ExportKind kind);
   tindral::ExportActions* ExportMenu = nullptr;  // the exports, the import and their dialogs
   tindral::ExportRunner* Exports = nullptr;             // ExportMenu's
+  // ---- 文件 ▸ 打印… (Ctrl+P) and 打印预览…, also the score view's 打印… ----
+  // Prints the rows as the session holds them (read again where changed, as for an export)
+  // through the print dialog, or with `preview` in a preview to print from; false when nothing
+  // was printed for a reason the user is told (no score, an error). Tests choose the printer
+  // with SetPrinterChooser instead of the dialog.
+  bool Print(bool preview = false);
+  void SetPrinterChooser(tindral::PrinterChooser choose) { PrintMenu->SetPrinterChooser(std::move(choose)); }
+  tindral::PrintActions* PrintMenu = nullptr;
   // 导入 MusicXML…: asks for the score and the folder to write its rows and song into, imports
   // it on the exports' thread and opens the song; the findings are shown in a list.
   using ImportChoice = tindral::ExportActions::ImportChoice;
