@@ -126,9 +126,9 @@ std::int64_t BlockOf(std::int64_t ms, std::int64_t frames) {
 // samples (measured: about -1e-8, the same whatever played before) until a note comes; their
 // modulators move the delay lines' read positions, but reading between equal values gives that
 // value. The modulators' phases do go on with time, and a note's reverb follows them, so a
-// skipped synthesizer that is given a message again first computes the frames it skipped
-// (without their sound, which is that constant): from there it is in the very state it would
-// have had, and the file is the same to the byte as without skipping. What is saved is the
+// skipped synthesizer that gets a note again first computes the frames it skipped (without
+// their sound, which is that constant): from there it is in the very state it would have had,
+// and the file is the same to the byte as without skipping. What is saved is the
 // silence after a synthesizer's last note, and the whole of a synthesizer that never gets one.
 class PartRenderer {
  public:
