@@ -7,6 +7,7 @@
 #include "Metronome.h"
 #include "OutputFile.h"
 #include "PlayRules.h"
+#include "ScoreFile.h"
 #include "StandardMidiFile.h"
 
 namespace tindral {
@@ -87,7 +88,7 @@ void ExportMidi(const RowSet& rows, const ExportSettings& options, ExportProgres
     if (!row.Reading()) continue;
     const RowReading& reading = *row.Reading();
     const std::uint8_t velocity = VelocityForVolume(row.Volume());
-    tracks.push_back({row.ShortName(),
+    tracks.push_back({RowFileAndPart(row),
                       [&reading, &row, velocity](const MidiTrackSource::Put& put) {
                         EachRowScheduled(reading.Lines(), row.Index(), row.Instrument(), velocity, put);
                       },

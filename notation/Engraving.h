@@ -44,6 +44,7 @@ struct EngravingRow {
   QString instrument;                   // shown in the part's caption; may be empty
   QString fileName;                     // shown in the caption (or the title of one part)
   int transpose = 0;  // semitones the row plays moved: the key shown is the one it sounds in
+  QString language{};  // the score language it is written in, shown after the file; may be empty
   // Of a song's part (jianpu-ly), the song and which part `score` shows: one written event per
   // SongEvent, same index, so that its words, arcs and marks find their notes. Not owned, like
   // `score`; null for a classic score.

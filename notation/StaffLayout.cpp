@@ -26,6 +26,7 @@ QString PartCaption(const EngravingRow& part, const RowLayout& row) {
   if (part.row >= 0) caption += QString::number(part.row + 1) + QStringLiteral("  ");
   if (!part.instrument.isEmpty()) caption += OneLine(part.instrument) + QStringLiteral("  ");
   if (!part.fileName.isEmpty()) caption += OneLine(part.fileName) + QStringLiteral("  ");
+  if (!part.language.isEmpty()) caption += part.language + QStringLiteral("  ");
   caption += QStringLiteral("1=") + KeyText(*part.score, true, nullptr, part.transpose);
   if (row.beatsPerBar > 0) caption += QStringLiteral("  %1/4").arg(row.beatsPerBar);
   caption += QStringLiteral("  ♩=%1").arg(part.score->book.beat);

@@ -29,6 +29,7 @@
 #include "WrittenScore.h"
 #include "OutputFile.h"
 #include "PlayRules.h"
+#include "ScoreFile.h"
 #include "WorkThreads.h"
 
 namespace tindral {
@@ -366,7 +367,7 @@ void DrawRows(const RowSet& rows, const std::string& output, ExportProgress* pro
     SetSong(part, row.Reading()->JianpuLy().get(), row.Reading()->Part());
     part.row = row.Index();
     part.instrument = QString::fromUtf8(row.InstrumentName());
-    part.fileName = QString::fromStdString(row.ShortName());
+    part.fileName = QString::fromStdString(RowFileAndPart(row));
     part.transpose = row.Index() == kPercussionRow ? 0 : transpose;
   }
   EngravingStyle style;

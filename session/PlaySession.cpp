@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <utility>
 
+#include "FileParts.h"
 #include "PlayControl.h"
 #include "PlaySchedule.h"
 #include "ScoreReadError.h"
@@ -156,7 +157,51 @@ void PlaySession::EndPlayer(Playing& playing) {
 void PlaySession::SetFileName(int row, std::string name) {
   if (rows_[row].FileName() == name) return;
   rows_[row].SetFileName(std::move(name));
+  rows_[row].SetPart(0);
   if (listener_) listener_->RowChanged(row);
+}
+
+void PlaySession::SetPart(int row, std::size_t part) {
+  if (rows_[row].Part() == part) return;
+  rows_[row].SetPart(part);
+  if (listener_) listener_->RowChanged(row);
+}
+
+PlaySession::Placement PlaySession::PlaceFile(int row, std::string name) {
+  Placement placement;
+  FileParts parts = ReadFileParts(name);
+  const std::size_t count = parts.readings.size();
+  if (count > 1) {
+    placement.rows = RowsForParts(rows_, row, count);
+    if (placement.rows.size() < count) {
+      placement.refusal = TooFewRowsText(name, count, row, placement.rows.size());
+      placement.rows.clear();
+      return placement;
+    }
+  } else {
+    placement.rows = {row};
+  }
+  const int volume = rows_[row].Volume();
+  for (std::size_t p = 0; p < placement.rows.size(); ++p) {
+    const int r = placement.rows[p];
+    rows_[r].SetFileName(name);
+    rows_[r].SetPart(p);
+    if (p < count) {
+      rows_[r].SetReading(parts.readings[p], parts.stamp);
+      if (const auto program = parts.readings[p]->PartProgram(); program && r != kPercussionRow) {
+        rows_[r].SetInstrument(*program);
+        settings_[r].instrument.store(ProgramForRow(r, *program));
+        if (MidiOutput* output = closed_ ? nullptr : OpenedOutput()) output->Preload(r, settings_[r].instrument.load());
+      }
+    }
+    rows_[r].SetVolume(volume);
+    settings_[r].velocity.store(VelocityForVolume(volume));
+  }
+  if (listener_) {
+    for (const int r : placement.rows) listener_->RowChanged(r);
+    if (count > 0) listener_->RowsRead();
+  }
+  return placement;
 }
 
 void PlaySession::SetInstrument(int row, int program) {

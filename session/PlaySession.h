@@ -55,9 +55,31 @@ class PlaySession {
   // program 0-127) and volume (slider position 0-kMaxVolume). Instrument and volume take effect
   // from the row's next message on; the output loads the instrument now (MidiOutput::Preload),
   // or, while it is still opening, as soon as it has opened.
+  // A new name is the first part of its file (Row::SetPart(0)).
   void SetFileName(int row, std::string name);
   void SetInstrument(int row, int program);
   void SetVolume(int row, int position);
+  // Which part of its file the row plays (from 0; Row::SetPart): a song file says it again.
+  void SetPart(int row, std::size_t part);
+
+  struct Placement {
+    std::vector<int> rows;  // the rows filled, in order: part p in rows[p]; empty when refused
+    std::string refusal;    // why nothing was put (UTF-8, Chinese, naming the file); "" when put
+  };
+  // Puts the score file `name` (the file system's bytes) in row `row`, as a drop or the browse
+  // button does. A jianpu-ly song of n parts (RowReading::PartCount) fills n rows: `row` and
+  // the next free rows after it, in row order (free: no file name and no editor's text; the
+  // percussion row is never taken for a part it was not given), part p in the p-th of them
+  // (SetPart), each with the instrument its instrument= names (RowReading::PartProgram; a name
+  // Tindral does not know, and the percussion row, keep the row's own) and `row`'s volume. The
+  // rows keep their readings (made now, of the file as it is now), so Play reads nothing again
+  // unless the file changes. When there are fewer such rows than parts, no row changes and
+  // `refusal` says how many parts and how many rows there are. Any other file fills `row` alone
+  // as SetFileName does: a classic score, a song of one part, a name that names no file or one
+  // that cannot be read (Play says why), and a file of RowLoader::kLongBytes or more whose name
+  // does not end in .jly (not read now, lest a long classic score hold up the window; it plays
+  // its first part). Says RowChanged for each row filled, then RowsRead.
+  Placement PlaceFile(int row, std::string name);
 
   // An editor's text for the row (UTF-8, "\n" line ends), saved or not: the row reads it now, and
   // Play and Read play and show it instead of the file, until ReleaseText. Playing rows play on

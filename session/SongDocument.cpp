@@ -29,6 +29,7 @@ RowSet SongDocument::RowsOf(const SongRows& song) {
     const SongRow& from = song.rows[i];
     rows[i] = Row(i);
     rows[i].SetFileName(from.file);
+    rows[i].SetPart(from.part);
     rows[i].SetInstrument(from.instrument);
     rows[i].SetVolume(from.volume);
   }
@@ -39,6 +40,7 @@ SongRows SongDocument::SongOf(const RowSet& rows) const {
   SongRows song = opened_;
   for (int i = 0; i < kRowCount; ++i) {
     song.rows[i].file = rows[i].FileName();
+    song.rows[i].part = rows[i].Part();
     song.rows[i].instrument = rows[i].Instrument();
     song.rows[i].volume = rows[i].Volume();
   }

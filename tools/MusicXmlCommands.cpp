@@ -101,7 +101,7 @@ int MusicXmlSubcommand::Run(std::ostream&, std::ostream& err) {
   RequireOutputExtension(options.output, Name(), "uncompressed MusicXML", kExtensions);
   options.warn = [&err](const std::string& w) { err << "tindral-cli musicxml: " << w << "\n"; };
   try {
-    options = ReadSongRows(options);  // a song's rows by name, for the notes below
+    options = PlaceParts(options);  // the rows by name, for the notes below
     for (const MusicXmlRowNote& note : ExportMusicXml(options)) {
       const std::string row = "row " + std::to_string(note.row + 1) + " (" +
                               options.files[note.row] + ")";

@@ -15,6 +15,7 @@
 #include "DropPlan.h"
 #include "FileProblemText.h"
 #include "InstrumentNames.h"
+#include "RowCaption.h"
 #include "ScoreFileCheck.h"
 
 namespace tindral {
@@ -37,6 +38,9 @@ class ListPopupStyle : public QProxyStyle {
 };
 
 QString ShownName(const Row& row) { return QFile::decodeName(row.FileName().c_str()); }
+
+const QString kShowScore = QStringLiteral("显示乐谱");
+constexpr int kCaptionGap = 4;  // pixels between a file box's text and its part's caption
 
 }  // namespace
 
@@ -62,6 +66,10 @@ RowStrip::RowStrip(const PlaySession& session, const SessionSignals& events, QWi
   });
   // A name from elsewhere (a drop, a song, a new score's save) replaces what the box shows.
   connect(&events, &SessionSignals::rowChanged, this, &RowStrip::ShowRow);
+  connect(&events, &SessionSignals::rowsRead, this, [this] {
+    for (int i = 0; i < kRowCount; ++i) ShowReading(i);
+  });
+  connect(&events, &SessionSignals::rowRead, this, &RowStrip::ShowReading);
 }
 
 void RowStrip::MakeLabels(QWidget* window) {
@@ -72,7 +80,7 @@ void RowStrip::MakeLabels(QWidget* window) {
     label->setGeometry(24, i < kRowCount - 1 ? 73 + kRowPitch * i : 464, 41, 13);
     label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     label->setCursor(Qt::PointingHandCursor);  // a click shows the score view
-    label->setToolTip(QStringLiteral("显示乐谱"));
+    label->setToolTip(kShowScore);
     label->installEventFilter(this);
     labels_[i] = label;
   }
@@ -97,6 +105,13 @@ void RowStrip::MakeRow(int i, const QStringList& instrumentNames, QWidget* windo
   });
   connect(edit, &QLineEdit::editingFinished, this, [this, i] { CheckFile(i); });
   edits_[i] = edit;
+  auto* caption = new QLabel(edit);
+  caption->setObjectName(QStringLiteral("PartCaption%1").arg(i + 1));
+  caption->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  caption->setForegroundRole(QPalette::PlaceholderText);
+  caption->setAttribute(Qt::WA_TransparentForMouseEvents);  // clicks and drops are the box's
+  caption->hide();
+  partCaptions_[i] = caption;
 
   auto* browse = new TBrowseBtn(i, window);
   browse->setGeometry(480, kRowPitch * i + kRowTop - 2, 69, 24);
@@ -150,6 +165,31 @@ void RowStrip::ShowRow(int row) {
   if (QComboBox* box = instruments_[row]; row != kPercussionRow && box->currentIndex() != r.Instrument())
     box->setCurrentIndex(r.Instrument());
   if (TMyTrackBar* bar = volumes_[row]; bar->value() != r.Volume()) bar->setValue(r.Volume());
+  ShowReading(row);
+}
+
+void RowStrip::ShowReading(int row) {
+  const Row& r = session_.GetRow(row);
+  QLabel* caption = partCaptions_[row];
+  TMyEdit* edit = edits_[row];
+  const bool part = PlaysOnePartOfSeveral(r);
+  if (part) {
+    caption->setText(RowFileCaption(r));
+    // At most half the box: the name stays readable beside it.
+    const int width = std::min(caption->sizeHint().width(), edit->width() / 2);
+    caption->setGeometry(edit->width() - width - kCaptionGap, 0, width, edit->height());
+    edit->setTextMargins(0, 0, width + kCaptionGap, 0);
+  } else if (caption->isVisible() || !caption->text().isEmpty()) {
+    caption->clear();
+    edit->setTextMargins(0, 0, 0, 0);
+  }
+  caption->setVisible(part);
+  QStringList tip{kShowScore};
+  if (const QString language = RowLanguageText(r); !language.isEmpty())
+    tip << QStringLiteral("乐谱语言：%1").arg(language);
+  if (part) tip << QStringLiteral("声部：%1").arg(RowFileCaption(r));
+  labels_[row]->setToolTip(tip.join(QLatin1Char('\n')));
+  caption->setToolTip(labels_[row]->toolTip());
 }
 
 void RowStrip::CheckFile(int row) {

@@ -38,6 +38,9 @@ class RowStrip : public QObject {
   const std::array<TBrowseBtn*, kRowCount>& BrowseBtns() const { return browse_; }
   const std::array<QComboBox*, kRowCount>& InstrumentBoxes() const { return instruments_; }
   const std::array<TMyTrackBar*, kRowCount>& VolumeBars() const { return volumes_; }
+  // Inside each file box at its right, shown for a row that plays one part of a song of several:
+  // the file and the part (RowFileCaption), "hymn.jly · 2 Alto".
+  const std::array<QLabel*, kRowCount>& PartCaptions() const { return partCaptions_; }
 
   // Marks row `row`'s box with why Play would not read its file (FindFileProblem), or clears it.
   void CheckFile(int row);
@@ -69,6 +72,8 @@ class RowStrip : public QObject {
   void MakeRow(int row, const QStringList& instrumentNames, QWidget* window);
   void ShowMenu(TMyEdit* edit, const QPoint& at);
   void ShowRow(int row);  // the row's name, instrument and volume as the session has them
+  // What the row's reading tells: its part's caption, and the language in the label's tooltip.
+  void ShowReading(int row);
 
   const PlaySession& session_;
   std::array<QLabel*, kRowCount> labels_{};
@@ -76,6 +81,7 @@ class RowStrip : public QObject {
   std::array<TBrowseBtn*, kRowCount> browse_{};
   std::array<QComboBox*, kRowCount> instruments_{};
   std::array<TMyTrackBar*, kRowCount> volumes_{};
+  std::array<QLabel*, kRowCount> partCaptions_{};
 };
 
 }  // namespace tindral

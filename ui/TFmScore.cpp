@@ -19,6 +19,7 @@
 #include "FollowPolicy.h"
 #include "LoopSelection.h"
 #include "PlaySchedule.h"
+#include "RowCaption.h"
 #include "ScoreCanvas.h"
 #include "ScoreEditor.h"
 #include "ScoreEditorPane.h"
@@ -199,8 +200,9 @@ tindral::EngravingRow TFmScore::RowFor(int index) const {
   tindral::EngravingRow look;
   look.row = index;
   look.instrument = QString::fromStdString(row.InstrumentName());
-  look.fileName = QFile::decodeName(row.ShortName().c_str());
+  look.fileName = tindral::RowFileCaption(row);
   look.transpose = transpose;
+  look.language = tindral::RowLanguageText(row);
   return look;
 }
 

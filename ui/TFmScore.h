@@ -132,6 +132,10 @@ class TFmScore : public QWidget {
   QLabel* LayingText;      // "正在排版乐谱…" while it runs, "正在读取乐谱…" while the files are read
   QLabel* CutText;         // says that a long part is shown only so far (SetMostShownBytes)
 
+  // What the view shows of row `row` (its score aside): the row's number, instrument, file and
+  // part (RowFileCaption) and language (RowLanguageText), the key it sounds in.
+  tindral::EngravingRow RowFor(int row) const;
+
  signals:
   void stopRequested();
   // Every row is to play from `ms` into its score.
@@ -161,8 +165,6 @@ class TFmScore : public QWidget {
   void AddEditorPane();
   void ArrangeWidgets();
   void AddShortcuts();
-  // What the view shows of row `row` (its score aside).
-  tindral::EngravingRow RowFor(int row) const;
   bool AnyRowPlaying() const;
   // Draws the note again where the layout has it, with room for its outline.
   void UpdateNote(int part, std::size_t event);

@@ -6,6 +6,7 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -227,12 +228,26 @@ int TFmMain::OpenFiles(const QStringList& names) {
 }
 
 int TFmMain::OpenFiles(const std::vector<std::string>& names) {
-  const int rows = std::min<int>(static_cast<int>(names.size()), kRowCount);
-  for (int i = 0; i < rows; ++i)
-    SetRowFile(i, names[i] == "-" ? std::string() : tindral::AbsoluteFileName(names[i]));
+  // Each file takes the next row; a song of several parts its parts' rows (PlaceFile). A song
+  // that does not fit says so in the status line and leaves its row empty.
+  int row = 0, leftOut = 0;
+  QStringList notes;
+  for (const std::string& name : names) {
+    if (row >= kRowCount) {
+      ++leftOut;
+    } else if (name == "-") {
+      SetRowFile(row++, std::string());
+    } else {
+      const tindral::PlaySession::Placement placed = session_->PlaceFile(row, tindral::AbsoluteFileName(name));
+      for (const int r : placed.rows) Rows->CheckFile(r);
+      if (!placed.refusal.empty()) notes << QString::fromStdString(placed.refusal);
+      row = placed.rows.empty() ? row + 1 : *std::max_element(placed.rows.begin(), placed.rows.end()) + 1;
+    }
+  }
+  if (!notes.isEmpty()) StatusLine->ShowNote(notes.join(QStringLiteral("；")), notes.join(QLatin1Char('\n')));
   // The rows the program starts with are no change to a song.
   if (SongPath().isEmpty()) Songs->TakeRowsAsSaved();
-  return static_cast<int>(names.size()) - rows;
+  return leftOut;
 }
 
 void TFmMain::dragEnterEvent(QDragEnterEvent* event) {
@@ -252,8 +267,42 @@ void TFmMain::DropFiles(const std::vector<std::string>& files, int onto) {
     OpenSongFile(plan.song);  // a song fills every row
     return;
   }
-  for (const auto& [row, file] : plan.rows) SetRowFile(row, file);
-  StatusLine->ShowNote(plan.note, plan.details);
+  QStringList notes, details;
+  if (!plan.note.isEmpty()) {
+    notes << plan.note;
+    details << plan.details;
+  }
+  const auto free = [this](int row) {
+    const tindral::Row& r = session_->GetRow(row);
+    return r.FileName().empty() && !r.InEditor();
+  };
+  for (const auto& [planned, file] : plan.rows) {
+    // A song of several parts put before may have taken the empty rows the plan counted on:
+    // the file goes into the first that is still empty.
+    int row = planned;
+    if (row != onto && !free(row)) {
+      row = -1;
+      for (int r = 0; r < kRowCount && row < 0; ++r)
+        if (r != onto && free(r)) row = r;
+    }
+    const QString name = QFile::decodeName(file.c_str());
+    if (row < 0) {
+      notes << QStringLiteral("未放入“%1”：没有空行").arg(QFileInfo(name).fileName());
+      details << QStringLiteral("%1：没有空行").arg(name);
+      continue;
+    }
+    if (const QString refusal = PlaceRowFile(row, file); !refusal.isEmpty()) {
+      notes << refusal;
+      details << QStringLiteral("%1：%2").arg(name, refusal);
+    }
+  }
+  StatusLine->ShowNote(notes.join(QStringLiteral("；")), details.join(QLatin1Char('\n')));
+}
+
+QString TFmMain::PlaceRowFile(int row, std::string name) {
+  const tindral::PlaySession::Placement placed = session_->PlaceFile(row, std::move(name));
+  for (const int r : placed.rows) Rows->CheckFile(r);
+  return QString::fromStdString(placed.refusal);
 }
 
 void TFmMain::SetRowFile(int row, std::string name) {
@@ -289,7 +338,10 @@ void TFmMain::BtnBrowseClick(TBrowseBtn* Sender) {
   if (!path) return;
   lastConfirmedPath_ = *path;
   if (Memory) Memory->KeepChoice(kRowsDialog, *path);
-  if (const std::optional<std::string> file = prompts_.ChosenFile(*path)) SetRowFile(Sender->index, *file);
+  const std::optional<std::string> file = prompts_.ChosenFile(*path);
+  if (!file) return;
+  if (const QString refusal = PlaceRowFile(Sender->index, *file); !refusal.isEmpty())
+    StatusLine->ShowNote(refusal, *path);
 }
 
 void TFmMain::Image1Click() {

@@ -85,8 +85,9 @@ class TFmMain : public QWidget {
   void SetErrorBox(ErrorBox box) { prompts_.error = std::move(box); }
 
   // Fills the rows with the files the program was started with (tindral FILE...), as the
-  // command line fills them: in row order, "-" leaves a row empty. Names beyond the sixteenth
-  // row are left out; returns how many. Nothing plays until Play is pressed.
+  // command line fills them: in row order, "-" leaves a row empty, a song of several parts fills
+  // a row a part (PlaySession::PlaceFile). Names beyond the sixteenth row are left out; returns
+  // how many. Nothing plays until Play is pressed.
   int OpenFiles(const QStringList& names);
   // The same with the names' bytes as the file system has them (argv), which need not be
   // UTF-8: the rows keep them, and their boxes show them decoded.
@@ -246,7 +247,8 @@ class TFmMain : public QWidget {
  protected:
   void closeEvent(QCloseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
-  // Files dropped anywhere on the window but a row's box fill the first empty rows.
+  // Files dropped anywhere on the window but a row's box fill the first empty rows; a song of
+  // several parts fills as many (PlaySession::PlaceFile).
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
 
@@ -261,6 +263,9 @@ class TFmMain : public QWidget {
   void ShowStatusLine(bool shown);  // the window grows by its height while it shows
   // A row's file name from outside the box (bytes), its box marked when Play would not read it.
   void SetRowFile(int row, std::string name);
+  // A file dropped or chosen for a row (PlaySession::PlaceFile): a song of several parts fills
+  // as many rows. Returns why nothing was put ("" when it was), for the status line.
+  QString PlaceRowFile(int row, std::string name);
   void DropFiles(const std::vector<std::string>& files, int onto);
   void SwitchTimerOn();
   void PlayRows(std::int64_t fromMs);

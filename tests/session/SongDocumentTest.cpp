@@ -33,7 +33,12 @@ TEST(SongDocument, RowsOfASongAndTheSongOfRows) {
   song.rows[2].file = "/m/b.txt";
   song.rows[2].instrument = 40;
   song.rows[2].volume = 3;
+  song.rows[4].file = "/m/hymn.jly";
+  song.rows[4].part = 2;
   const RowSet rows = SongDocument::RowsOf(song);
+  EXPECT_EQ(rows[4].FileName(), "/m/hymn.jly");
+  EXPECT_EQ(rows[4].Part(), 2u);
+  EXPECT_EQ(rows[2].Part(), 0u);
   EXPECT_EQ(rows[2].Index(), 2);
   EXPECT_EQ(rows[2].FileName(), "/m/b.txt");
   EXPECT_EQ(rows[2].Instrument(), 40);
@@ -53,6 +58,10 @@ TEST(SongDocument, RowsOfASongAndTheSongOfRows) {
   EXPECT_TRUE(document.Changed(changed));
   changed[2].SetVolume(3);
   EXPECT_FALSE(document.Changed(changed));  // back as saved
+  changed[4].SetPart(1);
+  EXPECT_TRUE(document.Changed(changed));
+  changed[4].SetPart(2);
+  EXPECT_FALSE(document.Changed(changed));
   document.Clear();
   EXPECT_EQ(document.File(), "");
   EXPECT_EQ(document.SongOf(rows).title, "");
