@@ -194,7 +194,7 @@ TEST(TindralCli, HelpNamesEveryCommandAndOption) {
   const Process p = RunCli(dir, "--help");
   EXPECT_EQ(p.status, 0);
   for (const char* word : {"events [--part N] FILE", "midi -o OUT.mid", "wav -o OUT.wav", "check [--transpose SEMITONES] FILE...",
-                           "musicxml -o OUT.musicxml", "import -o DIR SCORE.musicxml",
+                           "musicxml -o OUT.musicxml", "import -o DIR [--format TEXT:{classic,jly}] SCORE.musicxml",
                            "--output FILE", "--instrument ROW=PROGRAM", "--volume ROW=VOLUME",
                            "help COMMAND"})
     EXPECT_NE(p.out.find(word), std::string::npos) << word;
