@@ -32,6 +32,8 @@ RowSet SongDocument::RowsOf(const SongRows& song) {
     rows[i].SetPart(from.part);
     rows[i].SetInstrument(from.instrument);
     rows[i].SetVolume(from.volume);
+    rows[i].SetSolo(from.solo);
+    rows[i].SetMute(from.mute);
   }
   return rows;
 }
@@ -43,6 +45,8 @@ SongRows SongDocument::SongOf(const RowSet& rows) const {
     song.rows[i].part = rows[i].Part();
     song.rows[i].instrument = rows[i].Instrument();
     song.rows[i].volume = rows[i].Volume();
+    song.rows[i].solo = rows[i].Solo();
+    song.rows[i].mute = rows[i].Muted();
   }
   return song;
 }

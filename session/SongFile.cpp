@@ -94,6 +94,8 @@ void WriteRow(std::ostream& out, int index, const SongRow& row, const fs::path& 
   if (row.part != SongRow().part) out << "part = " << row.part + 1 << "\n";
   if (row.instrument != SongRow().instrument) out << "instrument = " << row.instrument << "\n";
   if (row.volume != SongRow().volume) out << "volume = " << row.volume << "\n";
+  if (row.solo) out << "solo = true\n";
+  if (row.mute) out << "mute = true\n";
   out << row.unknown;
 }
 
@@ -262,6 +264,7 @@ class SongParser {
   }
   void ReadVersion(const toml::table& top);
   void ReadRow(const toml::node& node);
+  bool Flag(const toml::table& row, const char* key) const;
   int Number(const toml::node& node, const char* what, int low, int high) const;
   std::string FileName(const toml::table& row) const;
   void Unknown(const toml::key& key, const char* where);
@@ -279,6 +282,14 @@ int SongParser::Number(const toml::node& node, const char* what, int low, int hi
     Fail(node.source(), std::string(what) + " must be a whole number from " + std::to_string(low) +
                             " to " + std::to_string(high));
   return static_cast<int>(*value);
+}
+
+bool SongParser::Flag(const toml::table& row, const char* key) const {
+  const toml::node* node = row.get(key);
+  if (!node) return false;
+  const std::optional<bool> value = node->value_exact<bool>();
+  if (!value) Fail(node->source(), std::string(key) + " must be true or false");
+  return *value;
 }
 
 void SongParser::Unknown(const toml::key& key, const char* where) {
@@ -332,10 +343,12 @@ void SongParser::ReadRow(const toml::node& node) {
   if (const toml::node* n = row->get("volume")) song.volume = Number(*n, "volume", 0, kMaxVolume);
   if (const toml::node* n = row->get("part"))
     song.part = static_cast<std::size_t>(Number(*n, "part", 1, kMaxSongPart) - 1);
+  song.solo = Flag(*row, "solo");
+  song.mute = Flag(*row, "mute");
 
   for (auto&& [key, value] : *row) {
     static constexpr std::string_view kKnown[] = {"row", "file", "file_escaped", "part", "instrument",
-                                                  "volume"};
+                                                  "volume", "solo", "mute"};
     if (std::find(std::begin(kKnown), std::end(kKnown), key.str()) != std::end(kKnown)) continue;
     Unknown(key, (" in row " + std::to_string(index + 1)).c_str());
     // Inside [[row]] only "key = value" can stand: tables go inline.
@@ -403,7 +416,7 @@ bool IsSongFileName(std::string_view name) {
 
 bool SongRow::IsEmpty() const {
   return file.empty() && part == SongRow().part && instrument == SongRow().instrument && volume == SongRow().volume &&
-         unknown.empty();
+         !solo && !mute && unknown.empty();
 }
 
 std::string SongText(const SongRows& song, const fs::path& songPath) {

@@ -126,6 +126,8 @@ void SongActions::PutRows(const RowSet& rows) {
     session_.SetPart(row.Index(), row.Part());
     session_.SetInstrument(row.Index(), row.Instrument());
     session_.SetVolume(row.Index(), row.Volume());
+    session_.SetSolo(row.Index(), row.Solo());
+    session_.SetMute(row.Index(), row.Muted());
   }
 }
 

@@ -142,6 +142,9 @@ void TFmMain::FormCreate() {
   BrowseBtns = Rows->BrowseBtns();
   InstrumentBoxes = Rows->InstrumentBoxes();
   VolumeBars = Rows->VolumeBars();
+  VolumeTexts = Rows->VolumeTexts();
+  SoloButtons = Rows->SoloButtons();
+  MuteButtons = Rows->MuteButtons();
   // Screen readers name each row's list and slider by its column and row: 乐器1, 音量1 ...
   for (int i = 0; i < kRowCount; ++i) {
     InstrumentBoxes[i]->setAccessibleName(QStringLiteral("乐器%1").arg(i + 1));
@@ -168,6 +171,8 @@ void TFmMain::ListenToRows() {
           [this](int row, int program) { session_->SetInstrument(row, program); });
   connect(Rows, &tindral::RowStrip::volumeChosen, this,
           [this](int row, int position) { session_->SetVolume(row, position); });
+  connect(Rows, &tindral::RowStrip::soloChosen, this, [this](int row, bool on) { session_->SetSolo(row, on); });
+  connect(Rows, &tindral::RowStrip::muteChosen, this, [this](int row, bool on) { session_->SetMute(row, on); });
   connect(Rows, &tindral::RowStrip::scoreWanted, this, [this](int row) { ShowScore(row); });
   connect(Rows, &tindral::RowStrip::newScoreWanted, this, &TFmMain::NewScore);
   connect(Rows, &tindral::RowStrip::filesDropped, this, &TFmMain::DropFiles);
@@ -325,6 +330,10 @@ void TFmMain::RememberBetweenStarts() {
   Songs->SetMemory(Memory);
   ExportMenu->SetMemory(Memory);
   view_->SetMemory(Memory);
+  if (const std::optional<int> accompaniment = Memory->Accompaniment()) {
+    Practice->ShowAccompaniment(*accompaniment);
+    session_->SetAccompaniment(*accompaniment);
+  }
 }
 
 void TFmMain::ShowErrorBox(const QString& caption, const QString& text) {
@@ -380,6 +389,7 @@ void TFmMain::Played(const tindral::PlaySession::PlayResult& result, std::int64_
   }
   // Played from a note or a loop's start, the progress starts where it is.
   if (fromMs > 0 || session_->Loop()) Play->ShowProgress(session_->PlayedTime(), session_->TotalTime());
+  ShowTraining();
   // Also after an error, so that Play comes back once the rows that did start have finished.
   SwitchTimerOn();
 }
@@ -405,6 +415,12 @@ void TFmMain::ListenToView(TFmScore* view) {
 void TFmMain::Timer1Timer() {
   if (session_->Tick()) Play->EnablePlay();
   Play->ShowProgress(session_->PlayedTime(), session_->TotalTime());
+  ShowTraining();
+}
+
+void TFmMain::ShowTraining() {
+  const std::optional<tindral::PlaySession::TrainerPass> training = session_->Training();
+  Practice->ShowTraining(training ? std::optional(std::pair(training->pass, training->speedPercent)) : std::nullopt);
 }
 
 void TFmMain::BtnPauseClick() {
@@ -415,8 +431,8 @@ void TFmMain::BtnPauseClick() {
   }
 }
 
-// The practice row below Play, the whole window 32 pixels taller; its keys are the window's,
-// and the 播放 menu lists them.
+// The practice rows below Play, the whole window two rows taller; their keys are the window's,
+// and the 播放 menu lists them with the rows' own (独奏, 静音).
 void TFmMain::AddPracticeControls() {
   Practice = new tindral::PracticeBar(this, kPracticeTop);
   SpeedBar = Practice->SpeedBar;
@@ -433,7 +449,13 @@ void TFmMain::AddPracticeControls() {
   connect(Practice, &tindral::PracticeBar::metronomeToggled, this, [this](bool on) { session_->SetMetronome(on); });
   connect(Practice, &tindral::PracticeBar::metronomeVolumeChanged, this,
           [this](int position) { session_->SetMetronomeVolume(position); });
-  resize(width(), height() + 32);
+  connect(Practice, &tindral::PracticeBar::stepsChanged, this,
+          [this](const tindral::SpeedSteps& steps) { session_->SetSpeedSteps(steps); });
+  connect(Practice, &tindral::PracticeBar::accompanimentChanged, this, [this](int percent) {
+    session_->SetAccompaniment(percent);
+    if (Memory) Memory->KeepAccompaniment(percent);
+  });
+  resize(width(), height() + 2 * tindral::PracticeBar::kRowHeight);
 
   const auto key = [this](const QString& text, QKeySequence keys, auto action) {
     auto* a = new QAction(text, this);
@@ -446,6 +468,7 @@ void TFmMain::AddPracticeControls() {
   for (QAction* a : Practice->SpeedKeys()) practiceActions_.push_back(a);
   practiceActions_.push_back(key(QStringLiteral("循环播放选段"), QKeySequence(Qt::Key_L), &TFmMain::PlayLoop));
   for (QAction* a : Practice->ClickKeys()) practiceActions_.push_back(a);
+  for (QAction* a : Rows->RowKeys()) practiceActions_.push_back(a);
   for (QAction* a : practiceActions_) addAction(a);
 }
 
@@ -463,6 +486,7 @@ void TFmMain::StopAll() {
   Timer1->stop();
   Play->ShowStopped();
   Play->EnablePlay();
+  ShowTraining();
 }
 
 void TFmMain::FormClose() {

@@ -51,6 +51,7 @@ class QMenuBar;
 class QPushButton;
 class QSlider;
 class QTimer;
+class QToolButton;
 namespace tindral {
 class SessionSignals;
 class StartGate;
@@ -121,7 +122,8 @@ class TFmMain : public QWidget {
   // Practice, in a row below (Practice->SpeedBar ...): every row's speed (25-200 %, 100
   // marked) and the pitched rows' transposition (semitones), with the keys their tooltips give;
   // and the clicks on the percussion channel: one bar before the rows (预备拍), every beat
-  // while they play (节拍器), at the metronome's own volume (0-kMaxVolume).
+  // while they play (节拍器), at the metronome's own volume (0-kMaxVolume); in a second row the
+  // speed trainer (Practice->TrainerBox ...) and the accompaniment's level under a solo.
   tindral::PracticeBar* Practice = nullptr;
   QSlider* SpeedBar = nullptr;
   QLabel* SpeedText = nullptr;
@@ -143,6 +145,10 @@ class TFmMain : public QWidget {
   std::array<TBrowseBtn*, tindral::kRowCount> BrowseBtns{};
   std::array<QComboBox*, tindral::kRowCount> InstrumentBoxes{};
   std::array<TMyTrackBar*, tindral::kRowCount> VolumeBars{};
+  std::array<QLabel*, tindral::kRowCount> VolumeTexts{};  // each slider's value
+  // 独奏 and 静音 of each row (Alt+S, Alt+M on the row that has the focus).
+  std::array<QToolButton*, tindral::kRowCount> SoloButtons{};
+  std::array<QToolButton*, tindral::kRowCount> MuteButtons{};
 
   // The rows and their playback; the window's creation ends by opening its output.
   tindral::PlaySession& Session() { return *session_; }
@@ -277,6 +283,7 @@ class TFmMain : public QWidget {
   QString PlaceRowFile(int row, std::string name);
   void DropFiles(const std::vector<std::string>& files, int onto);
   void SwitchTimerOn();
+  void ShowTraining();  // the speed trainer's pass and speed, or nothing when it does not play
   void PlayRows(std::int64_t fromMs);
   // What Play read and started: the error box, the progress, the timer.
   void Played(const tindral::PlaySession::PlayResult& result, std::int64_t fromMs);

@@ -31,6 +31,7 @@ struct RoundTrip {
   int volume;
   std::size_t warnings;  // unknown keys
   std::size_t part = 0;  // which part that row plays, from 0
+  bool solo = false, mute = false;
 };
 
 class SongRoundTrip : public ::testing::TestWithParam<RoundTrip> {};
@@ -44,6 +45,8 @@ TEST_P(SongRoundTrip, ReadsTheRowAndWritesTheSameText) {
   EXPECT_EQ(row.volume, c.volume);
   EXPECT_EQ(reading.warnings.size(), c.warnings);
   EXPECT_EQ(row.part, c.part);
+  EXPECT_EQ(row.solo, c.solo);
+  EXPECT_EQ(row.mute, c.mute);
   EXPECT_EQ(SongText(reading.song, kSongPath), c.text);
 }
 
@@ -93,7 +96,16 @@ INSTANTIATE_TEST_SUITE_P(
                   2, "/music/songs/hymn.jly", 0, 5, 0, 2},
         RoundTrip{"PartOfANameThatIsNotUtf8",
                   kHeadWithParts + "\n[[row]]\nrow = 11\nfile_escaped = \"caf%E9.jly\"\npart = 12\n", 10,
-                  "/music/songs/caf\xE9.jly", 0, 10, 0, 11}),
+                  "/music/songs/caf\xE9.jly", 0, 10, 0, 11},
+        // Solo and mute are written only when on, and change no format.
+        RoundTrip{"SoloAndMute",
+                  kHead + "\n[[row]]\nrow = 1\nfile = \"s.txt\"\nsolo = true\n\n[[row]]\nrow = 2\n"
+                          "file = \"a.txt\"\nvolume = 6\nmute = true\n",
+                  1, "/music/songs/a.txt", 0, 6, 0, 0, false, true},
+        RoundTrip{"SoloAndMuteOfARowWithoutAFile",
+                  kHeadWithParts + "\n[[row]]\nrow = 3\nfile = \"h.jly\"\npart = 2\n\n[[row]]\nrow = 4\n"
+                                   "solo = true\nmute = true\n",
+                  3, "", 0, 10, 0, 0, true, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A row the window holds with the settings it starts with is not written; a typed name relative
@@ -163,6 +175,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "part must be a whole number from 1 to 999"},
         Damaged{"PartAsText", "format = 2\n[[row]]\nrow = 1\nfile = \"a.jly\"\npart = \"2\"\n", "5:8",
                 "part must be"},
+        Damaged{"SoloAsNumber", "format = 1\n[[row]]\nrow = 1\nsolo = 1\n", "4:8", "solo must be true or false"},
+        Damaged{"MuteAsText", "format = 1\n[[row]]\nrow = 1\nmute = \"yes\"\n", "4:8", "mute must be true or false"},
         Damaged{"NoFormat", "title = \"x\"\n", "1:1", "no \"format = 1\""},
         Damaged{"InstrumentTooHigh", "format = 1\n[[row]]\nrow = 2\ninstrument = 128\n", "4:14",
                 "instrument must be a whole number from 0 to 127"},
