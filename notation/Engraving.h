@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -49,12 +50,20 @@ struct EngravingRow {
   // `score`; null for a classic score.
   const Song* song = nullptr;
   std::size_t songPart = 0;
+  // The text the song was read from, which its spans point into (its layout words are read
+  // from it: NoBarNums, NoIndent); empty when not known. Not owned.
+  std::string_view songText = {};
 };
 
 // Points `row` at the song `reading` read (none: a classic score) and the part of it shown.
 inline void SetSong(EngravingRow& row, const SongReading* reading, std::size_t part) {
   row.song = reading ? &reading->song : nullptr;
   row.songPart = part;
+}
+// The same, with the text that `reading` was read from.
+inline void SetSong(EngravingRow& row, const SongReading* reading, std::size_t part, std::string_view text) {
+  SetSong(row, reading, part);
+  row.songText = reading ? text : std::string_view();
 }
 
 struct EngravingStyle {
@@ -65,6 +74,11 @@ struct EngravingStyle {
   // A picture of a fixed height: when the score is shorter, its lines are spread down to fill
   // it (the last line's foot at the bottom margin). 0: as tall as the score is.
   double height = 0;
+  // For the window's view: each part's staves carry its row number and its first its caption
+  // (row, instrument, file, key, time, tempo). False for a page to hand out: parts are named
+  // by their instrument at the left of the first system, which is indented, and the key, time
+  // and tempo they share stand in the heading.
+  bool forWindow = true;
 };
 
 enum class GlyphKind : std::uint8_t {
@@ -81,6 +95,7 @@ enum class GlyphKind : std::uint8_t {
   FinalBarLine,     // thin then thick, at a part's end
   Text,             // header, captions: text, size, alignment in box
   Mark,             // a likely mistake is here (box around what it concerns)
+  Bracket,          // a stroke of the bracket that joins a system's staves (filled box)
 };
 
 struct Glyph {
@@ -91,6 +106,7 @@ struct Glyph {
   bool centred = false;  // Text: centred in box (else left-aligned)
   int part = -1;       // index into the parts given to Engrave; -1 for the page's title
   std::optional<std::size_t> event;  // the event a note's glyph belongs to
+  bool rightAligned = false;  // Text: against its box's right side (unless centred)
 };
 
 // A note or rest as drawn (at most 16 marks of a kind; `beats` counts every sign).
@@ -304,6 +320,12 @@ class Engraver {
   std::vector<std::vector<TextPos>> barText_;    // per part: where each "|" is
   std::vector<std::vector<double>> xs_;          // scratch: the x of a system's tokens
   double redrawFrom_ = 0;
+  // The heading laid again (after Replace changed what it shows); when it is no longer as tall,
+  // or `systemsToo`, every system below it too.
+  void LayHeadingAgain(bool systemsToo);
+  QString headingWords_;  // what the heading shows, as last laid out (HeadingWords)
+  // Per part: the key, time and tempo changes drawn over its notes, (event, text).
+  std::vector<std::vector<std::pair<std::uint32_t, QString>>> changeMarks_;
 };
 
 // The whole score at once (Engraver(...).Finish()).

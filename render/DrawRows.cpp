@@ -57,6 +57,8 @@ constexpr double kPdfDigit = 14;
 // Qt's own painting take).
 constexpr double kScreenPageHeight = kScreenWidth * 297 / 210;
 constexpr int kMaxImageHeight = 32767;
+// The margin above and below the systems of an SVG or PNG page: room for its number.
+constexpr double kPictureFoot = 30;
 
 // Where a system goes when the score is cut into pages `pageHeight` tall with `margin` above
 // and below: the heading and as many systems as fit on the first, then system after system. A
@@ -67,6 +69,16 @@ struct PlacedSystem {
   double top;        // on its page
   double scale;      // 1, or less for a system taller than a page
 };
+
+// The title a file's own description gives: a song's title=, else the page's title.
+QString TitleOf(std::span<const EngravingRow> parts, const EngravingStyle& style) {
+  for (const EngravingRow& part : parts)
+    if (part.song && !part.song->Header("title").empty()) {
+      const std::string_view title = part.song->Header("title");
+      return QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size()));
+    }
+  return style.title;
+}
 
 // Places the systems one after another, as they are laid out.
 class PagePlacer {
@@ -155,8 +167,26 @@ void ForEachPage(std::span<const EngravingRow> parts, const EngravingStyle& styl
   }
 }
 
-// Paints one page: the heading on the first, and its systems as placed.
-void PaintPage(QPainter& p, const Engraving& e, const Page& page) {
+// The number of every page but the first, centred in the bottom margin of a page `height`
+// tall whose margins are `margin`.
+void PaintPageNumber(QPainter& p, const Engraving& e, const Page& page, double height, double margin) {
+  if (page.number == 0) return;
+  QFont font;
+  font.setFamilies({QStringLiteral("DejaVu Sans"), QStringLiteral("sans-serif")});
+  font.setPixelSize(std::max(1, static_cast<int>(std::lround(0.6 * e.Unit()))));
+  p.save();
+  p.setFont(font);
+  p.setPen(Qt::black);
+  const double size = 1.2 * e.Unit();
+  const QRectF foot(0, height - margin / 2 - size / 2, e.style.width, size);
+  p.drawText(foot, Qt::AlignHCenter | Qt::AlignVCenter, QString::number(page.number + 1));
+  p.restore();
+}
+
+// Paints one page: the heading on the first, its systems as placed, and from the second on
+// its number at its foot.
+void PaintPage(QPainter& p, const Engraving& e, const Page& page, double height, double margin) {
+  PaintPageNumber(p, e, page, height, margin);
   if (page.number == 0) PaintEngraving(p, e, e.header);
   for (const PlacedSystem& s : page.systems) {
     const QRectF& box = e.systems[s.system].box;
@@ -223,7 +253,9 @@ std::vector<QByteArray> PaintPictures(const Engraving& e, std::span<const Page> 
   const auto work = [&] {
     for (std::size_t k; !stop.load() && (k = next.fetch_add(1)) < pages.size();) {
       try {
-        out[k] = PaintPicture(size, format, title, [&](QPainter& p) { PaintPage(p, e, pages[k]); });
+        out[k] = PaintPicture(size, format, title, [&](QPainter& p) {
+          PaintPage(p, e, pages[k], size.height(), std::max(e.style.margin, kPictureFoot));
+        });
         if (cancelled()) stop.store(true);
       } catch (...) {
         const std::lock_guard lock(mutex);
@@ -293,7 +325,7 @@ void DrawPdf(std::span<const EngravingRow> parts, const EngravingStyle& style, c
   OutputFile file(output, accepts);
   OutputDevice device(file);
   QPdfWriter pdf(&device);
-  pdf.setTitle(style.title);
+  pdf.setTitle(TitleOf(parts, style));
   pdf.setCreator(QStringLiteral("Tindral"));
   pdf.setResolution(72);  // one unit a point
   pdf.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
@@ -303,7 +335,7 @@ void DrawPdf(std::span<const EngravingRow> parts, const EngravingStyle& style, c
               [&](const Engraving& e, std::span<const Page> pages, bool) {
                 for (const Page& page : pages) {
                   if (page.number > 0) pdf.newPage();
-                  PaintPage(p, e, page);
+                  PaintPage(p, e, page, pageHeight, kPdfMargin);
                 }
                 device.Rethrow();
               },
@@ -327,15 +359,15 @@ void DrawPictures(std::span<const EngravingRow> parts, const EngravingStyle& sty
     files.push_back(std::make_unique<OutputFile>(name, accepts));
     files.back()->Write(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
   };
-  ForEachPage(parts, style, kScreenPageHeight, style.margin, 2 * threads,
+  ForEachPage(parts, style, kScreenPageHeight, std::max(style.margin, kPictureFoot), 2 * threads,
               [&](const Engraving& e, std::span<const Page> pages, bool whole) {
                 if (whole) {
-                  write(output, PaintWhole(e, format, style.title));
+                  write(output, PaintWhole(e, format, TitleOf(parts, style)));
                   return;
                 }
                 const QSize size(static_cast<int>(std::ceil(e.size.width())), static_cast<int>(kScreenPageHeight));
                 const std::vector<QByteArray> painted = PaintPictures(
-                    e, pages, size, format, style.title, threads, [progress] { return progress && progress->Cancelled(); });
+                    e, pages, size, format, TitleOf(parts, style), threads, [progress] { return progress && progress->Cancelled(); });
                 for (std::size_t k = 0; k < pages.size(); ++k)
                   write(PageName(output, pages[k].number + 1), painted[k]);
               },
@@ -363,14 +395,17 @@ void DrawRows(const RowSet& rows, const std::string& output, ExportProgress* pro
     }
     EngravingRow& part = parts.emplace_back();
     part.score = score;
-    SetSong(part, row.Reading()->JianpuLy().get(), row.Reading()->Part());
+    SetSong(part, row.Reading()->JianpuLy().get(), row.Reading()->Part(), row.Reading()->Text());
     part.row = row.Index();
     part.instrument = QString::fromUtf8(row.InstrumentName());
     part.fileName = QString::fromStdString(row.ShortName());
     part.transpose = row.Index() == kPercussionRow ? 0 : transpose;
   }
   EngravingStyle style;
-  if (parts.size() == 1) style.title = parts[0].fileName;
+  // A page to hand out: parts named by their instruments, no row numbers or files. A song's
+  // title= is its title; a lone classic score's, its file's name.
+  style.forWindow = false;
+  if (parts.size() == 1 && !parts[0].song) style.title = parts[0].fileName;
   if (*format == Format::Pdf) {
     style.width = QPageSize(QPageSize::A4).size(QPageSize::Point).width();
     style.margin = kPdfMargin;
@@ -392,7 +427,7 @@ void DrawRows(const RowSet& rows, const std::string& output, ExportProgress* pro
                           " pixels tall, more than the " + std::to_string(kMaxImageHeight) +
                           " a picture may be; leave out --one-image to draw them in pages");
       ReportProgress(progress, 0.5);
-      const QByteArray bytes = PaintWhole(engraving, *format, style.title);
+      const QByteArray bytes = PaintWhole(engraving, *format, TitleOf(parts, style));
       OutputFile file(output, accepts);
       file.Write(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
       file.Commit();
