@@ -1,6 +1,7 @@
 #include "Engraving.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "EngravingLayout.h"
@@ -169,6 +170,7 @@ double Engraving::AddStaff(LayoutContext& ctx, std::size_t index, std::size_t p,
   EngravedStaff staff;
   staff.part = static_cast<int>(p);
   staff.top = y;
+  if (ctx.frame.bracket) staff.texts.reserve(4);  // a row number, a bracket's strokes: one allocation
   // The caption comes first among the staff's texts (Recaption rewrites it).
   if (const QString caption = first ? StaffCaption(ctx, p) : QString(); !caption.isEmpty()) {
     const QRectF box(style.margin, y, style.width - 2 * style.margin, 1.0 * m.u);
@@ -271,14 +273,17 @@ double Engraving::AddSystem(LayoutContext& ctx, std::size_t index, const std::ve
       EngravedStaff& staff = system.staves[k];
       const double from = k == 0 ? top : staff.top;
       const double to = k + 1 < system.staves.size() ? system.staves[k + 1].top : staff.bottom;
-      std::vector<Glyph> strokes;
-      strokes.push_back({GlyphKind::Bracket, QRectF(x, from, thick, to - from), {}, 0, false, staff.part, {}});
-      if (k == 0) strokes.push_back({GlyphKind::Bracket, QRectF(x, top, 0.45 * m.u, m.line), {}, 0, false, staff.part, {}});
-      if (k + 1 == system.staves.size())
-        strokes.push_back({GlyphKind::Bracket, QRectF(x, to - m.line, 0.45 * m.u, m.line), {}, 0, false, staff.part, {}});
+      std::array<QRectF, 3> strokes;
+      std::size_t count = 0;
+      strokes[count++] = QRectF(x, from, thick, to - from);
+      if (k == 0) strokes[count++] = QRectF(x, top, 0.45 * m.u, m.line);
+      if (k + 1 == system.staves.size()) strokes[count++] = QRectF(x, to - m.line, 0.45 * m.u, m.line);
       // After the caption, which stays first (Recaption).
       const bool captioned = first && !StaffCaption(ctx, static_cast<std::size_t>(staff.part)).isEmpty();
-      staff.texts.insert(staff.texts.begin() + (captioned ? 1 : 0), strokes.begin(), strokes.end());
+      staff.texts.reserve(staff.texts.size() + count);
+      auto at = staff.texts.begin() + (captioned ? 1 : 0);
+      for (std::size_t j = 0; j < count; ++j, ++at)
+        at = staff.texts.insert(at, {GlyphKind::Bracket, strokes[j], {}, 0, false, staff.part, {}});
     }
   }
   system.box = QRectF(0, systemTop, style.width, y - systemTop);
