@@ -147,6 +147,23 @@ const EngravedMark* Engraving::MarkAt(QPointF point) const {
   return nullptr;
 }
 
+namespace {
+
+// The page's frame (FramePage), its columns moved right by the room a song's first words need
+// (a verse number before them) and the grace notes before its first note.
+PageFrame FrameOf(std::span<const EngravingRow> parts, const std::vector<RowLayout>& rows,
+                  const EngravingStyle& style, const Measures& m) {
+  PageFrame frame = FramePage(parts, rows, style, m);
+  double room = 0;
+  for (const EngravingRow& part : parts)
+    room = std::max(room, SongLeftRoom(part, m, frame.laterLeft - style.margin));
+  frame.firstLeft += room;
+  frame.laterLeft += room;
+  return frame;
+}
+
+}  // namespace
+
 LayoutContext::LayoutContext(std::span<const EngravingRow> parts, const EngravingStyle& style)
     : parts(parts),
       style(style),
@@ -159,13 +176,7 @@ LayoutContext::LayoutContext(std::span<const EngravingRow> parts, const Engravin
     rows.push_back(Tokenize(*part.score, m));
     FitSongMarks(rows.back(), part, m);
   }
-  frame = FramePage(parts, rows, style, m);
-  // A verse number before a song's first words, grace notes before its first note.
-  double room = 0;
-  for (const EngravingRow& part : parts)
-    room = std::max(room, SongLeftRoom(part, m, frame.laterLeft - style.margin));
-  frame.firstLeft += room;
-  frame.laterLeft += room;
+  frame = FrameOf(parts, rows, style, m);
   for (std::size_t p = 0; p < rows.size(); ++p) IndexBars(*this, p);
   SpanSystem(*this, true);
 }
@@ -187,17 +198,35 @@ double Engraving::AddStaff(LayoutContext& ctx, std::size_t index, std::size_t p,
     ctx.headerMarks.push_back({staff.part, box, box});
     y += 1.1 * m.u;
   }
-  for (const EngravingRow& part : parts) {
-    rows.push_back(Tokenize(*part.score, m));
-    FitSongMarks(rows.back(), part, m);
+  // Over a system's top staff but the first system's: the number of the bar it starts in.
+  if (!first && system.staves.empty() && ctx.frame.barNumbers) {
+    const QRectF box(std::max(style.margin, ctx.left - 0.1 * m.u), y, 4 * m.u, 0.6 * m.u);
+    staff.texts.push_back({GlyphKind::Text, box, QString::number(BarNumberAt(ctx, p, a)), 0.5 * m.u, false,
+                           staff.part, {}});
+    y += 0.55 * m.u;
   }
-  frame = FramePage(parts, rows, style, m);
-  // A verse number before a song's first words, grace notes before its first note.
-  double room = 0;
-  for (const EngravingRow& part : parts)
-    room = std::max(room, SongLeftRoom(part, m, frame.laterLeft - style.margin));
-  frame.firstLeft += room;
-  frame.laterLeft += room;
+  // A key, time or tempo that changes within the staff, over the note where it does.
+  std::vector<ChangeMark> changes;
+  if (ctx.parts[p].song) {
+    std::size_t firstEvent = SIZE_MAX, lastEvent = 0;
+    for (std::size_t k = a; k < b; ++k) {
+      if (row.tokens[k].kind != TokenKind::Note) continue;
+      firstEvent = std::min<std::size_t>(firstEvent, row.tokens[k].event);
+      lastEvent = row.tokens[k].event;
+    }
+    if (firstEvent <= lastEvent) changes = ChangesWithin(ctx.parts[p], firstEvent, lastEvent);
+  }
+  const double changeTop = y;
+  if (!changes.empty()) y += 0.8 * m.u;
+  const StaffHeights base = StaffExtent(row, a, b, m);
+  StaffHeights heights = base;
+  const EngravingRow& part = ctx.parts[p];
+  SongBands bands;
+  if (part.song) {
+    bands = SongStaffBands(part, row, a, b, m);
+    heights.above += bands.Above();
+    heights.below += bands.Below();
+  }
   staff.baseline = std::round(y + heights.above);
   staff.bottom = staff.baseline + heights.below;
   if (ctx.frame.rowNumbers) {
@@ -505,7 +534,7 @@ bool Engraver::Replace(std::size_t p, const EngravingRow& row) {
   e_.beatsPerBar[p] = ctx_->rows[p].beatsPerBar;
   IndexBars(*ctx_, p);
   redrawFrom_ = e_.size.height();
-  PageFrame frame = FramePage(parts_, ctx_->rows, ctx_->style, ctx_->m);
+  PageFrame frame = FrameOf(parts_, ctx_->rows, ctx_->style, ctx_->m);
   const PageFrame& was = ctx_->frame;
   const bool reframed = frame.sharedHeading != was.sharedHeading || frame.barNumbers != was.barNumbers ||
                         frame.firstLeft != was.firstLeft || frame.laterLeft != was.laterLeft || frame.names != was.names;
