@@ -101,9 +101,11 @@ std::vector<Glyph> Engraving::Glyphs(const QRectF& area) const {
         if (g.box.intersects(area)) out.push_back(g);
     }
   }
-  for (const EngravedMark& mark : marks)
-    if (mark.box.intersects(area))
-      out.push_back({GlyphKind::Mark, mark.box, mark.chinese, 0, false, mark.part, mark.event});
+  // The marks of likely mistakes are the window's: a page to hand out leaves them to check.
+  if (style.forWindow)
+    for (const EngravedMark& mark : marks)
+      if (mark.box.intersects(area))
+        out.push_back({GlyphKind::Mark, mark.box, mark.chinese, 0, false, mark.part, mark.event});
   return out;
 }
 

@@ -179,6 +179,20 @@ TEST(PartsOnPaperTest, NamedByInstrumentJoinedByABracketFirstSystemIndented) {
 }
 
 // A lone part on paper: its first system indented, no bracket; NoIndent keeps it flush.
+// A likely mistake (a bar too long) is marked in the window's view, not on a page to hand out.
+TEST(PartsOnPaperTest, MarksOfMistakesStayInTheWindow) {
+  const SongParts song("1=C\n4/4\n1 2 3 4 5 |\n");
+  const auto marks = [&](bool forWindow) {
+    EngravingStyle style = Paper();
+    style.forWindow = forWindow;
+    const Engraving e = Engrave(song.rows, style);
+    const std::vector<Glyph> glyphs = e.Glyphs(QRectF(QPointF(0, 0), e.size));
+    return std::count_if(glyphs.begin(), glyphs.end(), [](const Glyph& g) { return g.kind == GlyphKind::Mark; });
+  };
+  EXPECT_GT(marks(true), 0);
+  EXPECT_EQ(marks(false), 0);
+}
+
 TEST(PartsOnPaperTest, ALonePartIsIndentedUnlessNoIndent) {
   std::string bars;
   for (int bar = 0; bar < 40; ++bar) bars += "1 2 3 4 | ";
