@@ -175,6 +175,7 @@ void TFmMain::ListenToRows() {
   connect(Rows, &tindral::RowStrip::muteChosen, this, [this](int row, bool on) { session_->SetMute(row, on); });
   connect(Rows, &tindral::RowStrip::scoreWanted, this, [this](int row) { ShowScore(row); });
   connect(Rows, &tindral::RowStrip::newScoreWanted, this, &TFmMain::NewScore);
+  connect(Rows, &tindral::RowStrip::convertWanted, this, &TFmMain::ConvertScore);
   connect(Rows, &tindral::RowStrip::filesDropped, this, &TFmMain::DropFiles);
 }
 
@@ -396,7 +397,18 @@ void TFmMain::Played(const tindral::PlaySession::PlayResult& result, std::int64_
 
 void TFmMain::ShowScore(int row) { view_->Show(row); }
 
-void TFmMain::NewScore(int row) { view_->NewScore(row); }
+void TFmMain::NewScore(int row, bool classic) {
+  for (int r = 0; row < 0 && r < tindral::kRowCount; ++r)
+    if (r != tindral::kPercussionRow && Edits[r]->text().isEmpty() && !session_->GetRow(r).Reading()) row = r;
+  if (row < 0) {
+    QMessageBox::information(this, QStringLiteral("新建乐谱"),
+                             QStringLiteral("所有的行都已有乐谱：请先清空一行，再新建乐谱。"));
+    return;
+  }
+  view_->NewScore(row, classic);
+}
+
+void TFmMain::ConvertScore(int row) { view_->Convert(row); }
 
 // What the view asks of the playing, the window does; a new score's first save names its row,
 // which then reads what was saved.
@@ -406,6 +418,7 @@ void TFmMain::ListenToView(TFmScore* view) {
   connect(view, &TFmScore::playFromRequested, this, &TFmMain::PlayFrom);
   connect(view, &TFmScore::loopPlayRequested, this, &TFmMain::PlayLoop);
   connect(view, &TFmScore::printRequested, this, [this] { Print(false); });
+  connect(view, &TFmScore::newScoreRequested, this, [this](bool classic) { NewScore(-1, classic); });
   connect(view, &TFmScore::fileNamed, this, [this](int r, const QByteArray& file) {
     SetRowFile(r, file.toStdString());
     session_->Read();
@@ -548,6 +561,7 @@ void TFmMain::AddMenuBar() {
   connect(Menu, &tindral::WindowMenu::stopWanted, this, &TFmMain::StopAll);
   connect(Menu, &tindral::WindowMenu::quitWanted, this, &QWidget::close);
   connect(Menu, &tindral::WindowMenu::scoreWanted, this, [this] { ShowScore(); });
+  connect(Menu, &tindral::WindowMenu::newScoreWanted, this, [this](bool classic) { NewScore(-1, classic); });
   connect(Menu, &tindral::WindowMenu::helpWanted, this, &TFmMain::Image1Click);
   ListenToSongs();
 

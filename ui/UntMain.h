@@ -251,9 +251,14 @@ class TFmMain : public QWidget {
   // Opens the score view (乐谱) of the rows that have a file (a row's label, or its box's
   // context menu "显示乐谱"); its editors, when shown, turn to `row`'s tab.
   void ShowScore(int row = -1);
-  // 新建乐谱: an empty row gets a score (key C, tempo 120, an empty melody line) in the editor
-  // beside the score view; its first save asks for a name.
-  void NewScore(int row);
+  // 新建乐谱: an empty row gets a jianpu-ly score (title=, 1=C, 4/4, 4=96, a bar of rests, an
+  // H: line) in the editor beside the score view; with `classic` (新建经典乐谱) a classic one
+  // (key C, tempo 120, an empty melody line); its first save asks for a name. For -1 (文件 ▸
+  // 新建乐谱, the view's 新建乐谱) the first row with neither a file nor a score, the
+  // percussion row aside; none left: the user is told.
+  void NewScore(int row, bool classic = false);
+  // 转换为 jianpu-ly 文本 of `row`'s classic score (its editor shows the text that plays the same).
+  void ConvertScore(int row);
   TFmScore* FmScore = nullptr;  // made at the first ShowScore
   // Long score files being read (Play, the view's reading), made at the first: 取消 or Esc
   // (StopAll) ends the reading.

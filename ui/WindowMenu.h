@@ -33,6 +33,8 @@ class WindowMenu : public QObject {
   void stopWanted();
   void quitWanted();
   void scoreWanted();
+  // 文件 ▸ 新建乐谱 (jianpu-ly) or 新建经典乐谱 (`classic`).
+  void newScoreWanted(bool classic);
   void helpWanted();
 
  private:

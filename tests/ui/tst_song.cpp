@@ -558,7 +558,7 @@ void SongTest::menuBar_data() {
   QTest::addColumn<QStringList>("actions");
   QTest::newRow("文件") << "文件(&F)"
                       << QStringList{"新建曲目", "打开曲目…", "保存曲目", "另存为…", "最近的曲目",
-                                     "", "导入 MusicXML…", "导出", "", "打印(&P)…", "打印预览(&V)…", "",
+                                     "", "新建乐谱", "新建经典乐谱", "", "导入 MusicXML…", "导出", "", "打印(&P)…", "打印预览(&V)…", "",
                                      "退出"};
   QTest::newRow("播放") << "播放(&P)"
                       << QStringList{"播放", "暂停/继续", "停止", "", "播放/暂停", "放慢", "加快",
