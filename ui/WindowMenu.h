@@ -12,7 +12,7 @@ namespace tindral {
 class ExportActions;
 class SongActions;
 
-// The main window's menu bar: 文件 (the songs' and the exports' entries, 退出 Ctrl+Q), 播放
+// The main window's menu bar: 文件 (the songs' and the exports' entries, 设置…, 退出 Ctrl+Q), 播放
 // (播放, 暂停/继续, 停止 and the window's keys), 查看 (乐谱) and 帮助 (帮助, 关于 Tindral, which it
 // shows itself); Alt with F, P, V or H opens each. Its entries only ask; the window connects them. On the user-interface thread.
 class WindowMenu : public QObject {
@@ -30,6 +30,7 @@ class WindowMenu : public QObject {
   void pauseWanted();
   void stopWanted();
   void quitWanted();
+  void settingsWanted();
   void scoreWanted();
   void helpWanted();
 
