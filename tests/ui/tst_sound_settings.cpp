@@ -9,7 +9,6 @@
 #include <QLineEdit>
 #include <QSettings>
 #include <QSpinBox>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -73,8 +72,9 @@ class SoundSettingsTest : public QObject {
 
 void SoundSettingsTest::initTestCase() {
   QVERIFY(config_.isValid() && dir_.isValid());
+  // Before the first QSettings. (Not QStandardPaths' test mode: its one folder, ~/.qttest, is
+  // every such test's, and tests run in parallel.)
   qputenv("XDG_CONFIG_HOME", config_.path().toLocal8Bit());
-  QStandardPaths::setTestModeEnabled(true);
   tindral::QuietAudioLibraries();  // as the program does before it opens its output
 }
 
