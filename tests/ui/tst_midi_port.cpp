@@ -5,12 +5,13 @@
 // where jackd is installed, with the label "jack".
 #include <jack/jack.h>
 #include <rtmidi/RtMidi.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QApplication>
 #include <QComboBox>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -31,6 +32,37 @@ const QByteArray kScore = "1=C\n240\n1 2 3 5 |\n";  // four notes of 250 ms
 const char kReaderClient[] = "TindralReader";
 const char kReaderPort[] = "TindralReader:in";
 
+// Under ThreadSanitizer libjack's own threads (not instrumented) end with its ignores still on,
+// which it reports as an error of its own whatever the suppressions: the test checks the port's
+// path in the other builds, and the players' threads are checked by the other window tests.
+#if defined(__SANITIZE_THREAD__)
+constexpr bool kUnderThreadSanitizer = true;
+#else
+constexpr bool kUnderThreadSanitizer = false;
+#endif
+
+// jackd, started by main before any thread exists (a fork of a process with threads may not
+// start threads in ThreadSanitizer's builds; QProcess's does). 0 when it did not start.
+pid_t jackd = 0;
+bool jackdEnded = false;
+int jackdStatus = 0;
+
+pid_t StartJackd(const std::string& server) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    prctl(PR_SET_PDEATHSIG, SIGTERM);  // it ends with the test, however the test ends
+    execlp("jackd", "jackd", "-n", server.c_str(), "--no-realtime", "-d", "dummy", "-r", "44100", "-p",
+           "256", static_cast<char*>(nullptr));
+    _exit(127);  // not installed
+  }
+  return pid < 0 ? 0 : pid;
+}
+
+bool JackdEnded() {
+  if (!jackdEnded && jackd > 0 && waitpid(jackd, &jackdStatus, WNOHANG) == jackd) jackdEnded = true;
+  return jackdEnded;
+}
+
 // Whether a client can connect to the server JACK_DEFAULT_SERVER names.
 bool ServerAnswers() {
   jack_status_t status{};
@@ -47,11 +79,9 @@ class MidiPortTest : public QObject {
 
  private slots:
   void initTestCase();
-  void cleanupTestCase();
   void theChosenPortReceivesWhatARowPlays();
 
  private:
-  QProcess jackd_;
   QTemporaryDir dir_;
   QTemporaryDir config_;
 };
@@ -59,22 +89,12 @@ class MidiPortTest : public QObject {
 void MidiPortTest::initTestCase() {
   QVERIFY(dir_.isValid() && config_.isValid());
   qputenv("XDG_CONFIG_HOME", config_.path().toLocal8Bit());
-  const QString jackd = QStandardPaths::findExecutable(QStringLiteral("jackd"));
-  if (jackd.isEmpty()) QSKIP("jackd is not installed");
-  jackd_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-  jackd_.start(jackd, {QStringLiteral("-n"), qEnvironmentVariable("JACK_DEFAULT_SERVER"),
-                       QStringLiteral("--no-realtime"), QStringLiteral("-d"), QStringLiteral("dummy"),
-                       QStringLiteral("-r"), QStringLiteral("44100"), QStringLiteral("-p"), QStringLiteral("256")});
-  QVERIFY2(jackd_.waitForStarted(), qPrintable(jackd_.errorString()));
-  QTRY_VERIFY_WITH_TIMEOUT(ServerAnswers() || jackd_.state() == QProcess::NotRunning, 20000);
-  QVERIFY2(jackd_.state() == QProcess::Running, "jackd ended at its start");
-}
-
-void MidiPortTest::cleanupTestCase() {
-  if (jackd_.state() == QProcess::NotRunning) return;
-  jackd_.terminate();
-  if (!jackd_.waitForFinished(10000)) jackd_.kill();
-  jackd_.waitForFinished();
+  if (kUnderThreadSanitizer) QSKIP("libjack's threads cannot be checked by ThreadSanitizer");
+  QVERIFY2(jackd > 0, "jackd could not be started");
+  QTRY_VERIFY_WITH_TIMEOUT(ServerAnswers() || JackdEnded(), 20000);
+  if (JackdEnded() && WIFEXITED(jackdStatus) && WEXITSTATUS(jackdStatus) == 127)
+    QSKIP("jackd is not installed");
+  QVERIFY2(!JackdEnded(), "jackd ended at its start");
 }
 
 void MidiPortTest::theChosenPortReceivesWhatARowPlays() {
@@ -149,9 +169,18 @@ int main(int argc, char** argv) {
   setenv("JACK_DEFAULT_SERVER", server.c_str(), 1);
   setenv("JACK_NO_START_SERVER", "1", 1);
   tindral::QuietAudioLibraries();
-  QApplication app(argc, argv);
-  MidiPortTest test;
-  return QTest::qExec(&test, argc, argv);
+  if (!kUnderThreadSanitizer) jackd = StartJackd(server);
+  int status = 0;
+  {
+    QApplication app(argc, argv);
+    MidiPortTest test;
+    status = QTest::qExec(&test, argc, argv);
+  }
+  if (jackd > 0 && !JackdEnded()) {
+    kill(jackd, SIGTERM);
+    waitpid(jackd, nullptr, 0);
+  }
+  return status;
 }
 
 #include "tst_midi_port.moc"
