@@ -20,6 +20,7 @@ struct QuietRun {
   bool ok = false;         // started, and ended with status 0
   double seconds = 0;      // wall time
   double peakMb = 0;       // peak resident memory
+  double cpuSeconds = 0;   // processor time, user and system, of the process and its children
 };
 
 // Runs `args` (args[0] the program's path) with standard output and error to /dev/null.
@@ -41,6 +42,8 @@ inline QuietRun RunQuietly(const std::vector<std::string>& args) {
   if (failed != 0 || wait4(pid, &status, 0, &usage) != pid) return run;
   run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   run.peakMb = usage.ru_maxrss / 1024.0;
+  run.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                   static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
   run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
   return run;
 }

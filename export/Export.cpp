@@ -7,13 +7,13 @@
 #include "Metronome.h"
 #include "OutputFile.h"
 #include "PlayRules.h"
+#include "ScoreFile.h"
 #include "StandardMidiFile.h"
 
 namespace tindral {
 
 std::vector<TimedMessage> RowSchedule(const Row& row) {
-  return RowLinesSchedule(row.Reading()->Lines(), row.Index(), row.Instrument(),
-                          VelocityForVolume(row.Volume()));
+  return RowLinesSchedule(row.Reading()->Lines(), row.Index(), row.Instrument(), row.Velocity());
 }
 
 std::vector<TimedMessage> PieceSchedule(const RowSet& rows) {
@@ -86,8 +86,8 @@ void ExportMidi(const RowSet& rows, const ExportSettings& options, ExportProgres
   for (const Row& row : rows) {
     if (!row.Reading()) continue;
     const RowReading& reading = *row.Reading();
-    const std::uint8_t velocity = VelocityForVolume(row.Volume());
-    tracks.push_back({row.ShortName(),
+    const std::uint8_t velocity = row.Velocity();  // solo and mute as the window plays them
+    tracks.push_back({RowFileAndPart(row),
                       [&reading, &row, velocity](const MidiTrackSource::Put& put) {
                         EachRowScheduled(reading.Lines(), row.Index(), row.Instrument(), velocity, put);
                       },

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,14 @@ namespace tindral {
 // what LoadRows reads, as the command line's row options give it (and tests and benchmarks).
 struct ExportOptions : ExportSettings {
   std::vector<std::string> files;  // index = row index 0-15; "" for an empty row
+  // Which part of its file each row plays (from 0; a classic score has one part, 0).
+  std::array<std::size_t, kRowCount> parts{};
+  // Whether `files` are already one a row, each playing its part in `parts` (a song's rows,
+  // PlaceParts' result). Until then they are files as the command line names them: PlaceParts
+  // gives a file of several parts (jianpu-ly) as many rows from its own, and moves the files
+  // after it down. `chosenParts[i]`, when there is one, is the one part files[i] plays (from 0).
+  bool rowsPlaced = false;
+  std::vector<std::optional<std::size_t>> chosenParts;
   std::array<std::uint8_t, kRowCount> programs{};  // General MIDI 0-127, default 0
   std::array<std::uint8_t, kRowCount> volumes{};   // slider position 0-kMaxVolume
   // The one FILE when it is a song (NAME.tindral): LoadRows takes the rows from it, and the

@@ -9,16 +9,22 @@
 #include <iterator>
 #include <new>
 #include <optional>
+#include <set>
 #include <string_view>
 #include <utility>
 
 #include "ExportError.h"
+#include "JianpuLyHints.h"
+#include "JlyReader.h"
 #include "MidiMessage.h"
 #include "PlayRules.h"
 #include "ScoreFile.h"
 #include "ScoreFindings.h"
+#include "ScoreLanguage.h"
 #include "ScoreText.h"
+#include "SongPerformance.h"
 #include "TMusicBook.h"
+#include "WrittenScore.h"
 
 namespace tindral {
 
@@ -135,6 +141,76 @@ class CheckListener : public FindingCollector {
   std::vector<Finding> moved_;  // of --transpose, in file order
 };
 
+// How much of a classic score's beginning is first read as written to find where its melody
+// starts, which is all JianpuLyHints needs of the score as written (its first event, its
+// tempo's place, its charset): a long score is not held as written for it. Reading stops at the
+// prefix's end whatever it cuts; only what comes before the first note must be whole.
+constexpr std::size_t kHintBeginningBytes = 64 * 1024;
+
+// What in the classic score `text` looks written for jianpu-ly (JianpuLyHints), in text order.
+std::vector<SongFinding> ClassicHints(const ScoreText& text, std::string_view bytes) {
+  WrittenScore beginning;
+  // Twice as much each time no note is found yet, to the whole text: at most twice the text
+  // before the first note is read as written.
+  for (std::size_t size = kHintBeginningBytes;; size *= 2) {
+    const bool whole = size >= bytes.size();
+    beginning = whole ? ReadWrittenScore(text) : ReadWrittenScore(ScoreText(bytes.substr(0, size), text.charset()));
+    if (whole || !beginning.events.empty()) break;
+  }
+  return JianpuLyHints(beginning, bytes);
+}
+
+// The notes of a jianpu-ly song that moving it `transpose` semitones silences, once for each
+// written note, at its place in `bytes`. Percussion beats are never moved.
+std::vector<SongFinding> SongMovedOutOfRange(const Song& song, const SongPerformance& performance,
+                                             std::string_view bytes, int transpose) {
+  std::vector<SongFinding> found;
+  if (transpose == 0) return found;
+  for (std::size_t p = 0; p < performance.parts.size() && p < song.parts.size(); ++p) {
+    const SongPart& part = song.parts[p];
+    std::set<std::pair<std::uint32_t, std::uint8_t>> told;  // (event, key): repeats play it again
+    for (const PerformedNote& note : performance.parts[p].notes) {
+      if ((note.flags & kPerformedBeat) || note.event >= part.events.size()) continue;
+      const Span span = part.events[note.event].span;
+      const std::optional<Finding> f =
+          MovedOutOfRange(TNote{note.key, 1}, LocateInText(bytes, span.begin), transpose);
+      if (!f || !told.insert({note.event, note.key}).second) continue;
+      found.push_back({f->where, span, SongFindingKind::ValueOutOfRange, f->english, f->chinese});
+    }
+  }
+  return found;
+}
+
+// check of a jianpu-ly text: the reader's findings, the performance's (repeats and jumps
+// expanded past the bound) and those of --transpose, in text order.
+std::size_t CheckSongText(const std::string& path, std::string_view bytes, bool chinese, int transpose,
+                          const std::function<void(const std::string&)>& line) {
+  line(path + ": " + (chinese ? "按 jianpu-ly 读取（UTF-8）" : "read as jianpu-ly (UTF-8)"));
+  std::size_t count = 1;
+  std::vector<SongFinding> findings;
+  try {
+    SongReading reading = ReadJianpuLy(bytes);
+    PerformanceOptions options;
+    options.text = bytes;
+    options.holdFermatas = true;  // as the rows play it
+    const SongPerformance performance = PerformSong(reading.song, options);
+    findings = std::move(reading.findings);
+    findings.insert(findings.end(), performance.findings.begin(), performance.findings.end());
+    const std::vector<SongFinding> moved = SongMovedOutOfRange(reading.song, performance, bytes, transpose);
+    findings.insert(findings.end(), moved.begin(), moved.end());
+  } catch (const std::bad_alloc&) {
+    throw ExportError(path + ": " + std::strerror(ENOMEM));
+  }
+  std::stable_sort(findings.begin(), findings.end(),
+                   [](const SongFinding& a, const SongFinding& b) { return Before(a.where, b.where); });
+  for (const SongFinding& f : findings) {
+    line(path + ":" + std::to_string(f.where.line) + ":" + std::to_string(f.where.column) + ": " +
+         (chinese ? f.chinese : f.english));
+    ++count;
+  }
+  return count;
+}
+
 }  // namespace
 
 std::vector<std::string> CheckScoreFile(const std::string& path, CheckLanguage language,
@@ -147,16 +223,34 @@ std::vector<std::string> CheckScoreFile(const std::string& path, CheckLanguage l
 std::size_t CheckScoreFile(const std::string& path, CheckLanguage language, int transpose,
                            const std::function<void(const std::string&)>& line) {
   const std::string bytes = ReadScoreBytes(path);
-  const ScoreText text(bytes);
   const bool chinese = language == CheckLanguage::Chinese;
+  if (DetectScoreLanguage(path, bytes) == ScoreLanguage::JianpuLy)
+    return CheckSongText(path, bytes, chinese, transpose, line);
+  const ScoreText text(bytes);
   const std::string charset = CharsetName(text.charset());
   line(path + ": " + (chinese ? "按 " + charset + " 字符集读取" : "read as " + charset));
   std::size_t count = 1;
+  const auto say = [&](const TextPos& where, const std::string& english, const std::string& zh) {
+    line(path + ":" + std::to_string(where.line) + ":" + std::to_string(where.column) + ": " +
+         (chinese ? zh : english));
+    ++count;
+  };
+  std::vector<SongFinding> hints;
+  try {
+    hints = ClassicHints(text, bytes);
+  } catch (const std::bad_alloc&) {
+    throw ExportError(path + ": " + std::strerror(ENOMEM));
+  }
+  // The hints go among the reader's findings in file order, after those at the same place.
+  std::size_t hinted = 0;
+  const auto hintBefore = [&](const TextPos* limit) {
+    for (; hinted < hints.size() && (!limit || Before(hints[hinted].where, *limit)); ++hinted)
+      say(hints[hinted].where, hints[hinted].english, hints[hinted].chinese);
+  };
   TMusicBook book;
   CheckListener listener(book, transpose, [&](const Finding& f) {
-    line(path + ":" + std::to_string(f.where.line) + ":" + std::to_string(f.where.column) + ": " +
-         (chinese ? f.chinese : f.english));
-    ++count;
+    hintBefore(&f.where);
+    say(f.where, f.english, f.chinese);
   });
   try {
     book.LoadText(text, &listener);
@@ -164,6 +258,7 @@ std::size_t CheckScoreFile(const std::string& path, CheckLanguage language, int 
   } catch (const std::bad_alloc&) {
     throw ExportError(path + ": " + std::strerror(ENOMEM));
   }
+  hintBefore(nullptr);
   return count;
 }
 

@@ -18,10 +18,12 @@ CheckLanguage CheckLanguageFromEnvironment();
 
 // Reads the score file as the player would and returns the report, one line each: first the
 // character set it was read in, then "FILE:LINE:COLUMN: message" for everything the writer most
-// likely did not mean, in file order. With `transpose`, also the notes that moving the score
-// that many semitones pushes past key 127 or below key 1, where they fall silent as playback
-// has them (a note that is silent as written is reported once, as written). Throws ExportError
-// when the file is missing or unreadable.
+// likely did not mean, in file order: of a classic score the reader's findings and the
+// jianpu-ly habits in it (JianpuLyHints), of a jianpu-ly text (DetectScoreLanguage) its
+// reader's findings and its performance's. With `transpose`, also the notes that moving the
+// score that many semitones pushes past key 127 or below key 1, where they fall silent as
+// playback has them (a note that is silent as written is reported once, as written). Throws
+// ExportError when the file is missing or unreadable.
 std::vector<std::string> CheckScoreFile(const std::string& path, CheckLanguage language,
                                         int transpose = 0);
 // The same report, each line handed to `line` as soon as it is known, so that the report of a

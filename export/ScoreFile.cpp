@@ -6,7 +6,10 @@
 
 #include "Export.h"
 #include "ExportError.h"
+#include "JlyReader.h"
+#include "PartInstrument.h"
 #include "ReadScoreFile.h"
+#include "ScoreLanguage.h"
 #include "ScoreFileCheck.h"
 #include "SongFile.h"
 #include "SongDocument.h"
@@ -55,25 +58,118 @@ ExportOptions ReadSongRows(const ExportOptions& options) {
                        options.song);
     if (!options.programGiven[i]) rows.programs[i] = static_cast<std::uint8_t>(row.Instrument());
     if (!options.volumeGiven[i]) rows.volumes[i] = static_cast<std::uint8_t>(row.Volume());
+    rows.parts[i] = row.Part();
   }
   while (!rows.files.empty() && rows.files.back().empty()) rows.files.pop_back();
   if (rows.files.empty()) throw ExportError(options.song + ": the song names no score file");
+  rows.rowsPlaced = true;
+  rows.chosenParts.clear();
   RequireOutputIsNoInput(rows);
   return rows;
 }
 
-RowSet LoadRows(const ExportOptions& options) {
-  if (!options.song.empty()) return LoadRows(ReadSongRows(options));
+namespace {
+
+// The parts of a score file as the row reads them (RowReading): of a jianpu-ly text its parts'
+// instrument= names, of a classic score one part without a name.
+std::vector<std::string> PartNames(const std::string& path) {
+  const std::string bytes = ReadScoreBytes(path);
+  if (DetectScoreLanguage(path, bytes) != ScoreLanguage::JianpuLy) return {""};
+  SongReading reading;
+  try {
+    reading = ReadJianpuLy(bytes);
+  } catch (const std::bad_alloc&) {
+    throw ExportError(path + ": " + std::strerror(ENOMEM));
+  }
+  std::vector<std::string> names;
+  for (const SongPart& part : reading.song.parts) names.push_back(part.instrument);
+  if (names.empty()) names.emplace_back();
+  return names;
+}
+
+std::string Parts(std::size_t count) {
+  return std::to_string(count) + (count == 1 ? " part" : " parts");
+}
+
+}  // namespace
+
+std::size_t ScorePartCount(const std::string& path) { return PartNames(path).size(); }
+
+ExportOptions PlaceParts(const ExportOptions& options) {
+  if (!options.song.empty()) return ReadSongRows(options);
+  if (options.rowsPlaced) return options;
+  ExportOptions placed = options;
+  placed.files.clear();
+  placed.chosenParts.clear();
+  placed.parts = {};
+  placed.rowsPlaced = true;
+  for (std::size_t i = 0; i < options.files.size(); ++i) {
+    const std::string& file = options.files[i];
+    if (file.empty()) {
+      if (placed.files.size() == kRowCount) throw UsageError("at most 16 rows can be given");
+      placed.files.emplace_back();
+      continue;
+    }
+    const std::vector<std::string> names = PartNames(file);
+    const std::optional<std::size_t> chosen =
+        i < options.chosenParts.size() ? options.chosenParts[i] : std::nullopt;
+    if (chosen && *chosen >= names.size())
+      throw UsageError("--part " + std::to_string(*chosen + 1) + ": " + file + " has " +
+                       Parts(names.size()));
+    const std::size_t first = chosen.value_or(0), count = chosen ? 1 : names.size();
+    const std::size_t row = placed.files.size();
+    // As in the window, a part after the first passes over the percussion row: a melody there
+    // would sound as drums.
+    const std::size_t last = row + count - 1 + (row < kPercussionRow && row + count > kPercussionRow ? 1 : 0);
+    if (last >= kRowCount)
+      throw UsageError(file + ": its " + Parts(count) + " need rows " + std::to_string(row + 1) +
+                       " to " + std::to_string(last + 1) + ", but there are 16 rows (--part N " +
+                       "plays one part)");
+    for (std::size_t k = 0; k < count; ++k) {
+      if (k > 0 && placed.files.size() == kPercussionRow) placed.files.emplace_back();
+      const std::size_t r = placed.files.size();
+      placed.files.push_back(file);
+      placed.parts[r] = first + k;
+      if (options.programGiven[r] || static_cast<int>(r) == kPercussionRow) continue;
+      if (const std::optional<std::uint8_t> program = PartInstrumentProgram(names[first + k]))
+        placed.programs[r] = *program;
+    }
+  }
+  for (int r = 0; r < kRowCount; ++r) {
+    if (!options.programGiven[r] && !options.volumeGiven[r]) continue;
+    if (static_cast<std::size_t>(r) < placed.files.size() && !placed.files[r].empty()) continue;
+    throw UsageError(std::string(options.programGiven[r] ? "--instrument" : "--volume") +
+                     " names row " + std::to_string(r + 1) + ", which has no score file");
+  }
+  return placed;
+}
+
+std::string RowFileAndPart(const Row& row) {
+  std::string name = row.ShortName();
+  const RowReading* reading = row.Reading().get();
+  if (!reading || (reading->PartCount() < 2 && reading->PartName().empty())) return name;
+  name += " · " + std::to_string(reading->Part() + 1);
+  if (!reading->PartName().empty()) name += ' ' + reading->PartName();
+  return name;
+}
+
+RowSet LoadRows(const ExportOptions& given) {
+  const ExportOptions options = PlaceParts(given);
   RowSet rows;
+  std::string bytes;  // of the file before: the rows of its parts read it once
   for (int i = 0; i < kRowCount; ++i) {
     Row& row = rows[i] = Row(i);
     row.SetInstrument(options.programs[i]);
     row.SetVolume(options.volumes[i]);
     if (i >= static_cast<int>(options.files.size()) || options.files[i].empty()) continue;
     const std::string& file = options.files[i];
+    const bool again = i > 0 && options.files[i - 1] == file;
+    const bool keep = i + 1 < static_cast<int>(options.files.size()) && options.files[i + 1] == file;
     row.SetFileName(file);
+    row.SetPart(options.parts[i]);
     try {
-      row.SetText(ReadScoreBytes(file));
+      if (!again) bytes = ReadScoreBytes(file);
+      row.SetText(keep ? bytes : std::move(bytes));
     } catch (const std::bad_alloc&) {  // more events than memory holds
       throw ExportError(file + ": " + std::strerror(ENOMEM));
     }

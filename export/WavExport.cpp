@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <condition_variable>
 #include <functional>
@@ -124,18 +125,52 @@ std::int64_t BlockOf(std::int64_t ms, std::int64_t frames) {
 }
 
 // One synthesizer and the messages given to it, rendering the piece from its start in steps.
+//
+// With `skipSilence`, a synthesizer that has settled into silence is not computed while it
+// stays silent: its frames are mixed as the values it would give. What it gives then is known
+// exactly: once its voices are all finished, its reverb and chorus still compute, with a small
+// offset that FluidSynth adds against denormal numbers, and within a few seconds every one of
+// their delay lines holds the same value throughout, so the output stays one constant pair of
+// samples (measured: about -1e-8, the same whatever played before) until a note comes; their
+// modulators move the delay lines' read positions, but reading between equal values gives that
+// value. The modulators' phases do go on with time, and a note's reverb follows them, so a
+// skipped synthesizer that gets a note again first computes the frames it skipped (without
+// their sound, which is that constant): from there it is in the very state it would have had,
+// and the file is the same to the byte as without skipping. What is saved is the
+// silence after a synthesizer's last note, and the whole of a synthesizer that never gets one.
 class PartRenderer {
  public:
-  PartRenderer(const std::string& soundFont, std::int64_t frames)
-      : synth_(soundFont, BuiltInSynth::Audio::kNone), frames_(frames) {}
+  PartRenderer(const std::string& soundFont, std::int64_t frames, bool skipSilence)
+      : synth_(soundFont, BuiltInSynth::Audio::kNone), frames_(frames), skipSilence_(skipSilence) {}
 
   void Queue(const RowMessage& m) { pending_.push(m); }
   int ActiveVoices() const { return synth_.ActiveVoices(); }
+  std::int64_t ComputedFrames() const { return computed_; }
+  // Frames handed out as the silence they were known to be, without computing them then.
+  std::int64_t SilentFrames() const { return silent_; }
 
   // Renders the frames from where it stopped up to `end` into `left` and `right`, stopping
   // at each block boundary where a message takes effect.
   void RenderTo(std::int64_t end, float* left, float* right) {
     const std::int64_t first = done_;
+    if (skipSilence_ && Settled()) {
+      // With no voice sounding, what else there is to play (program changes, the note offs of
+      // notes that have died away) changes the channels only, whenever it comes: it is played
+      // at once, and only a note ends the silence.
+      while (!pending_.empty() && BlockOf(pending_.top().ms, frames_) < end &&
+             !StartsNote(pending_.top().message)) {
+        synth_.Send(pending_.top().message);
+        pending_.pop();
+      }
+      if (pending_.empty() || BlockOf(pending_.top().ms, frames_) >= end) {
+        std::fill(left, left + (end - first), quietLeft_);
+        std::fill(right, right + (end - first), quietRight_);
+        silent_ += end - first;
+        done_ = end;
+        return;
+      }
+    }
+    CatchUp();
     while (done_ < end) {
       while (!pending_.empty() && BlockOf(pending_.top().ms, frames_) <= done_) {
         synth_.Send(pending_.top().message);
@@ -147,31 +182,77 @@ class PartRenderer {
                     static_cast<int>(stop - done_));
       done_ = stop;
     }
+    computed_ = done_;
+    if (skipSilence_) TrackQuiet(left, right, end - first);
   }
 
  private:
+  // Output that has been one constant pair of samples this long (1 s: over thirty times the
+  // longest delay line of the reverb and the chorus) comes from delay lines that are all at
+  // that one value.
+  static constexpr std::int64_t kSettledFrames = kWavSampleRate;
+
+  static bool StartsNote(std::uint32_t message) {
+    return (midi::Status(message) & midi::kStatusMask) == midi::kNoteOnStatus &&
+           (midi::Data2(message) & midi::kMaxDataByte) > 0;
+  }
+
+  bool Settled() const { return quietFrames_ >= kSettledFrames && synth_.ActiveVoices() == 0; }
+
+  // Computes the frames skipped so far, so that the synthesizer's effects are where they would
+  // be; their sound (the constant mixed in their place) is not kept.
+  void CatchUp() {
+    if (computed_ == done_) return;
+    std::vector<float> left(kChunkFrames), right(kChunkFrames);
+    while (computed_ < done_) {
+      const std::int64_t count = std::min(kChunkFrames, done_ - computed_);
+      synth_.Render(left.data(), right.data(), static_cast<int>(count));
+      computed_ += count;
+    }
+  }
+
+  // Follows how long the output has been one pair of samples, to the bit.
+  void TrackQuiet(const float* left, const float* right, std::int64_t count) {
+    for (std::int64_t f = 0; f < count; ++f) {
+      if (std::bit_cast<std::uint32_t>(left[f]) == std::bit_cast<std::uint32_t>(quietLeft_) &&
+          std::bit_cast<std::uint32_t>(right[f]) == std::bit_cast<std::uint32_t>(quietRight_)) {
+        ++quietFrames_;
+      } else {
+        quietLeft_ = left[f];
+        quietRight_ = right[f];
+        quietFrames_ = 1;
+      }
+    }
+  }
+
   BuiltInSynth synth_;
   std::int64_t frames_;
+  bool skipSilence_;
   std::priority_queue<RowMessage, std::vector<RowMessage>, std::greater<>> pending_;
-  std::int64_t done_ = 0;
+  std::int64_t done_ = 0;      // frames handed out
+  std::int64_t computed_ = 0;  // frames the synthesizer computed: done_, or fewer while skipping
+  std::int64_t silent_ = 0;    // frames handed out while skipping
+  float quietLeft_ = 0, quietRight_ = 0;  // the last frame computed
+  std::int64_t quietFrames_ = 0;          // how many frames in a row ended with that one
 };
 
 // `count` synthesizers, opened one after another (about a tenth of a second each): FluidSynth's
 // set-up of a synthesizer is not safe to run on two threads at once.
-std::vector<std::unique_ptr<PartRenderer>> OpenRenderers(int count, std::int64_t frames) {
+std::vector<std::unique_ptr<PartRenderer>> OpenRenderers(int count, std::int64_t frames,
+                                                        bool skipSilence) {
   const std::string soundFont = BuiltInSynth::FindSoundFont();
   std::vector<std::unique_ptr<PartRenderer>> renderers;
   try {
     for (int i = 0; i < count; ++i)
-      renderers.push_back(std::make_unique<PartRenderer>(soundFont, frames));
+      renderers.push_back(std::make_unique<PartRenderer>(soundFont, frames, skipSilence));
   } catch (const OutputError& e) {
     throw ExportError(std::string("the built-in synthesizer: ") + e.what());
   }
   return renderers;
 }
 
-// Renders the piece with several synthesizers on `threads` threads (each thread renders the
-// same ones throughout, a chunk of each in turn), and mixes them chunk by chunk. Each note goes
+// Renders the piece with several synthesizers on `threads` threads (each thread renders a
+// chunk of whichever synthesizer is furthest behind, see Run), and mixes them chunk by chunk. Each note goes
 // to the synthesizer with the fewest voices (what rendering costs), so that they take equally
 // long. A synthesizer may run a few chunks ahead of the others, so one whose processor is
 // briefly busy with other work does not hold the rest up at every chunk; the notes are dealt by
@@ -189,18 +270,29 @@ class Ensemble {
         voicesAfter_(parts_.size(), std::vector<int>(chunks_)),
         notesDealt_(parts_.size(), std::vector<int>(chunks_)),
         dealt_(parts_.size()),
-        rendered_(parts_.size()) {
+        rendered_(parts_.size()),
+        busy_(parts_.size()) {
     for (const RowMessage& m : piece_.programs)
       for (auto& part : parts_) part->Queue(m);
     const std::size_t count = std::min(static_cast<std::size_t>(std::max(threads, 1)), parts_.size());
     for (std::size_t t = 0; t < count; ++t)
-      threads_.emplace_back([this, t, count](std::stop_token stop) { Run(stop, t, count); });
+      threads_.emplace_back([this](const std::stop_token& stop) { Run(stop); });
   }
 
   Ensemble(const Ensemble&) = delete;
   Ensemble& operator=(const Ensemble&) = delete;
 
   std::int64_t Chunks() const { return chunks_; }
+
+  // What the synthesizers did, once every chunk is mixed.
+  RenderWork Work() const {
+    RenderWork work;
+    for (const auto& part : parts_) {
+      work.computedFrames += part->ComputedFrames();
+      work.silentFrames += part->SilentFrames();
+    }
+    return work;
+  }
 
   // Waits until every synthesizer has rendered chunk `k` (in order, from 0), mixes them, runs
   // the master stage on the mix, and hands what of it belongs in the file to `sink`: the stage
@@ -254,39 +346,62 @@ class Ensemble {
   }
 
  private:
-  // A thread that renders synthesizers `first`, `first + step`, ... chunk by chunk, until the
-  // piece ends or `stop` is requested. The one that is furthest behind can always go on: what
-  // it waits for (the chunk kDealLag back rendered, the chunk kSlots back mixed) is done.
-  void Run(std::stop_token stop, std::size_t first, std::size_t step) {
-    for (std::int64_t k = 0; k < chunks_; ++k)
-      for (std::size_t p = first; p < parts_.size(); p += step)
-        if (!RenderChunk(stop, p, k)) return;
+  // A thread of work: renders the next chunk of one synthesizer after another, always of the
+  // one furthest behind among those that no other thread is rendering and whose next chunk can
+  // be rendered now, until every chunk is rendered or `stop` is requested. So every thread has
+  // work while there is any, however the sound is shared out (one busy row's notes go to
+  // several synthesizers), and no synthesizer is rendered by two threads at once. The one that
+  // is furthest behind can always go on: what it waits for (the chunk kDealLag back rendered,
+  // the chunk kSlots back mixed) is done.
+  void Run(const std::stop_token& stop) {
+    for (;;) {
+      std::size_t p = 0;
+      std::int64_t k = 0;
+      {
+        std::unique_lock lock(mutex_);
+        std::optional<std::size_t> next;
+        if (!changed_.wait(lock, stop, [&] {
+              next = NextPart();
+              return next || AllRendered();
+            }))
+          return;
+        if (!next) return;
+        p = *next;
+        k = rendered_[p];
+        busy_[p] = true;
+        if (chunksDealt_ == k) Deal(k);
+        for (const RowMessage& m : dealt_[p]) parts_[p]->Queue(m);
+        dealt_[p].clear();
+      }
+      const std::size_t at = static_cast<std::size_t>(k % kSlots) * 2 * kChunkFrames;
+      parts_[p]->RenderTo(std::min((k + 1) * kChunkFrames, frames_), &slots_[p][at],
+                          &slots_[p][at + kChunkFrames]);
+      {
+        std::lock_guard lock(mutex_);
+        voicesAfter_[p][k] = parts_[p]->ActiveVoices();
+        rendered_[p] = k + 1;
+        busy_[p] = false;
+      }
+      changed_.notify_all();
+    }
   }
 
-  // Renders chunk `k` of synthesizer `p` once its notes are dealt and its slot is free; false
-  // when `stop` is requested first.
-  bool RenderChunk(const std::stop_token& stop, std::size_t p, std::int64_t k) {
-    PartRenderer& part = *parts_[p];
-    {
-      std::unique_lock lock(mutex_);
-      if (!changed_.wait(lock, stop, [&] {
-            return k - mixed_ < kSlots && (chunksDealt_ > k || CanDeal(k));
-          }))
-        return false;
-      if (chunksDealt_ == k) Deal(k);
-      for (const RowMessage& m : dealt_[p]) part.Queue(m);
-      dealt_[p].clear();
+  // The synthesizer to render a chunk of next: of those no thread is rendering, whose notes of
+  // their next chunk are dealt or can be, and whose slot for it is free, the one furthest
+  // behind (the first of them). None when there is none. Under mutex_.
+  std::optional<std::size_t> NextPart() const {
+    std::optional<std::size_t> best;
+    for (std::size_t p = 0; p < parts_.size(); ++p) {
+      const std::int64_t k = rendered_[p];
+      if (busy_[p] || k == chunks_ || k - mixed_ >= kSlots) continue;
+      if (chunksDealt_ <= k && !CanDeal(k)) continue;
+      if (!best || k < rendered_[*best]) best = p;
     }
-    const std::size_t at = static_cast<std::size_t>(k % kSlots) * 2 * kChunkFrames;
-    part.RenderTo(std::min((k + 1) * kChunkFrames, frames_), &slots_[p][at],
-                  &slots_[p][at + kChunkFrames]);
-    {
-      std::lock_guard lock(mutex_);
-      voicesAfter_[p][k] = part.ActiveVoices();
-      rendered_[p] = k + 1;
-    }
-    changed_.notify_all();
-    return true;
+    return best;
+  }
+
+  bool AllRendered() const {
+    return std::all_of(rendered_.begin(), rendered_.end(), [this](std::int64_t r) { return r == chunks_; });
   }
 
   // Whether every synthesizer has rendered the chunk whose voice counts deal chunk `k`.
@@ -337,6 +452,7 @@ class Ensemble {
   std::vector<std::vector<int>> notesDealt_;   // [synthesizer][chunk]: notes starting in it
   std::vector<std::vector<RowMessage>> dealt_;  // [synthesizer]: dealt, not yet queued
   std::vector<std::int64_t> rendered_;         // [synthesizer]: chunks rendered
+  std::vector<char> busy_;                     // [synthesizer]: a thread is rendering it
   std::size_t nextNote_ = 0;
   std::int64_t chunksDealt_ = 0;
   std::int64_t mixed_ = 0;  // chunks mixed
@@ -388,8 +504,8 @@ void AppendWavSamples(std::string& bytes, const float* interleaved, std::int64_t
 
 std::int16_t ToWavSample(float x) { return static_cast<std::int16_t>(ToSample(x)); }
 
-void RenderRows(const RowSet& rows, int synths, const RenderSink& sink,
-                const std::vector<TimedMessage>& clicks) {
+RenderWork RenderRows(const RowSet& rows, int synths, const RenderSink& sink,
+                      const std::vector<TimedMessage>& clicks, bool skipSilence) {
   const std::int64_t frames = WavFrameCount(PieceLengthMs(rows));
   const Piece piece = ReadPiece(rows, clicks);
   // How the notes are dealt, and so the file's every byte, follows the number of synthesizers:
@@ -399,8 +515,9 @@ void RenderRows(const RowSet& rows, int synths, const RenderSink& sink,
   synths = std::clamp(synths, 1, std::max(1, static_cast<int>(piece.notes.size())));
   // The master stage's latency more, dropped from the start of the file.
   const std::int64_t rendered = frames + MasterStage(kWavSampleRate).LatencyFrames();
-  Ensemble ensemble(piece, OpenRenderers(synths, rendered), rendered, UsableProcessors());
+  Ensemble ensemble(piece, OpenRenderers(synths, rendered, skipSilence), rendered, UsableProcessors());
   for (std::int64_t k = 0; k < ensemble.Chunks(); ++k) ensemble.MixChunk(k, sink);
+  return ensemble.Work();
 }
 
 void RequireWavLength(std::int64_t frames, const std::string& output) {

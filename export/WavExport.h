@@ -45,6 +45,16 @@ void RequireWavLength(std::int64_t frames, const std::string& output);
 using RenderSink =
     std::function<void(const float* left, const float* right, std::int64_t frames)>;
 
+// What RenderRows had its synthesizers do.
+struct RenderWork {
+  // Frames the synthesizers computed, summed over them: the piece's frames each, less those
+  // they were skipped for.
+  std::int64_t computedFrames = 0;
+  // Frames mixed as the silence they were known to be without computing them then; those of a
+  // synthesizer that plays again after the silence are computed when it does.
+  std::int64_t silentFrames = 0;
+};
+
 // Renders the rows through the built-in synthesizer, offline and as fast as it goes:
 // WavFrameCount(PieceLengthMs(rows)) frames at kWavSampleRate, in chunks of about 0.19 s.
 //
@@ -57,8 +67,13 @@ using RenderSink =
 // MasterStage, told of every note where it starts, as the window's sound does; the sound is
 // shifted by the stage's latency, so every note stays at its time. Throws ExportError.
 // `clicks` (ClickSchedule, percussion channel) sound with the rows.
-void RenderRows(const RowSet& rows, int synths, const RenderSink& sink,
-                const std::vector<TimedMessage>& clicks = {});
+//
+// A synthesizer that has settled into silence (its voices all finished, its reverb and chorus
+// at rest) is not computed while it stays so, and is mixed as the silence it would give, to
+// the bit: the sound is the same with `skipSilence` false, only slower. Returns how much was
+// computed and skipped.
+RenderWork RenderRows(const RowSet& rows, int synths, const RenderSink& sink,
+                      const std::vector<TimedMessage>& clicks = {}, bool skipSilence = true);
 
 // Renders the rows (RenderRows) and writes options.output as a WAV file, 44.1 kHz 16-bit
 // stereo, in full or not at all, as it renders. Reports to `progress` (may be null), and

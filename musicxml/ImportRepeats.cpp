@@ -141,12 +141,15 @@ struct ByMeasure {
   std::vector<std::vector<XmlUnplayed>> unplayed;
   std::vector<std::vector<XmlTempo>> tempi;
   std::vector<bool> grace;
+  std::vector<std::vector<XmlGrace>> graces;
+  std::vector<std::vector<XmlDynamic>> dynamics;
+  std::vector<std::vector<XmlTime>> times;
 
   ByMeasure(const XmlScore& score, std::size_t p) {
     const XmlPart& part = score.parts[p];
     const std::size_t count = part.measures.size();
     notes.resize(count), keys.resize(count), unplayed.resize(count), tempi.resize(count);
-    grace.resize(count);
+    grace.resize(count), graces.resize(count), dynamics.resize(count), times.resize(count);
     for (const XmlNote& n : part.notes)
       if (n.measure < count) notes[n.measure].push_back(&n);
     for (const XmlKey& k : part.keys)
@@ -157,6 +160,12 @@ struct ByMeasure {
       if (t.part == p && t.measure < count) tempi[t.measure].push_back(t);
     for (std::size_t m : part.graceMeasures)
       if (m < count) grace[m] = true;
+    for (const XmlGrace& g : part.graces)
+      if (g.measure < count) graces[g.measure].push_back(g);
+    for (const XmlDynamic& d : part.dynamics)
+      if (d.measure < count) dynamics[d.measure].push_back(d);
+    for (const XmlTime& t : part.times)
+      if (t.measure < count) times[t.measure].push_back(t);
   }
 };
 
@@ -187,6 +196,9 @@ XmlPart PartPlayed(const XmlScore& score, std::size_t p, const std::vector<std::
     for (XmlUnplayed kind : of.unplayed[m]) part.unplayed.push_back({measure, kind});
     for (XmlTempo t : of.tempi[m]) t.at += shift, t.measure = measure, tempi.push_back(t);
     if (of.grace[m]) part.graceMeasures.push_back(measure);
+    for (XmlGrace g : of.graces[m]) g.at += shift, g.measure = measure, part.graces.push_back(g);
+    for (XmlDynamic d : of.dynamics[m]) d.at += shift, d.measure = measure, part.dynamics.push_back(d);
+    for (XmlTime t : of.times[m]) t.measure = measure, part.times.push_back(t);
     at += end - start;
   }
   part.end = at;

@@ -307,7 +307,7 @@ void WritePartList(std::string& xml, const std::vector<const Row*>& rows,
     const std::string id = PartId(row.Index());
     const bool percussion = row.Index() == kPercussionRow;
     const std::string channel = std::to_string(row.Index() + 1);
-    const std::string name = Escape(row.ShortName());
+    const std::string name = Escape(RowFileAndPart(row));
     xml += "    <score-part id=\"" + id + "\">\n      <part-name>" + name + "</part-name>\n";
     if (percussion) {
       std::set<int> used;

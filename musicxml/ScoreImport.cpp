@@ -5,6 +5,7 @@
 #include "ExportError.h"
 #include "PlayRules.h"
 #include "SongFile.h"
+#include "SongImport.h"
 
 namespace tindral {
 
@@ -41,6 +42,40 @@ void RefuseFolderOfScores(const std::string& dir) {
 }
 
 }  // namespace
+
+ImportResult ImportScoreAsJianpuLy(const std::string& score, const std::string& dir, bool force,
+                                   CheckLanguage language) {
+  ImportResult result;
+  result.folder = dir;
+  while (result.folder.size() > 1 && result.folder.back() == '/') result.folder.pop_back();
+  result.before = ScoreFilesIn(dir);
+  const XmlScore xml = ReadMusicXml(score);
+  const JlyImport song = ImportJianpuLy(xml, score, language);
+  if (song.rows.empty()) throw ExportError(score + ": the score has no notes to write");
+  if (!force) RefuseFolderOfScores(dir);
+  std::string stem = std::filesystem::path(score).stem().string();
+  if (stem.empty()) stem = "song";
+  stem = SafeFileName(stem);
+  const std::string jly = stem + ".jly";
+  SongRows rows;
+  rows.title = xml.title;
+  for (std::size_t p = 0; p < song.rows.size(); ++p) {
+    const int row = song.rows[p];
+    result.plan.rows.push_back({row, jly, "", song.programs[p]});
+    rows.rows[static_cast<std::size_t>(row)].file = result.folder + "/" + jly;
+    rows.rows[static_cast<std::size_t>(row)].part = p;
+    rows.rows[static_cast<std::size_t>(row)].instrument = row == kPercussionRow ? 0 : song.programs[p];
+  }
+  std::sort(result.plan.rows.begin(), result.plan.rows.end(),
+            [](const ImportedRow& a, const ImportedRow& b) { return a.row < b.row; });
+  result.plan.findings = song.findings;
+  const std::string songName = stem + std::string(kSongExtension);
+  result.written.rows.push_back({0, jly, song.text, 0});
+  result.written.rows.push_back({-1, songName, SongText(rows, result.folder + "/" + songName), 0});
+  result.songFile = result.folder + "/" + songName;
+  WriteImport(result.written, dir);
+  return result;
+}
 
 ImportResult ImportScore(const std::string& score, const std::string& dir, bool force,
                          CheckLanguage language) {

@@ -24,4 +24,10 @@ struct ImportResult {
 ImportResult ImportScore(const std::string& score, const std::string& dir, bool force,
                          CheckLanguage language);
 
+// The same, writing the score as one jianpu-ly song NAME.jly (SongImport.h) and the song
+// NAME.tindral whose rows play its parts (`part` = its part). The plan's rows are the song's
+// parts, each naming the one .jly file; `written` holds the .jly and the song.
+ImportResult ImportScoreAsJianpuLy(const std::string& score, const std::string& dir, bool force,
+                                   CheckLanguage language);
+
 }  // namespace tindral

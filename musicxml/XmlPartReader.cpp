@@ -93,6 +93,12 @@ class PartReader {
     }
     const double d = Number(Text(Child(e, "divisions")), divisions_);
     if (d > 0 && d <= kMaxDivisions) divisions_ = d;
+    if (const xmlNode* time = Child(e, "time"); time && Child(time, "beats")) {
+      const int beats = WholeNumber(Text(Child(time, "beats")), 4);
+      const int type = WholeNumber(Text(Child(time, "beat-type")), 4);
+      if (beats >= 1 && beats <= 256 && type >= 1 && type <= 64 && (type & (type - 1)) == 0)
+        part_.times.push_back({measure_, beats, type});
+    }
     bool keyChanged = false;
     if (const xmlNode* t = Child(e, "transpose")) {
       const int octaves =
@@ -122,6 +128,18 @@ class PartReader {
     for (const xmlNode* type = e->children; type; type = type->next) {
       if (!Is(type, "direction-type")) continue;
       if (mark <= 0) mark = MetronomeBpm(Child(type, "metronome"));
+      const double at = pos_ + Number(Text(Child(e, "offset")), 0) / divisions_;
+      if (const xmlNode* dynamics = Child(type, "dynamics")) {
+        for (const xmlNode* d = dynamics->children; d; d = d->next) {
+          if (d->type == XML_ELEMENT_NODE)
+            part_.dynamics.push_back({at, measure_, reinterpret_cast<const char*>(d->name)});
+        }
+      }
+      if (const xmlNode* wedge = Child(type, "wedge")) {
+        const std::string kind = Attribute(wedge, "type");
+        const char* word = kind == "crescendo" ? "<" : kind == "diminuendo" ? ">" : kind == "stop" ? "!" : "";
+        if (*word) part_.dynamics.push_back({at, measure_, word});
+      }
       if (Child(type, "segno") && part_.flow.back().segno.empty())
         part_.flow.back().segno = "segno";
     }
@@ -219,6 +237,7 @@ class PartReader {
     if (Child(e, "grace")) {
       if (part_.graceMeasures.empty() || part_.graceMeasures.back() != measure_)
         part_.graceMeasures.push_back(measure_);
+      Grace(e);
       return;
     }
     upperMark_.reset();
@@ -232,6 +251,32 @@ class PartReader {
     if (note.voice.empty()) note.voice.assign(1, '1');
     note.measure = measure_;
     note.tuplet = Child(e, "time-modification") != nullptr;
+    if (const xmlNode* tm = Child(e, "time-modification")) {
+      note.tupletActual = std::clamp(WholeNumber(Text(Child(tm, "actual-notes")), 0), 0, 1000);
+      note.tupletNormal = std::clamp(WholeNumber(Text(Child(tm, "normal-notes")), 0), 0, 1000);
+    }
+    for (const xmlNode* l = e->children; l; l = l->next) {
+      if (!Is(l, "lyric")) continue;
+      XmlLyric lyric;
+      lyric.verse = std::clamp(WholeNumber(Attribute(l, "number"), 1), 1, 64);
+      for (const xmlNode* t = l->children; t; t = t->next) {
+        if (Is(t, "text")) lyric.text += (lyric.text.empty() ? "" : " ") + Text(t);
+        if (Is(t, "syllabic")) {
+          const std::string syllabic = Text(t);
+          lyric.hyphen = syllabic == "begin" || syllabic == "middle";
+        }
+        if (Is(t, "extend")) lyric.extend = true;
+      }
+      if (!lyric.text.empty()) note.lyrics.push_back(std::move(lyric));
+    }
+    for (const xmlNode* n = e->children; n; n = n->next) {
+      if (!Is(n, "notations")) continue;
+      for (const xmlNode* c = n->children; c; c = c->next) {
+        if (Is(c, "slur") && Attribute(c, "type") == "start") note.slurStart = true;
+        if (Is(c, "slur") && Attribute(c, "type") == "stop") note.slurStop = true;
+        if (Is(c, "fermata")) note.fermata = true;
+      }
+    }
     for (const xmlNode* t = e->children; t; t = t->next)
       if (Is(t, "tie") && Attribute(t, "type") == "start") note.tieStart = true;
     const xmlNode* pitch = Child(e, "pitch");
@@ -308,6 +353,26 @@ class PartReader {
     lowerMark_.reset();
   }
 
+  void Grace(const xmlNode* e) {
+    const xmlNode* pitch = Child(e, "pitch");
+    if (!pitch) return;
+    XmlNote sounding;
+    Pitch(pitch, sounding);
+    if (sounding.key <= 0) return;
+    static const std::map<std::string, double> kTypes = {
+        {"quarter", 1}, {"eighth", 0.5}, {"16th", 0.25}, {"32nd", 0.125}, {"64th", 0.0625}};
+    const auto type = kTypes.find(Text(Child(e, "type")));
+    XmlGrace g;
+    g.at = pos_;
+    g.key = sounding.key;
+    g.length = type == kTypes.end() ? 0.25 : type->second;
+    g.chord = Child(e, "chord") != nullptr;
+    g.voice = Text(Child(e, "voice"));
+    if (g.voice.empty()) g.voice.assign(1, '1');
+    g.measure = measure_;
+    part_.graces.push_back(g);
+  }
+
   // The notes that play `note`: a two-note tremolo waits for its second note.
   void Emit(const XmlNote& note, const Ornament& ornament, const std::string& tremolo) {
     if (tremolo == "stop" && tremoloStart_ && tremoloStart_->voice == note.voice) {
@@ -321,7 +386,12 @@ class PartReader {
       tremoloStart_ = note;
       return;
     }
-    for (const XmlNote& n : Realise(note, ornament)) part_.notes.push_back(n);
+    bool first = true;
+    for (XmlNote n : Realise(note, ornament)) {
+      if (!first) n.lyrics.clear();  // the words go with the first note an ornament plays
+      first = false;
+      part_.notes.push_back(std::move(n));
+    }
   }
 
   // A tremolo's first note without a second plays as written.

@@ -184,6 +184,13 @@ XmlScore ParseMusicXml(const std::string& bytes, const std::string& name) {
   XmlScore score;
   score.title = Text(Child(Child(root, "work"), "work-title"));
   if (score.title.empty()) score.title = Text(Child(root, "movement-title"));
+  for (const xmlNode* c = Child(root, "identification") ? Child(root, "identification")->children : nullptr; c;
+       c = c->next) {
+    if (!Is(c, "creator")) continue;
+    const std::string type = Attribute(c, "type");
+    if (type == "composer" && score.composer.empty()) score.composer = Text(c);
+    if ((type == "lyricist" || type == "poet") && score.poet.empty()) score.poet = Text(c);
+  }
   std::map<std::string, std::map<std::string, int>> unpitched;
   ReadPartList(Child(root, "part-list"), score, unpitched);
   for (const xmlNode* p = root->children; p; p = p->next) {

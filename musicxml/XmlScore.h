@@ -9,6 +9,14 @@ namespace tindral {
 
 // What the import takes from a MusicXML score (partwise), in quarter notes from its start.
 // Read with libxml2 with the network, DTD loading and entity substitution off.
+// One syllable of a note's words (<lyric>).
+struct XmlLyric {
+  int verse = 1;        // the lyric's number, 1 when none
+  std::string text;     // UTF-8, elided syllables joined by a space
+  bool hyphen = false;  // syllabic begin or middle: a hyphen follows to the next
+  bool extend = false;  // <extend/>: held over the notes that follow
+};
+
 struct XmlNote {
   double start = 0;   // quarters
   double length = 0;  // quarters
@@ -19,6 +27,33 @@ struct XmlNote {
   bool tuplet = false;   // under a time modification
   std::string voice;
   std::size_t measure = 0;  // index into XmlPart::measures
+  // What the jianpu-ly import writes besides the sound (the classic import takes none of it).
+  int tupletActual = 0, tupletNormal = 0;  // <time-modification>: actual notes in the time of normal
+  bool slurStart = false, slurStop = false;
+  bool fermata = false;
+  std::vector<XmlLyric> lyrics;
+};
+
+// A grace note, before the next note of its voice.
+struct XmlGrace {
+  double at = 0;       // quarters: where the note it leans on starts
+  int key = 0;         // MIDI key
+  double length = 0.25;  // quarters as written (its type): a semiquaver when none
+  bool chord = false;  // sounds with the grace before it
+  std::string voice;
+  std::size_t measure = 0;
+};
+
+// A dynamic mark or a hairpin of a part, at a position.
+struct XmlDynamic {
+  double at = 0;  // quarters
+  std::size_t measure = 0;
+  std::string word;  // "p", "mf", "sfz" ...; "<" a crescendo, ">" a diminuendo, "!" a hairpin's end
+};
+
+struct XmlTime {
+  std::size_t measure = 0;
+  int beats = 4, beatType = 4;
 };
 
 struct XmlTempo {
@@ -77,10 +112,14 @@ struct XmlPart {
   std::vector<XmlFlow> flow;               // by measure
   std::vector<std::pair<std::size_t, XmlUnplayed>> unplayed;  // by measure, in order
   double end = 0;                          // quarters: where its last measure ends
+  std::vector<XmlGrace> graces;            // in document order
+  std::vector<XmlDynamic> dynamics;        // in document order
+  std::vector<XmlTime> times;              // every time signature, in order
 };
 
 struct XmlScore {
   std::string title;  // the work's title, else the movement's; "" when it has neither
+  std::string composer, poet;  // <creator type="composer">, type "lyricist" or "poet"; "" none
   std::vector<XmlPart> parts;
   std::vector<XmlTempo> tempi;  // every tempo (sound, else metronome mark), in document order
 };

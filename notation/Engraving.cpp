@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "EngravingLayout.h"
+#include "SongMarks.h"
 
 // The engraving's queries, and Engrave, which runs the layout's steps (EngravingLayout.h) in
 // order and keeps the indexes the queries use.
@@ -49,16 +50,11 @@ std::vector<Glyph> Engraving::NoteGlyphs(const EngravedNote& note, int part) con
     add(GlyphKind::AugmentationDot, QRectF(after + m.dotGap, mid - r, 2 * r, 2 * r));
     after += m.dotGap + 2 * r;
   }
-  const double dashThick = std::max(1.5, 0.1 * m.u);
   // Most notes have none: their system's storage is not looked up.
   const std::span<const double> dashLefts = note.dashes > 0 ? DashLefts(note, part) : std::span<const double>();
-  for (int k = 0; k < note.dashes; ++k) {
-    const double left = dashLefts[k];
-    add(GlyphKind::Dash, QRectF(left + 0.1 * m.u, mid - dashThick / 2, m.cell - 0.2 * m.u, dashThick));
-  }
+  for (int k = 0; k < note.dashes; ++k) add(GlyphKind::Dash, DashBox(dashLefts[k], baseline, m));
   if (note.lengthWritten && note.dashes > 0) {
-    const double left = dashLefts[note.dashes - 1] + m.cell + 0.2 * m.u;
-    const QRectF box(left, baseline - m.digitHeight, note.box.right() - left, m.digitHeight);
+    const QRectF box = LengthTextBox(dashLefts[note.dashes - 1], note.box.right(), baseline, m);
     out.push_back({GlyphKind::Text, box, LengthText(note.beats), LengthTextSize(m), false, part, note.event});
   }
   return out;
@@ -89,6 +85,8 @@ std::vector<Glyph> Engraving::Glyphs(const QRectF& area) const {
       if (staff.bottom < area.top() || staff.top > area.bottom()) continue;
       for (const Glyph& g : staff.texts)
         if (g.box.intersects(area)) out.push_back(g);
+      for (const Glyph& g : staff.carried)
+        if (g.box.intersects(area)) out.push_back(g);
       for (const QRectF& u : staff.underlines)
         if (u.intersects(area)) out.push_back({GlyphKind::Underline, u, {}, 0, false, staff.part, {}});
       for (const EngravedBarLine& b : staff.barLines)
@@ -97,6 +95,8 @@ std::vector<Glyph> Engraving::Glyphs(const QRectF& area) const {
                                              [&](const EngravedNote& n) { return n.box.right() < area.left(); });
       for (auto it = from; it != staff.notes.end() && it->box.left() <= area.right(); ++it)
         for (Glyph& g : NoteGlyphs(*it, staff.part)) out.push_back(std::move(g));
+      for (const Glyph& g : staff.songGlyphs)
+        if (g.box.intersects(area)) out.push_back(g);
     }
   }
   for (const EngravedMark& mark : marks)
@@ -153,7 +153,15 @@ LayoutContext::LayoutContext(std::span<const EngravingRow> parts, const Engravin
       left(style.margin + (several ? m.rowLabel : 0)),
       available(std::max(m.u * 4, style.width - style.margin - left)) {
   rows.reserve(parts.size());
-  for (const EngravingRow& part : parts) rows.push_back(Tokenize(*part.score, m));
+  for (const EngravingRow& part : parts) {
+    rows.push_back(Tokenize(*part.score, m));
+    FitSongMarks(rows.back(), part, m);
+  }
+  // A verse number before a song's first words, grace notes before its first note.
+  double room = 0;
+  for (const EngravingRow& part : parts) room = std::max(room, SongLeftRoom(part, m, left - style.margin));
+  left += room;
+  available = std::max(m.u * 4, available - room);
 }
 
 double Engraving::AddStaff(LayoutContext& ctx, std::size_t index, std::size_t p, std::size_t a,
@@ -172,7 +180,15 @@ double Engraving::AddStaff(LayoutContext& ctx, std::size_t index, std::size_t p,
     ctx.headerMarks.push_back({staff.part, box, box});
     y += 1.1 * m.u;
   }
-  const StaffHeights heights = StaffExtent(row, a, b, m);
+  const StaffHeights base = StaffExtent(row, a, b, m);
+  StaffHeights heights = base;
+  const EngravingRow& part = ctx.parts[p];
+  SongBands bands;
+  if (part.song) {
+    bands = SongStaffBands(part, row, a, b, m);
+    heights.above += bands.Above();
+    heights.below += bands.Below();
+  }
   staff.baseline = std::round(y + heights.above);
   staff.bottom = staff.baseline + heights.below;
   if (ctx.several) {
@@ -185,9 +201,13 @@ double Engraving::AddStaff(LayoutContext& ctx, std::size_t index, std::size_t p,
   std::vector<EngravedNote>& notes = system.notes;
   std::vector<EngravedBarLine>& bars = system.barLines;
   const std::size_t firstNote = notes.size(), firstBar = bars.size();
+  LayCarriedDashes(row, a, b, lefts, staff.baseline, m, staff.part, staff.carried);
   LayStaffItems(row, *ctx.parts[p].score, a, b, lefts, staff.baseline, m, notes, bars, system.dashLefts);
   JoinUnderlines(row, a, b, lefts, staff.baseline, m, staff.underlines);
   const std::size_t noteCount = notes.size() - firstNote;
+  if (part.song)
+    LaySongMarks(part, staff.part, row, a, b, lefts, staff.baseline, base, bands,
+                 std::span<const EngravedNote>(notes.data() + firstNote, noteCount), m, staff.songGlyphs);
   for (std::size_t i = firstNote; i < notes.size(); ++i)
     places_[p][notes[i].event] = {static_cast<std::uint32_t>(index),
                                   static_cast<std::uint32_t>(system.staves.size()),
@@ -250,7 +270,7 @@ bool SameToken(const Token& a, const Token& b) {
   const Shape &x = a.shape, &y = b.shape;
   return a.kind == b.kind && a.barKind == b.barKind && a.event == b.event &&
          a.beatGroup == b.beatGroup && a.posInBar == b.posInBar && a.time == b.time && a.at == b.at &&
-         a.width == b.width && a.lead == b.lead && a.gapAfter == b.gapAfter && x.degree == y.degree &&
+         a.width == b.width && a.lead == b.lead && a.gapAfter == b.gapAfter && a.songMarks == b.songMarks && x.degree == y.degree &&
          x.octave == y.octave && x.accidental == y.accidental && x.underlines == y.underlines &&
          x.dots == y.dots && x.dashes == y.dashes && x.lengthWritten == y.lengthWritten &&
          x.beats == y.beats;
@@ -395,6 +415,7 @@ bool Engraver::LayFor(std::chrono::steady_clock::duration budget) {
 bool Engraver::Replace(std::size_t p, const EngravingRow& row) {
   if (p >= parts_.size() || row.row != parts_[p].row) return false;
   RowLayout fresh = Tokenize(*row.score, ctx_->m);
+  FitSongMarks(fresh, row, ctx_->m);
   const QString caption = PartCaption(row, fresh);
   const WrittenScore& score = *row.score;
   std::vector<TextPos> bars = BarText(score);

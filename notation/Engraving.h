@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -44,17 +45,21 @@ struct EngravingRow {
   QString instrument;                   // shown in the part's caption; may be empty
   QString fileName;                     // shown in the caption (or the title of one part)
   int transpose = 0;  // semitones the row plays moved: the key shown is the one it sounds in
+  QString language{};  // the score language it is written in, shown after the file; may be empty
   // Of a song's part (jianpu-ly), the song and which part `score` shows: one written event per
   // SongEvent, same index, so that its words, arcs and marks find their notes. Not owned, like
   // `score`; null for a classic score.
   const Song* song = nullptr;
   std::size_t songPart = 0;
+  // The text the song was read from, which its spans (words, texts of marks) point into.
+  std::string_view songText;
 };
 
 // Points `row` at the song `reading` read (none: a classic score) and the part of it shown.
 inline void SetSong(EngravingRow& row, const SongReading* reading, std::size_t part) {
   row.song = reading ? &reading->song : nullptr;
   row.songPart = part;
+  row.songText = reading ? reading->text : std::string_view();
 }
 
 struct EngravingStyle {
@@ -81,6 +86,20 @@ enum class GlyphKind : std::uint8_t {
   FinalBarLine,     // thin then thick, at a part's end
   Text,             // header, captions: text, size, alignment in box
   Mark,             // a likely mistake is here (box around what it concerns)
+  // What a song's part holds besides its notes (SongMarks.h):
+  Arc,              // a tie, slur or tuplet arc: its ends at the box's bottom corners
+  Rule,             // a thin line filling the box: a word's extender, a hyphen
+  Volta,            // an ending's bracket: a line along the top, a hook down at the left
+  VoltaClosed,      // the same, hooked at the right too (a tuplet's bracket, a closed ending)
+  RepeatBegin,      // thick, thin and two dots: ‖:
+  RepeatEnd,        // two dots, thin and thick: :‖
+  RepeatBoth,       // :‖: one repeat ends where the next begins
+  Crescendo,        // a hairpin opening to the right
+  Decrescendo,      // a hairpin closing to the right
+  Segno,            // 𝄋, drawn by hand
+  Coda,             // 𝄌, drawn by hand
+  Fermata,          // an arc over a dot
+  ItalicText,       // dynamics, jumps, texts above and below: text, size, alignment as Text
 };
 
 struct Glyph {
@@ -102,8 +121,10 @@ struct EngravedNote {
   std::int8_t accidental = 0;  // sharps (> 0) or flats (< 0)
   std::uint8_t underlines = 0;
   std::uint8_t dots = 0;
+  // Its dashes drawn after it in its system; those of a note held past the system's end go on
+  // at the start of the next one (EngravedStaff::carried).
   std::uint8_t dashes = 0;
-  bool lengthWritten = false;  // a long note: its length is written after its dashes
+  bool lengthWritten = false;  // a long note: its length is written after its (last) dash
   double start = 0;        // beats from the part's beginning
   double beats = 0;        // length in beats, its signs applied in the order written
   std::uint32_t firstDash = 0;  // its dashes' places: its system's dashLefts from here on
@@ -136,6 +157,11 @@ struct EngravedStaff {
   std::span<const EngravedBarLine> barLines;   // left to right
   std::vector<QRectF> underlines;          // one rectangle per level per run of notes
   std::vector<Glyph> texts;                // caption or row number
+  // Of a song's part: its words, arcs, stacked chord notes, graces, repeats, endings, jumps,
+  // dynamics and texts on this staff (SongMarks.h), drawn over the notes.
+  std::vector<Glyph> songGlyphs;
+  // Dashes at the staff's start of a note held on from the system before (its event's).
+  std::vector<Glyph> carried;
 };
 
 // One line of music across the page: a staff per part, stacked in part order; a part that has

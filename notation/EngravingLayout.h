@@ -70,6 +70,17 @@ struct Measures {
   }
 };
 
+// A dash in the cell at `left` on `baseline`, and the box of a long note's length written
+// after its last dash (at `lastDash`) up to `right`.
+inline QRectF DashBox(double left, double baseline, const Measures& m) {
+  const double thick = std::max(1.5, 0.1 * m.u);
+  return QRectF(left + 0.1 * m.u, baseline - m.digitHeight / 2 - thick / 2, m.cell - 0.2 * m.u, thick);
+}
+inline QRectF LengthTextBox(double lastDash, double right, double baseline, const Measures& m) {
+  const double left = lastDash + m.cell + 0.2 * m.u;
+  return QRectF(left, baseline - m.digitHeight, right - left, m.digitHeight);
+}
+
 // ---- 1. Row tokens ------------------------------------------------------------------------
 
 // Past this many, more marks of a kind only make a note unreadable (and a page as long as the
@@ -128,6 +139,9 @@ struct Token {
   float width = 0;       // a note's excludes its dashes, which are tokens of their own
   float lead = 0;        // a note's accidentals, left of the digit that lines up
   float gapAfter = 0;    // natural gap to the next token
+  // Of a song's part: a digest of what its event carries besides the note (words, arcs, marks;
+  // FitSongMarks), so that an edit of them lays the note's system out again. 0 for none.
+  std::uint32_t songMarks = 0;
 };
 
 struct RowLayout {
@@ -223,11 +237,18 @@ StaffHeights StaffExtent(const RowLayout& row, std::size_t a, std::size_t b, con
 QString PartCaption(const EngravingRow& part, const RowLayout& row);
 
 // The notes and bar lines of tokens [a, b) placed at `lefts` (from PlaceColumns) on
-// `baseline`, appended to `notes` and `bars` in order; each note's dashes to `dashLefts`.
+// `baseline`, appended to `notes` and `bars` in order; each note's dashes to `dashLefts`. A
+// note counts the dashes that stand in [a, b) (the rest begin the next system).
 void LayStaffItems(const RowLayout& row, const WrittenScore& score, std::size_t a, std::size_t b,
                    const std::vector<double>& lefts, double baseline, const Measures& m,
                    std::vector<EngravedNote>& notes, std::vector<EngravedBarLine>& bars,
                    std::vector<double>& dashLefts);
+
+// The dashes that begin tokens [a, b), of a note held on from the system before: Dash glyphs
+// of its event (and its length after the last, when written out) for `part`, appended to
+// `glyphs`.
+void LayCarriedDashes(const RowLayout& row, std::size_t a, std::size_t b, const std::vector<double>& lefts,
+                      double baseline, const Measures& m, int part, std::vector<Glyph>& glyphs);
 
 // The underlines of tokens [a, b): one line per level through the notes of a beat that have
 // that level, from the first of them to the last; appended in the order of their first notes.

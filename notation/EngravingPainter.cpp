@@ -47,6 +47,84 @@ void PaintSharp(QPainter& p, const QRectF& box, double pen) {
   p.drawLine(QPointF(box.left() + w * 0.1, box.top() + h * 0.75), QPointF(box.right(), box.top() + h * 0.65));
 }
 
+// A tie's or slur's arc: a crescent from the box's bottom corners, thickest at its middle.
+void PaintArc(QPainter& p, const QRectF& b, double pen) {
+  const double w = b.width(), h = b.height();
+  const double thick = std::min(h * 0.5, pen * 1.6);
+  QPainterPath path;
+  path.moveTo(b.left(), b.bottom());
+  path.cubicTo(b.left() + w * 0.2, b.bottom() - h * 1.3, b.right() - w * 0.2, b.bottom() - h * 1.3, b.right(), b.bottom());
+  path.cubicTo(b.right() - w * 0.2, b.bottom() - h * 1.3 + thick, b.left() + w * 0.2, b.bottom() - h * 1.3 + thick,
+               b.left(), b.bottom());
+  p.setPen(QPen(Qt::black, pen * 0.5));
+  p.setBrush(Qt::black);
+  p.drawPath(path);
+}
+
+// Repeat bar lines: thick, thin and dots facing the music repeated.
+void PaintRepeat(QPainter& p, const QRectF& b, double pen, GlyphKind kind, double unit) {
+  const double thick = 2.5 * pen, gap = 0.15 * unit, r = std::max(1.2, 0.085 * unit);
+  const double midY = b.center().y();
+  p.setPen(Qt::NoPen);
+  p.setBrush(Qt::black);
+  const auto dots = [&](double x) {
+    p.drawEllipse(QPointF(x, midY - 0.22 * unit), r, r);
+    p.drawEllipse(QPointF(x, midY + 0.22 * unit), r, r);
+  };
+  if (kind == GlyphKind::RepeatBegin) {
+    double x = b.left();
+    p.fillRect(QRectF(x, b.top(), thick, b.height()), Qt::black);
+    x += thick + gap;
+    p.fillRect(QRectF(x, b.top(), pen, b.height()), Qt::black);
+    dots(x + pen + gap + r);
+  } else if (kind == GlyphKind::RepeatEnd) {
+    double x = b.right() - thick;
+    p.fillRect(QRectF(x, b.top(), thick, b.height()), Qt::black);
+    x -= gap + pen;
+    p.fillRect(QRectF(x, b.top(), pen, b.height()), Qt::black);
+    dots(x - gap - r);
+  } else {
+    const double cx = b.center().x();
+    p.fillRect(QRectF(cx - thick / 2, b.top(), thick, b.height()), Qt::black);
+    p.fillRect(QRectF(cx - thick / 2 - gap - pen, b.top(), pen, b.height()), Qt::black);
+    p.fillRect(QRectF(cx + thick / 2 + gap, b.top(), pen, b.height()), Qt::black);
+    dots(cx - thick / 2 - gap - pen - gap - r);
+    dots(cx + thick / 2 + gap + pen + gap + r);
+  }
+}
+
+// 𝄋: a slanted S through a stroke, a dot either side.
+void PaintSegno(QPainter& p, const QRectF& b, double pen) {
+  const double w = b.width(), h = b.height();
+  QPainterPath s;
+  s.moveTo(b.left() + w * 0.8, b.top() + h * 0.25);
+  s.cubicTo(b.left() + w * 0.7, b.top(), b.left() + w * 0.15, b.top() + h * 0.05, b.left() + w * 0.25, b.top() + h * 0.35);
+  s.cubicTo(b.left() + w * 0.35, b.top() + h * 0.55, b.left() + w * 0.85, b.top() + h * 0.5, b.left() + w * 0.75, b.top() + h * 0.75);
+  s.cubicTo(b.left() + w * 0.65, b.top() + h * 1.0, b.left() + w * 0.2, b.top() + h * 0.95, b.left() + w * 0.2, b.top() + h * 0.75);
+  p.setBrush(Qt::NoBrush);
+  p.setPen(QPen(Qt::black, pen * 1.4));
+  p.drawPath(s);
+  p.setPen(QPen(Qt::black, pen));
+  p.drawLine(QPointF(b.left() + w * 0.1, b.bottom()), QPointF(b.right() - w * 0.1, b.top()));
+  p.setPen(Qt::NoPen);
+  p.setBrush(Qt::black);
+  const double r = std::max(1.0, w * 0.09);
+  p.drawEllipse(QPointF(b.left() + w * 0.12, b.top() + h * 0.55), r, r);
+  p.drawEllipse(QPointF(b.right() - w * 0.12, b.top() + h * 0.45), r, r);
+}
+
+// 𝄌: a ring crossed by a vertical and a horizontal stroke reaching past it.
+void PaintCoda(QPainter& p, const QRectF& b, double pen) {
+  const QPointF c = b.center();
+  const double rx = b.width() * 0.32, ry = b.height() * 0.32;
+  p.setBrush(Qt::NoBrush);
+  p.setPen(QPen(Qt::black, pen * 1.3));
+  p.drawEllipse(c, rx, ry);
+  p.setPen(QPen(Qt::black, pen));
+  p.drawLine(QPointF(c.x(), b.top()), QPointF(c.x(), b.bottom()));
+  p.drawLine(QPointF(b.left(), c.y()), QPointF(b.right(), c.y()));
+}
+
 // The digits 0-7 of `font` shaped once, and drawn together: a digit drawn as text is shaped
 // again at every drawing, which costs a screen of a few hundred digits more than the rest of
 // its painting. Drawn where drawText would draw them (baseline at the given point).
@@ -143,6 +221,40 @@ class GlyphPainter {
         p_.fillRect(QRectF(b.right() - 2.5 * pen_, b.top(), 2.5 * pen_, b.height()), Qt::black);
         break;
       case GlyphKind::Mark: Mark(b); break;
+      case GlyphKind::Arc: PaintArc(p_, b, pen_); break;
+      case GlyphKind::Rule: p_.fillRect(b, Qt::black); break;
+      case GlyphKind::Volta:
+      case GlyphKind::VoltaClosed:
+        p_.setPen(QPen(Qt::black, pen_));
+        p_.setBrush(Qt::NoBrush);
+        p_.drawLine(QPointF(b.left(), b.bottom()), b.topLeft());
+        p_.drawLine(b.topLeft(), b.topRight());
+        if (g.kind == GlyphKind::VoltaClosed) p_.drawLine(b.topRight(), QPointF(b.right(), b.bottom()));
+        break;
+      case GlyphKind::RepeatBegin:
+      case GlyphKind::RepeatEnd:
+      case GlyphKind::RepeatBoth: PaintRepeat(p_, b, pen_, g.kind, u_); break;
+      case GlyphKind::Crescendo:
+      case GlyphKind::Decrescendo: {
+        p_.setPen(QPen(Qt::black, pen_));
+        const bool opens = g.kind == GlyphKind::Crescendo;
+        const QPointF point(opens ? b.left() : b.right(), b.center().y());
+        const double x = opens ? b.right() : b.left();
+        p_.drawLine(point, QPointF(x, b.top()));
+        p_.drawLine(point, QPointF(x, b.bottom()));
+        break;
+      }
+      case GlyphKind::Segno: PaintSegno(p_, b, pen_); break;
+      case GlyphKind::Coda: PaintCoda(p_, b, pen_); break;
+      case GlyphKind::Fermata: {
+        PaintArc(p_, b, pen_);
+        p_.setPen(Qt::NoPen);
+        p_.setBrush(Qt::black);
+        const double r = std::max(1.2, 0.07 * u_);
+        p_.drawEllipse(QPointF(b.center().x(), b.bottom() - r), r, r);
+        break;
+      }
+      case GlyphKind::ItalicText: Text(g, true); break;
     }
   }
 
@@ -164,8 +276,13 @@ class GlyphPainter {
     p_.drawText(QPointF(b.center().x() - advance_[d] / 2, b.bottom()), g.text);
   }
 
-  void Text(const Glyph& g) {
-    p_.setFont(PrintFont(g.textSize));
+  void Text(const Glyph& g, bool italic = false) {
+    QFont font = PrintFont(g.textSize);
+    if (italic) {
+      font.setItalic(true);
+      font.setBold(true);
+    }
+    p_.setFont(font);
     digitFontSet_ = false;
     p_.setPen(Qt::black);
     p_.drawText(g.box, (g.centred ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignVCenter, g.text);

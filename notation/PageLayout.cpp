@@ -76,6 +76,7 @@ void MoveDown(EngravedSystem& system, double dy) {
     staff.bottom += dy;
     for (QRectF& u : staff.underlines) u.translate(0, dy);
     for (Glyph& g : staff.texts) g.box.translate(0, dy);
+    for (Glyph& g : staff.songGlyphs) g.box.translate(0, dy);
     for (const EngravedNote& n : staff.notes) {
       auto& note = const_cast<EngravedNote&>(n);
       note.digit.translate(0, dy);

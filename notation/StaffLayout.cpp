@@ -26,6 +26,7 @@ QString PartCaption(const EngravingRow& part, const RowLayout& row) {
   if (part.row >= 0) caption += QString::number(part.row + 1) + QStringLiteral("  ");
   if (!part.instrument.isEmpty()) caption += OneLine(part.instrument) + QStringLiteral("  ");
   if (!part.fileName.isEmpty()) caption += OneLine(part.fileName) + QStringLiteral("  ");
+  if (!part.language.isEmpty()) caption += part.language + QStringLiteral("  ");
   caption += QStringLiteral("1=") + KeyText(*part.score, true, nullptr, part.transpose);
   if (row.beatsPerBar > 0) caption += QStringLiteral("  %1/4").arg(row.beatsPerBar);
   caption += QStringLiteral("  ♩=%1").arg(part.score->book.beat);
@@ -81,12 +82,27 @@ void LayStaffItems(const RowLayout& row, const WrittenScore& score, std::size_t 
     }
     const auto firstDash = static_cast<std::uint32_t>(dashLefts.size());
     double right = lx + t.width;
-    for (std::size_t d = k + 1; d < b && row.tokens[d].kind == TokenKind::Dash; ++d) {
+    std::size_t d = k + 1;
+    for (; d < b && row.tokens[d].kind == TokenKind::Dash; ++d) {
       dashLefts.push_back(lefts[d - a]);
       right = lefts[d - a] + row.tokens[d].width;
     }
-    notes.push_back(NoteAt(t, score, lx, right, baseline, m));
-    notes.back().firstDash = firstDash;
+    EngravedNote& note = notes.emplace_back(NoteAt(t, score, lx, right, baseline, m));
+    note.firstDash = firstDash;
+    note.dashes = static_cast<std::uint8_t>(d - k - 1);
+    // Its length goes with its last dash, which may stand in the next system.
+    note.lengthWritten = note.lengthWritten && d - k - 1 == static_cast<std::size_t>(t.shape.dashes);
+  }
+}
+
+void LayCarriedDashes(const RowLayout& row, std::size_t a, std::size_t b, const std::vector<double>& lefts,
+                      double baseline, const Measures& m, int part, std::vector<Glyph>& glyphs) {
+  for (std::size_t k = a; k < b && row.tokens[k].kind == TokenKind::Dash; ++k) {
+    const Token& t = row.tokens[k];
+    glyphs.push_back({GlyphKind::Dash, DashBox(lefts[k - a], baseline, m), {}, 0, false, part, t.event});
+    if (t.shape.lengthWritten)
+      glyphs.push_back({GlyphKind::Text, LengthTextBox(lefts[k - a], lefts[k - a] + t.width, baseline, m),
+                        LengthText(t.shape.beats), LengthTextSize(m), false, part, t.event});
   }
 }
 

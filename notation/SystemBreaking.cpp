@@ -87,22 +87,6 @@ class ColumnWalk {
     return x;
   }
 
-  // How far right the system reaches if it ends before the next column: the dashes and bar
-  // lines before each part's next note stay in it, placed after everything so far. `scratch`
-  // is any walk, reused to spare allocations.
-  double WidestIfEndedHere(ColumnWalk& scratch) const {
-    bool pending = false;
-    for (std::size_t p = 0; p < rows_->size() && !pending; ++p)
-      pending = head[p] < (*rows_)[p].tokens.size() && (*rows_)[p].tokens[head[p]].kind != TokenKind::Note;
-    if (!pending) return widest;
-    scratch = *this;
-    for (std::size_t p = 0; p < rows_->size(); ++p) scratch.end[p] = NextNote((*rows_)[p], head[p]);
-    ColumnKey key;
-    bool hasNote = false;
-    while (scratch.Peek(&key, &hasNote)) scratch.Place(key);
-    return scratch.widest;
-  }
-
   std::vector<std::size_t> head, end;
   std::vector<double> ready;  // per part: the least x its next token may take
   double widest = 0;          // the right edge of everything placed
@@ -116,53 +100,58 @@ class ColumnWalk {
 };
 
 
-// How good a place to end a system before part p's next token is, at moment `at`: 2 at a bar
-// line (or once the part has ended), 1 at a beat, 0 within a beat or inside a note.
+// How good a place to end a system before part p's next token is, at moment `at`: 3 at a bar
+// line (or once the part has ended), 2 at a beat, 1 within a beat, 0 inside a note (the dashes
+// still to come of a held note begin the next system, as printed jianpu breaks them).
 int BreakLevel(const RowLayout& row, std::size_t head, double at) {
   const auto& tokens = row.tokens;
-  if (NextNote(row, head) >= tokens.size()) return 2;
+  if (head >= tokens.size()) return 3;
   const Token& t = tokens[head];
   if (t.kind != TokenKind::Note || !SameMoment(t.at, at)) return 0;
-  if (head > 0 && tokens[head - 1].kind == TokenKind::Bar) return 2;
-  return std::abs(t.posInBar - std::round(t.posInBar)) < kLayoutEps ? 1 : 0;
+  if (head > 0 && tokens[head - 1].kind == TokenKind::Bar) return 3;
+  return std::abs(t.posInBar - std::round(t.posInBar)) < kLayoutEps ? 2 : 1;
 }
 
-// BreakSystem's walk up to `right`, with BreakLevel as the measure of a place to end.
+// BreakSystem's walk up to `right`, with BreakLevel as the measure of a place to end. A system
+// may end before any column of notes or dashes, so that it never reaches past `right` unless
+// its first column alone does; each part's end is its very next token there.
 SystemEnding SystemEnd(const std::vector<RowLayout>& layouts, const std::vector<std::size_t>& start,
                        double left, double right, const Measures& m) {
   const std::size_t partCount = layouts.size();
   SystemEnding ending;
   for (const RowLayout& l : layouts) ending.end.push_back(l.tokens.size());
-  ColumnWalk walk(layouts, start, ending.end, left, m), scratch = walk;
-  std::vector<std::size_t> best[3], first;
-  const auto here = [&](std::vector<std::size_t>& to) {
-    to.resize(partCount);
-    for (std::size_t p = 0; p < partCount; ++p) to[p] = NextNote(layouts[p], walk.head[p]);
-  };
-  bool notePlaced = false;
+  ColumnWalk walk(layouts, start, ending.end, left, m);
+  constexpr int kLevels = 4;
+  std::vector<std::size_t> best[kLevels], first;
+  bool placed = false;  // a column of notes or dashes
   ColumnKey key;
   bool hasNote = false;
   while (walk.Peek(&key, &hasNote)) {
-    if (hasNote && notePlaced) {
-      if (first.empty()) here(first);
-      if (walk.WidestIfEndedHere(scratch) > right) {
+    if (key.slot == 1 && placed) {
+      if (first.empty()) first = walk.head;
+      if (walk.widest > right) {
         ending.last = false;
         break;
       }
-      int level = 2;
+      int level = kLevels - 1;
       for (std::size_t p = 0; p < partCount; ++p)
         level = std::min(level, BreakLevel(layouts[p], walk.head[p], key.at));
-      here(best[level]);
+      best[level] = walk.head;
     }
     walk.Place(key);
-    notePlaced = notePlaced || hasNote;
+    placed = placed || key.slot == 1;
   }
   if (ending.last && walk.widest > right && !first.empty()) ending.last = false;
   // The walk looked at each part's head, and on to the note after it for a break's level.
   for (std::size_t p = 0; p < partCount; ++p)
     ending.looked.push_back(std::min(layouts[p].tokens.size(), NextNote(layouts[p], walk.head[p]) + 1));
   if (!ending.last) {
-    ending.end = !best[2].empty() ? best[2] : !best[1].empty() ? best[1] : !best[0].empty() ? best[0] : first;
+    ending.end = first;
+    for (int level = kLevels - 1; level >= 0; --level)
+      if (!best[level].empty()) {
+        ending.end = best[level];
+        break;
+      }
   }
   return ending;
 }

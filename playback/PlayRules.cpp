@@ -19,6 +19,16 @@ std::uint8_t NoteVelocity(std::uint8_t rowVelocity, std::uint8_t noteVelocity) {
   return static_cast<std::uint8_t>(std::max(1, rowVelocity * noteVelocity / int{midi::kMaxDataByte}));
 }
 
+int MixPercent(bool solo, bool mute, bool anySolo, int accompanimentPercent) {
+  if (mute) return 0;
+  if (anySolo && !solo) return std::clamp(accompanimentPercent, 0, 100);
+  return 100;
+}
+
+std::uint8_t MixedVelocity(int position, int mixPercent) {
+  return static_cast<std::uint8_t>(VelocityForVolume(position) * std::clamp(mixPercent, 0, 100) / 100);
+}
+
 std::uint8_t ProgramForRow(int row, int instrument) {
   if (row == kPercussionRow) return 0;
   return static_cast<std::uint8_t>(std::clamp(instrument, 0, int{midi::kMaxDataByte}));

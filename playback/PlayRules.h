@@ -26,6 +26,16 @@ std::uint8_t VelocityForVolume(int position);
 // velocity scaled by the note's, truncated, at least 1 where the row sounds (0 where it does not).
 std::uint8_t NoteVelocity(std::uint8_t rowVelocity, std::uint8_t noteVelocity);
 
+// Solo and mute: a muted row is silent (its notes still go by, at velocity 0, so that it sounds
+// again from its next note once unmuted); while any row is soloed, every row that is not sounds
+// at `accompanimentPercent` (0-100) of its volume, the soloed ones at their own. A row both
+// soloed and muted is silent. The share of its volume, in percent, that a row sounds at.
+inline constexpr int kDefaultAccompanimentPercent = 30;
+int MixPercent(bool solo, bool mute, bool anySolo, int accompanimentPercent);
+// The note velocity of a volume position at `mixPercent` (0-100, held to it) of it: the
+// position's velocity (VelocityForVolume) scaled and truncated; at 100 that velocity itself.
+std::uint8_t MixedVelocity(int position, int mixPercent);
+
 // The program a row plays with the instrument chosen for it: the percussion row always
 // plays program 0; other rows the instrument, at most 127.
 std::uint8_t ProgramForRow(int row, int instrument);

@@ -154,6 +154,23 @@ std::int64_t TPlayMIDI::PositionMs(std::int64_t aheadMs) const {
                                     stretch_);
 }
 
+std::int64_t TPlayMIDI::Pass() const {
+  std::lock_guard lock(mutex_);
+  if (!started_) return 0;
+  const auto now = suspended_ ? std::max(suspendedAt_, anchorWall_) : clock_.Now();
+  const auto elapsed = ScoreAt(now) - milliseconds(stretch_.fromMs - stretch_.leadInMs);
+  return tindral::PassAt(std::chrono::duration_cast<milliseconds>(elapsed).count(), stretch_);
+}
+
+void TPlayMIDI::SpeedFrom(milliseconds offset, double speed) {
+  std::lock_guard lock(mutex_);
+  if (offset < anchorScore_ || speed <= 0) return;
+  anchorWall_ = MomentOf(offset);
+  anchorScore_ = offset;
+  pausedTotal_ = {};
+  speed_ = speed;
+}
+
 bool TPlayMIDI::Finished() const {
   std::lock_guard lock(mutex_);
   return finished_;
@@ -221,14 +238,14 @@ void TPlayMIDI::Execute() {
   // 0; in pass `pass` of a loop, that many loop lengths later.
   const tindral::PlayStretch stretch = stretch_;  // both set before the thread started
   const std::chrono::nanoseconds skipBefore = skipBefore_;
-  const milliseconds loopLength(stretch.LoopMs());
+  const milliseconds passLength(stretch.PassMs());
   bool goOn = true;
   // The events over before the moment played from are the same in every pass: a later pass
   // starts past them, so that a loop far into a long score restarts on time.
   std::size_t first = 0;
   milliseconds firstOffset{0};
   for (std::int64_t pass = 0; goOn; ++pass) {
-    const milliseconds base = std::min(pass * loopLength, kFarOffset);
+    const milliseconds base = std::min(pass * passLength, kFarOffset);
     milliseconds offset = firstOffset;
     for (std::size_t i = first; i < count && goOn; ++i) {
       const milliseconds start = offset;
@@ -257,9 +274,12 @@ void TPlayMIDI::Execute() {
       const std::uint8_t velocity = velocities_ && i < velocities_->size() ? (*velocities_)[i] : midi::kMaxDataByte;
       goOn = tindral::EventSounds(note) ? SoundUntil(row, note, velocity, end) : WaitUntilOffset(end);
     }
-    // The next pass starts at the loop's end, also where the score ends before it.
+    // The next pass starts at the loop's end, also where the score ends before it (its lead-in
+    // first, when every pass has one).
     if (!stretch.loop || !goOn) break;
     goOn = WaitUntilOffset(base + milliseconds(stretch.toMs));
+    if (goOn && stretch.steps.On())
+      SpeedFrom(base + milliseconds(stretch.toMs), stretch.steps.PassPercent(pass + 1) / 100.0);
   }
 
   // A pause that came after the last wait (while the last note off went out) was granted: the

@@ -47,7 +47,9 @@ class TPlayMIDI {
   void Start() { Start(clock_.Now()); }
   // The same for a stretch of the score (PlayStretch): from its start, after its lead-in; a
   // loop plays pass after pass, the k-th pass's events k loop lengths after the first's (each
-  // moment worked out from the score's own, none from the one before), until Terminate.
+  // moment worked out from the score's own, none from the one before), until Terminate. With
+  // the stretch's speed steps, each pass from the second on plays at its own speed from the
+  // moment the pass before ends (worked out, not measured: rows given one stretch stay together).
   void Start(tindral::Clock::TimePoint startMoment, const tindral::PlayStretch& stretch);
   // Starts in step with `leader`, a player on the same clock that has started: its start moment,
   // stretch, speed and pauses, as if the two had started together, except that what the
@@ -85,6 +87,9 @@ class TPlayMIDI {
   // moment stay together.
   void SetSpeed(double speed, tindral::Clock::TimePoint at);
 
+  // The pass of a loop it is in now (from 0; PassAt), on the clock it plays by; 0 before Start.
+  std::int64_t Pass() const;
+
   bool Suspended() const;
   bool Finished() const;  // started and ended (after its last event or a stop)
 
@@ -102,6 +107,9 @@ class TPlayMIDI {
   bool SoundUntil(int row, const TNote& note, std::uint8_t noteVelocity, std::chrono::milliseconds end);
   // The velocity the row's volume and event `event`'s own velocity give now.
   std::uint8_t VelocityOf(std::uint8_t noteVelocity) const;
+  // From the moment the score reaches `offset` on, plays at `speed` (a pass's speed step),
+  // unless a speed set after that moment (StartAlong's leader's) already holds. Player thread.
+  void SpeedFrom(std::chrono::milliseconds offset, double speed);
   // When the score reaches `offset`, and where it is at `now` (not paused); mutex_ held.
   tindral::Clock::TimePoint MomentOf(std::chrono::milliseconds offset) const;
   std::chrono::nanoseconds ScoreAt(tindral::Clock::TimePoint now) const;

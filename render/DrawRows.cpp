@@ -29,6 +29,7 @@
 #include "WrittenScore.h"
 #include "OutputFile.h"
 #include "PlayRules.h"
+#include "ScoreFile.h"
 #include "WorkThreads.h"
 
 namespace tindral {
@@ -53,10 +54,60 @@ constexpr double kScreenWidth = 800;
 constexpr double kScreenDigit = 18;
 constexpr double kPdfMargin = 40;  // points
 constexpr double kPdfDigit = 14;
-// SVG and PNG pages have A4's shape; --one-image at most this tall (what image viewers and
-// Qt's own painting take).
-constexpr double kScreenPageHeight = kScreenWidth * 297 / 210;
+// SVG and PNG pages have the paper's shape, 800 pixels wide on A4; --one-image at most this
+// tall (what image viewers and Qt's own painting take).
+constexpr double kA4Millimetres = 210;
 constexpr int kMaxImageHeight = 32767;
+
+QPageSize PageSizeOf(Paper paper) {
+  switch (paper) {
+    case Paper::A5: return QPageSize(QPageSize::A5);
+    case Paper::Letter: return QPageSize(QPageSize::Letter);
+    case Paper::A4: break;
+  }
+  return QPageSize(QPageSize::A4);
+}
+
+// What an SVG or PNG page is: its width and height in layout units, the margin above and
+// below its systems, the pixels a unit takes, the pixels per inch a PNG says (0: none), and
+// whether a score that fits on one page is drawn as tall as it is rather than on a whole page.
+struct Sheet {
+  double width = kScreenWidth, height = kScreenWidth * 297 / kA4Millimetres, margin = 12;
+  double scale = 1;
+  int dpi = 0;
+  bool asTallAsTheScore = true;
+
+  QSize Pixels(double tall) const {
+    return QSize(static_cast<int>(std::ceil(width * scale - 1e-6)), static_cast<int>(std::ceil(tall * scale - 1e-6)));
+  }
+  // A whole page: at a resolution, the paper's size in pixels (points are rounded).
+  QSize PagePixels() const {
+    return pagePixels.isEmpty() ? QSize(Pixels(height).width(), static_cast<int>(height)) : pagePixels;
+  }
+  QSize pagePixels;
+};
+
+// The screen's measures on the paper's shape; with `dpi`, the PDF's page drawn at that many
+// pixels per inch.
+Sheet SheetOf(const PageSetup& setup) {
+  const QSizeF mm = PageSizeOf(setup.paper).size(QPageSize::Millimeter);
+  Sheet sheet;
+  if (setup.dpi > 0) {
+    const QSizeF points = PageSizeOf(setup.paper).size(QPageSize::Point);
+    sheet.width = points.width();
+    sheet.height = points.height();
+    sheet.margin = kPdfMargin;
+    sheet.scale = setup.dpi / 72.0;
+    sheet.dpi = setup.dpi;
+    sheet.asTallAsTheScore = false;
+    sheet.pagePixels = QSize(static_cast<int>(std::lround(mm.width() / 25.4 * setup.dpi)),
+                             static_cast<int>(std::lround(mm.height() / 25.4 * setup.dpi)));
+  } else {
+    sheet.width = kScreenWidth * mm.width() / kA4Millimetres;
+    sheet.height = kScreenWidth * mm.height() / kA4Millimetres;
+  }
+  return sheet;
+}
 
 // Where a system goes when the score is cut into pages `pageHeight` tall with `margin` above
 // and below: the heading and as many systems as fit on the first, then system after system. A
@@ -169,8 +220,9 @@ void PaintPage(QPainter& p, const Engraving& e, const Page& page) {
   }
 }
 
-// An SVG or PNG picture `size` large, painted by `paint` on white.
-QByteArray PaintPicture(QSize size, Format format, const QString& title,
+// An SVG or PNG picture `size` large, painted by `paint` on white, each unit `sheet.scale`
+// pixels.
+QByteArray PaintPicture(QSize size, Format format, const QString& title, const Sheet& sheet,
                         const std::function<void(QPainter&)>& paint) {
   QByteArray bytes;
   QBuffer buffer(&bytes);
@@ -184,13 +236,20 @@ QByteArray PaintPicture(QSize size, Format format, const QString& title,
     svg.setTitle(title);
     QPainter p(&svg);
     p.fillRect(all, Qt::white);
+    p.scale(sheet.scale, sheet.scale);
     paint(p);
   } else {
     QImage image(size, QImage::Format_RGB32);
     if (image.isNull()) throw std::bad_alloc();
     image.fill(Qt::white);
+    if (sheet.dpi > 0) {
+      const int perMetre = static_cast<int>(std::lround(sheet.dpi / 0.0254));
+      image.setDotsPerMeterX(perMetre);
+      image.setDotsPerMeterY(perMetre);
+    }
     {
       QPainter p(&image);
+      p.scale(sheet.scale, sheet.scale);
       paint(p);
     }
     if (!image.save(&buffer, "PNG")) throw std::bad_alloc();
@@ -198,14 +257,12 @@ QByteArray PaintPicture(QSize size, Format format, const QString& title,
   return bytes;
 }
 
-QSize PictureSize(const Engraving& e) {
-  return QSize(static_cast<int>(std::ceil(e.size.width())), static_cast<int>(std::ceil(e.size.height())));
-}
+QSize PictureSize(const Engraving& e, const Sheet& sheet) { return sheet.Pixels(e.size.height()); }
 
 // The score as one picture, as tall as it is.
-QByteArray PaintWhole(const Engraving& e, Format format, const QString& title) {
+QByteArray PaintWhole(const Engraving& e, Format format, const QString& title, const Sheet& sheet) {
   const QRectF all(QPointF(0, 0), e.size);
-  return PaintPicture(PictureSize(e), format, title, [&](QPainter& p) { PaintEngraving(p, e, all); });
+  return PaintPicture(PictureSize(e, sheet), format, title, sheet, [&](QPainter& p) { PaintEngraving(p, e, all); });
 }
 
 // `pages` painted as pictures `size` large, on at most `threads` threads of their own
@@ -213,8 +270,8 @@ QByteArray PaintWhole(const Engraving& e, Format format, const QString& title) {
 // only read). Once `cancelled` says so, the threads stop after the page they are on and
 // ExportCancelled is thrown.
 std::vector<QByteArray> PaintPictures(const Engraving& e, std::span<const Page> pages, QSize size,
-                                      Format format, const QString& title, std::size_t threads,
-                                      const std::function<bool()>& cancelled) {
+                                      Format format, const QString& title, const Sheet& sheet,
+                                      std::size_t threads, const std::function<bool()>& cancelled) {
   std::vector<QByteArray> out(pages.size());
   std::mutex mutex;  // guards failure
   std::exception_ptr failure;
@@ -223,7 +280,7 @@ std::vector<QByteArray> PaintPictures(const Engraving& e, std::span<const Page> 
   const auto work = [&] {
     for (std::size_t k; !stop.load() && (k = next.fetch_add(1)) < pages.size();) {
       try {
-        out[k] = PaintPicture(size, format, title, [&](QPainter& p) { PaintPage(p, e, pages[k]); });
+        out[k] = PaintPicture(size, format, title, sheet, [&](QPainter& p) { PaintPage(p, e, pages[k]); });
         if (cancelled()) stop.store(true);
       } catch (...) {
         const std::lock_guard lock(mutex);
@@ -286,40 +343,50 @@ class OutputDevice : public QIODevice {
   std::exception_ptr failure_;
 };
 
-// The score on A4 pages into `output`, each page painted and written as soon as it is laid
-// out.
+// The score on `device`'s pages, one unit a point whatever its resolution: each page painted as
+// soon as it is laid out, the first on the page begun, each next one after newPage();
+// `written` after each.
+void PaintPaged(QPagedPaintDevice& device, std::span<const EngravingRow> parts, const EngravingStyle& style,
+                double pageHeight, ExportProgress* progress, const std::function<void()>& written) {
+  QPainter p;
+  if (!p.begin(&device)) throw ExportError("the pages cannot be drawn on");
+  p.scale(device.logicalDpiX() / 72.0, device.logicalDpiY() / 72.0);
+  ForEachPage(parts, style, pageHeight, kPdfMargin, 1,
+              [&](const Engraving& e, std::span<const Page> pages, bool) {
+                for (const Page& page : pages) {
+                  if (page.number > 0) device.newPage();
+                  PaintPage(p, e, page);
+                }
+                written();
+              },
+              [&](double laid) { ReportProgress(progress, 0.95 * laid); });
+  p.end();
+}
+
+// The score on pages of `paper` into `output`, each page painted and written as soon as it is
+// laid out.
 void DrawPdf(std::span<const EngravingRow> parts, const EngravingStyle& style, const std::string& output,
-             ExportProgress* progress, OutputFile::Accepts accepts) {
+             ExportProgress* progress, OutputFile::Accepts accepts, Paper paper) {
   OutputFile file(output, accepts);
   OutputDevice device(file);
   QPdfWriter pdf(&device);
   pdf.setTitle(style.title);
   pdf.setCreator(QStringLiteral("Tindral"));
   pdf.setResolution(72);  // one unit a point
-  pdf.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
-  const double pageHeight = QPageSize(QPageSize::A4).size(QPageSize::Point).height();
-  QPainter p(&pdf);
-  ForEachPage(parts, style, pageHeight, kPdfMargin, 1,
-              [&](const Engraving& e, std::span<const Page> pages, bool) {
-                for (const Page& page : pages) {
-                  if (page.number > 0) pdf.newPage();
-                  PaintPage(p, e, page);
-                }
-                device.Rethrow();
-              },
-              [&](double laid) { ReportProgress(progress, 0.95 * laid); });
-  p.end();
+  pdf.setPageLayout(QPageLayout(PageSizeOf(paper), QPageLayout::Portrait, QMarginsF()));
+  const double pageHeight = PageSizeOf(paper).size(QPageSize::Point).height();
+  PaintPaged(pdf, parts, style, pageHeight, progress, [&] { device.Rethrow(); });
   device.Rethrow();
   file.Commit();
 }
 
-// The score as SVG or PNG pages of A4's shape, NAME-1.EXT, ... (one page as tall as the score:
-// `output`), painted a batch at a time and written as they are painted; every page is written
+// The score as SVG or PNG pages of `sheet`, NAME-1.EXT, ... (one page as tall as the score, or
+// of the sheet's height: `output`), painted a batch at a time and written as they are painted; every page is written
 // before any takes its name, so that there are all of them or none. No page may be one of
 // `inputs` (the scores): each page's name is checked as it is known.
 void DrawPictures(std::span<const EngravingRow> parts, const EngravingStyle& style, Format format,
-                  const std::string& output, ExportProgress* progress, OutputFile::Accepts accepts,
-                  std::span<const std::string> inputs) {
+                  const Sheet& sheet, const std::string& output, ExportProgress* progress,
+                  OutputFile::Accepts accepts, std::span<const std::string> inputs) {
   const std::size_t threads = static_cast<std::size_t>(std::clamp(UsableProcessors(), 1, 8));
   std::vector<std::unique_ptr<OutputFile>> files;
   const auto write = [&](const std::string& name, const QByteArray& bytes) {
@@ -327,15 +394,19 @@ void DrawPictures(std::span<const EngravingRow> parts, const EngravingStyle& sty
     files.push_back(std::make_unique<OutputFile>(name, accepts));
     files.back()->Write(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
   };
-  ForEachPage(parts, style, kScreenPageHeight, style.margin, 2 * threads,
+  ForEachPage(parts, style, sheet.height, sheet.margin, 2 * threads,
               [&](const Engraving& e, std::span<const Page> pages, bool whole) {
-                if (whole) {
-                  write(output, PaintWhole(e, format, style.title));
+                if (whole && sheet.asTallAsTheScore) {
+                  write(output, PaintWhole(e, format, style.title, sheet));
                   return;
                 }
-                const QSize size(static_cast<int>(std::ceil(e.size.width())), static_cast<int>(kScreenPageHeight));
-                const std::vector<QByteArray> painted = PaintPictures(
-                    e, pages, size, format, style.title, threads, [progress] { return progress && progress->Cancelled(); });
+                const std::vector<QByteArray> painted =
+                    PaintPictures(e, pages, sheet.PagePixels(), format, style.title, sheet, threads,
+                                  [progress] { return progress && progress->Cancelled(); });
+                if (whole) {
+                  write(output, painted.front());
+                  return;
+                }
                 for (std::size_t k = 0; k < pages.size(); ++k)
                   write(PageName(output, pages[k].number + 1), painted[k]);
               },
@@ -343,15 +414,9 @@ void DrawPictures(std::span<const EngravingRow> parts, const EngravingStyle& sty
   CommitTogether(files);
 }
 
-}  // namespace
 
-bool DrawsTo(const std::string& path) { return FormatOf(path).has_value(); }
-
-void DrawRows(const RowSet& rows, const std::string& output, ExportProgress* progress,
-              int transpose, bool oneImage, OutputFile::Accepts accepts) {
-  const std::optional<Format> format = FormatOf(output);
-  if (!format) throw ExportError(output + ": the name must end in .svg, .png or .pdf");
-  ReportProgress(progress, 0);
+// The rows that have a reading, as the engraver's parts (the scores stay the rows').
+std::vector<EngravingRow> PartsOf(const RowSet& rows, int transpose) {
   std::vector<EngravingRow> parts;
   for (const Row& row : rows) {
     if (!row.Reading()) continue;
@@ -366,38 +431,85 @@ void DrawRows(const RowSet& rows, const std::string& output, ExportProgress* pro
     SetSong(part, row.Reading()->JianpuLy().get(), row.Reading()->Part());
     part.row = row.Index();
     part.instrument = QString::fromUtf8(row.InstrumentName());
-    part.fileName = QString::fromStdString(row.ShortName());
+    part.fileName = QString::fromStdString(RowFileAndPart(row));
     part.transpose = row.Index() == kPercussionRow ? 0 : transpose;
   }
+  return parts;
+}
+
+// The style of printed pages `width` points wide.
+EngravingStyle PagedStyle(const std::vector<EngravingRow>& parts, double width) {
   EngravingStyle style;
   if (parts.size() == 1) style.title = parts[0].fileName;
+  style.width = width;
+  style.margin = kPdfMargin;
+  style.digitSize = kPdfDigit;
+  return style;
+}
+
+}  // namespace
+
+std::optional<Paper> PaperNamed(std::string_view name) {
+  std::string lower(name);
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (lower == "a4") return Paper::A4;
+  if (lower == "a5") return Paper::A5;
+  if (lower == "letter") return Paper::Letter;
+  return std::nullopt;
+}
+
+bool DrawsTo(const std::string& path) { return FormatOf(path).has_value(); }
+
+void DrawRowsOnPages(const RowSet& rows, QPagedPaintDevice& device, int transpose) {
+  const std::vector<EngravingRow> parts = PartsOf(rows, transpose);
+  const QRectF page = device.pageLayout().fullRectPoints();
+  try {
+    PaintPaged(device, parts, PagedStyle(parts, page.width()), page.height(), nullptr, [] {});
+  } catch (const std::bad_alloc&) {
+    throw ExportError("not enough memory to draw these scores");
+  }
+}
+
+void DrawRows(const RowSet& rows, const std::string& output, ExportProgress* progress,
+              int transpose, bool oneImage, OutputFile::Accepts accepts, const PageSetup& page) {
+  const std::optional<Format> format = FormatOf(output);
+  if (!format) throw ExportError(output + ": the name must end in .svg, .png or .pdf");
+  ReportProgress(progress, 0);
+  const std::vector<EngravingRow> parts = PartsOf(rows, transpose);
+  // --dpi draws the PDF's page; SVG has no pixels.
+  const Sheet sheet = SheetOf(*format == Format::Png ? page : PageSetup{page.paper, 0});
+  EngravingStyle style;
   if (*format == Format::Pdf) {
-    style.width = QPageSize(QPageSize::A4).size(QPageSize::Point).width();
-    style.margin = kPdfMargin;
-    style.digitSize = kPdfDigit;
+    style = PagedStyle(parts, PageSizeOf(page.paper).size(QPageSize::Point).width());
   } else {
-    style.width = kScreenWidth;
-    style.digitSize = kScreenDigit;
+    if (parts.size() == 1) style.title = parts[0].fileName;
+    style.width = sheet.width;
+    if (sheet.dpi > 0) {
+      style.margin = kPdfMargin;
+      style.digitSize = kPdfDigit;
+    } else {
+      style.digitSize = kScreenDigit;
+    }
   }
   const std::vector<std::string> inputs = RowFiles(rows);
   RequireNoInputWritten(std::span(&output, 1), inputs);
   try {
     if (*format == Format::Pdf) {
-      DrawPdf(parts, style, output, progress, accepts);
+      DrawPdf(parts, style, output, progress, accepts, page.paper);
     } else if (oneImage) {
       const Engraving engraving = Engrave(parts, style);
-      const int height = PictureSize(engraving).height();
+      const int height = PictureSize(engraving, sheet).height();
       if (height > kMaxImageHeight)
         throw ExportError(output + ": as one picture these scores would be " + std::to_string(height) +
                           " pixels tall, more than the " + std::to_string(kMaxImageHeight) +
                           " a picture may be; leave out --one-image to draw them in pages");
       ReportProgress(progress, 0.5);
-      const QByteArray bytes = PaintWhole(engraving, *format, style.title);
+      const QByteArray bytes = PaintWhole(engraving, *format, style.title, sheet);
       OutputFile file(output, accepts);
       file.Write(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
       file.Commit();
     } else {
-      DrawPictures(parts, style, *format, output, progress, accepts, inputs);
+      DrawPictures(parts, style, *format, sheet, output, progress, accepts, inputs);
     }
   } catch (const std::bad_alloc&) {
     throw ExportError(output + ": not enough memory to draw these scores");

@@ -1543,7 +1543,9 @@ SongReading ReadJianpuLy(std::string_view text) {
                                 "文本有 " + bytes + " 字节，超过可读取的 4 GiB：未读取"});
     return refused;
   }
-  return JlyReader(text).Run();
+  SongReading reading = JlyReader(text).Run();
+  reading.text = text;
+  return reading;
 }
 
 TextPos LocateInText(std::string_view text, std::size_t offset) {

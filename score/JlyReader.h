@@ -11,6 +11,9 @@ namespace tindral {
 struct SongReading {
   Song song;
   std::vector<SongFinding> findings;  // in text order
+  // The text it was read from, which every span points into: the caller's, kept as long as the
+  // reading is used.
+  std::string_view text;
 };
 
 // Reads jianpu-ly text (UTF-8; other bytes are kept in spans and mean nothing) into the written

@@ -20,7 +20,8 @@ enum class FindingKind {
   SignInWord,        // at the b or v; it changed the event before it
   KeyOutOfRange,     // at the note's digit
   DurationNotPositive,  // at the note's (or rest's) digit
-  Song,              // found by the jianpu-ly reader (SongFinding): at the place its text names
+  Song,              // in the song model's words (SongFinding): the jianpu-ly reader's, or a
+                     // classic score's jianpu-ly habits (JianpuLyHints); at the place it names
 };
 
 struct Finding {

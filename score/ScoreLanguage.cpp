@@ -107,7 +107,7 @@ ScoreLanguage DetectScoreLanguage(std::string_view fileName, std::string_view by
     if (cut > 0 && static_cast<unsigned char>(head[cut - 1]) >= 0xC0) --cut;
     head = head.substr(0, cut);
   }
-  if (std::memchr(head.data(), kCtrlZ, head.size()) != nullptr || !IsValidUtf8(head)) {
+  if ((!head.empty() && std::memchr(head.data(), kCtrlZ, head.size()) != nullptr) || !IsValidUtf8(head)) {
     return ScoreLanguage::Classic;
   }
   std::size_t p = 0;

@@ -8,6 +8,7 @@ packages=(
   qt6-base-dev qt6-translations-l10n qt6-svg-dev
   poppler-utils  # pdfinfo and pdftotext, to read rendered PDF files back in the tests
   libfluidsynth-dev fluid-soundfont-gm timgm6mb-soundfont
+  fluidsynth  # its program: bench_vs_fluidsynth times the same notes through it (skipped without)
   # RtMidi, with the JACK2 client library in the same transaction: installing jackd2 later
   # removes librtmidi-dev, and JACK1's libjack0 makes RtMidi's JACK backend crash.
   librtmidi-dev libjack-jackd2-dev jackd2 libasound2-dev

@@ -11,7 +11,8 @@ cmake --build "$build" -j "$(nproc)" --target benchmarks
 for bench in reader/bench_reader timing/bench_timing timing/bench_synth_open timing/bench_synth_gain \
              ui/bench_startup ui/bench_score_view render/bench_render render/bench_loudness \
              notation/bench_engraving latency/bench_output_latency latency/bench_idle \
-             cli/bench_cli_start render/bench_audio ui/bench_huge_score memory/bench_memory \
+             cli/bench_cli_start render/bench_audio render/bench_vs_fluidsynth ui/bench_huge_score \
+             memory/bench_memory \
              song/bench_song; do
   exe=$build/bench/$bench
   [ -x "$exe" ] || { echo "($exe is not built)"; continue; }

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <utility>
 
+#include "FileParts.h"
 #include "PlayControl.h"
 #include "PlaySchedule.h"
 #include "ScoreReadError.h"
@@ -26,7 +27,7 @@ PlaySession::PlaySession(OutputOpener openOutput, Clock& clock)
     : rows_(NumberedRows()), openOutput_(std::move(openOutput)), clock_(clock) {
   for (int i = 0; i < kRowCount; ++i) {
     settings_[i].instrument.store(ProgramForRow(i, rows_[i].Instrument()));
-    settings_[i].velocity.store(VelocityForVolume(rows_[i].Volume()));
+    settings_[i].velocity.store(rows_[i].Velocity());
   }
   clickSettings_.velocity.store(VelocityForVolume(metronomeVolume_));
 }
@@ -87,6 +88,7 @@ void PlaySession::StartPlayers(const std::vector<TPlayMIDI*>& players, const Pla
     player->SetSpeed(speed, startMoment);
     player->Start(startMoment, stretch);
   }
+  // A count-in before every pass follows the passes' speeds too (MakeClickPlayers).
   // The metronome keeps the rows' stretch, lead-in and loop; the count-in plays its bar in the
   // lead-in, from the same moment.
   if (TPlayMIDI* metronome = clicks_[kMetronomeClicks].player.get()) {
@@ -95,7 +97,7 @@ void PlaySession::StartPlayers(const std::vector<TPlayMIDI*>& players, const Pla
   }
   if (TPlayMIDI* countIn = clicks_[kCountInClicks].player.get()) {
     countIn->SetSpeed(speed, startMoment);
-    countIn->Start(startMoment);
+    countIn->Start(startMoment, countInStretch_);
   }
 }
 
@@ -107,15 +109,28 @@ void PlaySession::EndClicks(Clicks& clicks) {
 }
 
 std::int64_t PlaySession::MakeClickPlayers(
-    const std::vector<std::shared_ptr<const RowReading>>& readings) {
+    const std::vector<std::shared_ptr<const RowReading>>& readings, const PlayStretch& stretch) {
   for (Clicks& clicks : clicks_) EndClicks(clicks);
+  countInStretch_ = {};
   if (!countIn_ && !metronome_) return 0;
   if (std::none_of(readings.begin(), readings.end(), [](const auto& r) { return r != nullptr; }))
     return 0;
   const Beats beats = BeatsOf(readings);
   if (metronome_) MakeClicks(clicks_[kMetronomeClicks], MetronomeBook(beats, LongestMs(readings)));
   if (!countIn_) return 0;
-  MakeClicks(clicks_[kCountInClicks], CountInBook(beats));
+  TMusicBook countIn = CountInBook(beats);
+  if (stretch.loop && stretch.leadInEveryPass) {
+    // Its bar, then silence while the rows play the pass: a loop of the rows' pass length,
+    // with their speed steps.
+    TNote rest;
+    rest.dur = static_cast<std::int32_t>(std::min<std::int64_t>(stretch.LoopMs(), INT32_MAX));
+    countIn.Melody.push_back(rest);
+    countIn.ptr = static_cast<int>(countIn.Melody.size());
+    countInStretch_.loop = true;
+    countInStretch_.toMs = beats.BarMs() + rest.dur;
+    countInStretch_.steps = stretch.steps;
+  }
+  MakeClicks(clicks_[kCountInClicks], std::move(countIn));
   return beats.BarMs();
 }
 
@@ -166,7 +181,77 @@ void PlaySession::EndPlayer(Playing& playing) {
 void PlaySession::SetFileName(int row, std::string name) {
   if (rows_[row].FileName() == name) return;
   rows_[row].SetFileName(std::move(name));
+  rows_[row].SetPart(0);
   if (listener_) listener_->RowChanged(row);
+}
+
+void PlaySession::SetPart(int row, std::size_t part) {
+  if (rows_[row].Part() == part) return;
+  rows_[row].SetPart(part);
+  if (listener_) listener_->RowChanged(row);
+}
+
+PlaySession::Placement PlaySession::PlaceFile(int row, std::string name) {
+  Placement placement;
+  FileParts parts = ReadFileParts(name);
+  const std::size_t count = parts.readings.size();
+  if (count > 1) {
+    placement.rows = RowsForParts(rows_, row, count);
+    if (placement.rows.size() < count) {
+      placement.refusal = TooFewRowsText(name, count, row, placement.rows.size());
+      placement.rows.clear();
+      return placement;
+    }
+  } else {
+    placement.rows = {row};
+  }
+  const int volume = rows_[row].Volume();
+  for (std::size_t p = 0; p < placement.rows.size(); ++p) {
+    const int r = placement.rows[p];
+    rows_[r].SetFileName(name);
+    rows_[r].SetPart(p);
+    if (p < count) {
+      rows_[r].SetReading(parts.readings[p], parts.stamp);
+      if (const auto program = parts.readings[p]->PartProgram(); program && r != kPercussionRow) {
+        rows_[r].SetInstrument(*program);
+        settings_[r].instrument.store(ProgramForRow(r, *program));
+        if (MidiOutput* output = closed_ ? nullptr : OpenedOutput()) output->Preload(r, settings_[r].instrument.load());
+      }
+    }
+    rows_[r].SetVolume(volume);
+    settings_[r].velocity.store(rows_[r].Velocity());
+  }
+  if (listener_) {
+    for (const int r : placement.rows) listener_->RowChanged(r);
+    if (count > 0) listener_->RowsRead();
+  }
+  return placement;
+}
+
+void PlaySession::SetSolo(int row, bool on) {
+  rows_[row].SetSolo(on);
+  Remix();
+  if (listener_) listener_->RowChanged(row);
+}
+
+void PlaySession::SetMute(int row, bool on) {
+  rows_[row].SetMute(on);
+  Remix();
+  if (listener_) listener_->RowChanged(row);
+}
+
+void PlaySession::SetAccompaniment(int percent) {
+  accompaniment_ = std::clamp(percent, 0, 100);
+  Remix();
+}
+
+void PlaySession::Remix() {
+  const bool anySolo = std::any_of(rows_.begin(), rows_.end(), [](const Row& r) { return r.Solo(); });
+  for (int i = 0; i < kRowCount; ++i) {
+    Row& row = rows_[i];
+    row.SetMixPercent(MixPercent(row.Solo(), row.Muted(), anySolo, accompaniment_));
+    settings_[i].velocity.store(row.Velocity());
+  }
 }
 
 void PlaySession::SetInstrument(int row, int program) {
@@ -180,7 +265,7 @@ void PlaySession::SetInstrument(int row, int program) {
 
 void PlaySession::SetVolume(int row, int position) {
   rows_[row].SetVolume(position);
-  settings_[row].velocity.store(VelocityForVolume(position));
+  settings_[row].velocity.store(rows_[row].Velocity());
   if (listener_) listener_->RowChanged(row);
 }
 
@@ -268,7 +353,14 @@ PlaySession::PlayResult PlaySession::PlayRows(std::int64_t fromMs, const std::ve
   // A loop plays from its start; the count-in's bar comes before the rows.
   PlayStretch stretch = loop_ ? *loop_ : PlayStretch{};
   if (!loop_) stretch.fromMs = std::max<std::int64_t>(fromMs, 0);
-  stretch.leadInMs = MakeClickPlayers(readings);
+  const bool training = loop_ && steps_.On();
+  if (training) {
+    stretch.steps = steps_;
+    stretch.leadInEveryPass = countIn_;
+    practice_.speedPercent = steps_.PassPercent(0);
+    shownPass_ = 0;
+  }
+  stretch.leadInMs = MakeClickPlayers(readings, stretch);
   playingStretch_ = stretch;
   if (output) {
     StartPlayers(toStart, stretch);
@@ -281,6 +373,7 @@ PlaySession::PlayResult PlaySession::PlayRows(std::int64_t fromMs, const std::ve
   if (listener_) {
     listener_->RowsRead();
     listener_->StateChanged();
+    if (training) listener_->PracticeChanged();
   }
   CheckOutput();
   return result;
@@ -409,7 +502,31 @@ void PlaySession::SetMetronomeVolume(int position) {
   clickSettings_.velocity.store(VelocityForVolume(metronomeVolume_));
 }
 
+const TPlayMIDI* PlaySession::LeadPlayer() const {
+  for (const Playing& playing : playing_)
+    if (playing.player) return playing.player.get();
+  return nullptr;
+}
+
+std::optional<PlaySession::TrainerPass> PlaySession::Training() const {
+  const TPlayMIDI* leader = LeadPlayer();
+  if (!playingStretch_.steps.On() || !leader) return std::nullopt;
+  const std::int64_t pass = leader->Pass();
+  return TrainerPass{pass + 1, playingStretch_.steps.PassPercent(pass)};
+}
+
 bool PlaySession::Tick() {
+  if (const std::optional<TrainerPass> training = Training()) {
+    // The passes change speed as they go: the progress is where the rows are, and the speed
+    // the pass's once it has begun.
+    playedTime_ = static_cast<double>(std::max(LeadPlayer()->PositionMs(), playingStretch_.fromMs)) / 1000.0;
+    if (training->pass != shownPass_) {
+      shownPass_ = training->pass;
+      practice_.speedPercent = training->speedPercent;
+      if (listener_) listener_->PracticeChanged();
+    }
+    return false;  // a loop plays until Stop
+  }
   const double step = practice_.speedPercent / 100.0;
   // The count-in's bar passes first.
   const double leadIn = std::min(step, leadInLeft_);

@@ -55,9 +55,39 @@ class PlaySession {
   // program 0-127) and volume (slider position 0-kMaxVolume). Instrument and volume take effect
   // from the row's next message on; the output loads the instrument now (MidiOutput::Preload),
   // or, while it is still opening, as soon as it has opened.
+  // A new name is the first part of its file (Row::SetPart(0)).
   void SetFileName(int row, std::string name);
   void SetInstrument(int row, int program);
   void SetVolume(int row, int position);
+  // Which part of its file the row plays (from 0; Row::SetPart): a song file says it again.
+  void SetPart(int row, std::size_t part);
+  // Solo and mute (Row::Solo, Row::Muted): every row's velocity follows (MixPercent) from its
+  // next note on, as with the volume; a muted row's notes still go by, silent. While a row is
+  // soloed the others sound at the accompaniment's level, `percent` of their volume (0-100,
+  // held to it; kDefaultAccompanimentPercent at start). Says RowChanged for the row set.
+  void SetSolo(int row, bool on);
+  void SetMute(int row, bool on);
+  void SetAccompaniment(int percent);
+  int Accompaniment() const { return accompaniment_; }
+
+  struct Placement {
+    std::vector<int> rows;  // the rows filled, in order: part p in rows[p]; empty when refused
+    std::string refusal;    // why nothing was put (UTF-8, Chinese, naming the file); "" when put
+  };
+  // Puts the score file `name` (the file system's bytes) in row `row`, as a drop or the browse
+  // button does. A jianpu-ly song of n parts (RowReading::PartCount) fills n rows: `row` and
+  // the next free rows after it, in row order (free: no file name and no editor's text; the
+  // percussion row is never taken for a part it was not given), part p in the p-th of them
+  // (SetPart), each with the instrument its instrument= names (RowReading::PartProgram; a name
+  // Tindral does not know, and the percussion row, keep the row's own) and `row`'s volume. The
+  // rows keep their readings (made now, of the file as it is now), so Play reads nothing again
+  // unless the file changes. When there are fewer such rows than parts, no row changes and
+  // `refusal` says how many parts and how many rows there are. Any other file fills `row` alone
+  // as SetFileName does: a classic score, a song of one part, a name that names no file or one
+  // that cannot be read (Play says why), and a file of RowLoader::kLongBytes or more whose name
+  // does not end in .jly (not read now, lest a long classic score hold up the window; it plays
+  // its first part). Says RowChanged for each row filled, then RowsRead.
+  Placement PlaceFile(int row, std::string name);
 
   // An editor's text for the row (UTF-8, "\n" line ends), saved or not: the row reads it now, and
   // Play and Read play and show it instead of the file, until ReleaseText. Playing rows play on
@@ -130,6 +160,21 @@ class PlaySession {
   // players, the heard position and the progress go back to its start at its end. An empty
   // stretch clears it. Rows that play go on as they were until the next Play.
   void SetLoop(std::int64_t fromMs, std::int64_t toMs);
+  // Practice: the speed trainer. While its steps are on (SpeedSteps::On) and a loop is set, Play
+  // plays the loop's first pass at steps.fromPercent and each next one a step nearer
+  // steps.toPercent, every row changing speed together at the moment the pass before ends;
+  // with the count-in on, its bar comes before every pass, at that pass's speed. The speed
+  // (GetPractice) follows the passes as Tick sees them (PracticeChanged); SetSpeed meanwhile
+  // holds until the next pass. Takes effect at the next Play.
+  void SetSpeedSteps(const SpeedSteps& steps) { steps_ = steps; }
+  const SpeedSteps& GetSpeedSteps() const { return steps_; }
+  // Which pass of the trainer's (from 1) the rows are in now, and its speed; none unless the
+  // last Play plays a loop with speed steps.
+  struct TrainerPass {
+    std::int64_t pass;
+    int speedPercent;
+  };
+  std::optional<TrainerPass> Training() const;
   void ClearLoop() { loop_.reset(); }
   const std::optional<PlayStretch>& Loop() const { return loop_; }
 
@@ -222,7 +267,14 @@ class PlaySession {
   void StartPlayers(const std::vector<TPlayMIDI*>& players, const PlayStretch& stretch);
   // Makes the clicks' players for a Play of `readings` (row order, null for a row that does
   // not play); returns the count-in's length in the score's ms (0 for none).
-  std::int64_t MakeClickPlayers(const std::vector<std::shared_ptr<const RowReading>>& readings);
+  // `stretch` is what the rows will play (with a lead-in before every pass, the count-in plays
+  // its bar before each).
+  std::int64_t MakeClickPlayers(const std::vector<std::shared_ptr<const RowReading>>& readings,
+                                const PlayStretch& stretch = {});
+  // Every row's share of its volume (solo and mute) and its players' velocity.
+  void Remix();
+  // The player whose passes the progress and Training follow: the first row's that has one.
+  const TPlayMIDI* LeadPlayer() const;
   // Every player there is: the rows', then the clicks'.
   template <typename F>
   void ForEachPlayer(F f) {
@@ -272,6 +324,10 @@ class PlaySession {
   bool metronome_ = false;
   int metronomeVolume_ = kDefaultMetronomeVolume;
   PlayStretch playingStretch_;  // what the last Play plays
+  PlayStretch countInStretch_;  // what its count-in's player plays
+  SpeedSteps steps_;
+  std::int64_t shownPass_ = 0;  // the trainer's pass whose speed GetPractice has
+  int accompaniment_ = kDefaultAccompanimentPercent;
 
   SessionListener* listener_ = nullptr;
   OutputOpener openOutput_;  // emptied once the opening has started

@@ -47,6 +47,14 @@ class Row {
 
   int Instrument() const { return instrument_; }  // as chosen: General MIDI program 0-127
   int Volume() const { return volume_; }          // the slider's position 0-kMaxVolume
+  // Solo and mute as the user set them (kept in a song), and the share of its volume the row
+  // sounds at because of them and the other rows' (MixPercent, which the session works out):
+  // 100 until told otherwise.
+  bool Solo() const { return solo_; }
+  bool Muted() const { return muted_; }
+  int MixPercent() const { return mixPercent_; }
+  // The velocity its notes sound at: its volume at its share (MixedVelocity).
+  std::uint8_t Velocity() const { return MixedVelocity(volume_, mixPercent_); }
   // The instrument's name as captions show it; the percussion row is "打击乐器". UTF-8.
   std::string InstrumentName() const;
 
@@ -54,6 +62,9 @@ class Row {
   void SetFileName(std::string name);
   void SetInstrument(int program) { instrument_ = program; }
   void SetVolume(int position) { volume_ = position; }
+  void SetSolo(bool on) { solo_ = on; }
+  void SetMute(bool on) { muted_ = on; }
+  void SetMixPercent(int percent) { mixPercent_ = percent; }
 
   // Reads the named file again (regular files only, as ReadScoreFile), unless it is Unchanged:
   // then the reading stays, the same object. False when the name names no regular file: the row
@@ -99,6 +110,9 @@ class Row {
   std::optional<FileStamp> stamp_;  // of the file as reading_ read it
   int instrument_ = 0;
   int volume_ = kMaxVolume;
+  bool solo_ = false;
+  bool muted_ = false;
+  int mixPercent_ = 100;
   bool edited_ = false;
 };
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "JianpuLyHints.h"
 #include "PartInstrument.h"
 #include "PlaySchedule.h"
 #include "SongPerformance.h"
@@ -11,13 +12,14 @@
 
 namespace tindral {
 
-RowReading::RowReading(std::string text, ReadProgress* progress, ReadAs as) : text_(std::move(text)) {
-  language_ = DetectScoreLanguage(as.fileName, text_);
+RowReading::RowReading(std::string text, ReadProgress* progress, ReadAs as)
+    : text_(std::make_shared<const std::string>(std::move(text))) {
+  language_ = DetectScoreLanguage(as.fileName, Text());
   if (language_ == ScoreLanguage::JianpuLy) {
     ReadSong(as);
-    if (progress) progress->TextRead(text_.size());
+    if (progress) progress->TextRead(Text().size());
   } else {
-    const ScoreText chosen(text_);
+    const ScoreText chosen(Text());
     charset_ = chosen.charset();
     lines_.emplace_back();
     lines_.front().book.LoadText(chosen, nullptr, progress);
@@ -35,7 +37,7 @@ RowReading::RowReading(const RowReading& from, std::vector<PlayLine> lines)
 // The whole song is read and performed, fermatas held over every part of its score, so that the
 // rows that play its other parts stay with this one.
 void RowReading::ReadSong(ReadAs as) {
-  auto reading = std::make_shared<SongReading>(ReadJianpuLy(text_));
+  auto reading = std::make_shared<SongReading>(ReadJianpuLy(Text()));
   const Song& song = reading->song;
   partCount_ = std::max<std::size_t>(song.parts.size(), 1);
   part_ = std::min(as.part, partCount_ - 1);
@@ -45,7 +47,7 @@ void RowReading::ReadSong(ReadAs as) {
     partProgram_ = PartInstrumentProgram(part.instrument);
     PerformanceOptions options;
     options.holdFermatas = true;
-    options.text = text_;
+    options.text = Text();
     const SongPerformance performance = PerformSong(song, options);
     lines_ = PartLines(song, performance, part_, options.beatKey);
   }
@@ -85,21 +87,29 @@ std::optional<std::size_t> RowReading::EventAt(std::int64_t ms) const {
 
 const WrittenScore& RowReading::Written() const {
   std::call_once(writtenOnce_, [this] {
-    written_ = std::make_unique<const WrittenScore>(
-        song_ ? SongPartWritten(song_->song, part_, text_, song_->findings) : ReadWrittenScore(text_));
+    if (song_) {
+      written_ = std::make_unique<const WrittenScore>(SongPartWritten(song_->song, part_, Text(), song_->findings));
+      return;
+    }
+    // A classic score written with jianpu-ly's habits says so where it shows its findings.
+    WrittenScore score = ReadWrittenScore(Text());
+    for (const SongFinding& f : JianpuLyHints(score, Text()))
+      score.findings.push_back({f.where, FindingKind::Song, f.english, f.chinese});
+    SortFindings(score.findings);
+    written_ = std::make_unique<const WrittenScore>(std::move(score));
   });
   return *written_;
 }
 
 std::size_t RowReading::BeginningSize(std::size_t bytes) const {
-  if (song_ || text_.size() <= bytes) return text_.size();
-  const std::size_t at = std::string_view(text_).substr(0, bytes + 1).find_last_of(" \n");
-  return at == std::string_view::npos ? text_.size() : at;
+  if (song_ || Text().size() <= bytes) return Text().size();
+  const std::size_t at = std::string_view(Text()).substr(0, bytes + 1).find_last_of(" \n");
+  return at == std::string_view::npos ? Text().size() : at;
 }
 
 WrittenScore RowReading::WrittenBeginning(std::size_t size) const {
   if (song_) return Written();
-  return ReadWrittenScore(ScoreText(std::string_view(text_).substr(0, size), charset_));
+  return ReadWrittenScore(ScoreText(std::string_view(Text()).substr(0, size), charset_));
 }
 
 std::shared_ptr<const RowReading> RowReading::Practised(int row, const Practice& practice) const {

@@ -42,7 +42,7 @@ class RowReading {
   // text is told of once, when it is read).
   explicit RowReading(std::string text, ReadProgress* progress = nullptr, ReadAs as = {});
 
-  const std::string& Text() const { return text_; }
+  const std::string& Text() const { return *text_; }
   // The first line's book: a classic score's, or the melody line of a part.
   const TMusicBook& Book() const { return lines_.front().book; }
   // Every line the row plays, at least one; the first is Book().
@@ -96,7 +96,9 @@ class RowReading {
   void Index();
   static constexpr std::size_t kIndexBlock = 1024;  // events from one indexed start to the next
 
-  std::string text_;
+  // Shared with the readings made from this one (Practised, Stretched), as the song is: the
+  // song's spans and its text view point into it.
+  std::shared_ptr<const std::string> text_;
   std::vector<PlayLine> lines_;
   Charset charset_ = Charset::Utf8;
   ScoreLanguage language_ = ScoreLanguage::Classic;

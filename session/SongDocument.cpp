@@ -29,8 +29,11 @@ RowSet SongDocument::RowsOf(const SongRows& song) {
     const SongRow& from = song.rows[i];
     rows[i] = Row(i);
     rows[i].SetFileName(from.file);
+    rows[i].SetPart(from.part);
     rows[i].SetInstrument(from.instrument);
     rows[i].SetVolume(from.volume);
+    rows[i].SetSolo(from.solo);
+    rows[i].SetMute(from.mute);
   }
   return rows;
 }
@@ -39,8 +42,11 @@ SongRows SongDocument::SongOf(const RowSet& rows) const {
   SongRows song = opened_;
   for (int i = 0; i < kRowCount; ++i) {
     song.rows[i].file = rows[i].FileName();
+    song.rows[i].part = rows[i].Part();
     song.rows[i].instrument = rows[i].Instrument();
     song.rows[i].volume = rows[i].Volume();
+    song.rows[i].solo = rows[i].Solo();
+    song.rows[i].mute = rows[i].Muted();
   }
   return song;
 }

@@ -22,14 +22,15 @@ class SongDocument {
   // Reads the song file `file` (regular files only). Throws SongError naming the file and the
   // reason (and the line and column of what is wrong in it).
   static SongFileReading Read(const std::string& file);
-  // What a song sets in each row: its file name, instrument and volume (no reading). A row the
+  // What a song sets in each row: its file name, part, instrument, volume, solo and mute (no
+  // reading; the share of its volume is the session's to work out). A row the
   // song leaves out has the settings the rows start with.
   static RowSet RowsOf(const SongRows& song);
 
   // The song's file ("" for none), as the file system names it.
   const std::string& File() const { return file_; }
   // The song as `rows` hold it now: the opened song's title and unknown keys, the rows' files,
-  // instruments and volumes.
+  // parts, instruments, volumes, solos and mutes.
   SongRows SongOf(const RowSet& rows) const;
   // Whether `rows` differ from the rows as last opened, saved or started.
   bool Changed(const RowSet& rows) const { return SongOf(rows) != saved_; }

@@ -91,8 +91,11 @@ void WriteRow(std::ostream& out, int index, const SongRow& row, const fs::path& 
     else
       out << "file_escaped = " << Quoted(EscapeName(stored)) << "\n";
   }
+  if (row.part != SongRow().part) out << "part = " << row.part + 1 << "\n";
   if (row.instrument != SongRow().instrument) out << "instrument = " << row.instrument << "\n";
   if (row.volume != SongRow().volume) out << "volume = " << row.volume << "\n";
+  if (row.solo) out << "solo = true\n";
+  if (row.mute) out << "mute = true\n";
   out << row.unknown;
 }
 
@@ -261,6 +264,7 @@ class SongParser {
   }
   void ReadVersion(const toml::table& top);
   void ReadRow(const toml::node& node);
+  bool Flag(const toml::table& row, const char* key) const;
   int Number(const toml::node& node, const char* what, int low, int high) const;
   std::string FileName(const toml::table& row) const;
   void Unknown(const toml::key& key, const char* where);
@@ -280,6 +284,14 @@ int SongParser::Number(const toml::node& node, const char* what, int low, int hi
   return static_cast<int>(*value);
 }
 
+bool SongParser::Flag(const toml::table& row, const char* key) const {
+  const toml::node* node = row.get(key);
+  if (!node) return false;
+  const std::optional<bool> value = node->value_exact<bool>();
+  if (!value) Fail(node->source(), std::string(key) + " must be true or false");
+  return *value;
+}
+
 void SongParser::Unknown(const toml::key& key, const char* where) {
   reading_.warnings.push_back(Place(key.source()) + "unknown key \"" + std::string(key.str()) +
                               "\"" + where + ", kept as it is");
@@ -287,11 +299,11 @@ void SongParser::Unknown(const toml::key& key, const char* where) {
 
 void SongParser::ReadVersion(const toml::table& top) {
   const toml::node* format = top.get("format");
-  if (!format) Fail({}, "not a Tindral song: no \"format = " + std::to_string(kSongFormat) + "\"");
+  if (!format) Fail({}, "not a Tindral song: no \"format = " + std::to_string(kSongFormatNoParts) + "\"");
   const std::optional<std::int64_t> version = format->value_exact<std::int64_t>();
-  if (!version || *version != kSongFormat)
-    Fail(format->source(), "a song of an unknown format (this Tindral reads format " +
-                               std::to_string(kSongFormat) + ")");
+  if (!version || *version < kSongFormatNoParts || *version > kSongFormat)
+    Fail(format->source(), "a song of an unknown format (this Tindral reads formats " +
+                               std::to_string(kSongFormatNoParts) + " to " + std::to_string(kSongFormat) + ")");
 }
 
 std::string SongParser::FileName(const toml::table& row) const {
@@ -329,10 +341,14 @@ void SongParser::ReadRow(const toml::node& node) {
     Fail(row->get("instrument")->source(),
          "row 10 is the percussion row; its instrument is always 0");
   if (const toml::node* n = row->get("volume")) song.volume = Number(*n, "volume", 0, kMaxVolume);
+  if (const toml::node* n = row->get("part"))
+    song.part = static_cast<std::size_t>(Number(*n, "part", 1, kMaxSongPart) - 1);
+  song.solo = Flag(*row, "solo");
+  song.mute = Flag(*row, "mute");
 
   for (auto&& [key, value] : *row) {
-    static constexpr std::string_view kKnown[] = {"row", "file", "file_escaped", "instrument",
-                                                  "volume"};
+    static constexpr std::string_view kKnown[] = {"row", "file", "file_escaped", "part", "instrument",
+                                                  "volume", "solo", "mute"};
     if (std::find(std::begin(kKnown), std::end(kKnown), key.str()) != std::end(kKnown)) continue;
     Unknown(key, (" in row " + std::to_string(index + 1)).c_str());
     // Inside [[row]] only "key = value" can stand: tables go inline.
@@ -399,14 +415,16 @@ bool IsSongFileName(std::string_view name) {
 }
 
 bool SongRow::IsEmpty() const {
-  return file.empty() && instrument == SongRow().instrument && volume == SongRow().volume &&
-         unknown.empty();
+  return file.empty() && part == SongRow().part && instrument == SongRow().instrument && volume == SongRow().volume &&
+         !solo && !mute && unknown.empty();
 }
 
 std::string SongText(const SongRows& song, const fs::path& songPath) {
   std::ostringstream out;
   out << "# A Tindral song: its rows, each a score file with an instrument and a volume.\n";
-  out << "format = " << kSongFormat << "\n";
+  const bool parts = std::any_of(song.rows.begin(), song.rows.end(),
+                                 [](const SongRow& row) { return row.part != SongRow().part; });
+  out << "format = " << (parts ? kSongFormat : kSongFormatNoParts) << "\n";
   if (!song.title.empty()) out << "title = " << Quoted(song.title) << "\n";
   if (!song.unknown.empty()) out << song.unknown;
   const fs::path folder = AbsoluteFolder(songPath);

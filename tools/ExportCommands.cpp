@@ -31,6 +31,13 @@ Each track ends where its row's playing ends, a closing rest included.
 Rows are score files in row order: the first FILE is row 1 (MIDI channel 0), the tenth is the
 percussion row (channel 9). The note velocity is VOLUME x 127 / 10: 0, 12, 25, 38, ..., 114,
 127.
+
+A jianpu-ly file (NAME.jly, or a text only jianpu-ly writes) plays every part, each in a row
+and a track of its own, named after the file and the part ("hymn.jly · 2 Alto": its number
+from 1 and its instrument= name); --part N before the file plays only part N. A part plays as
+the window plays it: chords on the row's channel, repeats and jumps expanded, each note at its
+own velocity (its dynamics, 90 before any) scaled by the volume (full at 10), and fermatas
+held twice their length, which LilyPond's MIDI does not do.
 )";
 
 constexpr const char* kMidiClosing =
@@ -38,8 +45,9 @@ constexpr const char* kMidiClosing =
 written (nothing is left behind); 2 wrong usage, also an output that is one of the inputs or
 whose extension is not .mid or .midi but another format's (.wav, .txt, ...).
 
-Example:
+Examples:
   tindral-cli midi -o song.mid --instrument 2=40 --volume 2=7 melody.txt violin.txt
+  tindral-cli midi -o alto.mid --part 2 hymn.jly
 )";
 
 constexpr const char* kCheckDetails =
@@ -51,11 +59,20 @@ mean, one line each, as FILE:LINE:COLUMN: message:
   - a tempo that is not a number (120 is used) or is missing
   - notes above MIDI key 127 (silent) or that wrapped below key 0
   - notes and rests of zero or negative length
+  - a jianpu-ly habit, which means something else here or nothing: a - standing alone (it
+    halves the note before it), q or s before a note, ' and , as octave marks; each is said
+    once, with how to write it in either language
   - with --transpose, the notes that moving the score that many semitones pushes past key
     127 or below key 1, where they are silent (a song's percussion row is never moved)
-The first line for each file names the character set it was read in. Messages are in
-Chinese when the locale is Chinese (LC_ALL, LC_MESSAGES or LANG starting with zh), otherwise
-in English.
+A jianpu-ly file (NAME.jly, or a text only jianpu-ly writes) is checked as its reader reads
+it, every part: a bar shorter or longer than its time signature (a pickup bar as the time
+token says), a note crossing a bar line, a token Tindral does not know, lyrics with more or
+fewer syllables than the notes that take them, LilyPond code kept but neither played nor
+drawn, ambiguous octave marks, a jump with no target, brackets left open, values out of
+range, repeats and jumps expanded past the bound; with --transpose, the notes it silences.
+The first line for each file names the character set it was read in (a jianpu-ly file:
+jianpu-ly, in UTF-8). Messages are in Chinese when the locale is Chinese (LC_ALL,
+LC_MESSAGES or LANG starting with zh), otherwise in English.
 )";
 
 constexpr const char* kCheckClosing =
@@ -151,7 +168,10 @@ class CheckSubcommand : public Subcommand {
     }
     files_.clear();
     for (std::size_t row = 0; row < options.files.size(); ++row) {
-      if (options.files[row].empty()) continue;
+      // A file whose parts several rows play is checked once, whole.
+      if (options.files[row].empty() ||
+          std::find(files_.begin(), files_.end(), options.files[row]) != files_.end())
+        continue;
       if (row == kPercussionRow) percussionFile_ = files_.size();
       files_.push_back(options.files[row]);
     }

@@ -101,7 +101,7 @@ int MusicXmlSubcommand::Run(std::ostream&, std::ostream& err) {
   RequireOutputExtension(options.output, Name(), "uncompressed MusicXML", kExtensions);
   options.warn = [&err](const std::string& w) { err << "tindral-cli musicxml: " << w << "\n"; };
   try {
-    options = ReadSongRows(options);  // a song's rows by name, for the notes below
+    options = PlaceParts(options);  // the rows by name, for the notes below
     for (const MusicXmlRowNote& note : ExportMusicXml(options)) {
       const std::string row = "row " + std::to_string(note.row + 1) + " (" +
                               options.files[note.row] + ")";
@@ -152,6 +152,11 @@ class ImportSubcommand : public Subcommand {
         "no folder given (-o DIR)");
     description.Require(app.add_option("SCORE.musicxml", score_, "the MusicXML score to read"),
                         "no score given");
+    app.add_option("--format", format_,
+                   "what to write: classic (a score file per row, as before) or jly (one jianpu-ly "
+                   "song with every part, its words, ties, tuplets, chords and dynamics)")
+        ->check(CLI::IsMember({"classic", "jly"}))
+        ->default_val("classic");
     app.add_flag("--force", force_,
                  "write into a folder that holds score files (*.txt, *.tindral): replace those "
                  "of the same names, keep the others");
@@ -161,6 +166,7 @@ class ImportSubcommand : public Subcommand {
  private:
   std::string dir_;
   std::string score_;
+  std::string format_ = "classic";
   bool force_ = false;
 };
 
@@ -185,7 +191,8 @@ int ImportSubcommand::Run(std::ostream& out, std::ostream& err) {
   const CheckLanguage language = CheckLanguageFromEnvironment();
   ImportResult result;
   try {
-    result = ImportScore(score, dir, force_, language);
+    result = format_ == "jly" ? ImportScoreAsJianpuLy(score, dir, force_, language)
+                              : ImportScore(score, dir, force_, language);
   } catch (const ExportError& e) {
     err << "tindral-cli import: " << e.what() << "\n";
     return kExitFailed;

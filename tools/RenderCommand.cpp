@@ -4,6 +4,8 @@
 #include <CLI/CLI.hpp>
 #include <QGuiApplication>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "DrawRows.h"
 #include "ExportError.h"
@@ -25,13 +27,15 @@ are drawn as the parts of one score, each named by its row, instrument and file.
 is accepted and not drawn. Needs no display.
 
 The output's extension chooses the format:
-  .svg  vector drawing, 800 pixels wide
-  .png  picture, 800 pixels wide
-  .pdf  A4 pages, the heading on the first
-SVG and PNG are paged like the PDF, in pages of A4's shape (800 x 1131 pixels): a score that
-takes several is written as one file a page, OUT-1.png, OUT-2.png, ... (and no OUT.png); one
-that fits on one is OUT.png, as tall as the score. --one-image writes the whole score as one
-picture instead, up to 32767 pixels tall.
+  .svg  vector drawing, 800 pixels wide on A4
+  .png  picture, 800 pixels wide on A4, or the printed page at --dpi
+  .pdf  pages of the paper, A4 unless --paper says otherwise, the heading on the first
+SVG and PNG are paged like the PDF, in pages of the paper's shape (800 x 1131 pixels on A4,
+564 x 800 on A5, 823 x 1064 on Letter): a score that takes several is written as one file a
+page, OUT-1.png, OUT-2.png, ... (and no OUT.png); one that fits on one is OUT.png, as tall as
+the score. --one-image writes the whole score as one picture instead, up to 32767 pixels tall.
+With --dpi N a PNG page is the PDF's page, whole, at N pixels per inch: 300 makes an A4 page
+2480 x 3508 pixels, for printing.
 )";
 
 constexpr const char* kRenderClosing =
@@ -41,6 +45,8 @@ has none of the extensions above.
 
 Example:
   tindral-cli render -o song.pdf melody.txt bass.txt
+  tindral-cli render --paper a5 -o song.pdf song.jly
+  tindral-cli render --dpi 300 -o song.png song.jly
 )";
 
 class RenderSubcommand : public Subcommand {
@@ -55,13 +61,41 @@ class RenderSubcommand : public Subcommand {
     description.app.add_flag("--one-image", oneImage_,
                              "SVG and PNG: the whole score as one picture (at most 32767 pixels "
                              "tall) rather than one file a page");
+    description.app.add_option("--paper", paper_, "the paper: a4 (the default), a5 or letter")
+        ->type_name("a4|a5|letter");
+    description.app.add_option("--dpi", dpi_,
+                               "PNG: the PDF's page at N pixels per inch (1 to 1200; 300 for print)")
+        ->type_name("N")
+        ->each([this](const std::string&) { dpiGiven_ = true; });
   }
   int Run(std::ostream& out, std::ostream& err) override;
 
  private:
+  // The page from --paper and --dpi, checked against the output's format.
+  PageSetup Page(const std::string& output) const;
+
   RowArguments arguments_;
   bool oneImage_ = false;
+  std::string paper_ = "a4";
+  int dpi_ = 0;
+  bool dpiGiven_ = false;
 };
+
+PageSetup RenderSubcommand::Page(const std::string& output) const {
+  PageSetup page;
+  const std::optional<Paper> paper = PaperNamed(paper_);
+  if (!paper) throw UsageError("--paper must be a4, a5 or letter, not \"" + paper_ + "\"");
+  page.paper = *paper;
+  if (dpiGiven_) {
+    if (dpi_ < 1 || dpi_ > kMostDpi)
+      throw UsageError("--dpi must be from 1 to " + std::to_string(kMostDpi) + ", not " + std::to_string(dpi_));
+    const std::string ext = output.size() >= 4 ? output.substr(output.size() - 4) : output;
+    if (ext.size() != 4 || (ext[1] | 0x20) != 'p' || (ext[2] | 0x20) != 'n' || (ext[3] | 0x20) != 'g')
+      throw UsageError("--dpi is for PNG pictures; \"" + output + "\" is not a .png");
+    page.dpi = dpi_;
+  }
+  return page;
+}
 
 }  // namespace
 
@@ -79,6 +113,7 @@ int RenderSubcommand::Run(std::ostream&, std::ostream& err) {
   if (!DrawsTo(options.output))
     throw UsageError("the output's name must end in .svg, .png or .pdf (it chooses the format), "
                      "not \"" + options.output + "\"");
+  const PageSetup page = Page(options.output);
 
   std::unique_ptr<QGuiApplication> app;
   if (!QGuiApplication::instance()) {
@@ -90,7 +125,8 @@ int RenderSubcommand::Run(std::ostream&, std::ostream& err) {
   }
 
   try {
-    DrawRows(LoadRows(options), options.output, nullptr, options.practice.transpose, oneImage_);
+    DrawRows(LoadRows(options), options.output, nullptr, options.practice.transpose, oneImage_,
+             OutputFile::Accepts::kAnything, page);
   } catch (const OutputRefused& e) {
     if (e.Why() == OutputRefused::Reason::kIsInput) throw UsageError(e.what());
     err << "tindral-cli render: " << e.what() << "\n";

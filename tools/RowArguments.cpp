@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 #include <cctype>
 #include <charconv>
+#include <optional>
 
 #include "SongFile.h"
 #include "Subcommand.h"
@@ -12,6 +13,7 @@ namespace tindral {
 namespace {
 
 constexpr int kMaxProgram = 127;
+constexpr int kMaxPart = 9999;  // more than a file's parts can fill rows
 
 // A whole decimal number in [low, high], digits only.
 int ParseNumber(std::string_view text, int low, int high, const std::string& what) {
@@ -42,6 +44,15 @@ RowSetting ParseRowSetting(const std::string& option, const std::string& text, i
 
 }  // namespace
 
+namespace {
+
+constexpr const char* kPartHelp =
+    "play only part N (from 1) of the score FILE that comes next on the command line, in its "
+    "row; without it a jianpu-ly file of several parts (NextPart) plays every part. Give it "
+    "before each file it chooses for";
+
+}  // namespace
+
 void DescribeRowOptions(CommandDescription& description, RowArguments& into,
                         const std::string& outputName) {
   CLI::App& app = description.app;
@@ -61,12 +72,22 @@ void DescribeRowOptions(CommandDescription& description, RowArguments& into,
                  "the volume slider's position 0-10 for row 1-16 (default 10)")
       ->type_name("ROW=VOLUME")
       ->allow_extra_args(false);
-  description.Require(
+  CLI::Option* files = description.Require(
       app.add_option("FILE", into.files,
                      "one score file per row, in row order: the first is row 1, the tenth the "
-                     "percussion row; - leaves a row empty; at most 16 rows. Or one song file "
-                     "(NAME.tindral) alone, with its rows, instruments and volumes"),
+                     "percussion row; - leaves a row empty; at most 16 rows. A jianpu-ly file "
+                     "(NAME.jly) of n parts fills n rows, one a part from its own row on (passing "
+                     "over the percussion row after its first part), each "
+                     "with the General MIDI program its instrument= names, and the files after it "
+                     "take the rows after those. Or one song file (NAME.tindral) alone, with its "
+                     "rows, instruments and volumes"),
       "no score files given");
+  // Each --part is told at once, while the files after it are not yet read.
+  app.add_option("--part", into.partWords, kPartHelp)
+      ->type_name("N")
+      ->allow_extra_args(false)
+      ->trigger_on_parse()
+      ->each([&into, files](const std::string& number) { into.parts.push_back({number, files->count()}); });
 }
 
 void DescribePracticeOptions(CommandDescription& description, RowArguments& into, bool speed) {
@@ -144,6 +165,32 @@ void RequireOutputExtension(const std::string& output, const std::string& comman
   }
 }
 
+namespace {
+
+// The part --part chose of each FILE (from 0), none where it chose none. Throws UsageError.
+std::vector<std::optional<std::size_t>> ReadPartChoices(const RowArguments& arguments,
+                                                        const ExportOptions& options) {
+  std::vector<std::optional<std::size_t>> chosen(options.files.size());
+  for (const RowArguments::PartChoice& choice : arguments.parts) {
+    const std::size_t part =
+        static_cast<std::size_t>(ParseNumber(choice.number, 1, kMaxPart, "--part")) - 1;
+    const std::string given = "--part " + choice.number;
+    if (!options.song.empty())
+      throw UsageError(given + ": the song " + options.song + " says which part each row plays");
+    if (choice.file >= arguments.files.size())
+      throw UsageError(given + " is followed by no FILE: it chooses a part of the file after it");
+    if (arguments.files[choice.file] == "-")
+      throw UsageError(given + " is followed by -, an empty row: it chooses a part of the file "
+                       "after it");
+    if (chosen[choice.file])
+      throw UsageError("--part is given twice for " + arguments.files[choice.file]);
+    chosen[choice.file] = part;
+  }
+  return chosen;
+}
+
+}  // namespace
+
 ExportOptions ReadRowArguments(const RowArguments& arguments) {
   ExportOptions options;
   if (arguments.outputs.empty()) throw UsageError("no output file given (-o FILE)");
@@ -162,17 +209,12 @@ ExportOptions ReadRowArguments(const RowArguments& arguments) {
     options.files.push_back(file == "-" ? std::string() : file);
   }
   if (options.files.empty() && options.song.empty()) throw UsageError("no score files given");
+  options.chosenParts = ReadPartChoices(arguments, options);
 
-  // A song's rows are known once it is read: LoadRows checks them then.
-  auto requireFile = [&](const RowSetting& s, const char* option) {
-    if (!options.song.empty()) return;
-    if (static_cast<std::size_t>(s.row) >= options.files.size() || options.files[s.row].empty())
-      throw UsageError(std::string(option) + " names row " + std::to_string(s.row + 1) +
-                       ", which has no score file");
-  };
+  // The rows that files fill are known once they are read (a jianpu-ly file of several parts
+  // fills several): PlaceParts checks that the rows set here have files then.
   for (const std::string& text : arguments.instruments) {
     const RowSetting s = ParseRowSetting("--instrument", text, kMaxProgram, "PROGRAM");
-    requireFile(s, "--instrument");
     if (s.row == kPercussionRow && s.value != 0)
       throw UsageError("row 10 is the percussion row; it always plays program 0");
     options.programs[s.row] = static_cast<std::uint8_t>(s.value);
@@ -180,7 +222,6 @@ ExportOptions ReadRowArguments(const RowArguments& arguments) {
   }
   for (const std::string& text : arguments.volumes) {
     const RowSetting s = ParseRowSetting("--volume", text, kMaxVolume, "VOLUME");
-    requireFile(s, "--volume");
     options.volumes[s.row] = static_cast<std::uint8_t>(s.value);
     options.volumeGiven[s.row] = true;
   }

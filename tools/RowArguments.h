@@ -19,12 +19,18 @@ struct RowArguments {
   std::vector<std::string> instruments;  // ROW=PROGRAM
   std::vector<std::string> volumes;      // ROW=VOLUME
   std::vector<std::string> files;        // "-" for an empty row
+  struct PartChoice {
+    std::string number;  // --part N as written
+    std::size_t file;    // the FILE it chooses of: how many came before it
+  };
+  std::vector<PartChoice> parts;
+  std::vector<std::string> partWords;  // CLI11's own: each --part is taken into `parts` at once
   std::string speed, transpose;          // --speed PERCENT, --transpose SEMITONES
   bool speedGiven = false, transposeGiven = false;  // even as "", which is no number
   bool countIn = false, metronome = false;  // --count-in, --metronome
 };
 
-// Describes -o/--output, --instrument, --volume and FILE... on a command, into `into`.
+// Describes -o/--output, --instrument, --volume, --part and FILE... on a command, into `into`.
 // `outputName` stands for the output in the usage and the help, e.g. "OUT.mid".
 void DescribeRowOptions(CommandDescription& description, RowArguments& into,
                         const std::string& outputName);

@@ -7,6 +7,7 @@
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QSpinBox>
+#include <string>
 
 namespace tindral {
 
@@ -27,7 +28,61 @@ QString PercentText(int percent) { return QStringLiteral("%1%").arg(percent); }
 PracticeBar::PracticeBar(QWidget* window, int top) : QObject(window) {
   MakeSpeedControls(window, top);
   MakeClickControls(window, top);
+  MakeTrainerControls(window, top + kRowHeight);
   MakeKeys();
+}
+
+void PracticeBar::MakeTrainerControls(QWidget* window, int top) {
+  TrainerBox = new QCheckBox(QStringLiteral("渐快练习(&J)"), window);
+  TrainerBox->setObjectName(QStringLiteral("TrainerBox"));
+  TrainerBox->setGeometry(24, top + 2, 110, 20);
+  TrainerBox->setToolTip(QStringLiteral("渐快练习：在乐谱中选定一段后按 L 循环播放，每播一遍加快一步，"
+                                        "从起始速度直到目标速度；开了预备拍则每遍之前都有预备拍 (Alt+J)"));
+  const auto percentBox = [&](const char* name, const QString& label, const QString& accessible, int left,
+                              int labelWidth, int low, int high, int value, const QString& tip) {
+    auto* caption = MakeLabel(window, (QByteArray("Lbl") + name).constData(), label, {left, top + 4, labelWidth, 13});
+    auto* box = new QSpinBox(window);
+    box->setObjectName(QString::fromLatin1(name));
+    box->setAccessibleName(accessible);
+    box->setGeometry(left + labelWidth + 4, top, 62, 22);
+    box->setRange(low, high);
+    box->setValue(value);
+    box->setSuffix(QStringLiteral("%"));
+    box->setToolTip(tip);
+    caption->setBuddy(box);
+    caption->setToolTip(tip);
+    return box;
+  };
+  TrainerFrom = percentBox("TrainerFrom", QStringLiteral("从(&Q)"), QStringLiteral("渐快练习起始速度"), 140, 34,
+                           kMinSpeedPercent, kMaxSpeedPercent, 60, QStringLiteral("渐快练习第一遍的速度 (Alt+Q)"));
+  TrainerTo = percentBox("TrainerTo", QStringLiteral("到(&T)"), QStringLiteral("渐快练习目标速度"), 246, 34,
+                         kMinSpeedPercent, kMaxSpeedPercent, 100,
+                         QStringLiteral("渐快练习的目标速度：到了以后一直按这个速度循环 (Alt+T)"));
+  TrainerStep = percentBox("TrainerStep", QStringLiteral("每遍(&B)"), QStringLiteral("渐快练习每遍加快"), 352, 46,
+                           1, 100, 5, QStringLiteral("渐快练习每播一遍速度改变多少 (Alt+B)"));
+  TrainerText = MakeLabel(window, "TrainerText", QString(), {470, top + 4, 120, 13});
+  TrainerText->setToolTip(QStringLiteral("渐快练习正在播放第几遍，以及这一遍的速度"));
+  AccompanimentBox = percentBox("AccompanimentBox", QStringLiteral("伴奏音量(&A)"), QStringLiteral("伴奏音量"), 664, 76,
+                                0, 100, kDefaultAccompanimentPercent,
+                                QStringLiteral("伴奏音量：有一行独奏时，其他各行按自己音量的这个百分比轻声伴随 (Alt+A)"));
+  const auto steps = [this] { emit stepsChanged(Steps()); };
+  connect(TrainerBox, &QCheckBox::toggled, this, steps);
+  for (QSpinBox* box : {TrainerFrom, TrainerTo, TrainerStep}) connect(box, &QSpinBox::valueChanged, this, steps);
+  connect(AccompanimentBox, &QSpinBox::valueChanged, this, &PracticeBar::accompanimentChanged);
+}
+
+SpeedSteps PracticeBar::Steps() const {
+  return {TrainerFrom->value(), TrainerTo->value(), TrainerBox->isChecked() ? TrainerStep->value() : 0};
+}
+
+void PracticeBar::ShowAccompaniment(int percent) {
+  const QSignalBlocker blocker(AccompanimentBox);
+  AccompanimentBox->setValue(percent);
+}
+
+void PracticeBar::ShowTraining(std::optional<std::pair<std::int64_t, int>> passAndPercent) {
+  TrainerText->setText(passAndPercent ? QStringLiteral("第 %1 遍 · %2%").arg(passAndPercent->first).arg(passAndPercent->second)
+                                      : QString());
 }
 
 void PracticeBar::MakeSpeedControls(QWidget* window, int top) {

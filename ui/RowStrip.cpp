@@ -1,5 +1,7 @@
 #include "RowStrip.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QDragMoveEvent>
 #include <QDropEvent>
@@ -7,14 +9,18 @@
 #include <QLabel>
 #include <QMenu>
 #include <QProxyStyle>
+#include <QSignalBlocker>
 #include <QStringList>
+#include <QToolButton>
 #include <algorithm>
 #include <cerrno>
 
 #include "AfterFirstPaint.h"
 #include "DropPlan.h"
 #include "FileProblemText.h"
+#include "InstrumentFilter.h"
 #include "InstrumentNames.h"
+#include "RowCaption.h"
 #include "ScoreFileCheck.h"
 
 namespace tindral {
@@ -24,6 +30,11 @@ namespace {
 // Row geometry: the rows stand 26 pixels apart from y = 70 (edit box).
 constexpr int kRowPitch = 26;
 constexpr int kRowTop = 70;
+// Right of the instrument list: the volume slider, its value, then 独奏 and 静音.
+constexpr int kVolumeLeft = 706;
+constexpr int kVolumeWidth = 72;
+constexpr int kVolumeTextWidth = 16;
+constexpr int kToggleWidth = 30;
 
 // Drops the instrument list down as a list of 8 items below the box, as the program always
 // showed it, instead of the style's menu that covers the whole screen.
@@ -38,6 +49,9 @@ class ListPopupStyle : public QProxyStyle {
 
 QString ShownName(const Row& row) { return QFile::decodeName(row.FileName().c_str()); }
 
+const QString kShowScore = QStringLiteral("显示乐谱");
+constexpr int kCaptionGap = 4;  // pixels between a file box's text and its part's caption
+
 }  // namespace
 
 RowStrip::RowStrip(const PlaySession& session, const SessionSignals& events, QWidget* window)
@@ -48,6 +62,7 @@ RowStrip::RowStrip(const PlaySession& session, const SessionSignals& events, QWi
   QStringList names;
   for (const char* name : InstrumentNames) names << QString::fromUtf8(name);
   for (int i = 0; i < kRowCount; ++i) MakeRow(i, names, window);
+  MakeKeys(window);
 
   // The percussion channel's sounds are picked by key, not by program (PlayRules.h).
   QComboBox* percussion = instruments_[kPercussionRow];
@@ -62,6 +77,10 @@ RowStrip::RowStrip(const PlaySession& session, const SessionSignals& events, QWi
   });
   // A name from elsewhere (a drop, a song, a new score's save) replaces what the box shows.
   connect(&events, &SessionSignals::rowChanged, this, &RowStrip::ShowRow);
+  connect(&events, &SessionSignals::rowsRead, this, [this] {
+    for (int i = 0; i < kRowCount; ++i) ShowReading(i);
+  });
+  connect(&events, &SessionSignals::rowRead, this, &RowStrip::ShowReading);
 }
 
 void RowStrip::MakeLabels(QWidget* window) {
@@ -72,7 +91,7 @@ void RowStrip::MakeLabels(QWidget* window) {
     label->setGeometry(24, i < kRowCount - 1 ? 73 + kRowPitch * i : 464, 41, 13);
     label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     label->setCursor(Qt::PointingHandCursor);  // a click shows the score view
-    label->setToolTip(QStringLiteral("显示乐谱"));
+    label->setToolTip(kShowScore);
     label->installEventFilter(this);
     labels_[i] = label;
   }
@@ -97,6 +116,13 @@ void RowStrip::MakeRow(int i, const QStringList& instrumentNames, QWidget* windo
   });
   connect(edit, &QLineEdit::editingFinished, this, [this, i] { CheckFile(i); });
   edits_[i] = edit;
+  auto* caption = new QLabel(edit);
+  caption->setObjectName(QStringLiteral("PartCaption%1").arg(i + 1));
+  caption->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  caption->setForegroundRole(QPalette::PlaceholderText);
+  caption->setAttribute(Qt::WA_TransparentForMouseEvents);  // clicks and drops are the box's
+  caption->hide();
+  partCaptions_[i] = caption;
 
   auto* browse = new TBrowseBtn(i, window);
   browse->setGeometry(480, kRowPitch * i + kRowTop - 2, 69, 24);
@@ -106,6 +132,8 @@ void RowStrip::MakeRow(int i, const QStringList& instrumentNames, QWidget* windo
 
   auto* instruments = new QComboBox(window);
   instruments->addItems(instrumentNames);
+  for (int program = 0; program < instruments->count(); ++program)
+    instruments->setItemData(program, QString::fromLatin1(InstrumentInitials[program]), InstrumentFilter::kInitialsRole);
   instruments->setCurrentIndex(0);
   instruments->setGeometry(555, kRowPitch * i + kRowTop - 1, 145, 25);
   instruments->setMaxVisibleItems(8);
@@ -116,17 +144,72 @@ void RowStrip::MakeRow(int i, const QStringList& instrumentNames, QWidget* windo
     instruments->setToolTip(instruments->currentText());
   });
   instruments_[i] = instruments;
+  if (i != kPercussionRow) new InstrumentFilter(instruments);
 
   auto* volume = new TMyTrackBar(window);
-  volume->setGeometry(720, kRowPitch * i + kRowTop - 1, 150, 25);
+  volume->setGeometry(kVolumeLeft, kRowPitch * i + kRowTop - 1, kVolumeWidth, 25);
   volume->setMinimum(0);
   volume->setSingleStep(1);
   volume->setPageStep(2);
   volume->setTickPosition(QSlider::NoTicks);
   volume->setMaximum(kMaxVolume);
   volume->setValue(kMaxVolume);
-  connect(volume, &QSlider::valueChanged, this, [this, i](int position) { emit volumeChosen(i, position); });
+  volume->setToolTip(QStringLiteral("音量：0 到 %1").arg(kMaxVolume));
+  auto* value = new QLabel(QString::number(volume->value()), window);
+  value->setObjectName(QStringLiteral("VolumeText%1").arg(i + 1));
+  value->setGeometry(kVolumeLeft + kVolumeWidth + 2, kRowPitch * i + kRowTop + 3, kVolumeTextWidth, 17);
+  value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  value->setToolTip(volume->toolTip());
+  volumeTexts_[i] = value;
+  connect(volume, &QSlider::valueChanged, this, [this, i, value](int position) {
+    value->setText(QString::number(position));
+    emit volumeChosen(i, position);
+  });
   volumes_[i] = volume;
+  MakeToggles(i, window);
+}
+
+void RowStrip::MakeToggles(int i, QWidget* window) {
+  const auto toggle = [&](const QString& text, const char* name, int left, const QString& tip) {
+    auto* button = new QToolButton(window);
+    button->setObjectName(QString::fromLatin1(name) + QString::number(i + 1));
+    button->setText(text);
+    button->setCheckable(true);
+    button->setFocusPolicy(Qt::StrongFocus);
+    button->setAccessibleName(text + QString::number(i + 1));
+    button->setToolTip(tip);
+    button->setGeometry(left, kRowPitch * i + kRowTop - 1, kToggleWidth, 23);
+    return button;
+  };
+  const int soloLeft = kVolumeLeft + kVolumeWidth + 2 + kVolumeTextWidth + 6;
+  solos_[i] = toggle(QStringLiteral("独奏"), "Solo", soloLeft,
+                     QStringLiteral("独奏：突出这一行，其他各行以“伴奏音量”轻声伴随；播放中也立即生效 "
+                                    "(Alt+S：有焦点的一行)"));
+  mutes_[i] = toggle(QStringLiteral("静音"), "Mute", soloLeft + kToggleWidth + 4,
+                     QStringLiteral("静音：这一行不出声，但照常走；取消后从下一个音符起立即响起 "
+                                    "(Alt+M：有焦点的一行)"));
+  connect(solos_[i], &QToolButton::toggled, this, [this, i](bool on) { emit soloChosen(i, on); });
+  connect(mutes_[i], &QToolButton::toggled, this, [this, i](bool on) { emit muteChosen(i, on); });
+}
+
+void RowStrip::MakeKeys(QWidget* window) {
+  // The row of the control that has the focus is the one the keys act on.
+  connect(qApp, &QApplication::focusChanged, this, [this, window](QWidget*, QWidget* now) {
+    if (!now || now->window() != window) return;
+    for (int i = 0; i < kRowCount; ++i) {
+      const QWidget* controls[] = {edits_[i], browse_[i], instruments_[i], volumes_[i], solos_[i], mutes_[i]};
+      for (const QWidget* control : controls)
+        if (control == now || control->isAncestorOf(now)) focusedRow_ = i;
+    }
+  });
+  const auto key = [this](const QString& text, QKeySequence sequence, const std::array<QToolButton*, kRowCount>& buttons) {
+    auto* action = new QAction(text, this);
+    action->setShortcut(sequence);
+    connect(action, &QAction::triggered, this, [this, &buttons] { buttons[focusedRow_]->toggle(); });
+    rowKeys_.push_back(action);
+  };
+  key(QStringLiteral("独奏本行"), QKeySequence(Qt::ALT | Qt::Key_S), solos_);
+  key(QStringLiteral("静音本行"), QKeySequence(Qt::ALT | Qt::Key_M), mutes_);
 }
 
 void RowStrip::ShowMenu(TMyEdit* edit, const QPoint& at) {
@@ -150,6 +233,35 @@ void RowStrip::ShowRow(int row) {
   if (QComboBox* box = instruments_[row]; row != kPercussionRow && box->currentIndex() != r.Instrument())
     box->setCurrentIndex(r.Instrument());
   if (TMyTrackBar* bar = volumes_[row]; bar->value() != r.Volume()) bar->setValue(r.Volume());
+  // What the session has already: the buttons say nothing back.
+  const QSignalBlocker solo(solos_[row]), mute(mutes_[row]);
+  solos_[row]->setChecked(r.Solo());
+  mutes_[row]->setChecked(r.Muted());
+  ShowReading(row);
+}
+
+void RowStrip::ShowReading(int row) {
+  const Row& r = session_.GetRow(row);
+  QLabel* caption = partCaptions_[row];
+  TMyEdit* edit = edits_[row];
+  const bool part = PlaysOnePartOfSeveral(r);
+  if (part) {
+    caption->setText(RowFileCaption(r));
+    // At most half the box: the name stays readable beside it.
+    const int width = std::min(caption->sizeHint().width(), edit->width() / 2);
+    caption->setGeometry(edit->width() - width - kCaptionGap, 0, width, edit->height());
+    edit->setTextMargins(0, 0, width + kCaptionGap, 0);
+  } else if (caption->isVisible() || !caption->text().isEmpty()) {
+    caption->clear();
+    edit->setTextMargins(0, 0, 0, 0);
+  }
+  caption->setVisible(part);
+  QStringList tip{kShowScore};
+  if (const QString language = RowLanguageText(r); !language.isEmpty())
+    tip << QStringLiteral("乐谱语言：%1").arg(language);
+  if (part) tip << QStringLiteral("声部：%1").arg(RowFileCaption(r));
+  labels_[row]->setToolTip(tip.join(QLatin1Char('\n')));
+  caption->setToolTip(labels_[row]->toolTip());
 }
 
 void RowStrip::CheckFile(int row) {

@@ -30,7 +30,7 @@ constexpr std::size_t kEventsLaidAtOnce = 20000;
 // Whether a part laid out as `laid` is captioned and keyed as `row` asks.
 bool ShownAlike(const EngravingRow& laid, const EngravingRow& row) {
   return laid.row == row.row && laid.instrument == row.instrument && laid.fileName == row.fileName &&
-         laid.transpose == row.transpose;
+         laid.transpose == row.transpose && laid.language == row.language;
 }
 
 }  // namespace
@@ -96,6 +96,7 @@ EngravingStyle ScoreViewLayout::StyleFor(const std::vector<EngravingRow>& rows) 
   // Several parts each have a caption; a lone one says the same in the title.
   if (rows.size() == 1) {
     style.title = QStringLiteral("%1  %2  %3").arg(rows[0].row + 1).arg(rows[0].instrument, rows[0].fileName);
+    if (!rows[0].language.isEmpty()) style.title += QStringLiteral("  ") + rows[0].language;
   }
   return style;
 }

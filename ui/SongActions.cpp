@@ -123,8 +123,11 @@ bool SongActions::OpenSongFile(const std::string& name) {
 void SongActions::PutRows(const RowSet& rows) {
   for (const Row& row : rows) {
     session_.SetFileName(row.Index(), row.FileName());
+    session_.SetPart(row.Index(), row.Part());
     session_.SetInstrument(row.Index(), row.Instrument());
     session_.SetVolume(row.Index(), row.Volume());
+    session_.SetSolo(row.Index(), row.Solo());
+    session_.SetMute(row.Index(), row.Muted());
   }
 }
 

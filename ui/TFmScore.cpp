@@ -19,6 +19,7 @@
 #include "FollowPolicy.h"
 #include "LoopSelection.h"
 #include "PlaySchedule.h"
+#include "RowCaption.h"
 #include "ScoreCanvas.h"
 #include "ScoreEditor.h"
 #include "ScoreEditorPane.h"
@@ -65,6 +66,10 @@ void TFmScore::AddButtons() {
   BtnFollow->setCheckable(true);
   BtnFollow->setChecked(true);
   BtnFollow->setToolTip(QStringLiteral("播放时乐谱跟随当前的音符；播放中滚动乐谱就不再跟随，再次播放或点此恢复"));
+  BtnPrint = new QPushButton(QStringLiteral("打印…"), this);
+  BtnPrint->setObjectName(QStringLiteral("BtnPrint"));
+  BtnPrint->setToolTip(QStringLiteral("打印乐谱 (Ctrl+P)"));
+  connect(BtnPrint, &QPushButton::clicked, this, &TFmScore::printRequested);
 }
 
 void TFmScore::AddScoreArea() {
@@ -137,6 +142,7 @@ void TFmScore::ArrangeWidgets() {
   buttons->addWidget(BtnStop);
   buttons->addWidget(BtnEdit);
   buttons->addWidget(BtnFollow);
+  buttons->addWidget(BtnPrint);
   buttons->addWidget(LayingText);
   buttons->addWidget(CutText);
   buttons->addStretch(1);
@@ -199,8 +205,9 @@ tindral::EngravingRow TFmScore::RowFor(int index) const {
   tindral::EngravingRow look;
   look.row = index;
   look.instrument = QString::fromStdString(row.InstrumentName());
-  look.fileName = QFile::decodeName(row.ShortName().c_str());
+  look.fileName = tindral::RowFileCaption(row);
   look.transpose = transpose;
+  look.language = tindral::RowLanguageText(row);
   return look;
 }
 
@@ -361,6 +368,7 @@ void TFmScore::AddShortcuts() {
   });
   add(QKeySequence(Qt::SHIFT | Qt::Key_F5), [this] { emit playFromRequested(0); });
   add(QKeySequence(Qt::Key_Escape), [this] { emit stopRequested(); });
+  add(QKeySequence::Print, [this] { emit printRequested(); });
   add(QKeySequence(Qt::Key_L), [this] { emit loopPlayRequested(); });
   add(QKeySequence(Qt::CTRL | Qt::Key_S), [this] {
     if (const tindral::ScoreEditor* editor = EditorShown() ? EditorPane->CurrentEditor() : nullptr)

@@ -123,6 +123,7 @@ class TFmScore : public QWidget {
   QPushButton* BtnStop;
   QPushButton* BtnEdit;  // 编辑: shows or hides the editors
   QPushButton* BtnFollow;  // 跟随, checkable: the view follows the lit notes
+  QPushButton* BtnPrint;   // 打印… (Ctrl+P): printRequested
   QSplitter* Splitter;
   QScrollArea* ScrollArea;
   tindral::ScoreEditorPane* EditorPane;
@@ -131,6 +132,10 @@ class TFmScore : public QWidget {
   QTimer* JobTimer;        // the layout's JobTimer: asks the layout job whether it is done, every 20 ms while it runs
   QLabel* LayingText;      // "正在排版乐谱…" while it runs, "正在读取乐谱…" while the files are read
   QLabel* CutText;         // says that a long part is shown only so far (SetMostShownBytes)
+
+  // What the view shows of row `row` (its score aside): the row's number, instrument, file and
+  // part (RowFileCaption) and language (RowLanguageText), the key it sounds in.
+  tindral::EngravingRow RowFor(int row) const;
 
  signals:
   void stopRequested();
@@ -146,6 +151,8 @@ class TFmScore : public QWidget {
   void fileChangedOutside(int row);
   // Row `row`'s new score was saved as `file` (bytes): the row is to be named so.
   void fileNamed(int row, const QByteArray& file);
+  // 打印… (or Ctrl+P): the rows are to be printed, through the print dialog.
+  void printRequested();
 
  protected:
   // The layout follows the width of the scroll area's viewport.
@@ -161,8 +168,6 @@ class TFmScore : public QWidget {
   void AddEditorPane();
   void ArrangeWidgets();
   void AddShortcuts();
-  // What the view shows of row `row` (its score aside).
-  tindral::EngravingRow RowFor(int row) const;
   bool AnyRowPlaying() const;
   // Draws the note again where the layout has it, with room for its outline.
   void UpdateNote(int part, std::size_t event);

@@ -6,6 +6,7 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -160,6 +161,9 @@ void TFmMain::FormCreate() {
   BrowseBtns = Rows->BrowseBtns();
   InstrumentBoxes = Rows->InstrumentBoxes();
   VolumeBars = Rows->VolumeBars();
+  VolumeTexts = Rows->VolumeTexts();
+  SoloButtons = Rows->SoloButtons();
+  MuteButtons = Rows->MuteButtons();
   // Screen readers name each row's list and slider by its column and row: 乐器1, 音量1 ...
   for (int i = 0; i < kRowCount; ++i) {
     InstrumentBoxes[i]->setAccessibleName(QStringLiteral("乐器%1").arg(i + 1));
@@ -186,6 +190,8 @@ void TFmMain::ListenToRows() {
           [this](int row, int program) { session_->SetInstrument(row, program); });
   connect(Rows, &tindral::RowStrip::volumeChosen, this,
           [this](int row, int position) { session_->SetVolume(row, position); });
+  connect(Rows, &tindral::RowStrip::soloChosen, this, [this](int row, bool on) { session_->SetSolo(row, on); });
+  connect(Rows, &tindral::RowStrip::muteChosen, this, [this](int row, bool on) { session_->SetMute(row, on); });
   connect(Rows, &tindral::RowStrip::scoreWanted, this, [this](int row) { ShowScore(row); });
   connect(Rows, &tindral::RowStrip::newScoreWanted, this, &TFmMain::NewScore);
   connect(Rows, &tindral::RowStrip::filesDropped, this, &TFmMain::DropFiles);
@@ -288,12 +294,26 @@ int TFmMain::OpenFiles(const QStringList& names) {
 }
 
 int TFmMain::OpenFiles(const std::vector<std::string>& names) {
-  const int rows = std::min<int>(static_cast<int>(names.size()), kRowCount);
-  for (int i = 0; i < rows; ++i)
-    SetRowFile(i, names[i] == "-" ? std::string() : tindral::AbsoluteFileName(names[i]));
+  // Each file takes the next row; a song of several parts its parts' rows (PlaceFile). A song
+  // that does not fit says so in the status line and leaves its row empty.
+  int row = 0, leftOut = 0;
+  QStringList notes;
+  for (const std::string& name : names) {
+    if (row >= kRowCount) {
+      ++leftOut;
+    } else if (name == "-") {
+      SetRowFile(row++, std::string());
+    } else {
+      const tindral::PlaySession::Placement placed = session_->PlaceFile(row, tindral::AbsoluteFileName(name));
+      for (const int r : placed.rows) Rows->CheckFile(r);
+      if (!placed.refusal.empty()) notes << QString::fromStdString(placed.refusal);
+      row = placed.rows.empty() ? row + 1 : *std::max_element(placed.rows.begin(), placed.rows.end()) + 1;
+    }
+  }
+  if (!notes.isEmpty()) StatusLine->ShowNote(notes.join(QStringLiteral("；")), notes.join(QLatin1Char('\n')));
   // The rows the program starts with are no change to a song.
   if (SongPath().isEmpty()) Songs->TakeRowsAsSaved();
-  return static_cast<int>(names.size()) - rows;
+  return leftOut;
 }
 
 void TFmMain::dragEnterEvent(QDragEnterEvent* event) {
@@ -313,8 +333,42 @@ void TFmMain::DropFiles(const std::vector<std::string>& files, int onto) {
     OpenSongFile(plan.song);  // a song fills every row
     return;
   }
-  for (const auto& [row, file] : plan.rows) SetRowFile(row, file);
-  StatusLine->ShowNote(plan.note, plan.details);
+  QStringList notes, details;
+  if (!plan.note.isEmpty()) {
+    notes << plan.note;
+    details << plan.details;
+  }
+  const auto free = [this](int row) {
+    const tindral::Row& r = session_->GetRow(row);
+    return r.FileName().empty() && !r.InEditor();
+  };
+  for (const auto& [planned, file] : plan.rows) {
+    // A song of several parts put before may have taken the empty rows the plan counted on:
+    // the file goes into the first that is still empty.
+    int row = planned;
+    if (row != onto && !free(row)) {
+      row = -1;
+      for (int r = 0; r < kRowCount && row < 0; ++r)
+        if (r != onto && free(r)) row = r;
+    }
+    const QString name = QFile::decodeName(file.c_str());
+    if (row < 0) {
+      notes << QStringLiteral("未放入“%1”：没有空行").arg(QFileInfo(name).fileName());
+      details << QStringLiteral("%1：没有空行").arg(name);
+      continue;
+    }
+    if (const QString refusal = PlaceRowFile(row, file); !refusal.isEmpty()) {
+      notes << refusal;
+      details << QStringLiteral("%1：%2").arg(name, refusal);
+    }
+  }
+  StatusLine->ShowNote(notes.join(QStringLiteral("；")), details.join(QLatin1Char('\n')));
+}
+
+QString TFmMain::PlaceRowFile(int row, std::string name) {
+  const tindral::PlaySession::Placement placed = session_->PlaceFile(row, std::move(name));
+  for (const int r : placed.rows) Rows->CheckFile(r);
+  return QString::fromStdString(placed.refusal);
 }
 
 void TFmMain::SetRowFile(int row, std::string name) {
@@ -337,6 +391,10 @@ void TFmMain::RememberBetweenStarts() {
   Songs->SetMemory(Memory);
   ExportMenu->SetMemory(Memory);
   view_->SetMemory(Memory);
+  if (const std::optional<int> accompaniment = Memory->Accompaniment()) {
+    Practice->ShowAccompaniment(*accompaniment);
+    session_->SetAccompaniment(*accompaniment);
+  }
   soundChoice_ = tindral::SoundSettings::Load();
   if (firstChoice_) {
     const std::lock_guard lock(firstChoice_->mutex);
@@ -355,7 +413,10 @@ void TFmMain::BtnBrowseClick(TBrowseBtn* Sender) {
   if (!path) return;
   lastConfirmedPath_ = *path;
   if (Memory) Memory->KeepChoice(kRowsDialog, *path);
-  if (const std::optional<std::string> file = prompts_.ChosenFile(*path)) SetRowFile(Sender->index, *file);
+  const std::optional<std::string> file = prompts_.ChosenFile(*path);
+  if (!file) return;
+  if (const QString refusal = PlaceRowFile(Sender->index, *file); !refusal.isEmpty())
+    StatusLine->ShowNote(refusal, *path);
 }
 
 void TFmMain::Image1Click() {
@@ -394,6 +455,7 @@ void TFmMain::Played(const tindral::PlaySession::PlayResult& result, std::int64_
   }
   // Played from a note or a loop's start, the progress starts where it is.
   if (fromMs > 0 || session_->Loop()) Play->ShowProgress(session_->PlayedTime(), session_->TotalTime());
+  ShowTraining();
   // Also after an error, so that Play comes back once the rows that did start have finished.
   SwitchTimerOn();
 }
@@ -409,6 +471,7 @@ void TFmMain::ListenToView(TFmScore* view) {
   connect(view, &TFmScore::stopRequested, this, &TFmMain::StopAll);
   connect(view, &TFmScore::playFromRequested, this, &TFmMain::PlayFrom);
   connect(view, &TFmScore::loopPlayRequested, this, &TFmMain::PlayLoop);
+  connect(view, &TFmScore::printRequested, this, [this] { Print(false); });
   connect(view, &TFmScore::fileNamed, this, [this](int r, const QByteArray& file) {
     SetRowFile(r, file.toStdString());
     session_->Read();
@@ -418,6 +481,12 @@ void TFmMain::ListenToView(TFmScore* view) {
 void TFmMain::Timer1Timer() {
   if (session_->Tick()) Play->EnablePlay();
   Play->ShowProgress(session_->PlayedTime(), session_->TotalTime());
+  ShowTraining();
+}
+
+void TFmMain::ShowTraining() {
+  const std::optional<tindral::PlaySession::TrainerPass> training = session_->Training();
+  Practice->ShowTraining(training ? std::optional(std::pair(training->pass, training->speedPercent)) : std::nullopt);
 }
 
 void TFmMain::BtnPauseClick() {
@@ -428,8 +497,8 @@ void TFmMain::BtnPauseClick() {
   }
 }
 
-// The practice row below Play, the whole window 32 pixels taller; its keys are the window's,
-// and the 播放 menu lists them.
+// The practice rows below Play, the whole window two rows taller; their keys are the window's,
+// and the 播放 menu lists them with the rows' own (独奏, 静音).
 void TFmMain::AddPracticeControls() {
   Practice = new tindral::PracticeBar(this, kPracticeTop);
   SpeedBar = Practice->SpeedBar;
@@ -446,7 +515,13 @@ void TFmMain::AddPracticeControls() {
   connect(Practice, &tindral::PracticeBar::metronomeToggled, this, [this](bool on) { session_->SetMetronome(on); });
   connect(Practice, &tindral::PracticeBar::metronomeVolumeChanged, this,
           [this](int position) { session_->SetMetronomeVolume(position); });
-  resize(width(), height() + 32);
+  connect(Practice, &tindral::PracticeBar::stepsChanged, this,
+          [this](const tindral::SpeedSteps& steps) { session_->SetSpeedSteps(steps); });
+  connect(Practice, &tindral::PracticeBar::accompanimentChanged, this, [this](int percent) {
+    session_->SetAccompaniment(percent);
+    if (Memory) Memory->KeepAccompaniment(percent);
+  });
+  resize(width(), height() + 2 * tindral::PracticeBar::kRowHeight);
 
   const auto key = [this](const QString& text, QKeySequence keys, auto action) {
     auto* a = new QAction(text, this);
@@ -459,6 +534,7 @@ void TFmMain::AddPracticeControls() {
   for (QAction* a : Practice->SpeedKeys()) practiceActions_.push_back(a);
   practiceActions_.push_back(key(QStringLiteral("循环播放选段"), QKeySequence(Qt::Key_L), &TFmMain::PlayLoop));
   for (QAction* a : Practice->ClickKeys()) practiceActions_.push_back(a);
+  for (QAction* a : Rows->RowKeys()) practiceActions_.push_back(a);
   for (QAction* a : practiceActions_) addAction(a);
 }
 
@@ -476,6 +552,7 @@ void TFmMain::StopAll() {
   Timer1->stop();
   Play->ShowStopped();
   Play->EnablePlay();
+  ShowTraining();
 }
 
 void TFmMain::FormClose() {
@@ -528,7 +605,8 @@ void TFmMain::AddMenuBar() {
   Songs = new tindral::SongActions(*session_, *SessionEvents, prompts_, this);
   ExportMenu = new tindral::ExportActions(prompts_, this);
   Exports = ExportMenu->Runner();
-  Menu = new tindral::WindowMenu(this, *Songs, *ExportMenu, practiceActions_);
+  PrintMenu = new tindral::PrintActions(prompts_, this);
+  Menu = new tindral::WindowMenu(this, *Songs, *ExportMenu, practiceActions_, PrintMenu);
   MenuBar = Menu->Bar();
   RecentMenu = Songs->RecentMenu();
   connect(Menu, &tindral::WindowMenu::playWanted, BtnPlay, &QPushButton::click);
@@ -568,6 +646,7 @@ void TFmMain::ListenToSongs() {
   });
   connect(ExportMenu, &tindral::ExportActions::exportWanted, this, &TFmMain::ExportAs);
   connect(ExportMenu, &tindral::ExportActions::importWanted, this, &TFmMain::ImportMusicXml);
+  connect(PrintMenu, &tindral::PrintActions::printWanted, this, &TFmMain::Print);
   connect(ExportMenu, &tindral::ExportActions::imported, this, [this](const QByteArray& song) {
     Songs->TakeRowsAsSaved();  // the rows go without a second question
     OpenSongFile(song.toStdString());
@@ -588,6 +667,18 @@ bool TFmMain::ExportAs(ExportKind kind) {
   // they were read are read on the loader's thread first (the others cost nothing), and the
   // export goes on once they are; true then.
   return reader_->ReadThen(exportRows) || exportRows();
+}
+
+bool TFmMain::Print(bool preview) {
+  if (reader_->Running()) {
+    prompts_.notice(kWindowTitle, QStringLiteral("正在读取乐谱，请等它读完或取消。"));
+    return false;
+  }
+  // What plays is what is printed: long files changed since they were read are read first.
+  const auto printRows = [this, preview] {
+    return PrintMenu->Print(session_->Rows(), session_->GetPractice(), preview);
+  };
+  return reader_->ReadThen(printRows) || printRows();
 }
 
 bool TFmMain::ImportMusicXml() {

@@ -33,6 +33,7 @@
 #include "WindowExport.h"
 #include "WindowHeading.h"
 #include "WindowMemory.h"
+#include "PrintActions.h"
 #include "WindowMenu.h"
 #include "WindowPrompts.h"
 
@@ -51,6 +52,7 @@ class QMenuBar;
 class QPushButton;
 class QSlider;
 class QTimer;
+class QToolButton;
 namespace tindral {
 class SessionSignals;
 class StartGate;
@@ -88,8 +90,9 @@ class TFmMain : public QWidget {
   void SetErrorBox(ErrorBox box) { prompts_.error = std::move(box); }
 
   // Fills the rows with the files the program was started with (tindral FILE...), as the
-  // command line fills them: in row order, "-" leaves a row empty. Names beyond the sixteenth
-  // row are left out; returns how many. Nothing plays until Play is pressed.
+  // command line fills them: in row order, "-" leaves a row empty, a song of several parts fills
+  // a row a part (PlaySession::PlaceFile). Names beyond the sixteenth row are left out; returns
+  // how many. Nothing plays until Play is pressed.
   int OpenFiles(const QStringList& names);
   // The same with the names' bytes as the file system has them (argv), which need not be
   // UTF-8: the rows keep them, and their boxes show them decoded.
@@ -139,7 +142,8 @@ class TFmMain : public QWidget {
   // Practice, in a row below (Practice->SpeedBar ...): every row's speed (25-200 %, 100
   // marked) and the pitched rows' transposition (semitones), with the keys their tooltips give;
   // and the clicks on the percussion channel: one bar before the rows (预备拍), every beat
-  // while they play (节拍器), at the metronome's own volume (0-kMaxVolume).
+  // while they play (节拍器), at the metronome's own volume (0-kMaxVolume); in a second row the
+  // speed trainer (Practice->TrainerBox ...) and the accompaniment's level under a solo.
   tindral::PracticeBar* Practice = nullptr;
   QSlider* SpeedBar = nullptr;
   QLabel* SpeedText = nullptr;
@@ -161,6 +165,10 @@ class TFmMain : public QWidget {
   std::array<TBrowseBtn*, tindral::kRowCount> BrowseBtns{};
   std::array<QComboBox*, tindral::kRowCount> InstrumentBoxes{};
   std::array<TMyTrackBar*, tindral::kRowCount> VolumeBars{};
+  std::array<QLabel*, tindral::kRowCount> VolumeTexts{};  // each slider's value
+  // 独奏 and 静音 of each row (Alt+S, Alt+M on the row that has the focus).
+  std::array<QToolButton*, tindral::kRowCount> SoloButtons{};
+  std::array<QToolButton*, tindral::kRowCount> MuteButtons{};
 
   // The rows and their playback; the window's creation ends by opening its output.
   tindral::PlaySession& Session() { return *session_; }
@@ -231,6 +239,14 @@ class TFmMain : public QWidget {
   bool ExportAs(tindral::ExportKind kind);
   tindral::ExportActions* ExportMenu = nullptr;  // the exports, the import and their dialogs
   tindral::ExportRunner* Exports = nullptr;             // ExportMenu's
+  // ---- 文件 ▸ 打印… (Ctrl+P) and 打印预览…, also the score view's 打印… ----
+  // Prints the rows as the session holds them (read again where changed, as for an export)
+  // through the print dialog, or with `preview` in a preview to print from; false when nothing
+  // was printed for a reason the user is told (no score, an error). Tests choose the printer
+  // with SetPrinterChooser instead of the dialog.
+  bool Print(bool preview = false);
+  void SetPrinterChooser(tindral::PrinterChooser choose) { PrintMenu->SetPrinterChooser(std::move(choose)); }
+  tindral::PrintActions* PrintMenu = nullptr;
   // 导入 MusicXML…: asks for the score and the folder to write its rows and song into, imports
   // it on the exports' thread and opens the song; the findings are shown in a list.
   using ImportChoice = tindral::ExportActions::ImportChoice;
@@ -266,7 +282,8 @@ class TFmMain : public QWidget {
  protected:
   void closeEvent(QCloseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
-  // Files dropped anywhere on the window but a row's box fill the first empty rows.
+  // Files dropped anywhere on the window but a row's box fill the first empty rows; a song of
+  // several parts fills as many (PlaySession::PlaceFile).
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
 
@@ -281,8 +298,12 @@ class TFmMain : public QWidget {
   void ShowStatusLine(bool shown);  // the window grows by its height while it shows
   // A row's file name from outside the box (bytes), its box marked when Play would not read it.
   void SetRowFile(int row, std::string name);
+  // A file dropped or chosen for a row (PlaySession::PlaceFile): a song of several parts fills
+  // as many rows. Returns why nothing was put ("" when it was), for the status line.
+  QString PlaceRowFile(int row, std::string name);
   void DropFiles(const std::vector<std::string>& files, int onto);
   void SwitchTimerOn();
+  void ShowTraining();  // the speed trainer's pass and speed, or nothing when it does not play
   void PlayRows(std::int64_t fromMs);
   // What Play read and started: the error box, the progress, the timer.
   void Played(const tindral::PlaySession::PlayResult& result, std::int64_t fromMs);

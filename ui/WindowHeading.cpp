@@ -45,7 +45,7 @@ WindowHeading::WindowHeading(QWidget* window) : QObject(window) {
 
   Label19 = MakeLabel(window, "Label19", QStringLiteral("乐谱"), {24, 47, 449, 13}, Qt::AlignHCenter);
   Label18 = MakeLabel(window, "Label18", QStringLiteral("乐器"), {560, 47, 137, 13}, Qt::AlignHCenter);
-  Label17 = MakeLabel(window, "Label17", QStringLiteral("音量"), {728, 47, 137, 13}, Qt::AlignHCenter);
+  Label17 = MakeLabel(window, "Label17", QStringLiteral("音量"), {706, 47, 90, 13}, Qt::AlignHCenter);
 }
 
 bool WindowHeading::eventFilter(QObject* watched, QEvent* event) {

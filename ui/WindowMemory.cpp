@@ -16,6 +16,7 @@ QSettings Settings() { return QSettings(QStringLiteral("Tindral"), QStringLitera
 QString PlaceKey(const QString& key) { return QStringLiteral("windows/%1").arg(key); }
 QString DialogKey(const QString& dialog) { return QStringLiteral("dialogs/%1").arg(dialog); }
 const QString kEditorShareKey = QStringLiteral("scoreView/editorShare");
+const QString kAccompanimentKey = QStringLiteral("practice/accompanimentPercent");
 
 }  // namespace
 
@@ -61,6 +62,17 @@ QRect PlaceOf(const QWidget& window) { return QRect(window.pos(), window.size())
 void PutAt(QWidget& window, const QRect& place) {
   window.resize(place.size());
   window.move(place.topLeft());
+}
+
+std::optional<int> WindowMemory::Accompaniment() const {
+  bool ok = false;
+  const int percent = Settings().value(kAccompanimentKey).toInt(&ok);
+  if (!ok || percent < 0 || percent > 100) return std::nullopt;
+  return percent;
+}
+
+void WindowMemory::KeepAccompaniment(int percent) {
+  if (percent >= 0 && percent <= 100) Settings().setValue(kAccompanimentKey, percent);
 }
 
 }  // namespace tindral

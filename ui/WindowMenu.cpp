@@ -6,13 +6,14 @@
 #include <QMessageBox>
 
 #include "ExportActions.h"
+#include "PrintActions.h"
 #include "SongActions.h"
 #include "TindralVersion.h"
 
 namespace tindral {
 
 WindowMenu::WindowMenu(QWidget* window, SongActions& songs, ExportActions& exports,
-                       const std::vector<QAction*>& playKeys)
+                       const std::vector<QAction*>& playKeys, PrintActions* prints)
     : QObject(window), window_(window) {
   bar_ = new QMenuBar(window);
   bar_->setObjectName(QStringLiteral("MenuBar"));
@@ -22,6 +23,10 @@ WindowMenu::WindowMenu(QWidget* window, SongActions& songs, ExportActions& expor
   songs.AddTo(file);
   file->addSeparator();
   exports.AddTo(file);
+  if (prints) {
+    file->addSeparator();
+    prints->AddTo(file);
+  }
   file->addSeparator();
   file->addAction(QStringLiteral("设置(&S)…"), this, &WindowMenu::settingsWanted);
   file->addAction(QStringLiteral("退出"), QKeySequence(Qt::CTRL | Qt::Key_Q), this, &WindowMenu::quitWanted);

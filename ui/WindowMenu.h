@@ -10,9 +10,11 @@ class QWidget;
 namespace tindral {
 
 class ExportActions;
+class PrintActions;
 class SongActions;
 
-// The main window's menu bar: 文件 (the songs' and the exports' entries, 设置…, 退出 Ctrl+Q), 播放
+// The main window's menu bar: 文件 (the songs' and the exports' entries, 打印… Ctrl+P and 打印预览…
+// when given their actions, 设置…, 退出 Ctrl+Q), 播放
 // (播放, 暂停/继续, 停止 and the window's keys), 查看 (乐谱) and 帮助 (帮助, 关于 Tindral, which it
 // shows itself); Alt with F, P, V or H opens each. Its entries only ask; the window connects them. On the user-interface thread.
 class WindowMenu : public QObject {
@@ -21,7 +23,7 @@ class WindowMenu : public QObject {
  public:
   // The bar in `window`, not native (it stands in the window, where the rows are measured from).
   WindowMenu(QWidget* window, SongActions& songs, ExportActions& exports,
-             const std::vector<QAction*>& playKeys);
+             const std::vector<QAction*>& playKeys, PrintActions* prints = nullptr);
 
   QMenuBar* Bar() const { return bar_; }
 

@@ -12,6 +12,8 @@
 
 #include "Engraving.h"
 #include "EngravingPainter.h"
+#include "JlyReader.h"
+#include "SongWritten.h"
 #include "WrittenScore.h"
 
 namespace {
@@ -45,6 +47,25 @@ std::string Row(int row) {
   for (int bar = 0; bar < 1000; ++bar) {
     text += kBars[(bar + row) % 5];
     text += bar % 4 == 3 ? '\n' : ' ';
+  }
+  return text;
+}
+
+// The same size as a jianpu-ly song: 16 parts of 1,000 bars with ties, slurs, repeats and
+// endings, each with two verses of words (one Latin, one Chinese), a syllable a note.
+std::string Song() {
+  static const char* const kBars[] = {"1 2 3 ~ 3 |", "5 ( 6 5 ) 3 |", "R{ 1 2 3 4 } A{ 5 5 5 5 | 6 6 6 6 }",
+                                      "2 - - ~ 2 |", "q1 q2 q3 q4 5 6 |"};
+  std::string text = "title=Bench\n1=Eb\n4/4\n4=120\n";
+  for (int part = 0; part < 16; ++part) {
+    if (part > 0) text += "NextPart\n";
+    std::string latin = "L: 1.", chinese = "H: 2. ";
+    for (int bar = 0; bar < 1000; ++bar) {
+      text += kBars[(bar + part) % 5];
+      text += bar % 4 == 3 ? '\n' : ' ';
+      for (int k = 0; k < 4; ++k) latin += k % 2 ? " la" : " lo-", chinese += "春天";
+    }
+    text += "\n" + latin + "\n" + chinese + "\n";
   }
   return text;
 }
@@ -99,5 +120,33 @@ int main(int argc, char** argv) {
   });
   Print("1,000 hit tests (NoteAt)", hitMs);
   std::printf("  (%zu hits)\n", found);
+
+  // A song of the same size, its words and marks drawn.
+  const std::string songText = Song();
+  tindral::SongReading song;
+  Print("song: read (16 parts x 1,000 bars, two verses)", Times(1, [&] { song = tindral::ReadJianpuLy(songText); }));
+  std::vector<tindral::WrittenScore> songScores;
+  for (std::size_t p = 0; p < song.song.parts.size(); ++p)
+    songScores.push_back(tindral::SongPartWritten(song.song, p, songText, song.findings));
+  std::vector<tindral::EngravingRow> songParts;
+  for (std::size_t p = 0; p < songScores.size(); ++p) {
+    tindral::EngravingRow& row = songParts.emplace_back();
+    row.score = &songScores[p];
+    row.row = static_cast<int>(p);
+    tindral::SetSong(row, &song, p);
+  }
+  tindral::Engraving songEngraving;
+  Print("song: layout of all 16 parts with their marks", Times(5, [&] { songEngraving = tindral::Engrave(songParts, style); }));
+  std::size_t songGlyphs = 0;
+  for (const auto& system : songEngraving.systems)
+    for (const auto& staff : system.staves) songGlyphs += staff.songGlyphs.size();
+  std::printf("  %zu systems, %zu glyphs of marks and words\n", songEngraving.systems.size(), songGlyphs);
+  const QRectF songArea(0, songEngraving.size.height() / 2, 1280, 800);
+  Print("song: paint one 1280x800 screen", Times(15, [&] {
+          screen.fill(Qt::white);
+          QPainter p(&screen);
+          p.translate(-songArea.topLeft());
+          tindral::PaintEngraving(p, songEngraving, songArea, {});
+        }));
   return 0;
 }

@@ -4,11 +4,15 @@
 // (quavers, dotted notes, dashes, chords, ties, slurs, triplets, grace notes, dynamics) each with
 // a line of Chinese words under it, and reads it several times. Then it makes a score of 16
 // parts (NextPart) of 1,000 bars each with chords, ties, triplets and repeats with endings, and
-// makes its performance several times. Prints two lines:
+// makes its performance several times; then the sixteen rows that play its parts read it, as
+// the window's rows do when the file fills them (each row reads the text, performs it with its
+// fermatas held and makes its part's lines). Prints three lines:
 //   jly_reader mb_per_s=<x> bytes=<n> events=<e> findings=<f>
 //   jly_performance parts=16 bars=1000 ms=<x> notes=<n>
+//   jly_rows rows=16 bars=1000 all_ms=<x> one_row_ms=<y> lines=<l>
 // mb_per_s: text bytes (10^6) per second of ReadJianpuLy, the median run. ms: the median time
-// of PerformSong over the already read score.
+// of PerformSong over the already read score. all_ms: the median time to make the sixteen rows'
+// readings from the text; one_row_ms: one row's (what editing a row reads again).
 
 #include <algorithm>
 #include <chrono>
@@ -17,6 +21,7 @@
 #include <vector>
 
 #include "JlyReader.h"
+#include "RowReading.h"
 #include "SongPerformance.h"
 
 namespace {
@@ -110,5 +115,20 @@ int main() {
   }
   std::printf("jly_performance parts=%zu bars=1000 ms=%.2f notes=%zu findings=%zu\n", reading.song.parts.size(),
               Median(performSeconds) * 1e3, notes, reading.findings.size());
+
+  std::vector<double> allSeconds, oneSeconds;
+  std::size_t lines = 0;
+  for (int run = 0; run < kRuns; ++run) {
+    lines = 0;
+    allSeconds.push_back(Seconds([&] {
+      for (std::size_t part = 0; part < 16; ++part) {
+        const tindral::RowReading row(ensemble, nullptr, tindral::ReadAs{"ensemble.jly", part});
+        lines += row.Lines().size();
+      }
+    }));
+    oneSeconds.push_back(Seconds([&] { tindral::RowReading row(ensemble, nullptr, tindral::ReadAs{"ensemble.jly", 5}); }));
+  }
+  std::printf("jly_rows rows=16 bars=1000 all_ms=%.2f one_row_ms=%.2f lines=%zu\n", Median(allSeconds) * 1e3,
+              Median(oneSeconds) * 1e3, lines);
   return 0;
 }

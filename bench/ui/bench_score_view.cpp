@@ -162,7 +162,7 @@ int main(int argc, char** argv) {
     std::mt19937 random(seed);
     for (int run = 0; run < 1000; ++run) {
       const int row = static_cast<int>(random() % tindral::kRowCount);
-      ScoreEditor* editor = view.EditorPane->EditorOf(row);
+      tindral::ScoreEditor* editor = view.EditorPane->EditorOf(row);
       QTextCursor cursor = editor->textCursor();
       cursor.setPosition(8 + static_cast<int>(random() % (editor->document()->characterCount() - 9)));
       const bool atCursor = run % 2 == 0;

@@ -193,8 +193,8 @@ TEST(TindralCli, HelpNamesEveryCommandAndOption) {
   ScratchDir dir;
   const Process p = RunCli(dir, "--help");
   EXPECT_EQ(p.status, 0);
-  for (const char* word : {"events FILE", "midi -o OUT.mid", "wav -o OUT.wav", "check [--transpose SEMITONES] FILE...",
-                           "musicxml -o OUT.musicxml", "import -o DIR SCORE.musicxml",
+  for (const char* word : {"events [--part N] FILE", "midi -o OUT.mid", "wav -o OUT.wav", "check [--transpose SEMITONES] FILE...",
+                           "musicxml -o OUT.musicxml", "import -o DIR [--format TEXT:{classic,jly}] SCORE.musicxml",
                            "--output FILE", "--instrument ROW=PROGRAM", "--volume ROW=VOLUME",
                            "help COMMAND"})
     EXPECT_NE(p.out.find(word), std::string::npos) << word;
@@ -208,7 +208,7 @@ TEST(TindralCli, HelpNamesEveryCommandAndOption) {
     EXPECT_EQ(RunCli(dir, std::string(c.name) + " --help").out, c.help);
   }
   const std::string events = RunCli(dir, "help events").out;
-  EXPECT_NE(events.find("Usage: tindral-cli events FILE"), std::string::npos);
+  EXPECT_NE(events.find("Usage: tindral-cli events [--part N] FILE"), std::string::npos);
   EXPECT_EQ(RunCli(dir, "events --help").out, events);
   EXPECT_EQ(RunCli(dir, "events -h").out, events);
   EXPECT_EQ(RunCli(dir, "help nothing").status, 2);

@@ -318,3 +318,86 @@ TEST(WavExport, ALoopHasNoSeam) {
   // The seam's steps are no larger than those where the first pass's notes change (1.5 s).
   EXPECT_LE(LargestStep(loop, 1995, 2005), 2 * LargestStep(loop, 1495, 1505));
 }
+
+namespace {
+
+struct SilenceCase {
+  const char* title;
+  std::vector<std::string> scores;  // row by row; "" leaves a row empty
+  std::vector<int> programs;
+  int synths;
+};
+
+void PrintTo(const SilenceCase& c, std::ostream* os) { *os << c.title; }
+
+std::string Rests(int bars) {
+  std::string rests;
+  for (int i = 0; i < bars; ++i) rests += "0+++ ";
+  return rests;
+}
+
+// Every sample of the rendering, left then right, and what the synthesizers did.
+std::pair<std::vector<float>, tindral::RenderWork> RenderAll(const tindral::RowSet& rows, int synths,
+                                                             bool skipSilence) {
+  std::vector<float> samples;
+  const tindral::RenderWork work = tindral::RenderRows(
+      rows, synths,
+      [&](const float* left, const float* right, std::int64_t frames) {
+        samples.insert(samples.end(), left, left + frames);
+        samples.insert(samples.end(), right, right + frames);
+      },
+      {}, skipSilence);
+  return {samples, work};
+}
+
+class SkippedSilenceTest : public ::testing::TestWithParam<SilenceCase> {};
+
+}  // namespace
+
+// A synthesizer that has fallen silent is mixed without being computed, and the sound is the
+// same to the bit: its reverb keeps sounding a constant trace for seconds after the last voice,
+// and its modulators move on with time, so a note after the silence sounds right only if the
+// synthesizer went through the silence as it would have.
+TEST_P(SkippedSilenceTest, SoundsTheSameToTheBit) {
+  const SilenceCase& c = GetParam();
+  ScratchDir dir;
+  tindral::ExportOptions options;
+  for (std::size_t r = 0; r < c.scores.size(); ++r) {
+    options.files.push_back(c.scores[r].empty() ? ""
+                                                : dir.Write("row" + std::to_string(r) + ".txt", c.scores[r]));
+    if (r < c.programs.size()) options.programs[r] = static_cast<std::uint8_t>(c.programs[r]);
+  }
+  const tindral::RowSet rows = tindral::LoadRows(options);
+  const auto [computed, all] = RenderAll(rows, c.synths, false);
+  const auto [skipped, work] = RenderAll(rows, c.synths, true);
+  EXPECT_EQ(all.silentFrames, 0);
+  // A third of what the synthesizers give, at least, is silence mixed without computing it.
+  EXPECT_GT(work.silentFrames, all.computedFrames / 3);
+  EXPECT_LE(work.computedFrames, all.computedFrames);
+  ASSERT_EQ(computed.size(), skipped.size());
+  EXPECT_GT(*std::max_element(computed.begin(), computed.end()), 0.01f);
+  std::size_t differing = 0;
+  for (std::size_t i = 0; i < computed.size(); ++i)
+    if (std::memcmp(&computed[i], &skipped[i], sizeof(float)) != 0) ++differing;
+  EXPECT_EQ(differing, 0u) << "of " << computed.size() << " samples";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    WavExport, SkippedSilenceTest,
+    ::testing::Values(
+        // Strings and a flute go silent for 16 s and play again; the drums play at both ends.
+        SilenceCase{"rows fall silent and play again",
+                    {"1=C\n120\n1 3 5 1^ " + Rests(8) + "5 3 1\n",
+                     "1=C\n120\n5 5+ " + Rests(8) + "0 3 2 1\n", "", "", "", "", "", "", "",
+                     "1=C\n120\n1vv 6vv#- 4vv#- 2vv " + Rests(8) + "1vv 4vv# 2vv\n"},
+                    {48, 73},
+                    3},
+        // Each note dies away before the next, so the first synthesizer plays them all and the
+        // others never play; between the notes the first is silent too.
+        SilenceCase{"notes far apart", {"1=C\n120\n1 " + Rests(3) + "3 " + Rests(3) + "5\n"}, {0}, 3},
+        // One row ends early, the other plays on; the first synthesizer plays every note.
+        SilenceCase{"a row ends early",
+                    {"1=D\n120\n1 2 3\n", "1=C\n120\n0 " + Rests(5) + "1 " + Rests(3) + "5\n"},
+                    {24, 0},
+                    2}),
+    [](const auto& info) { return "case" + std::to_string(info.index); });

@@ -64,9 +64,9 @@ wid=$(find_window 20 '^Tindral$')
 [ -n "$wid" ] || { echo "FAIL: the main window did not appear"; exit 1; }
 eval "$(xdotool getwindowgeometry --shell "$wid")"   # X, Y, WIDTH, HEIGHT of the client area
 echo "window at $X,$Y size ${WIDTH}x$HEIGHT"
-# The rows' 890 x 535 below the menu bar, which is about a line of text high, and above the
-# practice row (32).
-menu=$((HEIGHT - 535 - 32))
+# The rows' 890 x 535 below the menu bar, which is about a line of text high, and above the two
+# practice rows (64).
+menu=$((HEIGHT - 535 - 64))
 [ "$WIDTH" -eq 890 ] && [ "$menu" -gt 10 ] && [ "$menu" -lt 60 ] ||
   { echo "FAIL: window is ${WIDTH}x$HEIGHT"; exit 1; }
 sleep 0.5

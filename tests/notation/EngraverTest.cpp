@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Engraving.h"
+#include "SongRows.h"
 
 namespace tindral {
 namespace {
@@ -50,6 +51,10 @@ std::string Print(const Engraving& e, std::optional<std::size_t> systems = std::
       }
       for (const QRectF& u : staff.underlines) box(u);
       for (const Glyph& g : staff.texts) out << g.text.toStdString() << ' ';
+      for (const Glyph& g : staff.songGlyphs) {
+        out << int(g.kind) << g.text.toStdString() << ' ';
+        box(g.box);
+      }
       out << '\n';
     }
   }
@@ -203,6 +208,48 @@ TEST_P(EngraverEditTest, AnEditLaysOutAgainAsAFreshLayoutWould) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Parts, EngraverEditTest, testing::Values(std::size_t{3}, std::size_t{1}));
+
+// A song of two parts with words, ties, slurs, repeats, endings, tuplets, chords and dynamics:
+// two hundred edits at random places of its music and of its words, each laid out again as a
+// fresh layout of the new text would be.
+TEST(EngraverSongEditTest, AnEditOfASongLaysOutItsMarksAgainAsAFreshLayoutWould) {
+  std::string text = "1=C\n4/4\n";
+  static const char* const kBars[] = {"1 2 3 ~ 3 |", "5 ( 6 5 ) 3 |", "3[ q1 q2 q3 ] 4 \\p 5 6 |", "135 - 2 \\< 1 \\! |",
+                                      "R{ 1 2 3 4 } A{ 5 5 5 5 | 6 6 6 6 } ", "2 - - ~ 2 |"};
+  for (int bar = 0; bar < 24; ++bar) text += std::string(kBars[bar % 6]) + (bar % 4 == 3 ? "\n" : " ");
+  text += "L: 1. Hel- lo __ beau- ti- ful world of mine wan- der- ing through ev- 'ry val- ley and hill\n"
+          "H: 2. 春天里来百花香，夏天里来荷花开，秋天里来稻花香\n"
+          "NextPart\n1 2 3 4 | 5 - - - | 1 - 2 - | 3 ~ 3 3 3 |\nL: a b c d e f g h i\n";
+  auto rows = std::make_shared<SongRows>(text);
+  Engraver engraver(rows->rows, Style());
+  engraver.LayTo(600);
+  std::mt19937 random(5);
+  static const char* const kInserts[] = {"5", " ", "-", "|", "~", "(", ")", "'", ",", "\n", "3 ", "la ", "-- ", "__ ", "字"};
+  for (int round = 0; round < 200; ++round) {
+    const std::size_t at = 9 + random() % (text.size() - 9);
+    if (random() % 3 == 0) {
+      // Whole characters only: UTF-8 continuation bytes go with the character.
+      std::size_t end = at + 1;
+      while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) ++end;
+      if ((static_cast<unsigned char>(text[at]) & 0xC0) != 0x80) text.erase(at, end - at);
+    } else if ((static_cast<unsigned char>(text[at]) & 0xC0) != 0x80) {
+      text.insert(at, kInserts[random() % std::size(kInserts)]);
+    }
+    // The old song stays alive until the engraver has the new one, as in the view.
+    auto fresh = std::make_shared<SongRows>(text);
+    if (fresh->rows.size() != rows->rows.size()) continue;  // a part more or fewer: a new engraver
+    bool replaced = true;
+    for (std::size_t p = 0; p < fresh->rows.size(); ++p) replaced = replaced && engraver.Replace(p, fresh->rows[p]);
+    ASSERT_TRUE(replaced);
+    rows = fresh;
+    engraver.LayTo(round % 2 ? 1e9 : 200.0 * (round % 5));
+    const Engraving whole = Engrave(rows->rows, Style());
+    const std::size_t laid = engraver.Result().systems.size();
+    ASSERT_LE(laid, whole.systems.size());
+    ASSERT_EQ(Print(engraver.Result(), laid), Print(whole, laid)) << "round " << round << "\n" << text;
+  }
+  EXPECT_EQ(Print(std::move(engraver).Finish()), Print(Engrave(rows->rows, Style())));
+}
 
 }  // namespace
 }  // namespace tindral

@@ -23,7 +23,7 @@ trap 'rm -rf "$work"' EXIT
 mkdir "$work/fake" "$work/files"
 cd "$work/files"
 mkdir rows
-touch tune.txt song.tindral score.musicxml score.xml score.mxl out.mid out.wav out.svg out.png \
+touch tune.txt hymn.jly song.tindral score.musicxml score.xml score.mxl out.mid out.wav out.svg out.png \
   out.pdf notes.md -- -lead.txt
 
 # offered WORD...: what Tab offers after the command line WORD... (the last word is the one
@@ -55,7 +55,7 @@ expect() {  # expect WANTED WORD...
 
 commands=$(help_commands "$cli")
 expect "$(sorted $commands)" tindral-cli ''
-expect "$(help_options "$cli" --help | grep -vx -- '--instrument\|--volume\|-o\|--output\|--' |
+expect "$(help_options "$cli" --help | grep -vx -- '--instrument\|--volume\|--part\|-o\|--output\|--' |
   paste -sd ' ')" tindral-cli -
 for command in $commands; do
   [ "$command" = help ] && continue
@@ -63,12 +63,14 @@ for command in $commands; do
 done
 expect "$(sorted $commands | sed 's/ help//')" tindral-cli help ''
 
-# File names: scores and songs for rows, MusicXML for import, each output's own kinds; folders
-# always, to go into them.
+# File names: scores (classic and jianpu-ly) and songs for rows, MusicXML for import, each
+# output's own kinds; folders always, to go into them.
 scores="rows song.tindral tune.txt"
-expect "$scores" tindral-cli midi ''
-expect "$scores" tindral-cli check tune.txt ''
-expect "$scores" tindral-cli wav -o out.wav --instrument 1=40 ''
+rows="hymn.jly $scores"
+expect "$rows" tindral-cli midi ''
+expect "$rows" tindral-cli check tune.txt ''
+expect "$rows" tindral-cli wav -o out.wav --instrument 1=40 ''
+expect "" tindral-cli midi --part ''
 expect "rows score.musicxml score.mxl score.xml" tindral-cli import -o rows ''
 expect "out.mid rows" tindral-cli midi -o ''
 expect "out.wav rows" tindral-cli wav --output ''
@@ -77,7 +79,7 @@ expect "rows score.musicxml" tindral-cli musicxml -o ''
 expect "rows" tindral-cli import -o ''
 expect "$(sorted 1= 1{0..6}=)" tindral-cli midi --instrument 1
 # A file whose name starts with - is offered only after --, where it cannot pass for an option.
-expect "-lead.txt rows song.tindral tune.txt" tindral-cli midi -- ''
+expect "-lead.txt hymn.jly rows song.tindral tune.txt" tindral-cli midi -- ''
 expect "-lead.txt" tindral-cli midi -- -
 # A command that Tab knows only from the help: its options, nothing after one that takes a
 # value, and files of any kind for its output.

@@ -11,11 +11,13 @@
 #include <QString>
 #include <QXmlStreamReader>
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "../cli/CliTestSupport.h"
@@ -360,6 +362,69 @@ TEST(PdfTest, ALineTallerThanAPageIsShrunkOntoOne) {
   EXPECT_EQ(PdfPages(dir.File("song.pdf")), 1);
 }
 
+// The paper's size (--paper, A4 by default) for PDF pages, its shape for SVG and PNG pages,
+// and with --dpi the PDF's page as a PNG of that many pixels per inch.
+struct PaperCase {
+  const char* title;
+  std::vector<std::string> options;
+  const char* output;
+  int width, height;  // PDF: the first page's media box in points; PNG: the first page's pixels
+  int dpi;            // PNG: as the file says it (0: the screen's 96)
+};
+
+void PrintTo(const PaperCase& c, std::ostream* os) { *os << c.title; }
+
+class PaperTest : public testing::TestWithParam<PaperCase> {};
+
+// The first page's media box of a PDF, in whole points.
+std::pair<int, int> MediaBox(const std::string& bytes) {
+  const std::size_t at = bytes.find("/MediaBox");
+  double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  if (at == std::string::npos ||
+      std::sscanf(bytes.c_str() + at, "/MediaBox [%lf %lf %lf %lf]", &x0, &y0, &x1, &y1) != 4)
+    return {0, 0};
+  return {static_cast<int>(std::lround(x1 - x0)), static_cast<int>(std::lround(y1 - y0))};
+}
+
+TEST_P(PaperTest, DrawsPagesOfThePaperAsked) {
+  const PaperCase& c = GetParam();
+  ScratchDir dir;
+  const std::string score = dir.Write("song.txt", LongScore(200));
+  std::vector<std::string> args = c.options;
+  for (const std::string& a : {std::string("-o"), dir.File(c.output), score}) args.push_back(a);
+  const RenderRun run = RenderWith(dir, args);
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string out = dir.File(c.output);
+  if (std::string(c.output).ends_with(".pdf")) {
+    EXPECT_EQ(MediaBox(ReadFile(out)), std::make_pair(c.width, c.height));
+    EXPECT_GT(PdfPages(out), 1);
+    return;
+  }
+  const std::string first = out.substr(0, out.size() - 4) + "-1.png";
+  QImage png;
+  ASSERT_TRUE(png.load(QString::fromStdString(first), "PNG")) << first;
+  EXPECT_EQ(png.width(), c.width);
+  EXPECT_EQ(png.height(), c.height);
+  if (c.dpi > 0) EXPECT_NEAR(png.dotsPerMeterX() * 0.0254, c.dpi, 0.5);
+  // Ink in the page's left half and its right half: the lines span the page.
+  long left = 0, right = 0;
+  for (int y = 0; y < png.height(); ++y)
+    for (int x = 0; x < png.width(); ++x)
+      if (qGray(png.pixel(x, y)) < 128) ++(x < png.width() / 2 ? left : right);
+  EXPECT_GT(left, 0);
+  EXPECT_GT(right, left / 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Papers, PaperTest,
+    testing::Values(PaperCase{"A4ByDefault", {}, "song.pdf", 595, 842, 0},
+                    PaperCase{"A5", {"--paper", "a5"}, "song.pdf", 420, 595, 0},
+                    PaperCase{"Letter", {"--paper", "Letter"}, "song.pdf", 612, 792, 0},
+                    PaperCase{"ScreenPngOfA5Shape", {"--paper", "a5"}, "song.png", 564, 800, 0},
+                    PaperCase{"A4At300Dpi", {"--dpi", "300"}, "song.png", 2480, 3508, 300},
+                    PaperCase{"LetterAt150Dpi", {"--paper", "letter", "--dpi", "150"}, "song.png", 1275, 1650, 150}),
+    [](const auto& info) { return std::string(info.param.title); });
+
 struct FailureCase {
   const char* title;
   std::vector<std::string> args;  // "OUT" is the output in the scratch folder, "SCORE" a score
@@ -401,7 +466,11 @@ INSTANTIATE_TEST_SUITE_P(
                     "/nonexistent-folder/x.pdf"},
         FailureCase{"percussion row has no program", {"-o", "OUT", "-", "-", "-", "-", "-", "-", "-",
                     "-", "-", "SCORE", "--instrument", "10=5"}, 2, "percussion"},
-        FailureCase{"volume out of range", {"-o", "OUT", "SCORE", "--volume", "1=11"}, 2, "VOLUME"}),
+        FailureCase{"volume out of range", {"-o", "OUT", "SCORE", "--volume", "1=11"}, 2, "VOLUME"},
+        FailureCase{"paper of no size it knows", {"-o", "OUT", "SCORE", "--paper", "b5"}, 2, "a4, a5 or letter"},
+        FailureCase{"dpi for an SVG", {"-o", "OUT", "SCORE", "--dpi", "300"}, 2, "PNG"},
+        FailureCase{"dpi of none", {"-o", "x.png", "SCORE", "--dpi", "0"}, 2, "1 to 1200"},
+        FailureCase{"dpi past the most", {"-o", "x.png", "SCORE", "--dpi", "5000"}, 2, "1 to 1200"}),
     [](const auto& info) {
       std::string n;
       for (const char* p = info.param.title; *p; ++p) n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';

@@ -54,7 +54,7 @@ TEST_F(CliTest, EventsPrintsTheExactFormat) {
   const CliRun run = Cli("events '" + score.string() + "'");
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out,
-            "midTune=63 beat=100 beatMs=599 ptr=5\n"
+            "midTune=63 beat=100 beatMs=599 ptr=5 language=classic\n"
             "60 299\n"
             "62 599\n"
             "0 599\n"
@@ -66,7 +66,7 @@ TEST_F(CliTest, EventsPrintsTheExactFormat) {
 TEST_F(CliTest, EventsOfAnEmptyMelody) {
   const CliRun run = Cli("events '" + Write("empty.txt", "1=G\n-30\n").string() + "'");
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.out, "midTune=67 beat=120 beatMs=-2000 ptr=0\n");
+  EXPECT_EQ(run.out, "midTune=67 beat=120 beatMs=-2000 ptr=0 language=classic\n");
 }
 
 TEST_F(CliTest, MissingFile) {
@@ -112,7 +112,7 @@ TEST_F(CliTest, HelpListsTheCommands) {
   const CliRun run = Cli("--help");
   EXPECT_EQ(run.status, 0);
   EXPECT_NE(run.out.find("Usage: tindral-cli"), std::string::npos);
-  EXPECT_NE(run.out.find("events FILE"), std::string::npos);
+  EXPECT_NE(run.out.find("events [--part N] FILE"), std::string::npos);
 }
 
 }  // namespace

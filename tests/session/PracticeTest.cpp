@@ -410,4 +410,161 @@ INSTANTIATE_TEST_SUITE_P(
                     {8500, kHi}}}),
     [](const auto& info) { return "case" + std::to_string(info.index); });
 
+
+// Row 1 and row 2 play the scale (note ons at 0, 500, ..., 3500); what is done at a moment
+// sounds from the next note on.
+struct MixCase {
+  const char* title;
+  int volume2;  // row 2's volume
+  std::vector<std::pair<long long, std::string>> steps;  // (ms, "solo 1", "unsolo 1", "mute 2", "unmute 2", "accompaniment 50")
+  std::vector<int> velocities1, velocities2;  // of each row's eight note ons
+};
+
+void PrintTo(const MixCase& c, std::ostream* os) { *os << c.title; }
+
+class SoloAndMute : public Practice, public ::testing::WithParamInterface<MixCase> {};
+
+// Solo and mute change the rows' velocities while they play, from their next note on: a muted
+// row's notes go by silent (velocity 0) and sound again at once when unmuted; under a solo the
+// other rows sound at the accompaniment's share of their own volume.
+TEST_P(SoloAndMute, SoundFromTheNextNote) {
+  const MixCase& c = GetParam();
+  Row(0, kScale);
+  Row(1, kScale);
+  session.SetVolume(1, c.volume2);
+  const auto origin = clock.Now();
+  session.Play();
+  for (const auto& [ms, what] : c.steps) {
+    clock.AdvanceTo(origin + std::chrono::milliseconds(ms));
+    const std::string verb = what.substr(0, what.find(' '));
+    const int n = std::stoi(what.substr(what.find(' ') + 1));
+    if (verb == "solo" || verb == "unsolo") session.SetSolo(n - 1, verb == "solo");
+    if (verb == "mute" || verb == "unmute") session.SetMute(n - 1, verb == "mute");
+    if (verb == "accompaniment") session.SetAccompaniment(n);
+  }
+  clock.AdvanceTo(origin + 5s);
+  session.Stop();
+  std::array<std::vector<int>, 2> velocities;
+  for (const auto& e : output.Messages())
+    if ((midi::Status(e.message) & midi::kStatusMask) == midi::kNoteOnStatus)
+      velocities[midi::Status(e.message) & midi::kChannelMask].push_back(midi::Data2(e.message));
+  EXPECT_EQ(velocities[0], c.velocities1);
+  EXPECT_EQ(velocities[1], c.velocities2);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Practice, SoloAndMute,
+    ::testing::Values(
+        MixCase{"mute row 2 for two notes", 10, {{1250, "mute 2"}, {2250, "unmute 2"}},
+                {127, 127, 127, 127, 127, 127, 127, 127}, {127, 127, 127, 0, 0, 127, 127, 127}},
+        MixCase{"solo row 1: row 2 at 30 %", 10, {{1250, "solo 1"}},
+                {127, 127, 127, 127, 127, 127, 127, 127}, {127, 127, 127, 38, 38, 38, 38, 38}},
+        MixCase{"row 2 at volume 7 under a solo, at 50 %, then the solo off", 7,
+                {{250, "solo 1"}, {1250, "accompaniment 50"}, {2250, "unsolo 1"}},
+                {127, 127, 127, 127, 127, 127, 127, 127}, {88, 26, 26, 44, 44, 88, 88, 88}},
+        MixCase{"soloed and muted: silent, the other quiet", 10, {{1250, "solo 1"}, {1250, "mute 1"}},
+                {127, 127, 127, 0, 0, 0, 0, 0}, {127, 127, 127, 38, 38, 38, 38, 38}},
+        MixCase{"both soloed: both whole", 10, {{1250, "solo 1"}, {1750, "solo 2"}},
+                {127, 127, 127, 127, 127, 127, 127, 127}, {127, 127, 127, 38, 127, 127, 127, 127}}),
+    [](const auto& info) { return "case" + std::to_string(info.index); });
+
+// The trainer's speed of each pass: from the start a step nearer the target, then the target;
+// down as well as up; held to the speeds a row can play at.
+TEST(SpeedSteps, PassPercent) {
+  struct Case {
+    tindral::SpeedSteps steps;
+    std::vector<int> passes;  // passes 0, 1, 2, ...
+  };
+  const Case cases[] = {
+      {{60, 100, 5}, {60, 65, 70, 75, 80, 85, 90, 95, 100, 100}},
+      {{60, 100, 15}, {60, 75, 90, 100, 100}},
+      {{100, 70, 10}, {100, 90, 80, 70, 70}},
+      {{10, 300, 100}, {25, 125, 200, 200}},
+      {{80, 120, 0}, {80, 80, 80}},  // off: the start's speed throughout
+  };
+  for (const Case& c : cases) {
+    std::vector<int> got;
+    for (std::size_t pass = 0; pass < c.passes.size(); ++pass) got.push_back(c.steps.PassPercent(pass));
+    EXPECT_EQ(got, c.passes) << c.steps.fromPercent << " to " << c.steps.toPercent << " by " << c.steps.stepPercent;
+  }
+  EXPECT_EQ((tindral::SpeedSteps{60, 100, 5}.PassPercent(std::int64_t{1} << 60)), 100);
+}
+
+// The (ms since the start, key) of every note on, channel by channel.
+std::array<std::vector<std::pair<long long, int>>, 16> NoteOns(const std::vector<tindral::RecordingOutput::Entry>& messages,
+                                                               tindral::Clock::TimePoint origin) {
+  std::array<std::vector<std::pair<long long, int>>, 16> ons;
+  for (const auto& e : messages)
+    if ((midi::Status(e.message) & midi::kStatusMask) == midi::kNoteOnStatus)
+      ons[midi::Status(e.message) & midi::kChannelMask].emplace_back(
+          std::chrono::duration_cast<std::chrono::milliseconds>(e.time - origin).count(), midi::Data1(e.message));
+  return ons;
+}
+
+// The loop of the second and third bars from 60 % to 100 % by 20 % a pass: every pass at its
+// speed (a pass is 3333 ms, then 2500, then 2000), both rows changing together at the moment
+// the pass before ends; the trainer says the pass and its speed, and the speed follows it.
+TEST_F(Practice, SpeedTrainerPlaysEachPassAtItsSpeed) {
+  Row(0, kScale);
+  Row(1, kLong);
+  session.SetLoop(1000, 3000);
+  session.SetSpeedSteps({60, 100, 20});
+  const auto origin = clock.Now();
+  session.Play();
+  EXPECT_EQ(session.GetPractice().speedPercent, 60);
+  const std::vector<std::tuple<long long, std::int64_t, int>> seen = {
+      {1000, 1, 60}, {4000, 2, 80}, {6000, 3, 100}, {9000, 4, 100}};
+  for (const auto& [ms, pass, percent] : seen) {
+    clock.AdvanceTo(origin + std::chrono::milliseconds(ms));
+    ASSERT_TRUE(session.Training());
+    EXPECT_EQ(session.Training()->pass, pass) << ms;
+    EXPECT_EQ(session.Training()->speedPercent, percent) << ms;
+    EXPECT_FALSE(session.Tick());
+    EXPECT_EQ(session.GetPractice().speedPercent, percent) << ms;
+  }
+  clock.AdvanceTo(origin + 9800ms);  // before the fifth pass (9833)
+  session.Stop();
+  EXPECT_FALSE(session.Training());
+  const auto ons = NoteOns(output.Messages(), origin);
+  const std::vector<std::pair<long long, int>> scale = {
+      {0, 64},    {833, 65},  {1666, 67}, {2500, 69},   // 60 %
+      {3333, 64}, {3958, 65}, {4583, 67}, {5208, 69},   // 80 %
+      {5833, 64}, {6333, 65}, {6833, 67}, {7333, 69},   // 100 %
+      {7833, 64}, {8333, 65}, {8833, 67}, {9333, 69}};  // 100 %
+  EXPECT_EQ(ons[0], scale);
+  const std::vector<std::pair<long long, int>> held = {{0, 67},    {1666, 69}, {3333, 67}, {4583, 69},
+                                                       {5833, 67}, {6833, 69}, {7833, 67}, {8833, 69}};
+  EXPECT_EQ(ons[1], held);
+  EXPECT_EQ(NotePairs(output.Messages()), "");
+}
+
+// With the count-in, its bar (two beats) comes before every pass at that pass's speed: 50 %,
+// then 100 %.
+TEST_F(Practice, SpeedTrainerCountsInBeforeEveryPass) {
+  Row(0, kScale);
+  session.SetLoop(1000, 3000);
+  session.SetCountIn(true);
+  session.SetSpeedSteps({50, 100, 50});
+  const auto origin = clock.Now();
+  session.Play();
+  clock.AdvanceTo(origin + 1500ms);
+  EXPECT_EQ(session.HeardPositionMs(0), 750);  // in the first count-in, before the loop
+  clock.AdvanceTo(origin + 6250ms);
+  EXPECT_EQ(session.HeardPositionMs(0), 250);  // in the second
+  ASSERT_TRUE(session.Training());
+  EXPECT_EQ(session.Training()->pass, 2);
+  clock.AdvanceTo(origin + 11900ms);
+  session.Stop();
+  const auto ons = NoteOns(output.Messages(), origin);
+  const std::vector<std::pair<long long, int>> rows = {
+      {2000, 64}, {3000, 65},  {4000, 67},  {5000, 69},    // 50 %, after 2 s of count-in
+      {7000, 64}, {7500, 65},  {8000, 67},  {8500, 69},    // 100 %, after 1 s
+      {10000, 64}, {10500, 65}, {11000, 67}, {11500, 69}};
+  EXPECT_EQ(ons[0], rows);
+  const std::vector<std::pair<long long, int>> clicks = {{0, kHi},    {1000, kLo}, {6000, kHi},
+                                                         {6500, kLo}, {9000, kHi}, {9500, kLo}};
+  EXPECT_EQ(ons[tindral::kPercussionRow], clicks);
+  EXPECT_EQ(NotePairs(output.Messages()), "");
+}
+
 }  // namespace

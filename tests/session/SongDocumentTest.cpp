@@ -33,7 +33,18 @@ TEST(SongDocument, RowsOfASongAndTheSongOfRows) {
   song.rows[2].file = "/m/b.txt";
   song.rows[2].instrument = 40;
   song.rows[2].volume = 3;
+  song.rows[4].file = "/m/hymn.jly";
+  song.rows[4].part = 2;
+  song.rows[4].solo = true;
+  song.rows[2].mute = true;
   const RowSet rows = SongDocument::RowsOf(song);
+  EXPECT_TRUE(rows[4].Solo());
+  EXPECT_FALSE(rows[4].Muted());
+  EXPECT_TRUE(rows[2].Muted());
+  EXPECT_FALSE(rows[2].Solo());
+  EXPECT_EQ(rows[4].FileName(), "/m/hymn.jly");
+  EXPECT_EQ(rows[4].Part(), 2u);
+  EXPECT_EQ(rows[2].Part(), 0u);
   EXPECT_EQ(rows[2].Index(), 2);
   EXPECT_EQ(rows[2].FileName(), "/m/b.txt");
   EXPECT_EQ(rows[2].Instrument(), 40);
@@ -53,6 +64,15 @@ TEST(SongDocument, RowsOfASongAndTheSongOfRows) {
   EXPECT_TRUE(document.Changed(changed));
   changed[2].SetVolume(3);
   EXPECT_FALSE(document.Changed(changed));  // back as saved
+  changed[4].SetPart(1);
+  EXPECT_TRUE(document.Changed(changed));
+  changed[4].SetPart(2);
+  EXPECT_FALSE(document.Changed(changed));
+  changed[4].SetSolo(false);
+  EXPECT_TRUE(document.Changed(changed));
+  changed[4].SetSolo(true);
+  changed[0].SetMute(true);
+  EXPECT_TRUE(document.Changed(changed));
   document.Clear();
   EXPECT_EQ(document.File(), "");
   EXPECT_EQ(document.SongOf(rows).title, "");

@@ -19,6 +19,9 @@ const fs::path kSongPath = "/music/songs/a.tindral";
 const std::string kHead =
     "# A Tindral song: its rows, each a score file with an instrument and a volume.\nformat = 1\n";
 
+const std::string kHeadWithParts =
+    "# A Tindral song: its rows, each a score file with an instrument and a volume.\nformat = 2\n";
+
 struct RoundTrip {
   const char* name;
   std::string text;       // as the program writes it
@@ -27,6 +30,8 @@ struct RoundTrip {
   int instrument;
   int volume;
   std::size_t warnings;  // unknown keys
+  std::size_t part = 0;  // which part that row plays, from 0
+  bool solo = false, mute = false;
 };
 
 class SongRoundTrip : public ::testing::TestWithParam<RoundTrip> {};
@@ -39,6 +44,9 @@ TEST_P(SongRoundTrip, ReadsTheRowAndWritesTheSameText) {
   EXPECT_EQ(row.instrument, c.instrument);
   EXPECT_EQ(row.volume, c.volume);
   EXPECT_EQ(reading.warnings.size(), c.warnings);
+  EXPECT_EQ(row.part, c.part);
+  EXPECT_EQ(row.solo, c.solo);
+  EXPECT_EQ(row.mute, c.mute);
   EXPECT_EQ(SongText(reading.song, kSongPath), c.text);
 }
 
@@ -78,7 +86,26 @@ INSTANTIATE_TEST_SUITE_P(
                   kHead + "composer = \"佚名\"\n\n[window]\nx = 10\n\n[[row]]\nrow = 1\nfile = "
                           "\"a.txt\"\ncolour = \"red\"\nmeta = { pan = -3 }\n",
                   0, "/music/songs/a.txt", 0, 10, 4},
-        RoundTrip{"SixteenRows", SixteenRows(), 15, "/music/songs/r16.txt", 112, 6, 0}),
+        RoundTrip{"SixteenRows", SixteenRows(), 15, "/music/songs/r16.txt", 112, 6, 0},
+        // A row of a song's part past the first makes the song format 2; the part is written
+        // from 1, the first one not at all.
+        RoundTrip{"PartsOfASong",
+                  kHeadWithParts + "\n[[row]]\nrow = 1\nfile = \"hymn.jly\"\n\n[[row]]\nrow = 2\n"
+                                   "file = \"hymn.jly\"\npart = 2\ninstrument = 42\n\n[[row]]\nrow = 3\n"
+                                   "file = \"hymn.jly\"\npart = 3\nvolume = 5\n",
+                  2, "/music/songs/hymn.jly", 0, 5, 0, 2},
+        RoundTrip{"PartOfANameThatIsNotUtf8",
+                  kHeadWithParts + "\n[[row]]\nrow = 11\nfile_escaped = \"caf%E9.jly\"\npart = 12\n", 10,
+                  "/music/songs/caf\xE9.jly", 0, 10, 0, 11},
+        // Solo and mute are written only when on, and change no format.
+        RoundTrip{"SoloAndMute",
+                  kHead + "\n[[row]]\nrow = 1\nfile = \"s.txt\"\nsolo = true\n\n[[row]]\nrow = 2\n"
+                          "file = \"a.txt\"\nvolume = 6\nmute = true\n",
+                  1, "/music/songs/a.txt", 0, 6, 0, 0, false, true},
+        RoundTrip{"SoloAndMuteOfARowWithoutAFile",
+                  kHeadWithParts + "\n[[row]]\nrow = 3\nfile = \"h.jly\"\npart = 2\n\n[[row]]\nrow = 4\n"
+                                   "solo = true\nmute = true\n",
+                  3, "", 0, 10, 0, 0, true, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A row the window holds with the settings it starts with is not written; a typed name relative
@@ -91,6 +118,21 @@ TEST(SongText, LeavesOutWhatTheUserDidNotSet) {
   EXPECT_EQ(SongText(song, kSongPath),
             kHead + "\n[[row]]\nrow = 1\nfile = \"a.txt\"\n\n[[row]]\nrow = 3\nvolume = 3\n"
                     "\n[[row]]\nrow = 10\nfile = \"/music/drums.txt\"\n");
+}
+
+// A song whose rows all play first parts stays format 1, byte for byte as before parts were
+// kept (an older Tindral opens it); one part past the first makes it format 2.
+TEST(SongText, IsFormatTwoOnlyWithAPartPastTheFirst) {
+  tindral::SongRows song;
+  song.rows[0].file = "/music/songs/hymn.jly";
+  song.rows[1].file = "/music/songs/hymn.jly";
+  const std::string rows = "\n[[row]]\nrow = 1\nfile = \"hymn.jly\"\n\n[[row]]\nrow = 2\nfile = \"hymn.jly\"\n";
+  EXPECT_EQ(SongText(song, kSongPath), kHead + rows);
+  song.rows[1].part = 1;
+  EXPECT_EQ(SongText(song, kSongPath), kHeadWithParts + rows + "part = 2\n");
+  EXPECT_EQ(ParseSong(SongText(song, kSongPath), kSongPath).song, song);
+  song.rows[1].part = 0;
+  EXPECT_EQ(SongText(song, kSongPath), kHead + rows);
 }
 
 // `part` `count` times over, between `before` and `after`.
@@ -127,7 +169,14 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Damaged{"BrokenTableHeader", "format = 1\n\n[[row]\nrow = 1\n", "3:7",
                 "not a valid song file"},
-        Damaged{"UnknownFormat", "format = 2\n", "1:10", "unknown format"},
+        Damaged{"UnknownFormat", "format = 3\n", "1:10", "unknown format"},
+        Damaged{"FormatZero", "format = 0\n", "1:10", "unknown format"},
+        Damaged{"PartZero", "format = 2\n[[row]]\nrow = 1\nfile = \"a.jly\"\npart = 0\n", "5:8",
+                "part must be a whole number from 1 to 999"},
+        Damaged{"PartAsText", "format = 2\n[[row]]\nrow = 1\nfile = \"a.jly\"\npart = \"2\"\n", "5:8",
+                "part must be"},
+        Damaged{"SoloAsNumber", "format = 1\n[[row]]\nrow = 1\nsolo = 1\n", "4:8", "solo must be true or false"},
+        Damaged{"MuteAsText", "format = 1\n[[row]]\nrow = 1\nmute = \"yes\"\n", "4:8", "mute must be true or false"},
         Damaged{"NoFormat", "title = \"x\"\n", "1:1", "no \"format = 1\""},
         Damaged{"InstrumentTooHigh", "format = 1\n[[row]]\nrow = 2\ninstrument = 128\n", "4:14",
                 "instrument must be a whole number from 0 to 127"},

@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QString>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <memory>
 #include <string>
 #include <utility>
@@ -77,6 +78,15 @@ inline bool Drop(QWidget* target, const QMimeData& mime) {
   QDropEvent drop(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(target, &drop);
   return true;
+}
+
+// Drops local `files` on `target` (Drop).
+inline bool DropFiles(QWidget* target, const QStringList& files) {
+  QMimeData mime;
+  QList<QUrl> urls;
+  for (const QString& file : files) urls << QUrl::fromLocalFile(file);
+  mime.setUrls(urls);
+  return Drop(target, mime);
 }
 
 }  // namespace uitest

@@ -18,13 +18,18 @@
 #include <QStyleOptionComboBox>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QToolButton>
 #include <QUrl>
+#include <QLineEdit>
+#include <QListView>
 #include <QtTest>
 #include <cerrno>
 #include <cstring>
 
+#include "InstrumentFilter.h"
 #include "InstrumentNames.h"
 #include "KeyboardPicture.h"
+#include "MidiMessage.h"
 #include "QtTranslation.h"
 #include "SystemErrorText.h"
 #include "UiTestSupport.h"
@@ -32,13 +37,16 @@
 
 namespace {
 
-enum RowControl { kEdit, kBrowse, kInstruments, kVolume };
+enum RowControl { kEdit, kBrowse, kInstruments, kVolume, kVolumeText, kSolo, kMute };
 
 QWidget* RowWidget(TFmMain& w, int kind, int row) {
   switch (kind) {
     case kEdit: return w.Edits[row];
     case kBrowse: return w.BrowseBtns[row];
     case kInstruments: return w.InstrumentBoxes[row];
+    case kVolumeText: return w.VolumeTexts[row];
+    case kSolo: return w.SoloButtons[row];
+    case kMute: return w.MuteButtons[row];
     default: return w.VolumeBars[row];
   }
 }
@@ -75,6 +83,10 @@ class MainWindowTest : public QObject {
   void instrumentNames_data();
   void instrumentNames();
   void instrumentListsDropDownAsLists();
+  void instrumentSearch_data();
+  void instrumentSearch();
+  void volumeShowsItsValue();
+  void soloAndMuteSoundWhilePlaying();
   void pianoKeys();
   void pianoClickOpensHelp();
   void helpWindowMadeAtFirstUse_data();
@@ -100,9 +112,9 @@ class MainWindowTest : public QObject {
 void MainWindowTest::window() {
   uitest::Harness h;
   QCOMPARE(h.window.windowTitle(), QStringLiteral("Tindral"));
-  // The rows' 890 x 535, grown by the menu bar above them and the practice row below.
+  // The rows' 890 x 535, grown by the menu bar above them and the two practice rows below.
   QVERIFY(h.window.MenuBar->height() > 0);
-  QCOMPARE(h.window.size(), QSize(890, 535 + h.window.MenuBar->height() + 32));
+  QCOMPARE(h.window.size(), QSize(890, 535 + h.window.MenuBar->height() + 64));
   QCOMPARE(h.window.font().pixelSize(), 11);
   // Tahoma with Noto Sans CJK SC for Chinese, as far as they are installed: a missing family
   // is not named (Qt would ask fontconfig for its stand-ins first), and the text is drawn in
@@ -136,7 +148,7 @@ void MainWindowTest::layout_data() {
   QTest::newRow("Image3") << "Image3" << QRect(80, 40, 785, 1) << "";
   QTest::newRow("Label19") << "Label19" << QRect(24, 47, 449, 13) << "乐谱";
   QTest::newRow("Label18") << "Label18" << QRect(560, 47, 137, 13) << "乐器";
-  QTest::newRow("Label17") << "Label17" << QRect(728, 47, 137, 13) << "音量";
+  QTest::newRow("Label17") << "Label17" << QRect(706, 47, 90, 13) << "音量";
   QTest::newRow("BtnPlay") << "BtnPlay" << QRect(24, 494, 75, 25) << "播放";
   QTest::newRow("BtnPause") << "BtnPause" << QRect(105, 494, 75, 25) << "暂停";
   QTest::newRow("TrackBar1") << "TrackBar1" << QRect(186, 494, 679, 24) << "";
@@ -145,6 +157,14 @@ void MainWindowTest::layout_data() {
   QTest::newRow("MetronomeBox") << "MetronomeBox" << QRect(530, 532, 70, 20) << "节拍器";
   QTest::newRow("LblMetronomeVolume") << "LblMetronomeVolume" << QRect(608, 534, 52, 13) << "拍子音量";
   QTest::newRow("MetronomeVolumeBar") << "MetronomeVolumeBar" << QRect(664, 530, 120, 24) << "";
+  // The second: the speed trainer and the accompaniment's level.
+  QTest::newRow("TrainerBox") << "TrainerBox" << QRect(24, 564, 110, 20) << "渐快练习(&J)";
+  QTest::newRow("LblTrainerFrom") << "LblTrainerFrom" << QRect(140, 566, 34, 13) << "从(&Q)";
+  QTest::newRow("TrainerFrom") << "TrainerFrom" << QRect(178, 562, 62, 22) << "60%";
+  QTest::newRow("TrainerTo") << "TrainerTo" << QRect(284, 562, 62, 22) << "100%";
+  QTest::newRow("TrainerStep") << "TrainerStep" << QRect(402, 562, 62, 22) << "5%";
+  QTest::newRow("TrainerText") << "TrainerText" << QRect(470, 566, 120, 13) << "";
+  QTest::newRow("AccompanimentBox") << "AccompanimentBox" << QRect(744, 562, 62, 22) << "30%";
   const int labelTops[16] = {73, 99, 125, 151, 177, 203, 229, 255,
                              281, 307, 333, 359, 385, 411, 437, 464};
   for (int i = 0; i < 16; ++i) {
@@ -175,7 +195,10 @@ void MainWindowTest::rowLayout_data() {
     QTest::addRow("edit %d", i + 1) << i << int(kEdit) << QRect(70, y + 70, 400, 21);
     QTest::addRow("browse %d", i + 1) << i << int(kBrowse) << QRect(480, y + 68, 69, 24);
     QTest::addRow("instrument %d", i + 1) << i << int(kInstruments) << QRect(555, y + 69, 145, 25);
-    QTest::addRow("volume %d", i + 1) << i << int(kVolume) << QRect(720, y + 69, 150, 25);
+    QTest::addRow("volume %d", i + 1) << i << int(kVolume) << QRect(706, y + 69, 72, 25);
+    QTest::addRow("volume text %d", i + 1) << i << int(kVolumeText) << QRect(780, y + 73, 16, 17);
+    QTest::addRow("solo %d", i + 1) << i << int(kSolo) << QRect(802, y + 69, 30, 23);
+    QTest::addRow("mute %d", i + 1) << i << int(kMute) << QRect(836, y + 69, 30, 23);
   }
 }
 
@@ -398,12 +421,122 @@ void MainWindowTest::helpWindowMadeAtFirstUse() {
   QVERIFY(!FmAbout);
 }
 
+// Typing on an instrument box shows the names that what was typed finds (pinyin initials or
+// characters, either case), in program order; ↓ and Enter choose one, which the row then
+// plays; the box's own list stays whole.
+void MainWindowTest::instrumentSearch_data() {
+  QTest::addColumn<QString>("typed");
+  QTest::addColumn<QStringList>("found");
+  QTest::addColumn<int>("downs");   // ↓ before Enter
+  QTest::addColumn<int>("chosen");  // the program then, -1 when none is chosen
+  QTest::newRow("initials") << "dt" << QStringList{"大提琴", "低音大提琴"} << 0 << 42;
+  QTest::newRow("characters") << "提琴" << QStringList{"小提琴", "中提琴", "大提琴", "低音大提琴", "民族提琴"} << 2
+                              << 42;
+  QTest::newRow("initials in capitals") << "XTQ" << QStringList{"小提琴"} << 0 << 40;
+  QTest::newRow("latin letters of a name")
+      << "bass" << QStringList{"掌击Bass 1", "掌击Bass 2", "电子合成Bass 1", "电子合成Bass 2"} << 1 << 37;
+  QTest::newRow("nothing found") << "qqq" << QStringList{} << 0 << -1;
+}
+
+void MainWindowTest::instrumentSearch() {
+  QFETCH(QString, typed);
+  QFETCH(QStringList, found);
+  QFETCH(int, downs);
+  QFETCH(int, chosen);
+  uitest::Harness h;
+  h.window.show();
+  h.window.activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(&h.window));
+  QComboBox* box = h.window.InstrumentBoxes[4];
+  box->setFocus();
+  QTest::keyClick(box, typed.at(0).toLatin1() ? typed.at(0).toLatin1() : 'x');  // the first key opens it
+  auto* filter = box->findChild<tindral::InstrumentFilter*>();
+  QVERIFY(filter);
+  QTRY_VERIFY(filter->Popup()->isVisible());
+  filter->Field()->setText(typed);  // the rest, from the keyboard or an input method
+  QStringList shown;
+  for (int i = 0; i < filter->List()->model()->rowCount(); ++i)
+    shown << filter->List()->model()->index(i, 0).data().toString();
+  QCOMPARE(shown, found);
+  QCOMPARE(box->count(), 128);
+  for (int i = 0; i < downs; ++i) QTest::keyClick(filter->Field(), Qt::Key_Down);
+  QTest::keyClick(filter->Field(), Qt::Key_Return);
+  if (chosen < 0) {
+    QVERIFY(filter->Popup()->isVisible());
+    QCOMPARE(box->currentIndex(), 0);
+    QTest::keyClick(filter->Field(), Qt::Key_Escape);
+    QVERIFY(!filter->Popup()->isVisible());
+    return;
+  }
+  QVERIFY(!filter->Popup()->isVisible());
+  QCOMPARE(box->currentIndex(), chosen);
+  QCOMPARE(int(h.window.Session().Settings(4).instrument.load()), chosen);
+  for (int item = 0; item < 128; ++item) QCOMPARE(box->itemText(item), QString::fromUtf8(InstrumentNames[item]));
+}
+
+// Beside each volume slider its position, whoever moves it (the user, a song).
+void MainWindowTest::volumeShowsItsValue() {
+  uitest::Harness h;
+  for (int row : {0, 15}) QCOMPARE(h.window.VolumeTexts[row]->text(), QStringLiteral("10"));
+  h.window.VolumeBars[3]->setValue(7);
+  QCOMPARE(h.window.VolumeTexts[3]->text(), QStringLiteral("7"));
+  h.window.Session().SetVolume(5, 0);
+  QCOMPARE(h.window.VolumeTexts[5]->text(), QStringLiteral("0"));
+}
+
+// 独奏 and 静音 while two rows play, from their next note on: rows 1 and 2 play a note every
+// 500 ms. Row 2 muted after the first note, row 1 soloed (Alt+S on its box) after the
+// third, row 2 unmuted after the fifth: it sounds at the accompaniment's 30 %, then the solo
+// ends after the sixth.
+void MainWindowTest::soloAndMuteSoundWhilePlaying() {
+  using namespace std::chrono_literals;
+  QTemporaryDir dir;
+  uitest::Harness h;
+  TFmMain& w = h.window;
+  w.show();
+  w.activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(&w));
+  const QByteArray tune = "1=C\n120\n1 2 3 4 | 5 6 7 1^ |\n";
+  w.Edits[0]->setText(uitest::WriteScore(dir, "a.txt", tune));
+  w.Edits[1]->setText(uitest::WriteScore(dir, "b.txt", tune));
+  const auto origin = h.clock.Now();
+  w.BtnPlay->click();
+  h.clock.AdvanceTo(origin + 250ms);
+  w.MuteButtons[1]->click();
+  QVERIFY(w.MuteButtons[1]->isChecked());
+  h.clock.AdvanceTo(origin + 1250ms);
+  w.Edits[0]->setFocus();
+  QAction* solo = nullptr;
+  for (QAction* a : w.actions())
+    if (a->text() == QStringLiteral("独奏本行")) solo = a;
+  QVERIFY(solo);
+  QCOMPARE(solo->shortcut(), QKeySequence(Qt::ALT | Qt::Key_S));
+  solo->trigger();
+  QVERIFY(w.SoloButtons[0]->isChecked());
+  QVERIFY(w.Session().GetRow(0).Solo());
+  h.clock.AdvanceTo(origin + 2250ms);
+  w.MuteButtons[1]->click();
+  h.clock.AdvanceTo(origin + 2750ms);
+  w.SoloButtons[0]->click();
+  h.clock.AdvanceTo(origin + 5s);
+  std::array<std::vector<int>, 2> velocities;
+  for (const auto& e : h.output.Messages()) {
+    const int channel = tindral::midi::Status(e.message) & tindral::midi::kChannelMask;
+    if ((tindral::midi::Status(e.message) & tindral::midi::kStatusMask) == tindral::midi::kNoteOnStatus && channel < 2)
+      velocities[channel].push_back(tindral::midi::Data2(e.message));
+  }
+  QCOMPARE(velocities[0], (std::vector<int>{127, 127, 127, 127, 127, 127, 127, 127}));
+  QCOMPARE(velocities[1], (std::vector<int>{127, 0, 0, 0, 0, 38, 127, 127}));
+  w.StopAll();
+}
+
 void MainWindowTest::tabOrder() {
   uitest::Harness h;
   TFmMain& w = h.window;
   QList<QWidget*> expected{w.BtnPlay, w.BtnPause, w.TrackBar1};
   for (int i = 0; i < 16; ++i) {
-    expected << w.Edits[i] << w.BrowseBtns[i] << w.InstrumentBoxes[i] << w.VolumeBars[i];
+    expected << w.Edits[i] << w.BrowseBtns[i] << w.InstrumentBoxes[i] << w.VolumeBars[i] << w.SoloButtons[i]
+             << w.MuteButtons[i];
   }
   QList<QWidget*> chain;
   for (QWidget* next = w.BtnPlay; chain.size() < expected.size(); next = next->nextInFocusChain()) {

@@ -18,6 +18,7 @@ class PracticeBarTest : public QObject {
   void keysSayWhatTheyChange_data();
   void keysSayWhatTheyChange();
   void toldStateSaysNothing();
+  void trainerSaysItsSteps();
 };
 
 namespace {
@@ -87,6 +88,42 @@ void PracticeBarTest::toldStateSaysNothing() {
   bar.SpeedBar->setValue(75);
   QCOMPARE(speed.size(), 1);
   QCOMPARE(speed.last().at(0).toInt(), 75);
+}
+
+// 渐快练习's steps are off until it is ticked, then what its boxes hold, as they change; the pass
+// and speed it is told show in its text, until it is told none; each box has its letter.
+void PracticeBarTest::trainerSaysItsSteps() {
+  QWidget window;
+  tindral::PracticeBar bar(&window, 0);
+  QSignalSpy steps(&bar, &tindral::PracticeBar::stepsChanged);
+  QCOMPARE(bar.Steps(), (tindral::SpeedSteps{60, 100, 0}));
+  QVERIFY(!bar.Steps().On());
+  bar.TrainerBox->click();
+  QCOMPARE(steps.size(), 1);
+  QCOMPARE(bar.Steps(), (tindral::SpeedSteps{60, 100, 5}));
+  bar.TrainerFrom->setValue(70);
+  bar.TrainerStep->setValue(10);
+  QCOMPARE(steps.size(), 3);
+  QCOMPARE(steps.last().at(0).value<tindral::SpeedSteps>(), (tindral::SpeedSteps{70, 100, 10}));
+  bar.TrainerBox->click();
+  QVERIFY(!bar.Steps().On());
+  bar.ShowTraining(std::pair<std::int64_t, int>{3, 80});
+  QCOMPARE(bar.TrainerText->text(), QStringLiteral("第 3 遍 · 80%"));
+  bar.ShowTraining(std::nullopt);
+  QCOMPARE(bar.TrainerText->text(), QString());
+  QSignalSpy accompaniment(&bar, &tindral::PracticeBar::accompanimentChanged);
+  bar.ShowAccompaniment(20);
+  QCOMPARE(accompaniment.size(), 0);
+  QCOMPARE(bar.AccompanimentBox->value(), 20);
+  // The boxes' letters: Alt+Q, T, B and A reach them through their labels.
+  for (QSpinBox* box : {bar.TrainerFrom, bar.TrainerTo, bar.TrainerStep, bar.AccompanimentBox}) {
+    QLabel* caption = nullptr;
+    for (QLabel* label : window.findChildren<QLabel*>())
+      if (label->buddy() == box) caption = label;
+    QVERIFY(caption);
+    QVERIFY(caption->text().contains(u'&'));
+    QVERIFY(!box->toolTip().isEmpty());
+  }
 }
 
 QTEST_MAIN(PracticeBarTest)

@@ -34,14 +34,6 @@ bool WriteBytesNamed(const std::string& name, const QByteArray& bytes) {
   return written;
 }
 
-bool DropFiles(QWidget* target, const QStringList& files) {
-  QMimeData mime;
-  QList<QUrl> urls;
-  for (const QString& file : files) urls << QUrl::fromLocalFile(file);
-  mime.setUrls(urls);
-  return uitest::Drop(target, mime);
-}
-
 // Whether the box is drawn with the red outline: the middle of its left edge.
 bool OutlinedRed(QWidget* box) {
   const QImage image = box->grab().toImage();
@@ -192,7 +184,7 @@ void RowFilesTest::namesThatAreNotUtf8KeepTheirBytes() {
   w.SetFileChooser([&](const QString&) { return std::optional<QString>(shown); });
   w.BrowseBtns[2]->click();
   expectRow(w, 2, "file dialog");
-  QVERIFY(DropFiles(w.Edits[3], {shown}));  // a URL made from the decoded name
+  QVERIFY(uitest::DropFiles(w.Edits[3], {shown}));  // a URL made from the decoded name
   expectRow(w, 3, "drop of a decoded name");
   QMimeData mime;  // as a file manager sends it: the bytes percent-encoded
   mime.setData(QStringLiteral("text/uri-list"), QUrl::fromLocalFile(dir.path()).toEncoded() + "/bad%FF%FE.txt\r\n");
@@ -228,7 +220,7 @@ void RowFilesTest::dropsTakeOnlyTextFilesAndSayWhatTheyLeftOut() {
   QVERIFY(w.StatusLine->isHidden());
   const int height = w.height();
 
-  QVERIFY(DropFiles(&w, {folder, one, picture, fifo, withNul, two}));
+  QVERIFY(uitest::DropFiles(&w, {folder, one, picture, fifo, withNul, two}));
   QCOMPARE(w.Edits[0]->text(), one);
   QCOMPARE(w.Edits[1]->text(), two);
   for (int i = 2; i < 16; ++i) QCOMPARE(w.Edits[i]->text(), QString());
@@ -251,7 +243,7 @@ void RowFilesTest::dropsTakeOnlyTextFilesAndSayWhatTheyLeftOut() {
   for (int k = 1; k <= 20; ++k)
     twenty << uitest::WriteScore(dir, QStringLiteral("t%1.txt").arg(k, 2, 10, QLatin1Char('0')), kScore);
   w.NoteTimer->setInterval(50);
-  QVERIFY(DropFiles(&w, twenty));
+  QVERIFY(uitest::DropFiles(&w, twenty));
   for (int i = 2; i < 16; ++i) QCOMPARE(w.Edits[i]->text(), twenty[i - 2]);
   said = w.StatusLine->text();
   QVERIFY2(said.contains(QStringLiteral("未放入：6 个文件（没有空行）")), qPrintable(said));
@@ -260,11 +252,11 @@ void RowFilesTest::dropsTakeOnlyTextFilesAndSayWhatTheyLeftOut() {
   QTRY_VERIFY(w.StatusLine->isHidden());  // after a while
 
   // Two files on row 6's box, every row full: the box takes the first, the other is said.
-  QVERIFY(DropFiles(w.Edits[5], {two, one}));
+  QVERIFY(uitest::DropFiles(w.Edits[5], {two, one}));
   QCOMPARE(w.Edits[5]->text(), two);
   QVERIFY2(w.StatusLine->text().contains(QStringLiteral("1 个文件（没有空行）")), qPrintable(w.StatusLine->text()));
   // A folder on a box leaves it as it was.
-  QVERIFY(DropFiles(w.Edits[6], {folder}));
+  QVERIFY(uitest::DropFiles(w.Edits[6], {folder}));
   QCOMPARE(w.Edits[6]->text(), twenty[4]);
   QVERIFY2(w.StatusLine->text().contains(QStringLiteral("1 个文件夹")), qPrintable(w.StatusLine->text()));
   QVERIFY(h.errors.empty());

@@ -240,9 +240,8 @@ void ScoreEditorTest::theScreenShowsWhatAFreshLayoutDraws() {
                               .convertToFormat(QImage::Format_RGB32);
     std::vector<tindral::EngravingRow> rows;
     for (const TFmScore::Part& part : view.Parts()) {
-      const tindral::Row& row = h.window.Session().GetRow(part.row);
-      rows.push_back({&part.score, part.row, QString::fromStdString(row.InstrumentName()),
-                      QFile::decodeName(row.ShortName().c_str())});
+      rows.push_back(view.RowFor(part.row));
+      rows.back().score = &part.score;
     }
     tindral::EngravingStyle style;
     style.width = view.Layout().style.width;

@@ -558,11 +558,12 @@ void SongTest::menuBar_data() {
   QTest::addColumn<QStringList>("actions");
   QTest::newRow("文件") << "文件(&F)"
                       << QStringList{"新建曲目", "打开曲目…", "保存曲目", "另存为…", "最近的曲目",
-                                     "", "导入 MusicXML…", "导出", "", "退出"};
+                                     "", "导入 MusicXML…", "导出", "", "打印(&P)…", "打印预览(&V)…", "",
+                                     "退出"};
   QTest::newRow("播放") << "播放(&P)"
                       << QStringList{"播放", "暂停/继续", "停止", "", "播放/暂停", "放慢", "加快",
                                      "原速", "升高半音", "降低半音", "循环播放选段", "预备拍", "节拍器",
-                                     "加大拍子音量", "减小拍子音量"};
+                                     "加大拍子音量", "减小拍子音量", "独奏本行", "静音本行"};
   QTest::newRow("查看") << "查看(&V)" << QStringList{"乐谱"};
   QTest::newRow("帮助") << "帮助(&H)" << QStringList{"帮助", "关于 Tindral"};
 }

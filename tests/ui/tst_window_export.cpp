@@ -17,7 +17,12 @@
 #include <QTimer>
 #include <QtTest>
 #include <filesystem>
+#include <map>
+#include <set>
 
+#include <QToolButton>
+
+#include "../cli/SmfReader.h"
 #include "TFmScore.h"
 #include "UiTestSupport.h"
 #include "WindowExport.h"
@@ -66,6 +71,7 @@ class WindowExportTest : public QObject {
   void importFillsTheWindowAndShowsTheFindings();
   void importIntoAFolderToBeMade();
   void exportIntoAFolderNamedNotUtf8();
+  void exportsSoundAsTheWindowPlays();
 
  private:
   // Runs one export to `name` and waits for its end; the finished signal's arguments.
@@ -287,6 +293,41 @@ void WindowExportTest::importIntoAFolderToBeMade() {
   QCOMPARE(finished.takeFirst().value(0).toBool(), true);
   QVERIFY(h.errors.empty());
   QCOMPARE(h.window.SongPath(), QDir(folder).filePath("tune.tindral"));
+}
+
+// What the window mutes is silent in its exports, and under a solo the other rows are quiet:
+// the MIDI file's velocities (row 1 soloed, row 2 under it at 30 %, row 3 muted), and the sound
+// of a muted row alone, against the same row unmuted.
+void WindowExportTest::exportsSoundAsTheWindowPlays() {
+  QTemporaryDir dir;
+  uitest::Harness h;
+  for (int row = 0; row < 3; ++row)
+    h.window.Edits[row]->setText(uitest::WriteScore(dir, QStringLiteral("r%1.txt").arg(row), kTune));
+  h.window.SoloButtons[0]->click();
+  h.window.MuteButtons[2]->click();
+  const QString midi = dir.filePath("x.mid");
+  QCOMPARE(Export(h, ExportKind::Midi, midi).value(0).toBool(), true);
+  std::map<int, std::set<int>> velocities;  // channel → its note ons' velocities
+  for (const clitest::SmfTrack& track : clitest::ReadSmf(midi.toStdString()).tracks)
+    for (const clitest::SmfMessage& m : track.messages)
+      if ((m.status & 0xF0) == 0x90) velocities[m.status & 0x0F].insert(m.data2);
+  QCOMPARE(velocities, (std::map<int, std::set<int>>{{0, {127}}, {1, {38}}, {2, {0}}}));
+
+  // The loudest sample of a WAV export of row 1 alone, muted or not (16-bit samples after "data").
+  const auto peak = [&](bool muted) {
+    uitest::Harness one;
+    one.window.Edits[0]->setText(dir.filePath("r0.txt"));
+    if (muted) one.window.MuteButtons[0]->click();
+    const QString wav = dir.filePath(muted ? "muted.wav" : "sounding.wav");
+    if (!Export(one, ExportKind::Audio, wav).value(0).toBool()) return -1;
+    const QByteArray bytes = ReadAll(wav);
+    int loudest = 0;
+    for (qsizetype at = bytes.indexOf("data") + 8; at + 1 < bytes.size(); at += 2)
+      loudest = std::max(loudest, std::abs(int(qint16(quint8(bytes[at]) | quint8(bytes[at + 1]) << 8))));
+    return loudest;
+  };
+  QCOMPARE(peak(true), 0);
+  QVERIFY(peak(false) > 1000);
 }
 
 QTEST_MAIN(WindowExportTest)

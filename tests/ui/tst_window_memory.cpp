@@ -6,6 +6,7 @@
 #include <QSplitter>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QSpinBox>
 #include <QtTest>
 
 #include "ScoreEditorPane.h"
@@ -68,12 +69,16 @@ void WindowMemoryTest::aRestartFindsWhatTheLastStartLeft() {
     view.Splitter->setSizes({total - total / 4, total / 4});  // as a drag of the handle leaves it
     emit view.Splitter->splitterMoved(total - total / 4, 1);
     view.close();
+    h.window.Practice->AccompanimentBox->setValue(45);
     h.window.close();
   }
   uitest::Harness h;
+  QCOMPARE(h.window.Session().Accompaniment(), tindral::kDefaultAccompanimentPercent);
   h.window.RememberBetweenStarts();
   h.window.show();
   QCOMPARE(tindral::PlaceOf(h.window), mainPlace);
+  QCOMPARE(h.window.Practice->AccompanimentBox->value(), 45);  // 伴奏音量, shown and in force
+  QCOMPARE(h.window.Session().Accompaniment(), 45);
   for (TMyEdit* edit : h.window.Edits) QCOMPARE(edit->text(), QString());  // the rows start empty
   QStringList openedAt;
   h.window.SetFileChooser([&](const QString& last) {
@@ -107,6 +112,7 @@ void WindowMemoryTest::aWindowNotToldToRememberStartsAsDesigned() {
   }
   uitest::Harness h;
   QCOMPARE(h.window.size(), designed);
+  QCOMPARE(h.window.Practice->AccompanimentBox->value(), tindral::kDefaultAccompanimentPercent);
   QStringList openedAt;
   h.window.SetFileChooser([&](const QString& last) {
     openedAt << last;

@@ -64,12 +64,17 @@ ImportResult NoImport(const std::string&, const std::string&, bool, CheckLanguag
   ThrowMissingModule();
 }
 
+QString NoPrint(const RowSet&, int, QWidget*, bool, const PrinterChooser&) {
+  return QStringLiteral("无法打印：") + QString::fromStdString(std::string("cannot load ") + kModule + ": " +
+                                                            MissingModule());
+}
+
 // The module's engine, or without it one that plays nothing and says why it cannot export.
 SoundEngine LoadedEngine() {
   if (const SoundEngine* loaded = LoadModule(MissingModule())) return *loaded;
   std::fprintf(stderr, "tindral: cannot load %s (beside tindral or in %s): %s\n", kModule,
                TINDRAL_ENGINE_FROM_BINDIR, MissingModule().c_str());
-  return SoundEngine{&NoOutput, &NoPorts, &NoSoundFont, &NoExport, &NoImport};
+  return SoundEngine{&NoOutput, &NoPorts, &NoSoundFont, &NoExport, &NoImport, &NoPrint};
 }
 
 }  // namespace

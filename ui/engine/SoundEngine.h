@@ -8,13 +8,14 @@
 #include "MidiOutput.h"
 #include "OutputChoice.h"
 #include "RowsExport.h"
+#include "RowsPrint.h"
 #include "ScoreImport.h"
 
 namespace tindral {
 
 // What the window needs of the libraries that make sound and files: the MIDI output
-// (FluidSynth, PulseAudio, JACK, ALSA, RtMidi), the exports (libsndfile, Qt SVG, ...) and the
-// MusicXML import (libxml2, libzip). The program `tindral` loads them with their first use from
+// (FluidSynth, PulseAudio, JACK, ALSA, RtMidi), the exports (libsndfile, Qt SVG, ...), the
+// MusicXML import (libxml2, libzip) and printing (Qt's print support). The program `tindral` loads them with their first use from
 // its module tindral-engine.so, on the thread that uses them (the output's opener, an export's
 // thread), so that its start does not wait for some fifty libraries to be mapped and linked.
 // Tests and benchmarks that link the window link them in.
@@ -27,6 +28,8 @@ struct SoundEngine {
                        ExportProgress& progress);  // ExportRowsAs
   ImportResult (*importScore)(const std::string& score, const std::string& dir, bool force,
                               CheckLanguage language);  // ImportScore
+  QString (*printRows)(const RowSet& rows, int transpose, QWidget* parent, bool preview,
+                       const PrinterChooser& choose);  // PrintRows
 };
 
 // The window's engine: linked in, or (in `tindral`) loaded at the first call, which then takes
