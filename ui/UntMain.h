@@ -15,6 +15,7 @@
 #include "Clock.h"
 #include "ExportActions.h"
 #include "MidiOutput.h"
+#include "OutputChoice.h"
 #include "PlayRules.h"
 #include "PlaySession.h"
 #include "PlayControls.h"
@@ -69,6 +70,8 @@ class TFmMain : public QWidget {
  public:
   // Opens the MIDI output (see PlaySession). Never returns null.
   using OutputOpener = tindral::PlaySession::OutputOpener;
+  // Opens the MIDI output that 设置 chose (the engine's OpenMidiOutput). Never returns null.
+  using ChosenOutputOpener = std::function<std::unique_ptr<tindral::MidiOutput>(const tindral::OutputChoice&)>;
   // Asks for a score file, opening at `lastPath`; no value when the user cancels.
   using FileChooser = std::function<std::optional<QString>(const QString& lastPath)>;
   // Shows an error to the user (by default a modal message box).
@@ -97,10 +100,27 @@ class TFmMain : public QWidget {
 
   // The program's window remembers between starts (WindowMemory): its size and place, and
   // where each file dialog last chose; the score view its own size and place and the editors'
-  // share of it. The rows still start empty. Called once, before the window shows; a window
+  // share of it; the sound chosen in 设置 (SoundSettings), which the program's window's first
+  // output opens with. The rows still start empty. Called once, before the window shows; a window
   // not told so remembers nothing of an earlier one (the tests' windows).
   void RememberBetweenStarts();
   tindral::WindowMemory* Memory = nullptr;  // null until RememberBetweenStarts
+
+  // ---- Sound: 文件 ▸ 设置… (SoundDialog) ----
+  // What 设置 chose: the program's window reads it from the settings (RememberBetweenStarts)
+  // and opens its first output with it; the tests' windows start with the defaults.
+  const tindral::OutputChoice& SoundChoice() const { return soundChoice_; }
+  // A new choice: kept (when the window remembers) and, when it changes the output, applied at
+  // once: the rows stop (StopAll) and the output closes and opens again as chosen; the status
+  // line then names the output in use when it is a system MIDI port (OutputInUseText).
+  void ApplySoundChoice(const tindral::OutputChoice& choice);
+  // 设置…: the dialog, with the output in use and the ports there are; 确定 applies it.
+  void ShowSoundSettings();
+  // How a choice is opened: the program's window opens the engine's output; the tests' windows
+  // call their own OutputOpener for every choice unless told otherwise.
+  void SetChosenOutputOpener(ChosenOutputOpener opener) { openChosen_ = std::move(opener); }
+  // The output in use as 设置 says it (正在使用).
+  QString OutputInUse();
 
   // What the window does unless told otherwise: the open dialog and the modal error box.
   std::optional<QString> ShowOpenDialog(const QString& lastPath);
@@ -298,9 +318,17 @@ class TFmMain : public QWidget {
   void AddMenuBar();
   void ListenToSongs();
 
-  TFmMain(std::shared_ptr<tindral::StartGate> outputGate, QWidget* parent);
+  struct SharedChoice;  // soundChoice_ for the first opening's thread
+  TFmMain(std::shared_ptr<tindral::StartGate> outputGate, std::shared_ptr<SharedChoice> choice,
+          QWidget* parent);
+  // Once the output has opened: the status line says what it has to say of it.
+  void ShowOutputInUse();
 
   OutputOpener openOutput_;
+  ChosenOutputOpener openChosen_;
+  tindral::OutputChoice soundChoice_;
+  std::shared_ptr<SharedChoice> firstChoice_;  // the program's window only
+  QTimer* outputPoll_ = nullptr;
   std::shared_ptr<tindral::StartGate> outputGate_;  // the program's window: see the constructor
   tindral::Clock& clock_;
   std::unique_ptr<tindral::PlaySession> session_;

@@ -32,6 +32,7 @@ WindowMenu::WindowMenu(QWidget* window, SongActions& songs, ExportActions& expor
     prints->AddTo(file);
   }
   file->addSeparator();
+  file->addAction(QStringLiteral("设置(&S)…"), this, &WindowMenu::settingsWanted);
   file->addAction(QStringLiteral("退出"), QKeySequence(Qt::CTRL | Qt::Key_Q), this, &WindowMenu::quitWanted);
 
   QMenu* play = bar_->addMenu(QStringLiteral("播放(&P)"));
