@@ -1,6 +1,11 @@
 #include "ClassicSong.h"
 
 #include <algorithm>
+#include <map>
+#include <optional>
+#include <tuple>
+#include <utility>
+#include <vector>
 
 #include "JlyWriter.h"
 
@@ -137,8 +142,75 @@ Song ClassicSong(const WrittenScore& score, std::string_view bytes) {
 
 namespace tindral {
 
+namespace {
+
+// A bar `length` long as a time signature of crotchets, quavers ... (3/4, 7/8), if one writes it.
+std::optional<std::pair<std::int32_t, std::int32_t>> TimeOf(const Fraction& length) {
+  for (std::int64_t unit = 4; unit <= 64; unit *= 2) {
+    const Fraction beats = length * Fraction(unit);
+    if (beats.den == 1 && beats.num >= 1 && beats.num <= 64)
+      return std::pair{static_cast<std::int32_t>(beats.num), static_cast<std::int32_t>(unit)};
+  }
+  return std::nullopt;
+}
+
+// The classic format has no metre: each bar is as long as what it holds. Written as jianpu-ly,
+// the time is the length most bars closed on both sides have (a shorter first bar its pickup),
+// and a bar of another length gets a time of its own before it and the usual one after it, so
+// that no bar reads as too long or too short. Lengths no time signature writes stay as they are.
+void GiveBarsTheirMetre(SongPart& part) {
+  if (part.bars.size() < 2 || part.changes.size() < 3) return;
+  std::map<std::pair<std::int64_t, std::int64_t>, int> count;
+  for (std::size_t b = 1; b + 1 < part.bars.size(); ++b)
+    if (TimeOf(part.bars[b].filled)) ++count[{part.bars[b].filled.num, part.bars[b].filled.den}];
+  if (count.empty() && TimeOf(part.bars.front().filled))
+    ++count[{part.bars.front().filled.num, part.bars.front().filled.den}];
+  if (count.empty()) return;
+  const auto most = std::max_element(count.begin(), count.end(),
+                                     [](const auto& a, const auto& b) { return a.second < b.second; });
+  const Fraction metre(most->first.first, most->first.second);
+  const auto [beats, unit] = *TimeOf(metre);
+  const auto timeAt = std::find_if(part.changes.begin(), part.changes.begin() + 3,
+                                   [](const SongChange& c) { return c.kind == SongChangeKind::Time; });
+  if (timeAt == part.changes.begin() + 3) return;
+  SongChange& time = *timeAt;
+  time.beats = beats;
+  time.beatUnit = unit;
+  const SongBar& first = part.bars.front();
+  const bool pickup = first.filled < metre && first.line.end > first.line.begin;
+  if (pickup) time.pickup = first.filled;
+  std::vector<SongChange> changes;
+  bool own = false;  // the bar before had a time of its own
+  for (std::size_t b = pickup ? 1 : 0; b < part.bars.size(); ++b) {
+    const SongBar& bar = part.bars[b];
+    if (bar.firstEvent >= bar.endEvent) continue;
+    const bool last = b + 1 == part.bars.size();
+    const bool fits = bar.filled == metre || (last && bar.filled < metre);
+    const std::optional<std::pair<std::int32_t, std::int32_t>> its = fits ? std::nullopt : TimeOf(bar.filled);
+    if (!its && !own) continue;
+    SongChange change = time;
+    change.span = {};
+    change.event = bar.firstEvent;
+    change.position = bar.start;
+    change.pickup = Fraction{};
+    if (its) std::tie(change.beats, change.beatUnit) = *its;
+    if (b == 0) {  // the first bar's own time is the time the part starts with
+      time.beats = change.beats;
+      time.beatUnit = change.beatUnit;
+    } else {
+      changes.push_back(change);
+    }
+    own = its.has_value();
+  }
+  part.changes.insert(part.changes.end(), changes.begin(), changes.end());
+}
+
+}  // namespace
+
 std::string ClassicAsJianpuLy(const WrittenScore& score, std::string_view bytes) {
-  return WriteJianpuLy(ClassicSong(score, bytes), bytes);
+  Song song = ClassicSong(score, bytes);
+  for (SongPart& part : song.parts) GiveBarsTheirMetre(part);
+  return WriteJianpuLy(song, bytes);
 }
 
 }  // namespace tindral

@@ -72,7 +72,24 @@ const char* const kClassics[] = {
     "1=D\n100\n1 2 3- 4+ | 5. 6-- 7 0 | 1^ 7v 6# 5b |\n",
     "1=G\n90\n1--- 2+. 0- 3^^ | | 5vv 4+++ 1\n",
     "1=bB\n63\n1 1# 2b 7^^^^^ 1vvvvvv 0+ 3\n",
+    // Bars of other lengths than most, after a pickup: each gets a time of its own.
+    "1=C\n120\n5 | 1 2 3 4 | 5 6 | 1 2 3 4 | 7 1^ 2^ 3^ 4^ | 5 |\n",
+    "1=Eb\n120\n6v-7v-1-2-|  4-3-  3 | 3-6-6-3-|\n3.-2--2 | 2-4-3-2- | 2.-1--1 |\n",
 };
+
+// Bars whose lengths a time signature writes read back with no finding: no bar too long or
+// too short, whatever the classic score's bars held.
+const char* const kRegularInTheirOwnWay[] = {kClassics[0], kClassics[4], kClassics[5]};
+
+TEST_F(ConvertTest, BarsKeepTheirLengthsWithoutFindings) {
+  for (const char* classic : kRegularInTheirOwnWay) {
+    const std::string jly = (dir_ / "bars.jly").string();
+    ASSERT_EQ(Convert({"-o", jly, Write("bars.txt", classic)}).status, 0);
+    const tindral::RowReading to(ReadFile(jly), nullptr, tindral::ReadAs{"bars.jly"});
+    ASSERT_TRUE(to.JianpuLy());
+    EXPECT_TRUE(to.JianpuLy()->findings.empty()) << ReadFile(jly) << to.JianpuLy()->findings.front().english;
+  }
+}
 
 TEST_P(ConvertTest, PlaysTheSameNotesAsTheClassicScore) {
   const std::string classic = Write("score.txt", GetParam());
