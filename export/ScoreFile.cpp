@@ -1,8 +1,16 @@
 #include "ScoreFile.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <new>
+#include <utility>
 
 #include "Export.h"
 #include "ExportError.h"
@@ -16,7 +24,53 @@
 
 namespace tindral {
 
+namespace {
+
+// The bytes of each pipe read so far, by the pipe (device and inode): a pipe gives them once.
+struct ReadPipes {
+  std::mutex mutex;
+  std::map<std::pair<dev_t, ino_t>, std::string> bytes;
+};
+
+ReadPipes& PipesRead() {
+  static ReadPipes pipes;
+  return pipes;
+}
+
+// The whole of the pipe at `path` (`status`: its stat), waiting for its writer as `cat` does.
+std::string ReadPipe(const std::string& path, const struct stat& status) {
+  ReadPipes& pipes = PipesRead();
+  const std::lock_guard lock(pipes.mutex);
+  const auto key = std::make_pair(status.st_dev, status.st_ino);
+  if (const auto known = pipes.bytes.find(key); known != pipes.bytes.end()) return known->second;
+  int fd;
+  do {
+    fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) throw ExportError(path + ": " + std::strerror(errno));
+  const std::unique_ptr<int, void (*)(int*)> closer(&fd, [](int* f) { close(*f); });
+  try {
+    std::string bytes;
+    char buffer[1 << 16];
+    for (;;) {
+      const ssize_t got = read(fd, buffer, sizeof buffer);
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) throw ExportError(path + ": " + std::strerror(errno));
+      if (got == 0) break;
+      bytes.append(buffer, static_cast<std::size_t>(got));
+    }
+    return pipes.bytes[key] = std::move(bytes);
+  } catch (const std::bad_alloc&) {  // fed more than memory holds
+    throw ExportError(path + ": " + std::strerror(ENOMEM));
+  }
+}
+
+}  // namespace
+
 std::string ReadScoreBytes(const std::string& path) {
+  // A FIFO is never opened as a file: opening and closing it could end its writer (SIGPIPE).
+  if (struct stat status {}; stat(path.c_str(), &status) == 0 && S_ISFIFO(status.st_mode))
+    return ReadPipe(path, status);
   std::string bytes;
   try {
     if (ReadScoreFile(path, bytes)) return bytes;
@@ -71,9 +125,10 @@ ExportOptions ReadSongRows(const ExportOptions& options) {
 namespace {
 
 // The parts of a score file as the row reads them (RowReading): of a jianpu-ly text its parts'
-// instrument= names, of a classic score one part without a name.
-std::vector<std::string> PartNames(const std::string& path) {
-  const std::string bytes = ReadScoreBytes(path);
+// instrument= names, of a classic score one part without a name. `path` is the file's name;
+// `from`, where its bytes are read (standard input for --stdin's).
+std::vector<std::string> PartNames(const std::string& path, const std::string& from) {
+  const std::string bytes = ReadScoreBytes(from);
   if (DetectScoreLanguage(path, bytes) != ScoreLanguage::JianpuLy) return {""};
   SongReading reading;
   try {
@@ -91,9 +146,14 @@ std::string Parts(std::size_t count) {
   return std::to_string(count) + (count == 1 ? " part" : " parts");
 }
 
+// Where the row file `file` of `options` is read: standard input for the name that stands for it.
+std::string ReadFrom(const ExportOptions& options, const std::string& file) {
+  return !options.standardInputName.empty() && file == options.standardInputName ? kStandardInput : file;
+}
+
 }  // namespace
 
-std::size_t ScorePartCount(const std::string& path) { return PartNames(path).size(); }
+std::size_t ScorePartCount(const std::string& path) { return PartNames(path, path).size(); }
 
 ExportOptions PlaceParts(const ExportOptions& options) {
   if (!options.song.empty()) return ReadSongRows(options);
@@ -110,7 +170,7 @@ ExportOptions PlaceParts(const ExportOptions& options) {
       placed.files.emplace_back();
       continue;
     }
-    const std::vector<std::string> names = PartNames(file);
+    const std::vector<std::string> names = PartNames(file, ReadFrom(options, file));
     const std::optional<std::size_t> chosen =
         i < options.chosenParts.size() ? options.chosenParts[i] : std::nullopt;
     if (chosen && *chosen >= names.size())
@@ -168,7 +228,7 @@ RowSet LoadRows(const ExportOptions& given) {
     row.SetFileName(file);
     row.SetPart(options.parts[i]);
     try {
-      if (!again) bytes = ReadScoreBytes(file);
+      if (!again) bytes = ReadScoreBytes(ReadFrom(options, file));
       row.SetText(keep ? bytes : std::move(bytes));
     } catch (const std::bad_alloc&) {  // more events than memory holds
       throw ExportError(file + ": " + std::strerror(ENOMEM));
