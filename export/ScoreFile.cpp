@@ -1,15 +1,18 @@
 #include "ScoreFile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <utility>
 
 #include "Export.h"
@@ -37,18 +40,30 @@ ReadPipes& PipesRead() {
   return pipes;
 }
 
-// The whole of the pipe at `path` (`status`: its stat), waiting for its writer as `cat` does.
-std::string ReadPipe(const std::string& path, const struct stat& status) {
+// This process's descriptor of the pipe that `status` describes (standard input, or one it was
+// given open: /dev/fd/63 of a shell's <(...)); -1 when it holds none.
+int HeldDescriptor(const struct stat& status) {
+  std::unique_ptr<DIR, int (*)(DIR*)> folder(opendir("/proc/self/fd"), &closedir);
+  if (!folder) return -1;
+  while (const dirent* entry = readdir(folder.get())) {
+    const int fd = std::atoi(entry->d_name);
+    struct stat held {};
+    if (entry->d_name[0] != '.' && fd != dirfd(folder.get()) && fstat(fd, &held) == 0 &&
+        S_ISFIFO(held.st_mode) && held.st_dev == status.st_dev && held.st_ino == status.st_ino)
+      return fd;
+  }
+  return -1;
+}
+
+// The whole of the pipe at `path` (`status`: its stat) that this process holds open, read from
+// its descriptor to the end, as `cat` reads it; none for a pipe it does not hold.
+std::optional<std::string> ReadPipe(const std::string& path, const struct stat& status) {
   ReadPipes& pipes = PipesRead();
   const std::lock_guard lock(pipes.mutex);
   const auto key = std::make_pair(status.st_dev, status.st_ino);
   if (const auto known = pipes.bytes.find(key); known != pipes.bytes.end()) return known->second;
-  int fd;
-  do {
-    fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) throw ExportError(path + ": " + std::strerror(errno));
-  const std::unique_ptr<int, void (*)(int*)> closer(&fd, [](int* f) { close(*f); });
+  const int fd = HeldDescriptor(status);
+  if (fd < 0) return std::nullopt;
   try {
     std::string bytes;
     char buffer[1 << 16];
@@ -68,9 +83,10 @@ std::string ReadPipe(const std::string& path, const struct stat& status) {
 }  // namespace
 
 std::string ReadScoreBytes(const std::string& path) {
-  // A FIFO is never opened as a file: opening and closing it could end its writer (SIGPIPE).
+  // A pipe is read only through the descriptor that holds it: a FIFO opened by its name could
+  // wait for a writer that never comes.
   if (struct stat status {}; stat(path.c_str(), &status) == 0 && S_ISFIFO(status.st_mode))
-    return ReadPipe(path, status);
+    if (std::optional<std::string> bytes = ReadPipe(path, status)) return std::move(*bytes);
   std::string bytes;
   try {
     if (ReadScoreFile(path, bytes)) return bytes;

@@ -86,8 +86,9 @@ void DescribeRowOptions(CommandDescription& description, RowArguments& into,
                      "over the percussion row after its first part), each "
                      "with the General MIDI program its instrument= names, and the files after it "
                      "take the rows after those. Or one song file (NAME.tindral) alone, with its "
-                     "rows, instruments and volumes. A FIFO, or /dev/stdin, is read to its end "
-                     "as it comes"),
+                     "rows, instruments and volumes. Standard input (/dev/stdin) or another "
+                     "pipe given open (/dev/fd/N) is read to its end as it comes; a FIFO by its "
+                     "name is not"),
       "no score files given (FILE..., or --stdin)");
   // Each --part is told at once, while the files after it are not yet read.
   app.add_option("--part", into.partWords, kPartHelp)

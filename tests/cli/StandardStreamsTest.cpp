@@ -133,32 +133,27 @@ TEST(StandardStreams, StandardOutputGetsTheFileThatANameGets) {
   EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"a.txt", "bare.jly", "hymn.jly", "stderr"}));
 }
 
-// A score from a pipe is read once and kept: /dev/stdin and a FIFO among the FILEs give their
-// rows what the file gives them, a jianpu-ly text found by its content (no .jly name), each of
-// its parts in a row; the window's own reader still refuses a FIFO.
-TEST(StandardStreams, PipesAmongTheFilesAreReadOnce) {
+// A score from a pipe the program holds is read once and kept: /dev/stdin among the FILEs
+// gives its rows what a file of the same name gives them, a jianpu-ly text found by its content
+// (no .jly name), each of its two parts in a row. A FIFO named by its path stays no score, for
+// the command line and for the window's own reader.
+TEST(StandardStreams, StandardInputAmongTheFilesIsReadOnce) {
   ScratchDir dir;
   const std::string score = dir.Write("a.txt", kClassic);
-  const std::string hymn = dir.Write("hymn", kHymn);  // no .jly: its title= says it
-  std::filesystem::create_directory(dir.File("fifo"));
-  const std::string fifo = dir.File("fifo/hymn");
-  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0) << std::strerror(errno);
-
+  std::filesystem::create_directory(dir.File("ref"));
+  const std::string hymn = dir.Write("ref/stdin", kHymn);  // named as standard input's track
   const Piped reference = RunPiped(dir, {"midi", "-o", dir.File("ref.mid"), score, hymn}, "");
   ASSERT_EQ(reference.status, 0) << reference.err;
-  std::thread feeder([&] { std::ofstream(fifo, std::ios::binary) << kHymn; });
-  // The score on standard input is named "stdin" in its track: give it as the file's name.
-  const Piped fromPipes = RunPiped(dir, {"midi", "-o", dir.File("pipes.mid"), "/dev/stdin", fifo}, kClassic);
-  feeder.join();
-  EXPECT_EQ(fromPipes.status, 0) << fromPipes.err;
-  std::string expected = ReadFile(dir.File("ref.mid"));
-  const std::string got = ReadFile(dir.File("pipes.mid"));
-  // The first track's name: "a.txt" from the file, "stdin" from standard input.
-  const auto at = expected.find("a.txt");
-  ASSERT_NE(at, std::string::npos);
-  expected.replace(at, 5, "stdin");
-  EXPECT_TRUE(got == expected) << got.size() << " bytes, not " << expected.size();
+  const Piped piped = RunPiped(dir, {"midi", "-o", dir.File("piped.mid"), score, "/dev/stdin"}, kHymn);
+  EXPECT_EQ(piped.status, 0) << piped.err;
+  EXPECT_TRUE(ReadFile(dir.File("piped.mid")) == ReadFile(dir.File("ref.mid")));
+  EXPECT_NE(ReadFile(dir.File("ref.mid")).find("stdin \xC2\xB7 2 Cello"), std::string::npos);
 
+  const std::string fifo = dir.File("fifo.txt");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0) << std::strerror(errno);
+  const Piped named = RunPiped(dir, {"midi", "-o", dir.File("fifo.mid"), fifo}, kHymn);
+  EXPECT_EQ(named.status, 1);
+  EXPECT_NE(named.err.find(fifo + ": not a regular file"), std::string::npos) << named.err;
   std::string bytes;
   EXPECT_FALSE(tindral::ReadScoreFile(fifo, bytes));
 }
