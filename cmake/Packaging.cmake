@@ -106,7 +106,8 @@ endif()
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
     "timgm6mb-soundfont | fluid-soundfont-gm, qt6-qpa-plugins, fonts-noto-cjk | fonts-wqy-microhei")
-# FluidR3_GM sounds better and the program takes it first; Qt's dialogs in Chinese.
+# FluidR3_GM sounds better (Debian's default-GM.sf2, which the program takes first, is FluidR3_GM
+# when it is installed); Qt's dialogs in Chinese.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fluid-soundfont-gm, qt6-translations-l10n")
 set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)

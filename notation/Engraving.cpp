@@ -1,6 +1,7 @@
 #include "Engraving.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "EngravingLayout.h"
@@ -82,7 +83,8 @@ std::vector<Glyph> Engraving::Glyphs(const QRectF& area) const {
   const Measures m(Unit());
   for (std::size_t s = first; s < last; ++s) {
     for (const EngravedStaff& staff : systems[s].staves) {
-      if (staff.bottom < area.top() || staff.top > area.bottom()) continue;
+      // The gap below a staff holds the stroke of a bracket down to the next.
+      if (staff.bottom + m.u < area.top() || staff.top > area.bottom()) continue;
       for (const Glyph& g : staff.texts)
         if (g.box.intersects(area)) out.push_back(g);
       for (const Glyph& g : staff.carried)
@@ -99,9 +101,11 @@ std::vector<Glyph> Engraving::Glyphs(const QRectF& area) const {
         if (g.box.intersects(area)) out.push_back(g);
     }
   }
-  for (const EngravedMark& mark : marks)
-    if (mark.box.intersects(area))
-      out.push_back({GlyphKind::Mark, mark.box, mark.chinese, 0, false, mark.part, mark.event});
+  // The marks of likely mistakes are the window's: a page to hand out leaves them to check.
+  if (style.forWindow)
+    for (const EngravedMark& mark : marks)
+      if (mark.box.intersects(area))
+        out.push_back({GlyphKind::Mark, mark.box, mark.chinese, 0, false, mark.part, mark.event});
   return out;
 }
 
@@ -145,6 +149,23 @@ const EngravedMark* Engraving::MarkAt(QPointF point) const {
   return nullptr;
 }
 
+namespace {
+
+// The page's frame (FramePage), its columns moved right by the room a song's first words need
+// (a verse number before them) and the grace notes before its first note.
+PageFrame FrameOf(std::span<const EngravingRow> parts, const std::vector<RowLayout>& rows,
+                  const EngravingStyle& style, const Measures& m) {
+  PageFrame frame = FramePage(parts, rows, style, m);
+  double room = 0;
+  for (const EngravingRow& part : parts)
+    room = std::max(room, SongLeftRoom(part, m, frame.laterLeft - style.margin));
+  frame.firstLeft += room;
+  frame.laterLeft += room;
+  return frame;
+}
+
+}  // namespace
+
 LayoutContext::LayoutContext(std::span<const EngravingRow> parts, const EngravingStyle& style)
     : parts(parts),
       style(style),
@@ -157,11 +178,9 @@ LayoutContext::LayoutContext(std::span<const EngravingRow> parts, const Engravin
     rows.push_back(Tokenize(*part.score, m));
     FitSongMarks(rows.back(), part, m);
   }
-  // A verse number before a song's first words, grace notes before its first note.
-  double room = 0;
-  for (const EngravingRow& part : parts) room = std::max(room, SongLeftRoom(part, m, left - style.margin));
-  left += room;
-  available = std::max(m.u * 4, available - room);
+  frame = FrameOf(parts, rows, style, m);
+  for (std::size_t p = 0; p < rows.size(); ++p) IndexBars(*this, p);
+  SpanSystem(*this, true);
 }
 
 double Engraving::AddStaff(LayoutContext& ctx, std::size_t index, std::size_t p, std::size_t a,
@@ -173,13 +192,34 @@ double Engraving::AddStaff(LayoutContext& ctx, std::size_t index, std::size_t p,
   EngravedStaff staff;
   staff.part = static_cast<int>(p);
   staff.top = y;
-  if (ctx.several && first) {
+  if (ctx.frame.bracket) staff.texts.reserve(4);  // a row number, a bracket's strokes: one allocation
+  // The caption comes first among the staff's texts (Recaption rewrites it).
+  if (const QString caption = first ? StaffCaption(ctx, p) : QString(); !caption.isEmpty()) {
     const QRectF box(style.margin, y, style.width - 2 * style.margin, 1.0 * m.u);
-    staff.texts.push_back({GlyphKind::Text, box, PartCaption(ctx.parts[p], row), 0.7 * m.u, false,
-                           staff.part, {}});
+    staff.texts.push_back({GlyphKind::Text, box, caption, 0.7 * m.u, false, staff.part, {}});
     ctx.headerMarks.push_back({staff.part, box, box});
     y += 1.1 * m.u;
   }
+  // Over a system's top staff but the first system's: the number of the bar it starts in.
+  if (!first && system.staves.empty() && ctx.frame.barNumbers) {
+    const QRectF box(std::max(style.margin, ctx.left - 0.1 * m.u), y, 4 * m.u, 0.6 * m.u);
+    staff.texts.push_back({GlyphKind::Text, box, QString::number(BarNumberAt(ctx, p, a)), 0.5 * m.u, false,
+                           staff.part, {}});
+    y += 0.55 * m.u;
+  }
+  // A key, time or tempo that changes within the staff, over the note where it does.
+  std::vector<ChangeMark> changes;
+  if (ctx.parts[p].song) {
+    std::size_t firstEvent = SIZE_MAX, lastEvent = 0;
+    for (std::size_t k = a; k < b; ++k) {
+      if (row.tokens[k].kind != TokenKind::Note) continue;
+      firstEvent = std::min<std::size_t>(firstEvent, row.tokens[k].event);
+      lastEvent = row.tokens[k].event;
+    }
+    if (firstEvent <= lastEvent) changes = ChangesWithin(ctx.parts[p], firstEvent, lastEvent);
+  }
+  const double changeTop = y;
+  if (!changes.empty()) y += 0.8 * m.u;
   const StaffHeights base = StaffExtent(row, a, b, m);
   StaffHeights heights = base;
   const EngravingRow& part = ctx.parts[p];
@@ -191,11 +231,18 @@ double Engraving::AddStaff(LayoutContext& ctx, std::size_t index, std::size_t p,
   }
   staff.baseline = std::round(y + heights.above);
   staff.bottom = staff.baseline + heights.below;
-  if (ctx.several) {
+  if (ctx.frame.rowNumbers) {
     const QRectF box(style.margin, staff.baseline - m.digitHeight, m.rowLabel - 0.3 * m.u, m.digitHeight);
     staff.texts.push_back({GlyphKind::Text, box,
                            ctx.parts[p].row >= 0 ? QString::number(ctx.parts[p].row + 1) : QString(),
                            0.6 * m.u, false, staff.part, {}});
+  }
+  if (first && p < ctx.frame.names.size() && !ctx.frame.names[p].isEmpty()) {
+    // Right-aligned against the bracket (or the indented first column).
+    const double right = ctx.left - (ctx.frame.bracket ? 0.9 : 0.3) * m.u;
+    const QRectF box(style.margin, staff.baseline - m.digitHeight - 0.1 * m.u, std::max(m.u, right - style.margin),
+                     m.digitHeight + 0.2 * m.u);
+    staff.texts.push_back({GlyphKind::Text, box, ctx.frame.names[p], 0.7 * m.u, false, staff.part, {}, true});
   }
   // The system's storage has room for every staff's (AddSystem): it never moves.
   std::vector<EngravedNote>& notes = system.notes;
@@ -214,6 +261,13 @@ double Engraving::AddStaff(LayoutContext& ctx, std::size_t index, std::size_t p,
                                   static_cast<std::uint32_t>(i - firstNote)};
   // A system laid out again lays out no event for the first time.
   if (noteCount > 0 && index == systems.size()) laidEvents_[p] = notes.back().event + 1;
+  for (ChangeMark& change : changes) {
+    const auto it = std::find_if(notes.begin() + static_cast<std::ptrdiff_t>(firstNote), notes.end(),
+                                 [&](const EngravedNote& n) { return n.event == change.event; });
+    if (it == notes.end()) continue;
+    const QRectF box(it->box.left(), changeTop, 0.5 * m.u * static_cast<double>(change.text.size()) + m.u, 0.8 * m.u);
+    staff.texts.push_back({GlyphKind::Text, box, std::move(change.text), 0.6 * m.u, false, staff.part, change.event});
+  }
   staff.notes = {notes.data() + firstNote, noteCount};
   staff.barLines = {bars.data() + firstBar, bars.size() - firstBar};
   system.staves.push_back(std::move(staff));
@@ -243,6 +297,28 @@ double Engraving::AddSystem(LayoutContext& ctx, std::size_t index, const std::ve
     // A part that has ended leaves the systems after its last.
     if (!first && start[p] >= ctx.rows[p].tokens.size()) continue;
     y = AddStaff(ctx, index, p, start[p], end[p], xs[p], first, y, system);
+  }
+  if (ctx.frame.bracket && system.staves.size() >= 2) {
+    // A thick stroke down the staves' left, hooked at both ends, a piece by each staff.
+    const Measures& m = ctx.m;
+    const double x = ctx.left - 0.6 * m.u, thick = std::max(2.0, 0.14 * m.u);
+    const double top = system.staves.front().baseline - m.digitHeight - 0.3 * m.u;
+    for (std::size_t k = 0; k < system.staves.size(); ++k) {
+      EngravedStaff& staff = system.staves[k];
+      const double from = k == 0 ? top : staff.top;
+      const double to = k + 1 < system.staves.size() ? system.staves[k + 1].top : staff.bottom;
+      std::array<QRectF, 3> strokes;
+      std::size_t count = 0;
+      strokes[count++] = QRectF(x, from, thick, to - from);
+      if (k == 0) strokes[count++] = QRectF(x, top, 0.45 * m.u, m.line);
+      if (k + 1 == system.staves.size()) strokes[count++] = QRectF(x, to - m.line, 0.45 * m.u, m.line);
+      // After the caption, which stays first (Recaption).
+      const bool captioned = first && !StaffCaption(ctx, static_cast<std::size_t>(staff.part)).isEmpty();
+      staff.texts.reserve(staff.texts.size() + count);
+      auto at = staff.texts.begin() + (captioned ? 1 : 0);
+      for (std::size_t j = 0; j < count; ++j, ++at)
+        at = staff.texts.insert(at, {GlyphKind::Bracket, strokes[j], {}, 0, false, staff.part, {}});
+    }
   }
   system.box = QRectF(0, systemTop, style.width, y - systemTop);
   if (index == systems.size()) {
@@ -276,6 +352,29 @@ bool SameToken(const Token& a, const Token& b) {
          x.beats == y.beats;
 }
 
+// A part's changes drawn over its notes, as Engraver keeps them.
+std::vector<std::pair<std::uint32_t, QString>> ChangeList(const EngravingRow& part) {
+  std::vector<std::pair<std::uint32_t, QString>> out;
+  for (ChangeMark& c : ChangesWithin(part, 0, SIZE_MAX)) out.emplace_back(c.event, std::move(c.text));
+  return out;
+}
+
+// The first token of the note of the first event whose change differs between `before` and
+// `after`; `none` when they are the same.
+std::size_t FirstChangedMark(const std::vector<std::pair<std::uint32_t, QString>>& before,
+                             const std::vector<std::pair<std::uint32_t, QString>>& after, const RowLayout& row,
+                             std::size_t none) {
+  std::size_t k = 0;
+  while (k < std::min(before.size(), after.size()) && before[k] == after[k]) ++k;
+  if (k == before.size() && k == after.size()) return none;
+  std::uint32_t event = UINT32_MAX;
+  if (k < before.size()) event = std::min(event, before[k].first);
+  if (k < after.size()) event = std::min(event, after[k].first);
+  for (std::size_t t = 0; t < row.tokens.size(); ++t)
+    if (row.tokens[t].kind == TokenKind::Note && row.tokens[t].event >= event) return t;
+  return row.tokens.size();
+}
+
 std::vector<TextPos> BarText(const WrittenScore& score) {
   std::vector<TextPos> out;
   out.reserve(score.barLines.size());
@@ -306,6 +405,7 @@ Engraver::Engraver(std::vector<EngravingRow> parts, const EngravingStyle& style)
   e_.style = style;
   for (const RowLayout& row : ctx_->rows) e_.beatsPerBar.push_back(row.beatsPerBar);
   y_ = LayHeading(*ctx_, e_.headerGlyphs);
+  headingWords_ = HeadingWords(*ctx_);
   e_.header = QRectF(0, 0, style.width, y_);
   e_.size = QSizeF(style.width, y_ + style.margin);
   const std::size_t count = parts_.size();
@@ -321,6 +421,7 @@ Engraver::Engraver(std::vector<EngravingRow> parts, const EngravingStyle& style)
     for (const WrittenEvent& w : score.events) e_.eventText_[p].push_back(w.where);
     captions_.push_back(PartCaption(parts_[p], ctx_->rows[p]));
     barText_.push_back(BarText(score));
+    changeMarks_.push_back(ChangeList(parts_[p]));
   }
 }
 
@@ -336,6 +437,7 @@ bool Engraver::AddNext() {
     done_ = true;
     return false;
   }
+  SpanSystem(*ctx_, first);
   SystemEnding ending = BreakSystem(*ctx_, next_);
   begun_.push_back({next_, std::move(ending.looked), y_, ctx_->headerMarks.size()});
   PlaceColumns(*ctx_, next_, ending.end, ending.last, xs_);
@@ -349,6 +451,7 @@ bool Engraver::AddNext() {
 // The same steps from what the system began from give the same system.
 void Engraver::Relay(std::size_t s) {
   const Begun& begun = begun_[s];
+  SpanSystem(*ctx_, s == 0);
   const SystemEnding ending = BreakSystem(*ctx_, begun.start);
   PlaceColumns(*ctx_, begun.start, ending.end, ending.last, xs_);
   // The first system's captions have their marks' places from when it was first laid out.
@@ -419,8 +522,11 @@ bool Engraver::Replace(std::size_t p, const EngravingRow& row) {
   const QString caption = PartCaption(row, fresh);
   const WrittenScore& score = *row.score;
   std::vector<TextPos> bars = BarText(score);
+  std::vector<std::pair<std::uint32_t, QString>> changeMarks = ChangeList(row);
   const std::size_t changed =
-      FirstChangedToken(ctx_->rows[p].tokens, fresh.tokens, score, e_.eventText_[p], bars, barText_[p]);
+      std::min(FirstChangedToken(ctx_->rows[p].tokens, fresh.tokens, score, e_.eventText_[p], bars, barText_[p]),
+               FirstChangedMark(changeMarks_[p], changeMarks, fresh, SIZE_MAX));
+  changeMarks_[p] = std::move(changeMarks);
   // Tokens added after the last: a system whose breaking came to the part's end looked at that
   // end too (the first notes of a new score go into its one empty system).
   const std::size_t end = ctx_->rows[p].tokens.size();
@@ -428,8 +534,18 @@ bool Engraver::Replace(std::size_t p, const EngravingRow& row) {
   parts_[p] = row;
   ctx_->rows[p] = std::move(fresh);
   e_.beatsPerBar[p] = ctx_->rows[p].beatsPerBar;
+  IndexBars(*ctx_, p);
   redrawFrom_ = e_.size.height();
-  if (caption != captions_[p]) {
+  PageFrame frame = FrameOf(parts_, ctx_->rows, ctx_->style, ctx_->m);
+  const PageFrame& was = ctx_->frame;
+  const bool reframed = frame.sharedHeading != was.sharedHeading || frame.barNumbers != was.barNumbers ||
+                        frame.firstLeft != was.firstLeft || frame.laterLeft != was.laterLeft || frame.names != was.names;
+  ctx_->frame = std::move(frame);
+  if (QString words = HeadingWords(*ctx_); reframed || words != headingWords_) {
+    headingWords_ = std::move(words);
+    captions_[p] = caption;
+    LayHeadingAgain(reframed || !e_.style.forWindow);
+  } else if (caption != captions_[p]) {
     Recaption(p, caption);
     redrawFrom_ = 0;
   }
@@ -480,15 +596,30 @@ void Engraver::RedrawMarksFrom(const std::vector<EngravedMark>& before) {
 // heading) stands; they take no more room than before.
 void Engraver::Recaption(std::size_t p, const QString& caption) {
   captions_[p] = caption;
-  if (parts_.size() == 1) {
-    e_.headerGlyphs.clear();
-    ctx_->headerMarks.clear();
-    LayHeading(*ctx_, e_.headerGlyphs);
+  if (parts_.size() == 1 || !e_.style.forWindow) {
+    LayHeadingAgain(!e_.style.forWindow);
     return;
   }
   if (e_.systems.empty()) return;
   for (EngravedStaff& staff : e_.systems.front().staves)  // none while it is dropped
-    if (staff.part == static_cast<int>(p) && !staff.texts.empty()) staff.texts.front().text = caption;
+    if (staff.part == static_cast<int>(p) && !staff.texts.empty()) staff.texts.front().text = StaffCaption(*ctx_, p);
+}
+
+void Engraver::LayHeadingAgain(bool systemsToo) {
+  e_.headerGlyphs.clear();
+  ctx_->headerMarks.clear();
+  const double bottom = LayHeading(*ctx_, e_.headerGlyphs);
+  redrawFrom_ = 0;
+  if (bottom == e_.header.bottom() && !systemsToo) return;
+  e_.header = QRectF(0, 0, e_.style.width, bottom);
+  if (begun_.empty()) {
+    y_ = bottom;
+    e_.size = QSizeF(e_.style.width, y_ + e_.style.margin);
+    return;
+  }
+  begun_.front().top = bottom;
+  begun_.front().headerMarks = ctx_->headerMarks.size();
+  LayAgainFrom(0);
 }
 
 void Engraver::PlaceMarksSoFar() {

@@ -51,8 +51,9 @@ struct EngravingRow {
   // `score`; null for a classic score.
   const Song* song = nullptr;
   std::size_t songPart = 0;
-  // The text the song was read from, which its spans (words, texts of marks) point into.
-  std::string_view songText;
+  // The text the song was read from, which its spans (words, texts of marks) point into; its
+  // layout words are read from it (NoBarNums, NoIndent). Not owned; empty when not known.
+  std::string_view songText = {};
 };
 
 // Points `row` at the song `reading` read (none: a classic score) and the part of it shown.
@@ -70,6 +71,11 @@ struct EngravingStyle {
   // A picture of a fixed height: when the score is shorter, its lines are spread down to fill
   // it (the last line's foot at the bottom margin). 0: as tall as the score is.
   double height = 0;
+  // For the window's view: each part's staves carry its row number and its first its caption
+  // (row, instrument, file, key, time, tempo). False for a page to hand out: parts are named
+  // by their instrument at the left of the first system, which is indented, and the key, time
+  // and tempo they share stand in the heading.
+  bool forWindow = true;
 };
 
 enum class GlyphKind : std::uint8_t {
@@ -100,6 +106,7 @@ enum class GlyphKind : std::uint8_t {
   Coda,             // 𝄌, drawn by hand
   Fermata,          // an arc over a dot
   ItalicText,       // dynamics, jumps, texts above and below: text, size, alignment as Text
+  Bracket,          // a stroke of the bracket that joins a system's staves (filled box)
 };
 
 struct Glyph {
@@ -110,6 +117,7 @@ struct Glyph {
   bool centred = false;  // Text: centred in box (else left-aligned)
   int part = -1;       // index into the parts given to Engrave; -1 for the page's title
   std::optional<std::size_t> event;  // the event a note's glyph belongs to
+  bool rightAligned = false;  // Text: against its box's right side (unless centred)
 };
 
 // A note or rest as drawn (at most 16 marks of a kind; `beats` counts every sign).
@@ -330,6 +338,12 @@ class Engraver {
   std::vector<std::vector<TextPos>> barText_;    // per part: where each "|" is
   std::vector<std::vector<double>> xs_;          // scratch: the x of a system's tokens
   double redrawFrom_ = 0;
+  // The heading laid again (after Replace changed what it shows); when it is no longer as tall,
+  // or `systemsToo`, every system below it too.
+  void LayHeadingAgain(bool systemsToo);
+  QString headingWords_;  // what the heading shows, as last laid out (HeadingWords)
+  // Per part: the key, time and tempo changes drawn over its notes, (event, text).
+  std::vector<std::vector<std::pair<std::uint32_t, QString>>> changeMarks_;
 };
 
 // The whole score at once (Engraver(...).Finish()).

@@ -21,6 +21,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string_view>
 #include <vector>
 
 #include "Engraving.h"
@@ -173,6 +174,19 @@ struct HeaderMark {
   QRectF key, tempo;
 };
 
+// What a page shows around its systems, decided once from the parts (FramePage).
+struct PageFrame {
+  // The key, time and tempo stand in the heading: a lone part's, or on a page to hand out those
+  // that every part shares. Otherwise each part's caption says its own.
+  bool sharedHeading = false;
+  bool barNumbers = true;   // the bar number over each system's start but the first's (NoBarNums: none)
+  bool bracket = false;     // several parts: a bracket joins each system's staves
+  bool rowNumbers = false;  // the window's view of several parts: the row number by every staff
+  std::vector<QString> names;  // per part, left of its staff in the first system; may be empty
+  double nameWidth = 0;        // room for the longest of them
+  double firstLeft = 0, laterLeft = 0;  // where the first system's columns may start, the others'
+};
+
 // What every step reads: the parts, the style and its measures, and each part's tokens.
 struct LayoutContext {
   LayoutContext(std::span<const EngravingRow> parts, const EngravingStyle& style);
@@ -188,6 +202,10 @@ struct LayoutContext {
 
   // The space below a system, before the next one.
   double SystemGap() const { return (several ? 0.8 : 0.2) * m.u; }
+
+  // `left` and `available` above are those of the system being laid out (SpanSystem).
+  PageFrame frame;
+  std::vector<std::vector<std::uint32_t>> barTokens;  // per part: its bar lines' tokens, in order
 };
 
 // ---- 2. Heading ---------------------------------------------------------------------------
@@ -200,6 +218,39 @@ QString KeyText(const WrittenScore& s, bool unicode, int* accidentals, int trans
 // The title, then key, time signature and tempo of a lone part, from the page's top margin.
 // Appends the glyphs and the lone part's HeaderMark; returns the y below the heading.
 double LayHeading(LayoutContext& ctx, std::vector<Glyph>& glyphs);
+
+// The frame of the page for these parts (from their tokens, `rows`).
+PageFrame FramePage(std::span<const EngravingRow> parts, const std::vector<RowLayout>& rows,
+                    const EngravingStyle& style, const Measures& m);
+
+// Sets ctx.left and ctx.available for the first system (indented on a page to hand out) or
+// another.
+void SpanSystem(LayoutContext& ctx, bool first);
+
+// Part `p`'s bar lines among its tokens (ctx.barTokens), after its tokens changed.
+void IndexBars(LayoutContext& ctx, std::size_t p);
+
+// The number of the bar that token `token` of part `p` stands in: from 1, a pickup bar 0.
+int BarNumberAt(const LayoutContext& ctx, std::size_t p, std::size_t token);
+
+// Whether the song's layout words include `word` (NoBarNums, NoIndent ...).
+bool HasLayoutWord(const EngravingRow& part, std::string_view word);
+
+// The caption over part `p`'s first staff, empty for none: in the window, PartCaption; on a
+// page to hand out, the key, time and tempo unless the heading has them.
+QString StaffCaption(const LayoutContext& ctx, std::size_t p);
+
+// A song part's key, time and tempo changes within its events [first, last], each drawn over
+// the note it starts at ("1=D", "3/4", "♩=140"): the text of each such event, in event order.
+// Its starting state, written before its first event, is in the heading or caption instead.
+struct ChangeMark {
+  std::uint32_t event;
+  QString text;
+};
+std::vector<ChangeMark> ChangesWithin(const EngravingRow& part, std::size_t first, std::size_t last);
+
+// The words a heading shows for the parts, to tell after an edit whether it is to be laid again.
+QString HeadingWords(const LayoutContext& ctx);
 
 // ---- 3. System breaking and 4. the columns of a system ------------------------------------
 

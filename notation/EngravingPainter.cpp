@@ -210,6 +210,7 @@ class GlyphPainter {
       case GlyphKind::Dash:
       case GlyphKind::Underline:
       case GlyphKind::BarLine:
+      case GlyphKind::Bracket:
         p_.fillRect(b, Qt::black);
         break;
       case GlyphKind::DoubleBarLine:
@@ -285,7 +286,8 @@ class GlyphPainter {
     p_.setFont(font);
     digitFontSet_ = false;
     p_.setPen(Qt::black);
-    p_.drawText(g.box, (g.centred ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignVCenter, g.text);
+    const Qt::Alignment across = g.centred ? Qt::AlignHCenter : g.rightAligned ? Qt::AlignRight : Qt::AlignLeft;
+    p_.drawText(g.box, across | Qt::AlignVCenter, g.text);
   }
 
   // A finding's frame, over the digits drawn so far.

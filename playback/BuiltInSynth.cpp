@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <mutex>
@@ -72,19 +73,56 @@ bool DriverAvailable(fluid_settings_t* settings, const char* name) {
 // path (FluidR3_GM: -4.6 and -19.1), hence kTimGM6mbGain.
 
 std::string BuiltInSynth::FindSoundFont() {
-  namespace fs = std::filesystem;
-  std::vector<fs::path> folders;
+  std::vector<std::string> folders;
   std::error_code error;
-  const fs::path exe = fs::read_symlink("/proc/self/exe", error);
-  if (!error) folders.push_back(exe.parent_path());
+  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (!error) folders.push_back(exe.parent_path().string());
   folders.emplace_back("/usr/share/sounds/sf2");
-  for (const fs::path& folder : folders) {
-    for (const char* name : {"FluidR3_GM.sf2", "default-GM.sf2", "TimGM6mb.sf2"}) {
-      const fs::path candidate = folder / name;
+  return FindSoundFont(folders);
+}
+
+std::string BuiltInSynth::FindSoundFont(const std::vector<std::string>& folders) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  for (const std::string& folder : folders) {
+    for (const char* name : {"default-GM.sf2", "FluidR3_GM.sf2", "TimGM6mb.sf2"}) {
+      const fs::path candidate = fs::path(folder) / name;
+      // A link whose alternative was removed is not a SoundFont: the next one is.
       if (fs::is_regular_file(candidate, error)) return candidate.string();
     }
   }
   return {};
+}
+
+bool BuiltInSynth::IsSoundFont(const std::string& path) {
+  std::error_code error;
+  return std::filesystem::is_regular_file(path, error) && fluid_is_soundfont(path.c_str());
+}
+
+namespace {
+
+// FluidSynth's audio.period-size (frames, 64-8192) and audio.periods (2-64) for a buffer.
+constexpr int kPeriodFrames = 64, kMinPeriods = 2, kMaxPeriods = 64, kLongBufferPeriods = 16;
+
+struct Periods {
+  int size, count;
+};
+
+Periods PeriodsOf(int bufferFrames) {
+  if (bufferFrames <= kPeriodFrames * kMaxPeriods)
+    return {kPeriodFrames, std::clamp(bufferFrames / kPeriodFrames, kMinPeriods, kMaxPeriods)};
+  return {bufferFrames / kLongBufferPeriods, kLongBufferPeriods};
+}
+
+}  // namespace
+
+int BuiltInSynth::BufferFramesFor(int latencyMs) {
+  if (latencyMs <= 0) return kDefaultBufferFrames;
+  const long frames = std::lround(std::clamp(latencyMs, kMinLatencyMs, kMaxLatencyMs) *
+                                  static_cast<double>(kSampleRate) / 1000.0);
+  const int period = frames <= kPeriodFrames * kMaxPeriods ? kPeriodFrames : kLongBufferPeriods;
+  const Periods periods = PeriodsOf(static_cast<int>(std::lround(static_cast<double>(frames) / period)) * period);
+  return periods.size * periods.count;
 }
 
 double BuiltInSynth::GainFor(const std::string& soundFontPath) {
@@ -95,8 +133,11 @@ double BuiltInSynth::GainFor(const std::string& soundFontPath) {
 
 namespace {
 
-fluid_settings_t* NewSettings(double gain) {
+fluid_settings_t* NewSettings(double gain, int bufferFrames) {
   fluid_settings_t* settings = new_fluid_settings();
+  const Periods periods = PeriodsOf(bufferFrames);
+  fluid_settings_setint(settings, "audio.period-size", periods.size);
+  fluid_settings_setint(settings, "audio.periods", periods.count);
   fluid_settings_setnum(settings, "synth.gain", gain);
   fluid_settings_setnum(settings, "synth.sample-rate", BuiltInSynth::kSampleRate);
   fluid_settings_setint(settings, "synth.dynamic-sample-loading", 1);
@@ -128,7 +169,7 @@ class BuiltInSynth::CaptureErrors {
   std::string last_;
 };
 
-BuiltInSynth::BuiltInSynth(const std::string& soundFontPath, Audio audio)
+BuiltInSynth::BuiltInSynth(const std::string& soundFontPath, Audio audio, int bufferFrames)
     : soundFontPath_(soundFontPath) {
   preloads_.fill(-1);
   if (soundFontPath_.empty()) {
@@ -136,7 +177,7 @@ BuiltInSynth::BuiltInSynth(const std::string& soundFontPath, Audio audio)
   }
   RouteFluidLog();
   CaptureErrors capture;
-  settings_ = NewSettings(GainFor(soundFontPath_));
+  settings_ = NewSettings(GainFor(soundFontPath_), bufferFrames);
   synth_ = NewSynth(settings_);
   if (synth_ == nullptr) Abandon("FluidSynth could not start: " + capture.Take());
   // The audio output first: when there is none, the SoundFont need not be read at all.
@@ -235,7 +276,7 @@ int BuiltInSynth::PlayBlock(void* self, int len, int nfx, float* fx[], int nout,
 }
 
 std::string BuiltInSynth::OpenPulseAudio(bool waitForServer) {
-  // The same buffer as FluidSynth's own drivers get (its defaults: 16 periods of 64 frames,
+  // The same buffer as FluidSynth's own drivers get (by default 16 periods of 64 frames,
   // 23 ms), filled one period at a time.
   int periodSize = 0, periods = 0;
   fluid_settings_getint(settings_, "audio.period-size", &periodSize);
@@ -269,6 +310,13 @@ std::chrono::microseconds BuiltInSynth::Latency() const {
     frames += std::int64_t{periodSize} * periods;
   }
   return std::chrono::microseconds(frames * 1'000'000 / kSampleRate);
+}
+
+int BuiltInSynth::BufferFrames() const {
+  int periodSize = 0, periods = 0;
+  fluid_settings_getint(settings_, "audio.period-size", &periodSize);
+  fluid_settings_getint(settings_, "audio.periods", &periods);
+  return periodSize * periods;
 }
 
 int BuiltInSynth::ActiveVoices() const { return fluid_synth_get_active_voice_count(synth_); }

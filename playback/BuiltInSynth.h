@@ -7,6 +7,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "MasterStage.h"
 #include "MidiOutput.h"
@@ -44,9 +45,24 @@ class BuiltInSynth : public MidiOutput {
     kSoundServer,  // the sound server only; when none answers yet, it plays once one does
   };
 
-  // The General MIDI SoundFont to use: the first of FluidR3_GM.sf2, default-GM.sf2 and
+  // The General MIDI SoundFont to use: the first of default-GM.sf2 (Debian's alternative, which
+  // the administrator chooses; FluidR3_GM when installed, else TimGM6mb), FluidR3_GM.sf2 and
   // TimGM6mb.sf2 found beside the executable, then in /usr/share/sounds/sf2. Empty if none.
   static std::string FindSoundFont();
+  // The same in `folders`, in their order.
+  static std::string FindSoundFont(const std::vector<std::string>& folders);
+  // Whether `path` is a file that begins as a SoundFont (.sf2 or .sf3) does; its contents are
+  // checked only when it loads.
+  static bool IsSoundFont(const std::string& path);
+
+  // The audio output's buffer in frames at kSampleRate: FluidSynth's default (16 periods of
+  // 64 frames, 23 ms), or what the user chose (设置 ▸ 延迟).
+  static constexpr int kDefaultBufferFrames = 1024;
+  static constexpr int kMinLatencyMs = 3, kMaxLatencyMs = 500;
+  // The buffer for a latency of `latencyMs` (held to kMinLatencyMs-kMaxLatencyMs), 0 for the
+  // default: whole periods of FluidSynth's sizes (audio.period-size 64-8192 frames,
+  // audio.periods 2-64).
+  static int BufferFramesFor(int latencyMs);
 
   // Loads `soundFontPath` (its samples load lazily, at the first program change of each
   // instrument, so this is quick) and with Audio::kDevice starts the first audio output that
@@ -54,8 +70,10 @@ class BuiltInSynth : public MidiOutput {
   // alsa, jack and oss drivers. Audio::kSoundServer opens the server's stream whether a server
   // answers or not. Throws OutputError saying why when the SoundFont does not load or no audio
   // output opens. FluidSynth's own messages stay off the terminal while it opens; afterwards
-  // only its errors are shown.
-  BuiltInSynth(const std::string& soundFontPath, Audio audio);
+  // only its errors are shown. The audio output gets a buffer of `bufferFrames` frames
+  // (BufferFramesFor) in all.
+  BuiltInSynth(const std::string& soundFontPath, Audio audio,
+               int bufferFrames = kDefaultBufferFrames);
   ~BuiltInSynth() override;
   BuiltInSynth(const BuiltInSynth&) = delete;
   BuiltInSynth& operator=(const BuiltInSynth&) = delete;
@@ -111,7 +129,12 @@ class BuiltInSynth : public MidiOutput {
   // per voice). Thread-safe, like Send.
   int ActiveVoices() const;
 
+  // The audio output's buffer as FluidSynth's settings hold it (audio.period-size x
+  // audio.periods), in frames; what the sound server's stream asks for too.
+  int BufferFrames() const;
+
   const std::string& SoundFontPath() const { return soundFontPath_; }
+  std::string SoundFont() const override { return soundFontPath_; }
   // "pulseaudio" for the sound server, else FluidSynth's driver's name; empty without one.
   const std::string& AudioDriver() const { return audioDriver_; }
 

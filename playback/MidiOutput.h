@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "OutputChoice.h"
 #include "OutputStatus.h"
 
 namespace tindral {
@@ -21,6 +22,11 @@ class MidiOutput {
 
   // What this output is, for the one line on standard error at start-up.
   virtual std::string Name() const = 0;
+
+  // What the window names as the output in use: the system MIDI port it sends to (empty for
+  // any other output), and the SoundFont that plays (empty for none).
+  virtual SystemMidiPort Port() const { return {}; }
+  virtual std::string SoundFont() const { return {}; }
 
   // How much later than Send a message is heard, as far as the output knows it (its own
   // buffers); what follows the music on screen shifts by it. 0 where nothing is known.

@@ -34,38 +34,90 @@ std::string WhyApiCannotStart(RtMidi::Api api) {
   return {};
 }
 
-}  // namespace
+void Append(std::string& reasons, const std::string& apiName, const std::string& reason) {
+  reasons += (reasons.empty() ? "" : "; ") + apiName + ": " + reason;
+}
 
-RtMidiOutput::RtMidiOutput() {
+// Calls `each(api, port)` with a port of each backend that can start now; a backend that
+// cannot start, or throws, adds its reason to `reasons`. `each` returns true to stop.
+template <typename Each>
+void EachBackend(std::string& reasons, Each each) {
   std::vector<RtMidi::Api> apis;
   RtMidi::getCompiledApi(apis);
-  std::string reasons;
   for (RtMidi::Api api : apis) {
     if (api == RtMidi::RTMIDI_DUMMY) continue;
     const std::string apiName = RtMidi::getApiDisplayName(api);
     if (const std::string why = WhyApiCannotStart(api); !why.empty()) {
-      reasons += (reasons.empty() ? "" : "; ") + apiName + ": " + why;
+      Append(reasons, apiName, why);
       continue;
     }
     try {
       auto port = std::make_unique<RtMidiOut>(api, "Tindral");
       port->setErrorCallback(&IgnoreError);
-      const unsigned count = port->getPortCount();
-      for (unsigned i = 0; i < count; ++i) {
-        const std::string name = port->getPortName(i);
-        if (name.find("Midi Through") != std::string::npos) continue;
-        port->openPort(i, "Tindral");
-        if (!port->isPortOpen()) continue;
-        port_ = std::move(port);
-        name_ = "MIDI port \"" + name + "\" (" + apiName + ")";
-        return;
-      }
-      reasons += (reasons.empty() ? "" : "; ") + apiName + ": no output port";
+      if (each(api, port)) return;
     } catch (const RtMidiError& e) {
-      reasons += (reasons.empty() ? "" : "; ") + apiName + ": " + e.getMessage();
+      Append(reasons, apiName, e.getMessage());
     }
   }
-  throw OutputError("no system MIDI output (" + reasons + ")");
+}
+
+}  // namespace
+
+RtMidiOutput::RtMidiOutput() {
+  std::string reasons;
+  EachBackend(reasons, [&](RtMidi::Api api, std::unique_ptr<RtMidiOut>& port) {
+    const std::string apiName = RtMidi::getApiDisplayName(api);
+    const unsigned count = port->getPortCount();
+    for (unsigned i = 0; i < count; ++i) {
+      const std::string name = port->getPortName(i);
+      if (name.find("Midi Through") != std::string::npos) continue;
+      if (Open(port, i, {RtMidi::getApiName(api), name}, apiName)) return true;
+    }
+    Append(reasons, apiName, "no output port");
+    return false;
+  });
+  if (!port_) throw OutputError("no system MIDI output (" + reasons + ")");
+}
+
+RtMidiOutput::RtMidiOutput(const SystemMidiPort& chosen) {
+  std::string reasons;
+  EachBackend(reasons, [&](RtMidi::Api api, std::unique_ptr<RtMidiOut>& port) {
+    if (RtMidi::getApiName(api) != chosen.api) return false;
+    const std::string apiName = RtMidi::getApiDisplayName(api);
+    const unsigned count = port->getPortCount();
+    for (unsigned i = 0; i < count; ++i) {
+      if (port->getPortName(i) != chosen.name) continue;
+      if (!Open(port, i, chosen, apiName)) Append(reasons, apiName, "the port did not open");
+      return true;
+    }
+    Append(reasons, apiName, "no port of that name now");
+    return true;
+  });
+  if (!port_) {
+    throw OutputError("cannot open the MIDI port \"" + chosen.name + "\" (" + chosen.api + ")" +
+                      (reasons.empty() ? std::string(": no such backend") : ": " + reasons));
+  }
+}
+
+bool RtMidiOutput::Open(std::unique_ptr<RtMidiOut>& port, unsigned index, SystemMidiPort chosen,
+                        const std::string& apiName) {
+  port->openPort(index, "Tindral");
+  if (!port->isPortOpen()) return false;
+  port_ = std::move(port);
+  name_ = "MIDI port \"" + chosen.name + "\" (" + apiName + ")";
+  chosen_ = std::move(chosen);
+  return true;
+}
+
+std::vector<SystemMidiPort> RtMidiOutput::Ports() {
+  std::vector<SystemMidiPort> ports;
+  std::string reasons;
+  EachBackend(reasons, [&](RtMidi::Api api, std::unique_ptr<RtMidiOut>& port) {
+    const unsigned count = port->getPortCount();
+    for (unsigned i = 0; i < count; ++i) ports.push_back({RtMidi::getApiName(api), port->getPortName(i)});
+    return false;
+  });
+  return ports;
 }
 
 RtMidiOutput::~RtMidiOutput() = default;

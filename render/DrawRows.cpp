@@ -75,6 +75,19 @@ constexpr double kPdfDigit = 14;
 // tall (what image viewers and Qt's own painting take).
 constexpr double kA4Millimetres = 210;
 constexpr int kMaxImageHeight = 32767;
+// The margin above and below the systems of an SVG or PNG page at screen scale: room for its
+// number.
+constexpr double kPictureFoot = 30;
+
+// The title a file's own description gives: a song's title=, else the page's title.
+QString TitleOf(std::span<const EngravingRow> parts, const EngravingStyle& style) {
+  for (const EngravingRow& part : parts)
+    if (part.song && !part.song->Header("title").empty()) {
+      const std::string_view title = part.song->Header("title");
+      return QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size()));
+    }
+  return style.title;
+}
 
 QPageSize PageSizeOf(Paper paper) {
   switch (paper) {
@@ -122,6 +135,7 @@ Sheet SheetOf(const PageSetup& setup) {
   } else {
     sheet.width = kScreenWidth * mm.width() / kA4Millimetres;
     sheet.height = kScreenWidth * mm.height() / kA4Millimetres;
+    sheet.margin = kPictureFoot;
   }
   return sheet;
 }
@@ -223,8 +237,26 @@ void ForEachPage(std::span<const EngravingRow> parts, const EngravingStyle& styl
   }
 }
 
-// Paints one page: the heading on the first, and its systems as placed.
-void PaintPage(QPainter& p, const Engraving& e, const Page& page) {
+// The number of every page but the first, centred in the bottom margin of a page `height`
+// tall whose margins are `margin`.
+void PaintPageNumber(QPainter& p, const Engraving& e, const Page& page, double height, double margin) {
+  if (page.number == 0) return;
+  QFont font;
+  font.setFamilies({QStringLiteral("DejaVu Sans"), QStringLiteral("sans-serif")});
+  font.setPixelSize(std::max(1, static_cast<int>(std::lround(0.6 * e.Unit()))));
+  p.save();
+  p.setFont(font);
+  p.setPen(Qt::black);
+  const double size = 1.2 * e.Unit();
+  const QRectF foot(0, height - margin / 2 - size / 2, e.style.width, size);
+  p.drawText(foot, Qt::AlignHCenter | Qt::AlignVCenter, QString::number(page.number + 1));
+  p.restore();
+}
+
+// Paints one page: the heading on the first, its systems as placed, and from the second on
+// its number at its foot.
+void PaintPage(QPainter& p, const Engraving& e, const Page& page, double height, double margin) {
+  PaintPageNumber(p, e, page, height, margin);
   if (page.number == 0) PaintEngraving(p, e, e.header);
   for (const PlacedSystem& s : page.systems) {
     const QRectF& box = e.systems[s.system].box;
@@ -297,7 +329,9 @@ std::vector<QByteArray> PaintPictures(const Engraving& e, std::span<const Page> 
   const auto work = [&] {
     for (std::size_t k; !stop.load() && (k = next.fetch_add(1)) < pages.size();) {
       try {
-        out[k] = PaintPicture(size, format, title, sheet, [&](QPainter& p) { PaintPage(p, e, pages[k]); });
+        out[k] = PaintPicture(size, format, title, sheet, [&](QPainter& p) {
+          PaintPage(p, e, pages[k], sheet.height, sheet.margin);
+        });
         if (cancelled()) stop.store(true);
       } catch (...) {
         const std::lock_guard lock(mutex);
@@ -372,7 +406,7 @@ void PaintPaged(QPagedPaintDevice& device, std::span<const EngravingRow> parts, 
               [&](const Engraving& e, std::span<const Page> pages, bool) {
                 for (const Page& page : pages) {
                   if (page.number > 0) device.newPage();
-                  PaintPage(p, e, page);
+                  PaintPage(p, e, page, pageHeight, kPdfMargin);
                 }
                 written();
               },
@@ -387,7 +421,7 @@ void DrawPdf(std::span<const EngravingRow> parts, const EngravingStyle& style, c
   OutputFile file(output, accepts);
   OutputDevice device(file);
   QPdfWriter pdf(&device);
-  pdf.setTitle(style.title);
+  pdf.setTitle(TitleOf(parts, style));
   pdf.setCreator(QStringLiteral("Tindral"));
   pdf.setResolution(72);  // one unit a point
   pdf.setPageLayout(QPageLayout(PageSizeOf(paper), QPageLayout::Portrait, QMarginsF()));
@@ -414,11 +448,11 @@ void DrawPictures(std::span<const EngravingRow> parts, const EngravingStyle& sty
   ForEachPage(parts, style, sheet.height, sheet.margin, 2 * threads,
               [&](const Engraving& e, std::span<const Page> pages, bool whole) {
                 if (whole && sheet.asTallAsTheScore) {
-                  write(output, PaintWhole(e, format, style.title, sheet));
+                  write(output, PaintWhole(e, format, TitleOf(parts, style), sheet));
                   return;
                 }
                 const std::vector<QByteArray> painted =
-                    PaintPictures(e, pages, sheet.PagePixels(), format, style.title, sheet, threads,
+                    PaintPictures(e, pages, sheet.PagePixels(), format, TitleOf(parts, style), sheet, threads,
                                   [progress] { return progress && progress->Cancelled(); });
                 if (whole) {
                   write(output, painted.front());
@@ -454,10 +488,18 @@ std::vector<EngravingRow> PartsOf(const RowSet& rows, int transpose) {
   return parts;
 }
 
+// A page to hand out: parts named by their instruments, no row numbers or files. A song's
+// title= is its title; a lone classic score's, its file's name.
+EngravingStyle HandoutStyle(const std::vector<EngravingRow>& parts) {
+  EngravingStyle style;
+  style.forWindow = false;
+  if (parts.size() == 1 && !parts[0].song) style.title = parts[0].fileName;
+  return style;
+}
+
 // The style of printed pages `width` points wide.
 EngravingStyle PagedStyle(const std::vector<EngravingRow>& parts, double width) {
-  EngravingStyle style;
-  if (parts.size() == 1) style.title = parts[0].fileName;
+  EngravingStyle style = HandoutStyle(parts);
   style.width = width;
   style.margin = kPdfMargin;
   style.digitSize = kPdfDigit;
@@ -518,7 +560,7 @@ void Draw(Format format, const RowSet& rows, const std::string& output, ExportPr
   if (format == Format::Pdf) {
     style = PagedStyle(parts, PageSizeOf(page.paper).size(QPageSize::Point).width());
   } else {
-    if (parts.size() == 1) style.title = parts[0].fileName;
+    style = HandoutStyle(parts);
     style.width = sheet.width;
     if (sheet.dpi > 0) {
       style.margin = kPdfMargin;
@@ -542,7 +584,7 @@ void Draw(Format format, const RowSet& rows, const std::string& output, ExportPr
                           (stream ? std::string("a stream takes one picture: draw them as a PDF")
                                   : std::string("leave out --one-image to draw them in pages")));
       ReportProgress(progress, 0.5);
-      const QByteArray bytes = PaintWhole(engraving, format, style.title, sheet);
+      const QByteArray bytes = PaintWhole(engraving, format, TitleOf(parts, style), sheet);
       OutputFile file(output, accepts);
       file.Write(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
       file.Commit();

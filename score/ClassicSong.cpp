@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "JlyWriter.h"
+
 namespace tindral {
 namespace {
 
@@ -129,6 +131,14 @@ Song ClassicSong(const WrittenScore& score, std::string_view bytes) {
   closeBarsBefore(SIZE_MAX);
   bars.Finish(static_cast<std::uint32_t>(n));
   return song;
+}
+
+}  // namespace tindral
+
+namespace tindral {
+
+std::string ClassicAsJianpuLy(const WrittenScore& score, std::string_view bytes) {
+  return WriteJianpuLy(ClassicSong(score, bytes), bytes);
 }
 
 }  // namespace tindral

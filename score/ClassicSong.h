@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "Song.h"
@@ -33,5 +34,13 @@ namespace tindral {
 // `bytes` is the text `score` was read from; every span points into it. A classic score may
 // hold more events than PerformanceOptions::maxEvents: raise it to the event count to play all.
 Song ClassicSong(const WrittenScore& score, std::string_view bytes);
+
+}  // namespace tindral
+
+namespace tindral {
+
+// A classic score as jianpu-ly text that plays exactly the same notes: WriteJianpuLy of its
+// ClassicSong. What the window's 转换为 jianpu-ly 文本 and `tindral-cli convert` write.
+std::string ClassicAsJianpuLy(const WrittenScore& score, std::string_view bytes);
 
 }  // namespace tindral

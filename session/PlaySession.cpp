@@ -46,6 +46,16 @@ void PlaySession::OpenOutput() {
   openingOutput_ = std::async(std::launch::async, std::exchange(openOutput_, nullptr));
 }
 
+void PlaySession::ReopenOutput(OutputOpener openOutput) {
+  if (closed_) return;
+  Stop();  // no player sends to the output that goes, no note is left sounding on it
+  if (openingOutput_.valid()) openingOutput_.get();
+  slot_.target.store(nullptr, std::memory_order_release);
+  output_.reset();
+  openOutput_ = std::move(openOutput);
+  OpenOutput();
+}
+
 bool PlaySession::OutputOpening() { return !closed_ && openingOutput_.valid() && !OpenedOutput(); }
 
 MidiOutput* PlaySession::Output() {

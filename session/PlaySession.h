@@ -224,6 +224,9 @@ class PlaySession {
   void OpenOutput();
   // True from OpenOutput until the output has opened and the session has taken it.
   bool OutputOpening();
+  // Another output (设置 changed it): Stop, then the output closes (an opening under way is
+  // waited for first) and `openOutput` opens the next one as OpenOutput does. Never after Close.
+  void ReopenOutput(OutputOpener openOutput);
 
   // The output, once opened (opens it, or waits for the opening under way); null after Close.
   MidiOutput* Output();

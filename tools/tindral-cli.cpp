@@ -20,6 +20,7 @@
 
 #include "CliProgram.h"
 #include "CliProgramHelp.h"
+#include "ConvertCommand.h"
 #include "EventsCommand.h"
 #include "ExportCommands.h"
 #include "MusicXmlCommands.h"
@@ -68,8 +69,8 @@ int main(int argc, char** argv) {
   if (ForMediaProgram(argc, argv)) RunMediaProgram(argv);
   const std::unique_ptr<Subcommand> events = MakeEventsCommand(), midi = MakeMidiCommand(),
                                     check = MakeCheckCommand(), musicxml = MakeMusicXmlCommand(),
-                                    import = MakeImportCommand();
+                                    import = MakeImportCommand(), convert = MakeConvertCommand();
   Subcommand* const commands[] = {events.get(), midi.get(), check.get(), musicxml.get(),
-                                  import.get()};
+                                  import.get(), convert.get()};
   return RunCliProgram(argc, argv, commands, kCliProgramHelp);
 }

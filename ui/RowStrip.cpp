@@ -217,9 +217,17 @@ void RowStrip::ShowMenu(TMyEdit* edit, const QPoint& at) {
   QMenu* menu = edit->createStandardContextMenu();
   menu->addSeparator();
   menu->addAction(QStringLiteral("显示乐谱"), this, [this, row] { emit scoreWanted(row); });
+  const bool empty = edit->text().isEmpty() && !session_.GetRow(row).Reading();
   QAction* create =
-      menu->addAction(QStringLiteral("新建乐谱"), this, [this, row] { emit newScoreWanted(row); });
-  create->setEnabled(edit->text().isEmpty() && !session_.GetRow(row).Reading());
+      menu->addAction(QStringLiteral("新建乐谱"), this, [this, row] { emit newScoreWanted(row, false); });
+  create->setEnabled(empty);
+  QAction* classic =
+      menu->addAction(QStringLiteral("新建经典乐谱"), this, [this, row] { emit newScoreWanted(row, true); });
+  classic->setEnabled(empty);
+  const auto& reading = session_.GetRow(row).Reading();
+  QAction* convert = menu->addAction(QStringLiteral("转换为 jianpu-ly 文本"), this,
+                                     [this, row] { emit convertWanted(row); });
+  convert->setEnabled(reading && reading->Language() == ScoreLanguage::Classic);
   menu->setAttribute(Qt::WA_DeleteOnClose);
   menu->popup(edit->mapToGlobal(at));
 }

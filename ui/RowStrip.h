@@ -68,10 +68,12 @@ class RowStrip : public QObject {
   void volumeChosen(int row, int position);
   void soloChosen(int row, bool on);
   void muteChosen(int row, bool on);
-  // A click on the row's label, or its box's context menu: 显示乐谱; and 新建乐谱 for an empty
-  // row with no score.
+  // A click on the row's label, or its box's context menu: 显示乐谱; and 新建乐谱 (jianpu-ly)
+  // or 新建经典乐谱 (`classic`) for an empty row with no score; 转换为 jianpu-ly 文本 for a row
+  // whose score is classic.
   void scoreWanted(int row);
-  void newScoreWanted(int row);
+  void newScoreWanted(int row, bool classic);
+  void convertWanted(int row);
   // Local files (the file system's bytes) dropped on row `row`'s box.
   void filesDropped(const std::vector<std::string>& files, int row);
 

@@ -17,7 +17,13 @@ namespace tindral {
 
 namespace {
 
-enum Kind { kIgnored, kKey, kTempo, kNote, kSign, kBar };
+enum Kind {
+  kIgnored, kKey, kTempo, kNote, kSign, kBar,
+  // A jianpu-ly text's own: a note's length marks (q s d h, dots, dashes), its octave marks
+  // (' , < >), its accidentals (# b), headers (title= ...), lyric lines, commands (marks,
+  // jumps, \ words), and LilyPond blocks kept as written.
+  kLength, kOctave, kAccidental, kHeader, kLyric, kCommand, kLilyPond,
+};
 
 // `colour` (drawn for a light background) as it reads on `base`: on a dark background the
 // same hue and saturation at the mirrored lightness, and never darker than 180 of 255, so that
@@ -48,6 +54,16 @@ QTextCharFormat FormatOf(int kind, const QPalette& palette) {
     case kNote: f.setForeground(text); f.setFontWeight(QFont::Bold); break;
     case kSign: f.setForeground(OnBase(QColor(0, 130, 60), base)); break;
     case kBar: f.setForeground(OnBase(QColor(90, 90, 200), base)); break;
+    case kLength: f.setForeground(OnBase(QColor(0, 120, 120), base)); break;
+    case kOctave: f.setForeground(OnBase(QColor(0, 130, 60), base)); f.setFontWeight(QFont::Bold); break;
+    case kAccidental: f.setForeground(OnBase(QColor(180, 70, 0), base)); f.setFontWeight(QFont::Bold); break;
+    case kHeader: f.setForeground(OnBase(QColor(120, 80, 0), base)); break;
+    case kLyric: f.setForeground(OnBase(QColor(150, 30, 90), base)); break;
+    case kCommand: f.setForeground(OnBase(QColor(140, 60, 160), base)); f.setFontItalic(true); break;
+    case kLilyPond:
+      f.setForeground(OnBase(QColor(110, 110, 70), base));
+      f.setFontItalic(true);
+      break;
     default:
       f.setForeground(QColor((text.red() + base.red()) / 2, (text.green() + base.green()) / 2,
                              (text.blue() + base.blue()) / 2));
@@ -129,7 +145,7 @@ ScoreEditor::ScoreEditor(int row, QWidget* parent) : QPlainTextEdit(parent), row
 
 ScoreEditor::~ScoreEditor() = default;
 
-void ScoreEditor::ShowReading(const tindral::WrittenScore& score) {
+void ScoreEditor::MapBytes() {
   // Where each byte of the text's UTF-8 stands in the document (UTF-16), and one past the end.
   const QString text = toPlainText();
   utf16OfByte_.clear();
@@ -142,9 +158,22 @@ void ScoreEditor::ShowReading(const tindral::WrittenScore& score) {
     if (c >= 0x10000) ++i;
   }
   utf16OfByte_.push_back(static_cast<int>(text.size()));
-  const std::string utf8 = text.toStdString();
+}
+
+void ScoreEditor::ShowReading(const tindral::WrittenScore& score) {
+  MapBytes();
+  syllables_.clear();
+  const std::string utf8 = toPlainText().toStdString();
   ColourText(score, utf8);
   UnderlineFindings(score);
+  UpdateSelections();
+}
+
+void ScoreEditor::ShowSong(const tindral::SongReading& reading, std::size_t part) {
+  MapBytes();
+  const std::string utf8 = toPlainText().toStdString();
+  ColourSong(reading, part, utf8);
+  UnderlineSongFindings(reading);
   UpdateSelections();
 }
 
@@ -195,14 +224,142 @@ void ScoreEditor::ColourText(const tindral::WrittenScore& score, const std::stri
   }
   for (; bar < score.barLines.size(); ++bar)
     add(score.barLines[bar].offset, score.barLines[bar].offset + 1, kBar);
+  ApplySpans(std::move(spans));
+}
+
+void ScoreEditor::ApplySpans(std::vector<std::vector<Span>> spans) {
+  // Stable: of two spans at one place the later given is coloured over the earlier.
   for (auto& block : spans)
-    std::sort(block.begin(), block.end(),
-              [](const Span& a, const Span& b) { return a.start < b.start; });
-  {
-    // Colouring a line tells textChanged, though the text stays: heard by the pane, which
-    // compares the whole text each time, a long text's colouring would cost its length squared.
-    const QSignalBlocker quiet(this);
-    static_cast<Highlighter*>(highlighter_)->SetSpans(std::move(spans));
+    std::stable_sort(block.begin(), block.end(),
+                     [](const Span& a, const Span& b) { return a.start < b.start; });
+  // Colouring a line tells textChanged, though the text stays: heard by the pane, which
+  // compares the whole text each time, a long text's colouring would cost its length squared.
+  const QSignalBlocker quiet(this);
+  static_cast<Highlighter*>(highlighter_)->SetSpans(std::move(spans));
+}
+
+namespace {
+
+// What a character of a note's (or grace note's) bytes is: the digit, a length mark, an octave
+// mark, an accidental, a tie or slur; none for the spaces between a note and its dashes.
+std::optional<int> NoteCharKind(char c) {
+  if ((c >= '0' && c <= '9') || c == 'x') return kNote;
+  if (std::string_view("qsdh.-").find(c) != std::string_view::npos) return kLength;
+  if (std::string_view("',<>").find(c) != std::string_view::npos) return kOctave;
+  if (c == '#' || c == 'b') return kAccidental;
+  if (c == '~' || c == '(' || c == ')') return kSign;
+  return std::nullopt;
+}
+
+}  // namespace
+
+// The characters of a jianpu-ly text in the colours of what the reader read them as, from the
+// spans of the song it made (every element keeps its bytes), and where the played part's events
+// and syllables are.
+void ScoreEditor::ColourSong(const tindral::SongReading& reading, std::size_t played,
+                             const std::string& utf8) {
+  std::vector<std::vector<Span>> spans(static_cast<std::size_t>(document()->blockCount()));
+  // Bytes [from, to) in `kind`, line by line (a lyric line or a LilyPond block may hold several).
+  const auto add = [&](std::size_t from, std::size_t to, int kind) {
+    to = std::min(to, utf8.size());
+    while (from < to) {
+      const std::size_t lineEnd = std::min(utf8.find('\n', from), to);
+      if (lineEnd > from) {
+        const int start = DocumentPosition(from), end = DocumentPosition(lineEnd);
+        const QTextBlock block = document()->findBlock(start);
+        const auto number = static_cast<std::size_t>(block.blockNumber());
+        if (block.isValid() && number < spans.size() && end > start)
+          spans[number].push_back({start - block.position(), end - start, kind});
+      }
+      from = lineEnd + 1;
+    }
+  };
+  const auto addSpan = [&](tindral::Span s, int kind) { add(s.begin, s.end, kind); };
+  // A note's bytes, character by character (runs of one kind together).
+  const auto addNote = [&](tindral::Span s) {
+    std::size_t k = s.begin;
+    const std::size_t end = std::min<std::size_t>(s.end, utf8.size());
+    while (k < end) {
+      const std::optional<int> kind = NoteCharKind(utf8[k]);
+      std::size_t run = k + 1;
+      while (run < end && NoteCharKind(utf8[run]) == kind) ++run;
+      if (kind) add(k, run, *kind);
+      k = run;
+    }
+  };
+  // A token that opens a bracket (R{, 3[, A{): its first word.
+  const auto firstWord = [&](tindral::Span s) {
+    std::size_t end = s.begin;
+    while (end < s.end && end < utf8.size() && utf8[end] != ' ' && utf8[end] != '\t' && utf8[end] != '\n')
+      ++end;
+    return tindral::Span(s.begin, end);
+  };
+  const tindral::Song& song = reading.song;
+  if (!song.parts.empty()) played = std::min(played, song.parts.size() - 1);
+  for (const tindral::SongKept& k : song.kept) addSpan(k.span, k.kind == "frets" ? kHeader : kLilyPond);
+  for (const tindral::SongHeader& h : song.headers) addSpan(h.span, kHeader);
+  eventBegins_.clear();
+  eventEnds_.clear();
+  syllables_.clear();
+  for (std::size_t p = 0; p < song.parts.size(); ++p) {
+    const tindral::SongPart& part = song.parts[p];
+    if (part.instrumentSpan.end > part.instrumentSpan.begin) addSpan(part.instrumentSpan, kHeader);
+    for (const tindral::SongVerse& v : part.verses) addSpan(v.span, kLyric);
+    for (const tindral::SongChange& c : part.changes)
+      addSpan(c.span, c.kind == tindral::SongChangeKind::Key ? kKey : kTempo);
+    for (const tindral::SongBar& b : part.bars) addSpan(b.line, kBar);
+    for (const tindral::SongStructure& st : part.structure) {
+      using K = tindral::SongStructureKind;
+      const bool bracket = st.kind == K::RepeatBegin || st.kind == K::RepeatEnd || st.kind == K::EndingsBegin ||
+                           st.kind == K::EndingNext || st.kind == K::EndingsEnd;
+      addSpan(bracket ? firstWord(st.span) : st.span, bracket ? kBar : kCommand);
+    }
+    for (const tindral::SongTuplet& t : part.tuplets) {
+      addSpan(firstWord(t.span), kCommand);
+      if (t.span.end > t.span.begin) add(t.span.end - 1, t.span.end, kCommand);
+    }
+    for (const tindral::SongMark& m : part.marks) addSpan(m.span, kCommand);
+    for (const tindral::SongChordSymbol& c : part.chords) addSpan(c.span, kCommand);
+    for (const tindral::SongGrace& g : part.graces) {
+      addSpan(g.span, kCommand);  // the g and its brackets; its notes over them
+      addNote(g.span);
+    }
+    for (const tindral::SongEvent& e : part.events) {
+      if (e.kind == tindral::SongEventKind::BarsRest) {
+        addSpan(e.span, kLength);
+        add(e.span.begin, e.span.begin + 1, kNote);
+      } else {
+        addNote(e.span);
+      }
+    }
+    for (const tindral::SongSlur& s : part.slurs) {
+      addSpan(s.open, kSign);
+      addSpan(s.close, kSign);
+    }
+    if (p != played) continue;
+    for (const tindral::SongEvent& e : part.events) {
+      eventBegins_.push_back(e.span.begin);
+      eventEnds_.push_back(e.span.end);
+    }
+    for (const tindral::SongVerse& v : part.verses)
+      for (const tindral::SongSyllable& syl : v.syllables) syllables_.push_back({syl.text.begin, syl.text.end, syl.event});
+  }
+  // Events come in text order, and a dash after a bar line makes an event of its own: the
+  // begins stay sorted, as EventAtCursor's search needs.
+  std::sort(syllables_.begin(), syllables_.end(),
+            [](const Syllable& a, const Syllable& b) { return a.begin < b.begin; });
+  ApplySpans(std::move(spans));
+}
+
+void ScoreEditor::UnderlineSongFindings(const tindral::SongReading& reading) {
+  underlines_.clear();
+  marks_.clear();
+  for (const tindral::SongFinding& f : reading.findings) {
+    const QString reason = QString::fromStdString(f.chinese);
+    const int at = DocumentPosition(f.span.begin);
+    const int length = std::max(1, DocumentPosition(f.span.end) - at);
+    underlines_.push_back({at, length, reason});
+    marks_.push_back({f.where, reason});
   }
 }
 
@@ -252,16 +409,30 @@ std::optional<std::size_t> ScoreEditor::EventAtCursor() const {
   const std::size_t byte = ByteOffset(textCursor().position());
   // The last event that begins at or before the cursor, if the cursor is within it or just after.
   const auto next = std::upper_bound(eventBegins_.begin(), eventBegins_.end(), byte);
-  if (next == eventBegins_.begin()) return std::nullopt;
-  const std::size_t event = static_cast<std::size_t>(next - eventBegins_.begin()) - 1;
-  if (byte > eventEnds_[event]) return std::nullopt;
-  return event;
+  if (next != eventBegins_.begin()) {
+    const std::size_t event = static_cast<std::size_t>(next - eventBegins_.begin()) - 1;
+    if (byte <= eventEnds_[event]) return event;
+  }
+  // In a lyric line: the note of the syllable the cursor stands in or just after.
+  const auto syllable = std::upper_bound(syllables_.begin(), syllables_.end(), byte,
+                                         [](std::size_t b, const Syllable& s) { return b < s.begin; });
+  if (syllable == syllables_.begin()) return std::nullopt;
+  const Syllable& s = *(syllable - 1);
+  if (byte > s.end || s.event == tindral::kNoEvent || s.event >= eventBegins_.size()) return std::nullopt;
+  return s.event;
 }
 
 void ScoreEditor::PutCursorOn(std::size_t event) {
   if (event >= eventBegins_.size()) return;
   QTextCursor cursor = textCursor();
   cursor.setPosition(DocumentPosition(eventBegins_[event]));
+  setTextCursor(cursor);
+  ensureCursorVisible();
+}
+
+void ScoreEditor::PutCursorAtByte(std::size_t offset) {
+  QTextCursor cursor = textCursor();
+  cursor.setPosition(DocumentPosition(offset));
   setTextCursor(cursor);
   ensureCursorVisible();
 }

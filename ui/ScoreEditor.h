@@ -3,9 +3,11 @@
 #include <QPlainTextEdit>
 #include <QString>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
+#include "JlyReader.h"
 #include "WrittenScore.h"
 
 class QSyntaxHighlighter;
@@ -32,13 +34,22 @@ class ScoreEditor : public QPlainTextEdit {
 
   // Colours and marks the text by `score`, a reading of exactly this text (not kept).
   void ShowReading(const tindral::WrittenScore& score);
+  // The same for a jianpu-ly text, by the spans of the song the reader made of it: notes,
+  // their lengths, octave and accidental marks, bar lines, headers, lyric lines, commands and
+  // the LilyPond blocks kept, each in a colour of its own; the findings underlined. The cursor
+  // maps to the events of part `part` (from 0), the one the row plays (its Written() events,
+  // one per event of the part), and a syllable of its verses to the note that takes it.
+  void ShowSong(const tindral::SongReading& reading, std::size_t part);
 
-  // The event whose digit or signs the cursor stands on or just after; none elsewhere.
+  // The event whose digit or signs the cursor stands on or just after, or whose syllable in a
+  // lyric line the cursor stands in or just after; none elsewhere.
   std::optional<std::size_t> EventAtCursor() const;
   // Puts the cursor on the event's digit and scrolls it into sight.
   void PutCursorOn(std::size_t event);
   // Puts the cursor at a place of the text (line and column in characters, 1-based).
   void PutCursorAt(tindral::TextPos where);
+  // Puts the cursor at byte `offset` of the text's UTF-8 as last shown, and scrolls it into sight.
+  void PutCursorAtByte(std::size_t offset);
   // Lights the event sounding now (none: nothing lit).
   void LightEvent(std::optional<std::size_t> event);
 
@@ -52,7 +63,7 @@ class ScoreEditor : public QPlainTextEdit {
   // Characters of one colour within a line (UTF-16 positions from the line's start).
   struct Span {
     int start = 0, length = 0;
-    int kind = 0;  // which colour: key, tempo, note, sign, bar line
+    int kind = 0;  // which colour: key, tempo, note, sign, bar line (and a jianpu-ly text's own)
     bool operator==(const Span&) const = default;
   };
 
@@ -67,6 +78,11 @@ class ScoreEditor : public QPlainTextEdit {
   // ShowReading's steps, for `score` of this text (`utf8`).
   void ColourText(const tindral::WrittenScore& score, const std::string& utf8);
   void UnderlineFindings(const tindral::WrittenScore& score);
+  void MapBytes();  // utf16OfByte_ for the text now
+  void ColourSong(const tindral::SongReading& reading, std::size_t part, const std::string& utf8);
+  void UnderlineSongFindings(const tindral::SongReading& reading);
+  // Hands the spans of each block to the highlighter.
+  void ApplySpans(std::vector<std::vector<Span>> spans);
   void UpdateSelections();
 
   int row_;
@@ -75,6 +91,13 @@ class ScoreEditor : public QPlainTextEdit {
   // ShowReading for the text it was given.
   std::vector<int> utf16OfByte_;
   std::vector<std::size_t> eventBegins_, eventEnds_;  // byte offsets, one per event
+  // Of a jianpu-ly text, the syllables of the played part's verses by their bytes, with the
+  // event that takes each (kNoEvent for none), in text order.
+  struct Syllable {
+    std::size_t begin, end;
+    std::uint32_t event;
+  };
+  std::vector<Syllable> syllables_;
   struct Underline {
     int start, length;
     QString reason;

@@ -16,6 +16,7 @@
 
 #include <vector>
 
+#include "ClassicSong.h"
 #include "ExportError.h"
 #include "FileNameBytes.h"
 #include "OutputFile.h"
@@ -33,9 +34,9 @@ ScoreEditorPane::ScoreEditorPane(const tindral::PlaySession& session, QWidget* p
   question_ = [this](const QString& text, QMessageBox::StandardButtons buttons) {
     return tindral::AskInMessageBox(this, QStringLiteral("乐谱"), text, buttons);
   };
-  chooseName_ = [this]() -> std::optional<QString> {
+  chooseName_ = [this](const QString& suffix) -> std::optional<QString> {
     const QString name = QFileDialog::getSaveFileName(this, QStringLiteral("保存乐谱"), QString(),
-                                                      QStringLiteral("乐谱 (*.txt);;所有文件 (*)"));
+                                                      NewFileFilter(suffix));
     if (name.isEmpty()) return std::nullopt;
     return name;
   };
@@ -299,7 +300,12 @@ void ScoreEditorPane::Reload(int changedRow) {
       continue;
     }
     if (row.InEditor()) {
-      tab.editor->ShowReading(row.Reading()->Written());
+      const tindral::RowReading& reading = *row.Reading();
+      if (reading.JianpuLy()) {
+        tab.editor->ShowSong(*reading.JianpuLy(), reading.Part());
+      } else {
+        tab.editor->ShowReading(reading.Written());
+      }
       continue;
     }
     // The row read its file anew (changed outside, or another name): the tab takes it, cursor
@@ -400,9 +406,41 @@ bool ScoreEditorPane::Save(int row) {
   return true;
 }
 
+QString ScoreEditorPane::NewFileFilter(const QString& suffix) {
+  return suffix == QLatin1String("jly") ? QStringLiteral("jianpu-ly 乐谱 (*.jly);;所有文件 (*)")
+                                        : QStringLiteral("乐谱 (*.txt);;所有文件 (*)");
+}
+
+QString ScoreEditorPane::NewFileSuffix(const Tab& tab) const {
+  const tindral::Row& row = session_.GetRow(tab.editor->Row());
+  const bool song = row.Reading() && row.Reading()->Language() == tindral::ScoreLanguage::JianpuLy;
+  return song ? QStringLiteral("jly") : QStringLiteral("txt");
+}
+
+bool ScoreEditorPane::ConvertToJianpuLy(int row) {
+  const auto found = tabs_.find(row);
+  ScoreEditor* editor = found == tabs_.end() ? nullptr : found->second.editor;
+  const auto& reading = session_.GetRow(row).Reading();
+  if (!editor || !reading) return false;
+  if (reading->Language() != tindral::ScoreLanguage::Classic) {
+    question_(QStringLiteral("乐谱%1已经是 jianpu-ly 文本，不需要转换。").arg(row + 1), QMessageBox::Ok);
+    return false;
+  }
+  const std::string text = tindral::ClassicAsJianpuLy(reading->Written(), reading->Text());
+  QTextCursor cursor(editor->document());
+  cursor.select(QTextCursor::Document);
+  cursor.insertText(QString::fromStdString(text));
+  editor->moveCursor(QTextCursor::Start);
+  return true;
+}
+
 bool ScoreEditorPane::NameNewFile(Tab& tab) {
-  const std::optional<QString> name = chooseName_();
+  const QString suffix = NewFileSuffix(tab);
+  std::optional<QString> name = chooseName_(suffix);
   if (!name) return false;
+  // A name given without a suffix takes the one of its language: a jianpu-ly text saved as
+  // "歌" is read back as jianpu-ly from "歌.jly" whatever it holds.
+  if (QFileInfo(*name).suffix().isEmpty()) *name += QLatin1Char('.') + suffix;
   std::vector<std::string> alike;
   const std::optional<std::string> file = tindral::ExactFileNameBytes(*name, &alike);
   if (!file) {

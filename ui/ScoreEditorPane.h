@@ -40,10 +40,16 @@ class ScoreEditorPane : public QWidget {
   ~ScoreEditorPane() override;
 
   void SetQuestion(Question question) { question_ = std::move(question); }
-  // Asks for the name of a new score's file at its first save (by default a save dialog); none
-  // when the user cancels.
-  using NameChooser = std::function<std::optional<QString>()>;
+  // Asks for the name of a new score's file at its first save (by default a save dialog),
+  // given the suffix of its language ("jly" for jianpu-ly text, "txt" for a classic score); none
+  // when the user cancels. A name without a suffix is given that one.
+  using NameChooser = std::function<std::optional<QString>(const QString& suffix)>;
   void SetNameChooser(NameChooser chooser) { chooseName_ = std::move(chooser); }
+  void SetNameChooser(std::function<std::optional<QString>()> chooser) {
+    chooseName_ = [chooser = std::move(chooser)](const QString&) { return chooser(); };
+  }
+  // The save dialog's filter for a new file of `suffix`'s language.
+  static QString NewFileFilter(const QString& suffix);
 
   // A tab for every row that has a reading, made from the text its file held; every tab shows
   // its row's reading. A tab whose row read its file anew takes the new text unless it holds
@@ -73,6 +79,10 @@ class ScoreEditorPane : public QWidget {
   // over without a question: 保存我的 (QMessageBox::Save) / 重新载入 (Reset: the tab takes
   // the file's text) / 取消.
   bool Save(int row);
+  // 转换为 jianpu-ly 文本: the classic text of `row`'s tab becomes jianpu-ly text that plays the
+  // same notes (ClassicAsJianpuLy), as one edit that undo takes back. False, and the user told,
+  // when the row holds no classic score.
+  bool ConvertToJianpuLy(int row);
   bool SaveAll();  // every tab with changes; false at the first that was not saved
   bool HasChanges() const;
   // With changes, asks 保存 / 不保存 / 取消, naming the scores; true when the pane may close
@@ -138,6 +148,7 @@ class ScoreEditorPane : public QWidget {
   // be written over (asks); the bytes to write (may ask to write UTF-8); the writing (the user
   // is told why it failed). False or none: not saved.
   bool NameNewFile(Tab& tab);
+  QString NewFileSuffix(const Tab& tab) const;
   bool MayWriteOver(int row, const Tab& tab);
   std::optional<tindral::SavedBytes> BytesToSave(const Tab& tab);
   bool WriteFile(Tab& tab, const std::string& bytes, bool named);

@@ -6,6 +6,7 @@
 #include <QSplitter>
 #include <QTimer>
 
+#include "ScoreEditor.h"
 #include "ScoreEditorPane.h"
 #include "TFmScore.h"
 #include "WindowMemory.h"
@@ -41,10 +42,20 @@ void ScoreViewLink::Show(int row) {
   view_->activateWindow();
 }
 
-void ScoreViewLink::NewScore(int row) {
-  session_.SetText(row, "1=C\n120\n\n");
+const char* const ScoreViewLink::kNewSongText = "title=\n1=C\n4/4\n4=96\n0 0 0 0 |\nH:\n";
+
+void ScoreViewLink::NewScore(int row, bool classic) {
+  session_.SetText(row, classic ? "1=C\n120\n\n" : kNewSongText);
   Show(row);
-  view_->EditLine(row, 2);  // the melody's line, the third
+  view_->EditLine(row, classic ? 2 : 0);  // the melody's line, the third; or the title's
+  if (classic) return;
+  if (ScoreEditor* editor = view_->EditorPane->EditorOf(row)) editor->moveCursor(QTextCursor::EndOfBlock);
+}
+
+void ScoreViewLink::Convert(int row) {
+  Show(row);
+  view_->ShowEditor(row);
+  view_->EditorPane->ConvertToJianpuLy(row);
 }
 
 void ScoreViewLink::ShowNewRows() {
@@ -74,10 +85,10 @@ void ScoreViewLink::Remember() {
     if (sizes.size() == 2 && sizes[0] + sizes[1] > 0)
       memory_->KeepEditorShare(double(sizes[1]) / (sizes[0] + sizes[1]));
   });
-  view_->EditorPane->SetNameChooser([this]() -> std::optional<QString> {
+  view_->EditorPane->SetNameChooser([this](const QString& suffix) -> std::optional<QString> {
     const QString name = QFileDialog::getSaveFileName(view_, QStringLiteral("保存乐谱"),
                                                       memory_->LastFolder(kNewScoreDialog),
-                                                      QStringLiteral("乐谱 (*.txt);;所有文件 (*)"));
+                                                      ScoreEditorPane::NewFileFilter(suffix));
     if (name.isEmpty()) return std::nullopt;
     memory_->KeepChoice(kNewScoreDialog, name);
     return name;

@@ -35,9 +35,16 @@ class ScoreViewLink : public QObject {
   void SetMemory(WindowMemory* memory);
   // Shows the view (its editors, when shown, on `row`'s tab) with the rows read again.
   void Show(int row);
-  // 新建乐谱: an empty row gets a score (key C, tempo 120, an empty melody line) in the editor,
-  // the cursor on its melody's line.
-  void NewScore(int row);
+  // 新建乐谱: an empty row gets a jianpu-ly score in the editor (NewSongText), the cursor after
+  // its title=; with `classic`, a classic score (key C, tempo 120, an empty melody line), the
+  // cursor on its melody's line. Its first save asks a name (.jly or .txt).
+  void NewScore(int row, bool classic = false);
+  // What a new jianpu-ly score holds: a title to fill in, key C, 4/4, 96 crotchets a minute, a
+  // bar of rests and a line for its words.
+  static const char* const kNewSongText;
+  // 转换为 jianpu-ly 文本: the view shows `row`'s editor, whose classic text becomes jianpu-ly
+  // text that plays the same notes (ScoreEditorPane::ConvertToJianpuLy).
+  void Convert(int row);
   // The view, when it shows, shows the rows a song or 新建曲目 put in place of the others.
   void ShowNewRows();
 

@@ -61,12 +61,18 @@ void StatusLine::ShowOutput(OutputStatus status) {
   Update();
 }
 
+void StatusLine::ShowOutputInUse(const QString& text) {
+  inUse_ = text;
+  Update();
+}
+
 void StatusLine::Update() {
   QStringList texts, tips;
   if (!note_.isEmpty()) {
     texts << note_;
     tips << (noteDetails_.isEmpty() ? note_ : noteDetails_);
   }
+  if (!inUse_.isEmpty()) texts << inUse_, tips << inUse_;
   if (!output_.isEmpty()) texts << output_, tips << output_;
   const QString text = texts.join(QStringLiteral("　"));
   setText(text);

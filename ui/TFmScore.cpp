@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QKeySequence>
 #include <QLabel>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollArea>
@@ -70,6 +71,20 @@ void TFmScore::AddButtons() {
   BtnPrint->setObjectName(QStringLiteral("BtnPrint"));
   BtnPrint->setToolTip(QStringLiteral("打印乐谱 (Ctrl+P)"));
   connect(BtnPrint, &QPushButton::clicked, this, &TFmScore::printRequested);
+  BtnNew = new QPushButton(QStringLiteral("新建乐谱"), this);
+  BtnNew->setObjectName(QStringLiteral("BtnNew"));
+  BtnNew->setToolTip(QStringLiteral("在一个空行里新建 jianpu-ly 乐谱，或经典格式的乐谱"));
+  auto* newMenu = new QMenu(BtnNew);
+  newMenu->addAction(QStringLiteral("新建乐谱"), this, [this] { emit newScoreRequested(false); });
+  newMenu->addAction(QStringLiteral("新建经典乐谱"), this, [this] { emit newScoreRequested(true); });
+  BtnNew->setMenu(newMenu);
+  BtnConvert = new QPushButton(QStringLiteral("转换为 jianpu-ly 文本"), this);
+  BtnConvert->setObjectName(QStringLiteral("BtnConvert"));
+  BtnConvert->setToolTip(QStringLiteral("把编辑器里的经典格式乐谱改写成 jianpu-ly 文本，播放的音完全相同（可撤销）"));
+  connect(BtnConvert, &QPushButton::clicked, this, [this] {
+    if (!EditorShown()) ShowEditor();
+    if (const tindral::ScoreEditor* editor = EditorPane->CurrentEditor()) EditorPane->ConvertToJianpuLy(editor->Row());
+  });
 }
 
 void TFmScore::AddScoreArea() {
@@ -90,6 +105,7 @@ void TFmScore::AddScoreArea() {
                                      });
   ScrollArea->setWidget(canvas_);
   ScrollArea->viewport()->installEventFilter(this);
+  canvas_->installEventFilter(this);  // a click on a syllable
   follow_ = new tindral::FollowPolicy(*BtnFollow, *bar, [this] { return AnyRowPlaying(); }, this);
   connect(follow_, &tindral::FollowPolicy::turnedOn, this, &TFmScore::ShowLitNotes);
 
@@ -143,6 +159,8 @@ void TFmScore::ArrangeWidgets() {
   buttons->addWidget(BtnEdit);
   buttons->addWidget(BtnFollow);
   buttons->addWidget(BtnPrint);
+  buttons->addWidget(BtnNew);
+  buttons->addWidget(BtnConvert);
   buttons->addWidget(LayingText);
   buttons->addWidget(CutText);
   buttons->addStretch(1);
@@ -386,7 +404,56 @@ void TFmScore::closeEvent(QCloseEvent* event) {
   QWidget::closeEvent(event);
 }
 
+bool TFmScore::ClickSyllable(QPointF point) {
+  if (!EditorShown()) return false;
+  const tindral::Engraving& layout = Layout();
+  for (const tindral::Glyph& g : layout.Glyphs(QRectF(point, QSizeF(1, 1)))) {
+    if (g.kind != tindral::GlyphKind::Text || !g.event || g.part < 0 ||
+        g.part >= static_cast<int>(Parts().size()) || !g.box.contains(point))
+      continue;
+    const Part& part = Parts()[g.part];
+    const auto& song = part.reading->JianpuLy();
+    if (!song || song->song.parts.empty()) continue;
+    const tindral::SongPart& sp = song->song.parts[std::min(part.reading->Part(), song->song.parts.size() - 1)];
+    // The verses whose syllable on that note is drawn as this text (the _ that join syllables
+    // on one note drawn as spaces), in verse order, as the engraver lays them out line by line.
+    std::vector<const tindral::SongSyllable*> verses;
+    for (const tindral::SongVerse& verse : sp.verses) {
+      for (const tindral::SongSyllable& s : verse.syllables) {
+        if (s.event != *g.event) continue;
+        QString drawn = QString::fromUtf8(song->text.data() + s.text.begin, s.text.end - s.text.begin);
+        drawn.replace(QLatin1Char('_'), QLatin1Char(' '));
+        if (s.text.end <= song->text.size() && drawn == g.text) verses.push_back(&s);
+        break;
+      }
+    }
+    if (verses.empty()) continue;
+    // Which of them: the lines above it in the same column holding the same text.
+    const double reach = g.box.height() * static_cast<double>(verses.size() + 1);
+    std::size_t above = 0;
+    for (const tindral::Glyph& o : layout.Glyphs(QRectF(g.box.left(), g.box.top() - reach, 1, reach)))
+      if (o.kind == tindral::GlyphKind::Text && o.part == g.part && o.event == g.event && o.text == g.text &&
+          o.box.top() < g.box.top() - 0.5)
+        ++above;
+    const tindral::SongSyllable& syllable = *verses[std::min(above, verses.size() - 1)];
+    EditorPane->ShowRow(part.row);
+    tindral::ScoreEditor* editor = EditorPane->EditorOf(part.row);
+    if (!editor) return false;
+    editor->PutCursorAtByte(syllable.text.begin);
+    editor->setFocus();
+    return true;
+  }
+  return false;
+}
+
 bool TFmScore::eventFilter(QObject* watched, QEvent* event) {
+  // A click on a syllable is the syllable's: the canvas, which finds the nearest note of a
+  // column, never sees it.
+  if (watched == canvas_ && event->type() == QEvent::MouseButtonRelease &&
+      static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton &&
+      !(static_cast<QMouseEvent*>(event)->modifiers() & Qt::ShiftModifier) &&
+      ClickSyllable(static_cast<QMouseEvent*>(event)->position()))
+    return true;
   // A click below the score (the canvas ends with it) clears the selection too.
   if (watched == ScrollArea->viewport() && event->type() == QEvent::MouseButtonRelease &&
       static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)

@@ -117,6 +117,9 @@ class TFmScore : public QWidget {
   void EditLine(int row, int line);
   // Asks about the editors' unsaved text (保存 / 不保存 / 取消): true when the rows may go.
   bool MayCloseEditors();
+  // What a click on a syllable under the score does with the editors shown: the cursor goes to
+  // that syllable in its lyric line. False when `point` (on the canvas) is on no syllable.
+  bool ClickSyllable(QPointF point);
   // The note under the current editor's cursor, outlined in the score: (part, event).
   const std::optional<std::pair<int, std::size_t>>& Outlined() const;
 
@@ -124,6 +127,8 @@ class TFmScore : public QWidget {
   QPushButton* BtnEdit;  // 编辑: shows or hides the editors
   QPushButton* BtnFollow;  // 跟随, checkable: the view follows the lit notes
   QPushButton* BtnPrint;   // 打印… (Ctrl+P): printRequested
+  QPushButton* BtnNew;     // 新建乐谱, with a menu: 新建乐谱 (jianpu-ly), 新建经典乐谱: newScoreRequested
+  QPushButton* BtnConvert; // 转换为 jianpu-ly 文本 of the current editor's classic score
   QSplitter* Splitter;
   QScrollArea* ScrollArea;
   tindral::ScoreEditorPane* EditorPane;
@@ -153,6 +158,8 @@ class TFmScore : public QWidget {
   void fileNamed(int row, const QByteArray& file);
   // 打印… (or Ctrl+P): the rows are to be printed, through the print dialog.
   void printRequested();
+  // 新建乐谱 (jianpu-ly) or 新建经典乐谱 (`classic`): an empty row is to get a new score.
+  void newScoreRequested(bool classic);
 
  protected:
   // The layout follows the width of the scroll area's viewport.

@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <mutex>
 #include <string>
 
 #include "AfterFirstPaint.h"
@@ -24,7 +25,9 @@
 #include "PlayControl.h"
 #include "SaveQuestion.h"
 #include "SessionSignals.h"
+#include "SoundDialog.h"
 #include "SoundEngine.h"
+#include "SoundSettings.h"
 #include "StartGate.h"
 #include "TFmScore.h"
 #include "UiFont.h"
@@ -45,21 +48,37 @@ constexpr int kOpeningPollMs = 5;
 
 }  // namespace
 
-TFmMain::TFmMain(QWidget* parent) : TFmMain(std::make_shared<tindral::StartGate>(), parent) {}
+// What the first opening of the program's window opens: RememberBetweenStarts sets it before
+// the window shows, while the opening's thread waits for the first paint.
+struct TFmMain::SharedChoice {
+  std::mutex mutex;
+  tindral::OutputChoice choice;
+  tindral::OutputChoice Get() {
+    const std::lock_guard lock(mutex);
+    return choice;
+  }
+};
 
-TFmMain::TFmMain(std::shared_ptr<tindral::StartGate> outputGate, QWidget* parent)
+TFmMain::TFmMain(QWidget* parent)
+    : TFmMain(std::make_shared<tindral::StartGate>(), std::make_shared<SharedChoice>(), parent) {}
+
+TFmMain::TFmMain(std::shared_ptr<tindral::StartGate> outputGate, std::shared_ptr<SharedChoice> choice,
+                 QWidget* parent)
     : TFmMain(
-          [outputGate] {
+          [outputGate, choice] {
             outputGate->Wait(std::chrono::seconds(1));
-            return tindral::Engine().openMidiOutput();
+            return tindral::Engine().openMidiOutput(choice->Get());
           },
           tindral::SteadyClock(), parent) {
   outputGate_ = std::move(outputGate);
+  firstChoice_ = std::move(choice);
+  openChosen_ = [](const tindral::OutputChoice& chosen) { return tindral::Engine().openMidiOutput(chosen); };
   tindral::AfterFirstPaint(this, [gate = outputGate_] { gate->Open(); });
 }
 
 TFmMain::TFmMain(OutputOpener openOutput, tindral::Clock& clock, QWidget* parent)
     : QWidget(parent), openOutput_(std::move(openOutput)), clock_(clock) {
+  openChosen_ = [open = openOutput_](const tindral::OutputChoice&) { return open(); };
   chooseFile_ = [this](const QString& lastPath) { return ShowOpenDialog(lastPath); };
   prompts_.error = [this](const QString& caption, const QString& text) { ShowErrorBox(caption, text); };
   prompts_.notice = [this](const QString& caption, const QString& text) {
@@ -175,6 +194,7 @@ void TFmMain::ListenToRows() {
   connect(Rows, &tindral::RowStrip::muteChosen, this, [this](int row, bool on) { session_->SetMute(row, on); });
   connect(Rows, &tindral::RowStrip::scoreWanted, this, [this](int row) { ShowScore(row); });
   connect(Rows, &tindral::RowStrip::newScoreWanted, this, &TFmMain::NewScore);
+  connect(Rows, &tindral::RowStrip::convertWanted, this, &TFmMain::ConvertScore);
   connect(Rows, &tindral::RowStrip::filesDropped, this, &TFmMain::DropFiles);
 }
 
@@ -188,15 +208,57 @@ void TFmMain::AddStatusLine() {
           [this] { StatusLine->ShowOutput(session_->OutputState()); });
   // While the output opens, the poll comes often, so that a Play pressed meanwhile starts
   // within a few milliseconds of the opening.
-  auto* poll = new QTimer(this);
+  auto* poll = outputPoll_ = new QTimer(this);
   poll->setObjectName(QStringLiteral("OutputPoll"));
   poll->setInterval(kOpeningPollMs);
   connect(poll, &QTimer::timeout, this, [this, poll] {
     session_->CheckOutput();
-    if (poll->interval() == kOpeningPollMs && !session_->OutputOpening())
+    if (poll->interval() == kOpeningPollMs && !session_->OutputOpening()) {
       poll->setInterval(kOutputPollMs);
+      ShowOutputInUse();
+    }
   });
   poll->start();
+}
+
+void TFmMain::ShowOutputInUse() {
+  const tindral::MidiOutput* output = session_->Output();  // opened: it does not wait
+  StatusLine->ShowOutputInUse(
+      output ? tindral::OutputInUseText(soundChoice_, output->Port(), output->SoundFont()) : QString());
+}
+
+void TFmMain::ApplySoundChoice(const tindral::OutputChoice& choice) {
+  if (Memory) tindral::SoundSettings::Keep(choice);
+  // The same choice again opens the output again only when it was not had (a port that was
+  // not there may be now).
+  const tindral::MidiOutput* output = session_->OutputOpening() ? nullptr : session_->Output();
+  const bool missed = output && ((!choice.port.name.empty() && output->Port() != choice.port) ||
+                                 (choice.port.name.empty() && !choice.soundFont.empty() &&
+                                  output->SoundFont() != choice.soundFont));
+  if (choice == soundChoice_ && !missed) return;
+  soundChoice_ = choice;
+  StopAll();
+  session_->ReopenOutput([open = openChosen_, choice] { return open(choice); });
+  outputPoll_->setInterval(kOpeningPollMs);  // the status line follows the opening
+  outputPoll_->start();
+}
+
+QString TFmMain::OutputInUse() {
+  if (session_->OutputOpening()) return QStringLiteral("正在打开声音输出…");
+  const tindral::MidiOutput* output = session_->Output();
+  if (!output) return QStringLiteral("没有声音输出");
+  const tindral::SystemMidiPort port = output->Port();
+  if (!port.name.empty()) return QStringLiteral("MIDI 端口 %1").arg(tindral::PortText(port));
+  const std::string font = output->SoundFont();
+  if (font.empty()) return QStringLiteral("没有声音输出");
+  return QStringLiteral("内置合成器，音色库 %1").arg(QFile::decodeName(QByteArray::fromStdString(font)));
+}
+
+void TFmMain::ShowSoundSettings() {
+  const tindral::SoundEngine& engine = tindral::Engine();
+  tindral::SoundDialog dialog(soundChoice_, engine.defaultSoundFont(), engine.systemMidiPorts(),
+                              OutputInUse(), this);
+  if (dialog.exec() == QDialog::Accepted) ApplySoundChoice(dialog.Choice());
 }
 
 void TFmMain::ShowStatusLine(bool shown) {
@@ -334,6 +396,11 @@ void TFmMain::RememberBetweenStarts() {
     Practice->ShowAccompaniment(*accompaniment);
     session_->SetAccompaniment(*accompaniment);
   }
+  soundChoice_ = tindral::SoundSettings::Load();
+  if (firstChoice_) {
+    const std::lock_guard lock(firstChoice_->mutex);
+    firstChoice_->choice = soundChoice_;
+  }
 }
 
 void TFmMain::ShowErrorBox(const QString& caption, const QString& text) {
@@ -396,7 +463,18 @@ void TFmMain::Played(const tindral::PlaySession::PlayResult& result, std::int64_
 
 void TFmMain::ShowScore(int row) { view_->Show(row); }
 
-void TFmMain::NewScore(int row) { view_->NewScore(row); }
+void TFmMain::NewScore(int row, bool classic) {
+  for (int r = 0; row < 0 && r < tindral::kRowCount; ++r)
+    if (r != tindral::kPercussionRow && Edits[r]->text().isEmpty() && !session_->GetRow(r).Reading()) row = r;
+  if (row < 0) {
+    QMessageBox::information(this, QStringLiteral("新建乐谱"),
+                             QStringLiteral("所有的行都已有乐谱：请先清空一行，再新建乐谱。"));
+    return;
+  }
+  view_->NewScore(row, classic);
+}
+
+void TFmMain::ConvertScore(int row) { view_->Convert(row); }
 
 // What the view asks of the playing, the window does; a new score's first save names its row,
 // which then reads what was saved.
@@ -406,6 +484,7 @@ void TFmMain::ListenToView(TFmScore* view) {
   connect(view, &TFmScore::playFromRequested, this, &TFmMain::PlayFrom);
   connect(view, &TFmScore::loopPlayRequested, this, &TFmMain::PlayLoop);
   connect(view, &TFmScore::printRequested, this, [this] { Print(false); });
+  connect(view, &TFmScore::newScoreRequested, this, [this](bool classic) { NewScore(-1, classic); });
   connect(view, &TFmScore::fileNamed, this, [this](int r, const QByteArray& file) {
     SetRowFile(r, file.toStdString());
     session_->Read();
@@ -547,7 +626,9 @@ void TFmMain::AddMenuBar() {
   connect(Menu, &tindral::WindowMenu::pauseWanted, BtnPause, &QPushButton::click);
   connect(Menu, &tindral::WindowMenu::stopWanted, this, &TFmMain::StopAll);
   connect(Menu, &tindral::WindowMenu::quitWanted, this, &QWidget::close);
+  connect(Menu, &tindral::WindowMenu::settingsWanted, this, &TFmMain::ShowSoundSettings);
   connect(Menu, &tindral::WindowMenu::scoreWanted, this, [this] { ShowScore(); });
+  connect(Menu, &tindral::WindowMenu::newScoreWanted, this, [this](bool classic) { NewScore(-1, classic); });
   connect(Menu, &tindral::WindowMenu::helpWanted, this, &TFmMain::Image1Click);
   ListenToSongs();
 

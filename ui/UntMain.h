@@ -15,6 +15,7 @@
 #include "Clock.h"
 #include "ExportActions.h"
 #include "MidiOutput.h"
+#include "OutputChoice.h"
 #include "PlayRules.h"
 #include "PlaySession.h"
 #include "PlayControls.h"
@@ -69,6 +70,8 @@ class TFmMain : public QWidget {
  public:
   // Opens the MIDI output (see PlaySession). Never returns null.
   using OutputOpener = tindral::PlaySession::OutputOpener;
+  // Opens the MIDI output that 设置 chose (the engine's OpenMidiOutput). Never returns null.
+  using ChosenOutputOpener = std::function<std::unique_ptr<tindral::MidiOutput>(const tindral::OutputChoice&)>;
   // Asks for a score file, opening at `lastPath`; no value when the user cancels.
   using FileChooser = std::function<std::optional<QString>(const QString& lastPath)>;
   // Shows an error to the user (by default a modal message box).
@@ -97,10 +100,27 @@ class TFmMain : public QWidget {
 
   // The program's window remembers between starts (WindowMemory): its size and place, and
   // where each file dialog last chose; the score view its own size and place and the editors'
-  // share of it. The rows still start empty. Called once, before the window shows; a window
+  // share of it; the sound chosen in 设置 (SoundSettings), which the program's window's first
+  // output opens with. The rows still start empty. Called once, before the window shows; a window
   // not told so remembers nothing of an earlier one (the tests' windows).
   void RememberBetweenStarts();
   tindral::WindowMemory* Memory = nullptr;  // null until RememberBetweenStarts
+
+  // ---- Sound: 文件 ▸ 设置… (SoundDialog) ----
+  // What 设置 chose: the program's window reads it from the settings (RememberBetweenStarts)
+  // and opens its first output with it; the tests' windows start with the defaults.
+  const tindral::OutputChoice& SoundChoice() const { return soundChoice_; }
+  // A new choice: kept (when the window remembers) and, when it changes the output, applied at
+  // once: the rows stop (StopAll) and the output closes and opens again as chosen; the status
+  // line then names the output in use when it is a system MIDI port (OutputInUseText).
+  void ApplySoundChoice(const tindral::OutputChoice& choice);
+  // 设置…: the dialog, with the output in use and the ports there are; 确定 applies it.
+  void ShowSoundSettings();
+  // How a choice is opened: the program's window opens the engine's output; the tests' windows
+  // call their own OutputOpener for every choice unless told otherwise.
+  void SetChosenOutputOpener(ChosenOutputOpener opener) { openChosen_ = std::move(opener); }
+  // The output in use as 设置 says it (正在使用).
+  QString OutputInUse();
 
   // What the window does unless told otherwise: the open dialog and the modal error box.
   std::optional<QString> ShowOpenDialog(const QString& lastPath);
@@ -251,9 +271,14 @@ class TFmMain : public QWidget {
   // Opens the score view (乐谱) of the rows that have a file (a row's label, or its box's
   // context menu "显示乐谱"); its editors, when shown, turn to `row`'s tab.
   void ShowScore(int row = -1);
-  // 新建乐谱: an empty row gets a score (key C, tempo 120, an empty melody line) in the editor
-  // beside the score view; its first save asks for a name.
-  void NewScore(int row);
+  // 新建乐谱: an empty row gets a jianpu-ly score (title=, 1=C, 4/4, 4=96, a bar of rests, an
+  // H: line) in the editor beside the score view; with `classic` (新建经典乐谱) a classic one
+  // (key C, tempo 120, an empty melody line); its first save asks for a name. For -1 (文件 ▸
+  // 新建乐谱, the view's 新建乐谱) the first row with neither a file nor a score, the
+  // percussion row aside; none left: the user is told.
+  void NewScore(int row, bool classic = false);
+  // 转换为 jianpu-ly 文本 of `row`'s classic score (its editor shows the text that plays the same).
+  void ConvertScore(int row);
   TFmScore* FmScore = nullptr;  // made at the first ShowScore
   // Long score files being read (Play, the view's reading), made at the first: 取消 or Esc
   // (StopAll) ends the reading.
@@ -293,9 +318,17 @@ class TFmMain : public QWidget {
   void AddMenuBar();
   void ListenToSongs();
 
-  TFmMain(std::shared_ptr<tindral::StartGate> outputGate, QWidget* parent);
+  struct SharedChoice;  // soundChoice_ for the first opening's thread
+  TFmMain(std::shared_ptr<tindral::StartGate> outputGate, std::shared_ptr<SharedChoice> choice,
+          QWidget* parent);
+  // Once the output has opened: the status line says what it has to say of it.
+  void ShowOutputInUse();
 
   OutputOpener openOutput_;
+  ChosenOutputOpener openChosen_;
+  tindral::OutputChoice soundChoice_;
+  std::shared_ptr<SharedChoice> firstChoice_;  // the program's window only
+  QTimer* outputPoll_ = nullptr;
   std::shared_ptr<tindral::StartGate> outputGate_;  // the program's window: see the constructor
   tindral::Clock& clock_;
   std::unique_ptr<tindral::PlaySession> session_;

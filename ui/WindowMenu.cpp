@@ -22,12 +22,17 @@ WindowMenu::WindowMenu(QWidget* window, SongActions& songs, ExportActions& expor
   QMenu* file = bar_->addMenu(QStringLiteral("文件(&F)"));
   songs.AddTo(file);
   file->addSeparator();
+  file->addAction(QStringLiteral("新建乐谱"), QKeySequence(Qt::CTRL | Qt::Key_N), this,
+                  [this] { emit newScoreWanted(false); });
+  file->addAction(QStringLiteral("新建经典乐谱"), this, [this] { emit newScoreWanted(true); });
+  file->addSeparator();
   exports.AddTo(file);
   if (prints) {
     file->addSeparator();
     prints->AddTo(file);
   }
   file->addSeparator();
+  file->addAction(QStringLiteral("设置(&S)…"), this, &WindowMenu::settingsWanted);
   file->addAction(QStringLiteral("退出"), QKeySequence(Qt::CTRL | Qt::Key_Q), this, &WindowMenu::quitWanted);
 
   QMenu* play = bar_->addMenu(QStringLiteral("播放(&P)"));

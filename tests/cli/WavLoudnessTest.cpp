@@ -63,7 +63,9 @@ class WavLoudness : public testing::TestWithParam<LoudnessCase> {};
 
 TEST_P(WavLoudness, PeakInRangeAndNeverFullScale) {
   const LoudnessCase& c = GetParam();
-  if (tindral::BuiltInSynth::FindSoundFont().find("FluidR3_GM") == std::string::npos)
+  // default-GM.sf2, Debian's alternative, is a link to the SoundFont it stands for.
+  std::error_code error;
+  if (std::filesystem::canonical(tindral::BuiltInSynth::FindSoundFont(), error).filename() != "FluidR3_GM.sf2")
     GTEST_SKIP() << "levels measured with FluidR3_GM";
   ScratchDir dir;
   tindral::ExportOptions options;

@@ -253,11 +253,17 @@ TEST_P(HeaderTest, ShowsKeyTimeAndTempo) {
   const WrittenScore score = ReadWrittenScore(GetParam().text);
   const Engraving e = EngraveOne(score, kWide, GetParam().transpose);
   std::vector<Glyph> glyphs = e.headerGlyphs;
-  std::stable_sort(glyphs.begin(), glyphs.end(),
-                   [](const Glyph& a, const Glyph& b) { return a.box.left() < b.box.left(); });
+  // Line by line (the tempo stands under the key and time; a flat a little higher than the
+  // letter is on its line), left to right.
+  const auto line = [&](const Glyph& g) { return std::floor((g.box.center().y() - e.style.margin) / e.Unit()); };
+  std::stable_sort(glyphs.begin(), glyphs.end(), [&](const Glyph& a, const Glyph& b) {
+    return line(a) != line(b) ? line(a) < line(b) : a.box.left() < b.box.left();
+  });
   std::string spelled;
-  double right = 0;
+  double right = 0, lastLine = -1;
   for (const Glyph& g : glyphs) {
+    if (line(g) != lastLine) right = 0;
+    lastLine = line(g);
     EXPECT_GE(g.box.left(), right - 1e-6) << "overlaps the glyph before it";
     right = g.box.right();
     spelled += (spelled.empty() ? "" : " ") +

@@ -135,11 +135,17 @@ TEST(RenderTest, SvgNamesEachRow) {
   const SvgSummary svg = ParseSvg(ReadFile(dir.File("parts.svg")));
   ASSERT_TRUE(svg.ok);
   EXPECT_EQ(svg.singleDigits, 42 + 4);
-  // A caption may be cut into several text elements where its font changes (Chinese).
-  QString all;
-  for (const QString& t : svg.texts) all += t;
-  EXPECT_TRUE(all.contains(QStringLiteral("1  小提琴  melody.txt  1=♭E  2/4  ♩=120"))) << all.toStdString();
-  EXPECT_TRUE(all.contains(QStringLiteral("10  打击乐器  drums.txt  1=C  4/4  ♩=120"))) << all.toStdString();
+  // A caption may be cut into several text elements where its font changes (Chinese). On a
+  // page to hand out each part is named by its instrument; rows in other keys each say their
+  // own; no row number or file name is printed.
+  QString all = QStringLiteral("|");
+  for (const QString& t : svg.texts) all += t + u'|';
+  EXPECT_TRUE(all.contains(QStringLiteral("|小提琴|")) && all.contains(QStringLiteral("|打击乐器|"))) << all.toStdString();
+  EXPECT_TRUE(all.contains(QStringLiteral("|1=♭E  2/4  ♩=120|"))) << all.toStdString();
+  EXPECT_TRUE(all.contains(QStringLiteral("|1=C  4/4  ♩=120|"))) << all.toStdString();
+  // (A row number 1 would look like a note; 10 would not.)
+  EXPECT_FALSE(all.contains(QStringLiteral(".txt")) || all.contains(QStringLiteral("|10|")))
+      << all.toStdString();
 
   // Transposed, each row names the key it sounds in; the percussion row's stays.
   const RenderRun moved = RenderWith(dir, {"-o", dir.File("moved.svg"), "--transpose", "3", melody,
@@ -147,8 +153,8 @@ TEST(RenderTest, SvgNamesEachRow) {
   ASSERT_EQ(moved.status, 0) << moved.err;
   QString movedText;
   for (const QString& t : ParseSvg(ReadFile(dir.File("moved.svg"))).texts) movedText += t;
-  EXPECT_TRUE(movedText.contains(QStringLiteral("melody.txt  1=♯F"))) << movedText.toStdString();
-  EXPECT_TRUE(movedText.contains(QStringLiteral("drums.txt  1=C"))) << movedText.toStdString();
+  EXPECT_TRUE(movedText.contains(QStringLiteral("1=♯F  2/4"))) << movedText.toStdString();
+  EXPECT_TRUE(movedText.contains(QStringLiteral("1=C  4/4"))) << movedText.toStdString();
 }
 
 TEST(RenderTest, PngHasThePageSizeAndInk) {
@@ -233,6 +239,49 @@ TEST_P(PagedPictureTest, WritesOneFileAPage) {
     const QSize size = sizeOf(dir.File(name));
     EXPECT_EQ(size, QSize(800, 1131)) << name;
   }
+}
+
+// Whether a picture has ink in `area`.
+bool Inked(const QImage& image, const QRect& area) {
+  for (int y = area.top(); y <= area.bottom(); ++y)
+    for (int x = area.left(); x <= area.right(); ++x)
+      if (qGray(image.pixel(x, y)) < 128) return true;
+  return false;
+}
+
+// From the second page on, each page's number stands centred in its foot, clear of the music;
+// the first page has none.
+TEST(RenderTest, NumbersEveryPageButTheFirst) {
+  ScratchDir dir;
+  const std::string score = dir.Write("song.txt", LongScore(400));
+  ASSERT_EQ(RenderWith(dir, {"-o", dir.File("song.png"), score}).status, 0);
+  for (int page = 1; page <= 3; ++page) {
+    QImage png;
+    ASSERT_TRUE(png.load(QString::fromStdString(dir.File("song-" + std::to_string(page) + ".png")), "PNG")) << page;
+    const QRect foot(0, png.height() - 30, png.width(), 30);
+    EXPECT_EQ(Inked(png, QRect(foot.left() + 360, foot.top(), 80, foot.height())), page > 1) << page;
+    EXPECT_FALSE(Inked(png, QRect(0, foot.top(), 360, foot.height()))) << page;
+    EXPECT_FALSE(Inked(png, QRect(440, foot.top(), png.width() - 440, foot.height()))) << page;
+  }
+  if (std::string(PDFTOTEXT).empty()) GTEST_SKIP() << "pdftotext is not installed";
+  ASSERT_EQ(RenderWith(dir, {"-o", dir.File("song.pdf"), score}).status, 0);
+  const std::string command = Quoted(PDFTOTEXT) + " -bbox " + Quoted(dir.File("song.pdf")) + " - 2>/dev/null";
+  FILE* pipe = popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::vector<std::string> feet;  // the words below the bottom margin, page by page
+  char line[1024];
+  while (std::fgets(line, sizeof line, pipe)) {
+    double x0, y0, x1, y1;
+    char text[64] = {};
+    if (std::string(line).find("<page") != std::string::npos) feet.emplace_back();
+    if (std::sscanf(line, " <word xMin=\"%lf\" yMin=\"%lf\" xMax=\"%lf\" yMax=\"%lf\">%63[^<]</word>", &x0, &y0,
+                    &x1, &y1, text) == 5 && y0 > 842 - 40 && !feet.empty())
+      feet.back() += text;
+  }
+  pclose(pipe);
+  ASSERT_GE(feet.size(), 3u);
+  for (std::size_t page = 0; page < feet.size(); ++page)
+    EXPECT_EQ(feet[page], page == 0 ? "" : std::to_string(page + 1)) << page;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -324,7 +373,8 @@ INSTANTIATE_TEST_SUITE_P(Lengths, PdfTest,
                          [](const auto& info) { return std::to_string(info.param.bars) + "_bars"; });
 
 // The note digits that a PDF shows on its pages (poppler leaves out what lies off a page): the
-// digits 0-7 of words made of them alone (notes close together make one word), right of `left`.
+// digits 0-7 of words made of them alone (notes close together make one word), right of `left`,
+// above the bottom margin (where the page's number stands).
 int DigitsOnPages(const std::string& path, double left) {
   const std::string command = Quoted(PDFTOTEXT) + " -bbox " + Quoted(path) + " - 2>/dev/null";
   FILE* pipe = popen(command.c_str(), "r");
@@ -335,7 +385,7 @@ int DigitsOnPages(const std::string& path, double left) {
     double x0, y0, x1, y1;
     char text[64] = {};
     if (std::sscanf(line, " <word xMin=\"%lf\" yMin=\"%lf\" xMax=\"%lf\" yMax=\"%lf\">%63[^<]</word>", &x0, &y0,
-                    &x1, &y1, text) != 5 || x0 <= left)
+                    &x1, &y1, text) != 5 || x0 <= left || y0 > 842 - 40)
       continue;
     const std::string word = text;
     if (word.find_first_not_of("01234567") == std::string::npos) digits += static_cast<int>(word.size());

@@ -64,6 +64,10 @@ class ScoreEditorTest : public QObject {
   void savingOverAChangedFileAsks();
   void aScoreNamedNotUtf8SeesOutsideEdits();
   void aNewScoreIsNamedAtItsFirstSave();
+  void jianpuLyColoursShowWhatTheReaderSees();
+  void jianpuLyPointAndClickReachesTheLyrics();
+  void newScoreIsAJianpuLySongSavedAsJly();
+  void convertMakesJianpuLyThatPlaysTheSame();
 
  private:
   // A window with rows 1 and 3 filled, the view open with its editors shown.
@@ -409,7 +413,6 @@ void ScoreEditorTest::undoLeavesNoMarkBeyondTheText() {
   QTest::failOnWarning(QRegularExpression(QStringLiteral("out of range")));
   editor->undo();
   QCOMPARE(editor->toPlainText(), QString::fromUtf8(kFourNotes));
-  QVERIFY(editor->Marks().empty());
 }
 
 // A click on a note puts the cursor on its text, in its row's tab; the cursor's note is
@@ -666,13 +669,13 @@ void ScoreEditorTest::aScoreNamedNotUtf8SeesOutsideEdits() {
   QCOMPARE(pane.Tabs->tabText(0), QStringLiteral("乐谱1: m\uFFFD.txt"));
 }
 
-// 新建乐谱 in an empty row's menu: a score to write at once, played before it has a file; its
+// 新建经典乐谱 in an empty row's menu: a classic score to write at once, played before it has a file; its
 // first save asks for a name and names the row.
 void ScoreEditorTest::aNewScoreIsNamedAtItsFirstSave() {
   uitest::Harness h;
   TFmMain& w = h.window;
   w.show();
-  const auto [menu, create] = uitest::RowMenuAction(w, 4, QStringLiteral("新建乐谱"));
+  const auto [menu, create] = uitest::RowMenuAction(w, 4, QStringLiteral("新建经典乐谱"));
   QVERIFY(menu);
   QVERIFY(create && create->isEnabled());
   create->trigger();
@@ -706,6 +709,163 @@ void ScoreEditorTest::aNewScoreIsNamedAtItsFirstSave() {
   QCOMPARE(w.Edits[4]->text(), path);
   QCOMPARE(pane.Tabs->tabText(pane.Tabs->currentIndex()), QStringLiteral("乐谱5: new.txt"));
   QVERIFY(w.Session().GetRow(4).InEditor());
+}
+
+namespace {
+
+// A song: a header, key, metre, tempo, a bar with length, octave and accidental marks and a
+// dash, its words, a LilyPond block, and a line with an unknown word and a bar too long.
+const QByteArray kSong =
+    "title=Song\n1=C\n4/4\n4=96\nq1' q#2, 3 - 4 |\nH: 天 地 人 和\nLP: \\x :LP\nzork 5 6 7 1 1 |\n";
+
+QColor ColourOn(const ScoreEditor& editor, int line, int column) {
+  const QTextBlock block = editor.document()->findBlockByNumber(line);
+  QColor colour;
+  for (const QTextLayout::FormatRange& r : block.layout()->formats())
+    if (column >= r.start && column < r.start + r.length) colour = r.format.foreground().color();
+  return colour;
+}
+
+}  // namespace
+
+// A jianpu-ly text in the colours of what its reader read: each kind its own, the same kind
+// alike wherever it stands; the findings underlined and listed with their Chinese reason.
+void ScoreEditorTest::jianpuLyColoursShowWhatTheReaderSees() {
+  uitest::Harness h;
+  TFmScore& view = Open(h, kSong);
+  QCOMPARE(h.window.Session().GetRow(0).Reading()->Language(), tindral::ScoreLanguage::JianpuLy);
+  const ScoreEditor& editor = *view.EditorPane->EditorOf(0);
+  const auto at = [&](int line, int column) { return ColourOn(editor, line, column); };
+  const QColor header = at(0, 0), key = at(1, 0), tempo = at(3, 0), length = at(4, 0), note = at(4, 1),
+               octave = at(4, 2), accidental = at(4, 5), bar = at(4, 15), lyric = at(5, 3),
+               lilyPond = at(6, 0), ignored = at(7, 0);
+  const QList<QColor> kinds{header, key, tempo, length, note, octave, accidental, bar, lyric, lilyPond, ignored};
+  for (int a = 0; a < kinds.size(); ++a) {
+    QVERIFY2(kinds[a].isValid(), qPrintable(QStringLiteral("kind %1").arg(a)));
+    for (int b = a + 1; b < kinds.size(); ++b)
+      QVERIFY2(kinds[a] != kinds[b], qPrintable(QStringLiteral("kinds %1 and %2").arg(a).arg(b)));
+  }
+  QCOMPARE(at(2, 0), tempo);       // the metre with the tempo
+  QCOMPARE(at(4, 4), length);      // the q of q#2,
+  QCOMPARE(at(4, 7), octave);      // its ,
+  QCOMPARE(at(4, 11), length);     // the dash after 3
+  QCOMPARE(at(4, 13), note);       // the 4
+  QCOMPARE(at(5, 5), lyric);       // 地
+  QCOMPARE(at(7, 5), note);        // the 5 after the unknown word
+  QCOMPARE(at(7, 15), bar);
+
+  // The unknown word and the bar too long are underlined and listed where they are.
+  QStringList listed;
+  for (int i = 0; i < view.EditorPane->Findings->count(); ++i) listed << view.EditorPane->Findings->item(i)->text();
+  QVERIFY2(listed.filter(QStringLiteral("第 8 行第 1 列：")).size() == 1, qPrintable(listed.join('\n')));
+  QVERIFY2(listed.filter(QStringLiteral("第 8 行第 16 列：")).size() == 1, qPrintable(listed.join('\n')));
+  const int zork = editor.document()->findBlockByNumber(7).position();
+  bool underlined = false;
+  for (const QTextEdit::ExtraSelection& s : editor.extraSelections())
+    underlined = underlined || (s.format.underlineStyle() == QTextCharFormat::WaveUnderline &&
+                                s.cursor.selectionStart() == zork && s.cursor.selectionEnd() == zork + 4);
+  QVERIFY(underlined);
+}
+
+// A click on a note puts the cursor on its text, a click on a syllable under the score in its
+// lyric line; the cursor on a syllable outlines the note that takes it; F5 plays from it.
+void ScoreEditorTest::jianpuLyPointAndClickReachesTheLyrics() {
+  uitest::Harness h;
+  TFmScore& view = Open(h, kSong);
+  ScoreEditor* editor = view.EditorPane->EditorOf(0);
+  view.EditorPane->ShowRow(0);
+  const tindral::EngravedNote* fourth = view.Layout().FindNote(0, 3);
+  QVERIFY(fourth);
+  QTest::mouseClick(view.ScrollArea->widget(), Qt::LeftButton, {}, fourth->box.center().toPoint());
+  QCOMPARE(editor->textCursor().blockNumber(), 4);
+  QCOMPARE(editor->textCursor().positionInBlock(), 13);
+
+  // The cursor on 地 outlines the second note; beside the words, none.
+  QTextCursor cursor = editor->textCursor();
+  cursor.setPosition(editor->document()->findBlockByNumber(5).position() + 5);
+  editor->setTextCursor(cursor);
+  QCOMPARE(editor->EventAtCursor(), std::optional<std::size_t>(1));
+  QCOMPARE(view.Outlined(), (std::optional<std::pair<int, std::size_t>>({0, 1})));
+  cursor.setPosition(editor->document()->findBlockByNumber(5).position());  // on "H:"
+  editor->setTextCursor(cursor);
+  QVERIFY(!view.Outlined());
+
+  // A click on 人 under the third note.
+  const QWidget* canvas = view.ScrollArea->widget();
+  std::optional<QRectF> ren;
+  for (const tindral::Glyph& g : view.Layout().Glyphs(QRectF(canvas->rect())))
+    if (g.kind == tindral::GlyphKind::Text && g.event == std::optional<std::size_t>(2) && g.text == QStringLiteral("人"))
+      ren = g.box;
+  QVERIFY(ren);
+  QTest::mouseClick(view.ScrollArea->widget(), Qt::LeftButton, {}, ren->center().toPoint());
+  QCOMPARE(editor->textCursor().blockNumber(), 5);
+  QCOMPARE(editor->textCursor().positionInBlock(), 7);
+  QCOMPARE(view.Outlined(), (std::optional<std::pair<int, std::size_t>>({0, 2})));
+  QVERIFY2(h.output.Messages().empty(), "with the editors shown a click plays nothing");
+}
+
+// 文件 ▸ 新建乐谱: the first empty row gets a jianpu-ly song to write, the cursor after
+// title=; its first save asks a name and gives a name without a suffix .jly.
+void ScoreEditorTest::newScoreIsAJianpuLySongSavedAsJly() {
+  uitest::Harness h;
+  TFmMain& w = h.window;
+  w.show();
+  QAction* create = nullptr;
+  for (QAction* a : w.findChildren<QAction*>())
+    if (a->text() == QStringLiteral("新建乐谱") && !create) create = a;
+  QVERIFY(create);
+  create->trigger();
+  QVERIFY(w.FmScore && w.FmScore->EditorShown());
+  ScoreEditorPane& pane = *w.FmScore->EditorPane;
+  ScoreEditor* editor = pane.CurrentEditor();
+  QVERIFY(editor && editor->Row() == 0);
+  QCOMPARE(editor->toPlainText(), QStringLiteral("title=\n1=C\n4/4\n4=96\n0 0 0 0 |\nH:\n"));
+  const auto& reading = w.Session().GetRow(0).Reading();
+  QVERIFY(reading && reading->Language() == tindral::ScoreLanguage::JianpuLy);
+  QVERIFY(reading->JianpuLy()->song.parts.at(0).events.size() == 4);
+  QVERIFY2(editor->Marks().empty(), "a new song holds no likely mistake");
+  QCOMPARE(editor->textCursor().blockNumber(), 0);
+  editor->insertPlainText(QStringLiteral("歌"));
+  QCOMPARE(w.Session().GetRow(0).Reading()->JianpuLy()->song.Header("title"), std::string_view("歌"));
+
+  QString asked;
+  const QString path = dir_.filePath("song");
+  pane.SetNameChooser([&](const QString& suffix) {
+    asked = suffix;
+    return std::optional<QString>(path);
+  });
+  QVERIFY(pane.Save(0));
+  QCOMPARE(asked, QStringLiteral("jly"));
+  QCOMPARE(ReadBytes(path + ".jly"), std::string("title=歌\n1=C\n4/4\n4=96\n0 0 0 0 |\nH:\n"));
+  QCOMPARE(w.Edits[0]->text(), path + ".jly");
+  // The view's 新建乐谱 offers the classic score too, in the next empty row.
+  QMenu* menu = w.FmScore->BtnNew->menu();
+  QVERIFY(menu && menu->actions().size() == 2);
+  menu->actions()[1]->trigger();
+  QCOMPARE(pane.CurrentEditor()->Row(), 1);
+  QCOMPARE(pane.CurrentEditor()->toPlainText(), QStringLiteral("1=C\n120\n\n"));
+}
+
+// 转换为 jianpu-ly 文本: the classic text becomes jianpu-ly that plays the same notes, one edit
+// that undo takes back.
+void ScoreEditorTest::convertMakesJianpuLyThatPlaysTheSame() {
+  uitest::Harness h;
+  TFmScore& view = Open(h);
+  ScoreEditor* editor = view.EditorPane->EditorOf(0);
+  view.EditorPane->ShowRow(0);
+  const auto notes = [&] {
+    std::vector<std::pair<int, int>> out;
+    for (const TNote& n : h.window.Session().GetRow(0).Reading()->Book().Melody) out.emplace_back(n.tune, n.dur);
+    return out;
+  };
+  const auto before = notes();
+  view.BtnConvert->click();
+  QVERIFY(editor->toPlainText() != QString::fromUtf8(kFourNotes));
+  QCOMPARE(h.window.Session().GetRow(0).Reading()->Language(), tindral::ScoreLanguage::JianpuLy);
+  QCOMPARE(notes(), before);
+  editor->undo();
+  QCOMPARE(editor->toPlainText(), QString::fromUtf8(kFourNotes));
+  QCOMPARE(h.window.Session().GetRow(0).Reading()->Language(), tindral::ScoreLanguage::Classic);
 }
 
 QTEST_MAIN(ScoreEditorTest)

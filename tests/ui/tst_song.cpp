@@ -94,8 +94,9 @@ class SongTest : public QObject {
 
 void SongTest::initTestCase() {
   // The recent songs go to settings of the test's own.
+  // Before the first QSettings. (Not QStandardPaths' test mode: its one folder, ~/.qttest, is
+  // every such test's, and tests run in parallel.)
   qputenv("XDG_CONFIG_HOME", config_.path().toLocal8Bit());
-  QStandardPaths::setTestModeEnabled(true);
 }
 
 void SongTest::init() { QSettings(QStringLiteral("Tindral"), QStringLiteral("Tindral")).clear(); }
@@ -558,8 +559,8 @@ void SongTest::menuBar_data() {
   QTest::addColumn<QStringList>("actions");
   QTest::newRow("文件") << "文件(&F)"
                       << QStringList{"新建曲目", "打开曲目…", "保存曲目", "另存为…", "最近的曲目",
-                                     "", "导入 MusicXML…", "导出", "", "打印(&P)…", "打印预览(&V)…", "",
-                                     "退出"};
+                                     "", "新建乐谱", "新建经典乐谱", "", "导入 MusicXML…", "导出", "", "打印(&P)…",
+                                     "打印预览(&V)…", "", "设置(&S)…", "退出"};
   QTest::newRow("播放") << "播放(&P)"
                       << QStringList{"播放", "暂停/继续", "停止", "", "播放/暂停", "放慢", "加快",
                                      "原速", "升高半音", "降低半音", "循环播放选段", "预备拍", "节拍器",

@@ -69,8 +69,9 @@ class SongPartsTest : public QObject {
 };
 
 void SongPartsTest::initTestCase() {
+  // Before the first QSettings. (Not QStandardPaths' test mode: its one folder, ~/.qttest, is
+  // every such test's, and tests run in parallel.)
   qputenv("XDG_CONFIG_HOME", config_.path().toLocal8Bit());
-  QStandardPaths::setTestModeEnabled(true);
 }
 
 void SongPartsTest::partsFillRowsFromTheRow_data() {

@@ -42,8 +42,9 @@ class WindowMemoryTest : public QObject {
 
 void WindowMemoryTest::initTestCase() {
   QVERIFY(config_.isValid() && dir_.isValid());
+  // Before the first QSettings. (Not QStandardPaths' test mode: its one folder, ~/.qttest, is
+  // every such test's, and tests run in parallel.)
   qputenv("XDG_CONFIG_HOME", config_.path().toLocal8Bit());
-  QStandardPaths::setTestModeEnabled(true);
 }
 
 void WindowMemoryTest::aRestartFindsWhatTheLastStartLeft() {

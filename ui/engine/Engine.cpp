@@ -47,7 +47,9 @@ std::string& MissingModule() {
   return why;
 }
 
-std::unique_ptr<MidiOutput> NoOutput() { return std::make_unique<NullOutput>(); }
+std::unique_ptr<MidiOutput> NoOutput(const OutputChoice&) { return std::make_unique<NullOutput>(); }
+std::vector<SystemMidiPort> NoPorts() { return {}; }
+std::string NoSoundFont() { return {}; }
 
 [[noreturn]] void ThrowMissingModule() {
   throw ExportError(std::string("cannot load ") + kModule + ": " + MissingModule());
@@ -72,7 +74,7 @@ SoundEngine LoadedEngine() {
   if (const SoundEngine* loaded = LoadModule(MissingModule())) return *loaded;
   std::fprintf(stderr, "tindral: cannot load %s (beside tindral or in %s): %s\n", kModule,
                TINDRAL_ENGINE_FROM_BINDIR, MissingModule().c_str());
-  return SoundEngine{&NoOutput, &NoExport, &NoImport, &NoPrint};
+  return SoundEngine{&NoOutput, &NoPorts, &NoSoundFont, &NoExport, &NoImport, &NoPrint};
 }
 
 }  // namespace

@@ -1,10 +1,13 @@
+#include "BuiltInSynth.h"
 #include "OpenMidiOutput.h"
 #include "SoundEngine.h"
 
 namespace tindral {
 
 const SoundEngine& LinkedEngine() {
-  static const SoundEngine engine{&OpenMidiOutput, &ExportRowsAs, &ImportScore, &PrintRows};
+  static const SoundEngine engine{
+      [](const OutputChoice& choice) { return OpenMidiOutput(choice); }, &SystemMidiPorts,
+      [] { return BuiltInSynth::FindSoundFont(); }, &ExportRowsAs, &ImportScore, &PrintRows};
   return engine;
 }
 

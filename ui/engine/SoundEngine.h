@@ -3,8 +3,10 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "MidiOutput.h"
+#include "OutputChoice.h"
 #include "RowsExport.h"
 #include "RowsPrint.h"
 #include "ScoreImport.h"
@@ -18,7 +20,9 @@ namespace tindral {
 // thread), so that its start does not wait for some fifty libraries to be mapped and linked.
 // Tests and benchmarks that link the window link them in.
 struct SoundEngine {
-  std::unique_ptr<MidiOutput> (*openMidiOutput)();  // OpenMidiOutput
+  std::unique_ptr<MidiOutput> (*openMidiOutput)(const OutputChoice& choice);  // OpenMidiOutput
+  std::vector<SystemMidiPort> (*systemMidiPorts)();                         // SystemMidiPorts
+  std::string (*defaultSoundFont)();  // BuiltInSynth::FindSoundFont
   void (*exportRowsAs)(ExportKind kind, RowSet rows, const std::string& path,
                        const Practice& practice, std::optional<double> loudness,
                        ExportProgress& progress);  // ExportRowsAs
