@@ -13,6 +13,9 @@
 
 namespace tindral {
 
+// Standard input as a score file's name: a pipe, read as it comes (ReadScoreBytes).
+inline constexpr const char* kStandardInput = "/dev/stdin";
+
 // Rows named by their files, with their instruments and volumes, and the export's settings:
 // what LoadRows reads, as the command line's row options give it (and tests and benchmarks).
 struct ExportOptions : ExportSettings {
@@ -32,6 +35,10 @@ struct ExportOptions : ExportSettings {
   std::string song;
   std::array<bool, kRowCount> programGiven{};
   std::array<bool, kRowCount> volumeGiven{};
+  // The name that stands among `files` for the score read from standard input (--stdin): a
+  // row of this file reads standard input (kStandardInput), and goes by this name (its
+  // language by its extension, its track and heading); empty: no row reads it but by its name.
+  std::string standardInputName;
   // Hears, one line each, what a song holds that this program does not know (kept unread).
   std::function<void(const std::string&)> warn;
 

@@ -1,8 +1,19 @@
 #include "ScoreFile.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <new>
+#include <optional>
+#include <utility>
 
 #include "Export.h"
 #include "ExportError.h"
@@ -16,7 +27,66 @@
 
 namespace tindral {
 
+namespace {
+
+// The bytes of each pipe read so far, by the pipe (device and inode): a pipe gives them once.
+struct ReadPipes {
+  std::mutex mutex;
+  std::map<std::pair<dev_t, ino_t>, std::string> bytes;
+};
+
+ReadPipes& PipesRead() {
+  static ReadPipes pipes;
+  return pipes;
+}
+
+// This process's descriptor of the pipe that `status` describes (standard input, or one it was
+// given open: /dev/fd/63 of a shell's <(...)); -1 when it holds none.
+int HeldDescriptor(const struct stat& status) {
+  std::unique_ptr<DIR, int (*)(DIR*)> folder(opendir("/proc/self/fd"), &closedir);
+  if (!folder) return -1;
+  while (const dirent* entry = readdir(folder.get())) {
+    const int fd = std::atoi(entry->d_name);
+    struct stat held {};
+    if (entry->d_name[0] != '.' && fd != dirfd(folder.get()) && fstat(fd, &held) == 0 &&
+        S_ISFIFO(held.st_mode) && held.st_dev == status.st_dev && held.st_ino == status.st_ino)
+      return fd;
+  }
+  return -1;
+}
+
+// The whole of the pipe at `path` (`status`: its stat) that this process holds open, read from
+// its descriptor to the end, as `cat` reads it; none for a pipe it does not hold.
+std::optional<std::string> ReadPipe(const std::string& path, const struct stat& status) {
+  ReadPipes& pipes = PipesRead();
+  const std::lock_guard lock(pipes.mutex);
+  const auto key = std::make_pair(status.st_dev, status.st_ino);
+  if (const auto known = pipes.bytes.find(key); known != pipes.bytes.end()) return known->second;
+  const int fd = HeldDescriptor(status);
+  if (fd < 0) return std::nullopt;
+  try {
+    std::string bytes;
+    char buffer[1 << 16];
+    for (;;) {
+      const ssize_t got = read(fd, buffer, sizeof buffer);
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) throw ExportError(path + ": " + std::strerror(errno));
+      if (got == 0) break;
+      bytes.append(buffer, static_cast<std::size_t>(got));
+    }
+    return pipes.bytes[key] = std::move(bytes);
+  } catch (const std::bad_alloc&) {  // fed more than memory holds
+    throw ExportError(path + ": " + std::strerror(ENOMEM));
+  }
+}
+
+}  // namespace
+
 std::string ReadScoreBytes(const std::string& path) {
+  // A pipe is read only through the descriptor that holds it: a FIFO opened by its name could
+  // wait for a writer that never comes.
+  if (struct stat status {}; stat(path.c_str(), &status) == 0 && S_ISFIFO(status.st_mode))
+    if (std::optional<std::string> bytes = ReadPipe(path, status)) return std::move(*bytes);
   std::string bytes;
   try {
     if (ReadScoreFile(path, bytes)) return bytes;
@@ -71,9 +141,10 @@ ExportOptions ReadSongRows(const ExportOptions& options) {
 namespace {
 
 // The parts of a score file as the row reads them (RowReading): of a jianpu-ly text its parts'
-// instrument= names, of a classic score one part without a name.
-std::vector<std::string> PartNames(const std::string& path) {
-  const std::string bytes = ReadScoreBytes(path);
+// instrument= names, of a classic score one part without a name. `path` is the file's name;
+// `from`, where its bytes are read (standard input for --stdin's).
+std::vector<std::string> PartNames(const std::string& path, const std::string& from) {
+  const std::string bytes = ReadScoreBytes(from);
   if (DetectScoreLanguage(path, bytes) != ScoreLanguage::JianpuLy) return {""};
   SongReading reading;
   try {
@@ -91,9 +162,14 @@ std::string Parts(std::size_t count) {
   return std::to_string(count) + (count == 1 ? " part" : " parts");
 }
 
+// Where the row file `file` of `options` is read: standard input for the name that stands for it.
+std::string ReadFrom(const ExportOptions& options, const std::string& file) {
+  return !options.standardInputName.empty() && file == options.standardInputName ? kStandardInput : file;
+}
+
 }  // namespace
 
-std::size_t ScorePartCount(const std::string& path) { return PartNames(path).size(); }
+std::size_t ScorePartCount(const std::string& path) { return PartNames(path, path).size(); }
 
 ExportOptions PlaceParts(const ExportOptions& options) {
   if (!options.song.empty()) return ReadSongRows(options);
@@ -110,7 +186,7 @@ ExportOptions PlaceParts(const ExportOptions& options) {
       placed.files.emplace_back();
       continue;
     }
-    const std::vector<std::string> names = PartNames(file);
+    const std::vector<std::string> names = PartNames(file, ReadFrom(options, file));
     const std::optional<std::size_t> chosen =
         i < options.chosenParts.size() ? options.chosenParts[i] : std::nullopt;
     if (chosen && *chosen >= names.size())
@@ -168,7 +244,7 @@ RowSet LoadRows(const ExportOptions& given) {
     row.SetFileName(file);
     row.SetPart(options.parts[i]);
     try {
-      if (!again) bytes = ReadScoreBytes(file);
+      if (!again) bytes = ReadScoreBytes(ReadFrom(options, file));
       row.SetText(keep ? bytes : std::move(bytes));
     } catch (const std::bad_alloc&) {  // more events than memory holds
       throw ExportError(file + ": " + std::strerror(ENOMEM));

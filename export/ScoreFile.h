@@ -7,10 +7,14 @@
 
 namespace tindral {
 
-// The whole content of a score file, opened exactly as the window opens it (regular files
-// only). Unlike the window, which skips a row whose file does not exist, the command line
-// treats a missing, unreadable or irregular file as an error: throws ExportError naming the
-// file and the reason.
+// The whole content of a score file, opened exactly as the window opens it (regular files),
+// or a pipe that this process holds open (/dev/stdin when standard input is one, /dev/fd/N),
+// which the window refuses and the command line reads to its end through that descriptor: its
+// bytes are kept, so that reading the same pipe again in this process gives them again (a
+// command reads each score for its parts, then for its rows). A FIFO named by its path is no
+// score: it could wait for a writer forever. Unlike the window, which skips a row whose file
+// does not exist, the command line treats a missing, unreadable or other irregular file as an
+// error: throws ExportError naming the file and the reason.
 std::string ReadScoreBytes(const std::string& path);
 
 // The options with the rows of the song they name (options.song): its files and the part of

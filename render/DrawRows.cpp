@@ -7,6 +7,8 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QSvgGenerator>
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cctype>
@@ -38,16 +40,31 @@ namespace {
 
 enum class Format { Svg, Png, Pdf };
 
-std::optional<Format> FormatOf(const std::string& path) {
-  const auto dot = path.rfind('.');
-  if (dot == std::string::npos || path.find('/', dot) != std::string::npos) return std::nullopt;
-  std::string ext = path.substr(dot + 1);
+std::optional<Format> FormatNamed(std::string_view name) {
+  std::string ext(name);
   for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   if (ext == "svg") return Format::Svg;
   if (ext == "png") return Format::Png;
   if (ext == "pdf") return Format::Pdf;
   return std::nullopt;
 }
+
+std::optional<Format> FormatOf(const std::string& path) {
+  const auto dot = path.rfind('.');
+  if (dot == std::string::npos || path.find('/', dot) != std::string::npos) return std::nullopt;
+  return FormatNamed(std::string_view(path).substr(dot + 1));
+}
+
+// Whether `output` is written as it goes rather than as a file: standard output, a device, a
+// FIFO or a socket.
+bool IsStream(const std::string& output) {
+  struct stat status {};
+  return output == "-" || (stat(output.c_str(), &status) == 0 && !S_ISREG(status.st_mode) &&
+                           !S_ISDIR(status.st_mode));
+}
+
+void Draw(Format format, const RowSet& rows, const std::string& output, ExportProgress* progress,
+          int transpose, bool oneImage, OutputFile::Accepts accepts, const PageSetup& page);
 
 // Screen measures for SVG and PNG; points on A4 for PDF.
 constexpr double kScreenWidth = 800;
@@ -502,6 +519,8 @@ std::optional<Paper> PaperNamed(std::string_view name) {
 
 bool DrawsTo(const std::string& path) { return FormatOf(path).has_value(); }
 
+bool DrawsFormat(std::string_view format) { return FormatNamed(format).has_value(); }
+
 void DrawRowsOnPages(const RowSet& rows, QPagedPaintDevice& device, int transpose) {
   const std::vector<EngravingRow> parts = PartsOf(rows, transpose);
   const QRectF page = device.pageLayout().fullRectPoints();
@@ -516,12 +535,29 @@ void DrawRows(const RowSet& rows, const std::string& output, ExportProgress* pro
               int transpose, bool oneImage, OutputFile::Accepts accepts, const PageSetup& page) {
   const std::optional<Format> format = FormatOf(output);
   if (!format) throw ExportError(output + ": the name must end in .svg, .png or .pdf");
+  Draw(*format, rows, output, progress, transpose, oneImage, accepts, page);
+}
+
+void DrawRowsAs(std::string_view formatName, const RowSet& rows, const std::string& output,
+                ExportProgress* progress, int transpose, bool oneImage, OutputFile::Accepts accepts,
+                const PageSetup& page) {
+  const std::optional<Format> format = FormatNamed(formatName);
+  if (!format)
+    throw ExportError(output + ": cannot draw " + std::string(formatName) + "; the format is svg, png or pdf");
+  Draw(*format, rows, output, progress, transpose, oneImage || IsStream(output), accepts, page);
+}
+
+namespace {
+
+void Draw(Format format, const RowSet& rows, const std::string& output, ExportProgress* progress,
+          int transpose, bool oneImage, OutputFile::Accepts accepts, const PageSetup& page) {
+  const bool stream = IsStream(output);
   ReportProgress(progress, 0);
   const std::vector<EngravingRow> parts = PartsOf(rows, transpose);
   // --dpi draws the PDF's page; SVG has no pixels.
-  const Sheet sheet = SheetOf(*format == Format::Png ? page : PageSetup{page.paper, 0});
+  const Sheet sheet = SheetOf(format == Format::Png ? page : PageSetup{page.paper, 0});
   EngravingStyle style;
-  if (*format == Format::Pdf) {
+  if (format == Format::Pdf) {
     style = PagedStyle(parts, PageSizeOf(page.paper).size(QPageSize::Point).width());
   } else {
     style = HandoutStyle(parts);
@@ -536,7 +572,7 @@ void DrawRows(const RowSet& rows, const std::string& output, ExportProgress* pro
   const std::vector<std::string> inputs = RowFiles(rows);
   RequireNoInputWritten(std::span(&output, 1), inputs);
   try {
-    if (*format == Format::Pdf) {
+    if (format == Format::Pdf) {
       DrawPdf(parts, style, output, progress, accepts, page.paper);
     } else if (oneImage) {
       const Engraving engraving = Engrave(parts, style);
@@ -544,19 +580,23 @@ void DrawRows(const RowSet& rows, const std::string& output, ExportProgress* pro
       if (height > kMaxImageHeight)
         throw ExportError(output + ": as one picture these scores would be " + std::to_string(height) +
                           " pixels tall, more than the " + std::to_string(kMaxImageHeight) +
-                          " a picture may be; leave out --one-image to draw them in pages");
+                          " a picture may be; " +
+                          (stream ? std::string("a stream takes one picture: draw them as a PDF")
+                                  : std::string("leave out --one-image to draw them in pages")));
       ReportProgress(progress, 0.5);
-      const QByteArray bytes = PaintWhole(engraving, *format, TitleOf(parts, style), sheet);
+      const QByteArray bytes = PaintWhole(engraving, format, TitleOf(parts, style), sheet);
       OutputFile file(output, accepts);
       file.Write(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
       file.Commit();
     } else {
-      DrawPictures(parts, style, *format, sheet, output, progress, accepts, inputs);
+      DrawPictures(parts, style, format, sheet, output, progress, accepts, inputs);
     }
   } catch (const std::bad_alloc&) {
     throw ExportError(output + ": not enough memory to draw these scores");
   }
   if (progress) progress->Report(1);
 }
+
+}  // namespace
 
 }  // namespace tindral

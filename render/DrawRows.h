@@ -46,6 +46,18 @@ void DrawRows(const RowSet& rows, const std::string& output, ExportProgress* pro
               int transpose = 0, bool oneImage = false,
               OutputFile::Accepts accepts = OutputFile::Accepts::kAnything, const PageSetup& page = {});
 
+// The formats DrawRows writes by their extensions ("svg", "png", "pdf", any case): whether
+// `format` is one.
+bool DrawsFormat(std::string_view format);
+
+// DrawRows in `format` (one DrawsFormat takes) whatever the output's name says, for outputs
+// whose name names no format: standard output ("-"), a device, a FIFO. To such a stream,
+// written as it goes and never by page names, SVG and PNG are one picture, as with
+// `oneImage`. Throws as DrawRows.
+void DrawRowsAs(std::string_view format, const RowSet& rows, const std::string& output,
+                ExportProgress* progress = nullptr, int transpose = 0, bool oneImage = false,
+                OutputFile::Accepts accepts = OutputFile::Accepts::kAnything, const PageSetup& page = {});
+
 // Draws the rows that have a reading on `device`'s pages as the PDF has them, at its page
 // size and resolution, the first on the page begun: for a printer (set to its full page, so
 // that the origin is the paper's corner) or its preview. Needs a QGuiApplication; the thread

@@ -45,6 +45,12 @@ streaming) or -23 (broadcast). The true peak is kept at -1 dBTP at most: where t
 take it higher, the gain is lowered instead (nothing is limited or compressed) and standard
 error says how far the file falls short. Progress is shown on standard error when it is a
 terminal.
+
+--format wav|flac|ogg|opus|mp3 chooses the format where the output's name does not: -o -
+(standard output), a device or a FIFO. The file is written there in order, from its first
+byte to its last (the formats whose header libsndfile completes at the end are encoded
+first), and never to a terminal. With --stdin the score comes from standard input:
+  generate-score | tindral-cli audio --stdin --format opus -o - | mpv -
 )";
 
 constexpr const char* kAudioClosing =
@@ -54,6 +60,7 @@ inputs, an output without one of the extensions above, or a loudness outside -70
 
 Example:
   tindral-cli audio -o song.flac --loudness -16 melody.txt - - - - - - - - drums.txt
+  tindral-cli audio --format flac -o - song.jly > song.flac
 )";
 
 constexpr const char* kLoudnessHelp =
@@ -109,6 +116,26 @@ std::string UnknownExtension(const std::string& output) {
                 "the format)";
 }
 
+// The format of `audio`: the one --format names (any case), else the one the output's name
+// says. Throws UsageError.
+AudioFormat FormatOfArguments(const std::optional<std::string>& given, const std::string& output) {
+  const std::optional<AudioFormat> named = AudioFormatOfPath(output);
+  if (!given) {
+    if (named) return *named;
+    throw UsageError(UnknownExtension(output) + (output == "-" ? ", or for standard output --format "
+                                                                 "names it: wav, flac, ogg, opus or mp3"
+                                                               : ", or --format names it"));
+  }
+  const std::optional<AudioFormat> format = AudioFormatOfPath("." + *given);
+  if (!format || given->find('.') != std::string::npos)
+    throw UsageError("--format must be wav, flac, ogg, opus or mp3, not \"" + *given + "\"");
+  if (named && *named != *format)
+    throw UsageError("--format " + std::string(AudioFormatExtension(*format)) +
+                     " contradicts the output's name \"" + output + "\", which says ." +
+                     AudioFormatExtension(*named));
+  return *format;
+}
+
 // `wav` (always a WAV file) and `audio` (the format named by the output's extension).
 class AudioSubcommand : public Subcommand {
  public:
@@ -121,6 +148,12 @@ class AudioSubcommand : public Subcommand {
         ->type_name("LUFS")
         ->allow_extra_args(false)
         ->each([this](const std::string&) { loudnessGiven_ = true; });
+    if (formatByExtension_)
+      description.app.add_option("--format", format_,
+                                 "the format, where the output's name does not say it (-o -, a "
+                                 "device, a FIFO): wav, flac, ogg, opus or mp3")
+          ->type_name("wav|flac|ogg|opus|mp3")
+          ->allow_extra_args(false);
   }
 
   int Run(std::ostream&, std::ostream& err) override {
@@ -128,13 +161,12 @@ class AudioSubcommand : public Subcommand {
     WarnOn(options, Name(), err);
     AudioSettings settings;
     if (formatByExtension_) {
-      const std::optional<AudioFormat> format = AudioFormatOfPath(options.output);
-      if (!format) throw UsageError(UnknownExtension(options.output));
-      settings.format = *format;
+      settings.format = FormatOfArguments(format_, options.output);
     } else {
       static constexpr std::string_view kExtensions[] = {"wav"};
       RequireOutputExtension(options.output, Name(), "a WAV file", kExtensions);
     }
+    RequireNoTerminal(options.output, std::string("sound (.") + AudioFormatExtension(settings.format) + ")");
     if (loudnessGiven_) settings.loudnessLufs = ParseLoudness(loudness_);
     return RunExport(Name(), options.output, err, [&] {
       const RowSet rows = LoadRows(options);
@@ -153,6 +185,7 @@ class AudioSubcommand : public Subcommand {
   RowArguments arguments_;
   std::string loudness_;
   bool loudnessGiven_ = false;  // even as "", which is no loudness
+  std::optional<std::string> format_;  // audio's --format
 };
 
 }  // namespace

@@ -99,6 +99,7 @@ class ExportSubcommand : public Subcommand {
     ExportOptions options = ReadRowArguments(arguments_);
     static constexpr std::string_view kExtensions[] = {"mid", "midi"};
     RequireOutputExtension(options.output, Name(), "a Standard MIDI File", kExtensions);
+    RequireNoTerminal(options.output, "a Standard MIDI File");
     WarnOn(options, Name(), err);
     return RunExport(Name(), options.output, err,
                      [&] { export_(LoadRows(options), options, nullptr); });

@@ -3,6 +3,7 @@
 
 #include <CLI/CLI.hpp>
 #include <QGuiApplication>
+#include <cctype>
 #include <memory>
 #include <optional>
 #include <string>
@@ -36,6 +37,12 @@ page, OUT-1.png, OUT-2.png, ... (and no OUT.png); one that fits on one is OUT.pn
 the score. --one-image writes the whole score as one picture instead, up to 32767 pixels tall.
 With --dpi N a PNG page is the PDF's page, whole, at N pixels per inch: 300 makes an A4 page
 2480 x 3508 pixels, for printing.
+
+--format svg|png|pdf chooses the format where the output's name does not: -o - (standard
+output), a device or a FIFO. There the drawing is written as it goes, in one piece: SVG and
+PNG as one picture (as --one-image), PDF with all its pages. PNG and PDF are not written to a
+terminal. With --stdin the score comes from standard input:
+  generate-score | tindral-cli render --stdin --format png -o - | display
 )";
 
 constexpr const char* kRenderClosing =
@@ -47,6 +54,7 @@ Example:
   tindral-cli render -o song.pdf melody.txt bass.txt
   tindral-cli render --paper a5 -o song.pdf song.jly
   tindral-cli render --dpi 300 -o song.png song.jly
+  tindral-cli render --format pdf -o - song.jly | lp
 )";
 
 class RenderSubcommand : public Subcommand {
@@ -67,21 +75,53 @@ class RenderSubcommand : public Subcommand {
                                "PNG: the PDF's page at N pixels per inch (1 to 1200; 300 for print)")
         ->type_name("N")
         ->each([this](const std::string&) { dpiGiven_ = true; });
+    description.app.add_option("--format", format_,
+                               "the format, where the output's name does not say it (-o -, a "
+                               "device, a FIFO): svg, png or pdf")
+        ->type_name("svg|png|pdf")
+        ->allow_extra_args(false);
   }
   int Run(std::ostream& out, std::ostream& err) override;
 
  private:
-  // The page from --paper and --dpi, checked against the output's format.
-  PageSetup Page(const std::string& output) const;
+  // The page from --paper and --dpi, checked against the output's format ("svg", "png", "pdf").
+  PageSetup Page(const std::string& output, const std::string& format) const;
 
   RowArguments arguments_;
   bool oneImage_ = false;
   std::string paper_ = "a4";
   int dpi_ = 0;
   bool dpiGiven_ = false;
+  std::optional<std::string> format_;  // --format
 };
 
-PageSetup RenderSubcommand::Page(const std::string& output) const {
+// The format, lower case: the one --format names, else the one the output's name says. Throws
+// UsageError.
+std::string FormatOfArguments(const std::optional<std::string>& given, const std::string& output) {
+  std::string extension;
+  if (DrawsTo(output)) {
+    extension = output.substr(output.rfind('.') + 1);
+    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  }
+  if (!given) {
+    if (!extension.empty()) return extension;
+    if (output == "-")
+      throw UsageError("standard output (-o -) has no name to choose the format: give --format "
+                       "svg, png or pdf");
+    throw UsageError("the output's name must end in .svg, .png or .pdf (it chooses the format), "
+                     "or --format must name it, not \"" + output + "\"");
+  }
+  std::string format = *given;
+  for (char& c : format) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (!DrawsFormat(format))
+    throw UsageError("--format must be svg, png or pdf, not \"" + *given + "\"");
+  if (!extension.empty() && extension != format)
+    throw UsageError("--format " + format + " contradicts the output's name \"" + output +
+                     "\", which says ." + extension);
+  return format;
+}
+
+PageSetup RenderSubcommand::Page(const std::string& output, const std::string& format) const {
   PageSetup page;
   const std::optional<Paper> paper = PaperNamed(paper_);
   if (!paper) throw UsageError("--paper must be a4, a5 or letter, not \"" + paper_ + "\"");
@@ -89,8 +129,7 @@ PageSetup RenderSubcommand::Page(const std::string& output) const {
   if (dpiGiven_) {
     if (dpi_ < 1 || dpi_ > kMostDpi)
       throw UsageError("--dpi must be from 1 to " + std::to_string(kMostDpi) + ", not " + std::to_string(dpi_));
-    const std::string ext = output.size() >= 4 ? output.substr(output.size() - 4) : output;
-    if (ext.size() != 4 || (ext[1] | 0x20) != 'p' || (ext[2] | 0x20) != 'n' || (ext[3] | 0x20) != 'g')
+    if (format != "png")
       throw UsageError("--dpi is for PNG pictures; \"" + output + "\" is not a .png");
     page.dpi = dpi_;
   }
@@ -110,10 +149,9 @@ std::string RenderHelp() { return SubcommandHelp(*MakeRenderCommand()); }
 int RenderSubcommand::Run(std::ostream&, std::ostream& err) {
   ExportOptions options = ReadRowArguments(arguments_);
   options.warn = [&err](const std::string& w) { err << "tindral-cli render: " << w << "\n"; };
-  if (!DrawsTo(options.output))
-    throw UsageError("the output's name must end in .svg, .png or .pdf (it chooses the format), "
-                     "not \"" + options.output + "\"");
-  const PageSetup page = Page(options.output);
+  const std::string format = FormatOfArguments(format_, options.output);
+  const PageSetup page = Page(options.output, format);
+  if (format != "svg") RequireNoTerminal(options.output, format == "pdf" ? "a PDF" : "a PNG picture");
 
   std::unique_ptr<QGuiApplication> app;
   if (!QGuiApplication::instance()) {
@@ -125,8 +163,13 @@ int RenderSubcommand::Run(std::ostream&, std::ostream& err) {
   }
 
   try {
-    DrawRows(LoadRows(options), options.output, nullptr, options.practice.transpose, oneImage_,
-             OutputFile::Accepts::kAnything, page);
+    const RowSet rows = LoadRows(options);
+    if (!format_)
+      DrawRows(rows, options.output, nullptr, options.practice.transpose, oneImage_,
+               OutputFile::Accepts::kAnything, page);
+    else
+      DrawRowsAs(format, rows, options.output, nullptr, options.practice.transpose, oneImage_,
+                 OutputFile::Accepts::kAnything, page);
   } catch (const OutputRefused& e) {
     if (e.Why() == OutputRefused::Reason::kIsInput) throw UsageError(e.what());
     err << "tindral-cli render: " << e.what() << "\n";

@@ -1,5 +1,9 @@
 #include "RowArguments.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <CLI/CLI.hpp>
 #include <cctype>
 #include <charconv>
@@ -59,7 +63,9 @@ void DescribeRowOptions(CommandDescription& description, RowArguments& into,
   description.Require(
       app.add_option("-o,--output", into.outputs,
                      "the file to write; written in full or not at all, a link is followed, - is "
-                     "standard output, and a device or FIFO is written as it goes")
+                     "standard output, and a device or FIFO is written as it goes (in order, from "
+                     "the first byte to the last; a format that is not text is not written to a "
+                     "terminal)")
           ->type_name(outputName)
           ->allow_extra_args(false),
       "no output file given (-o " + outputName + ")");
@@ -80,14 +86,30 @@ void DescribeRowOptions(CommandDescription& description, RowArguments& into,
                      "over the percussion row after its first part), each "
                      "with the General MIDI program its instrument= names, and the files after it "
                      "take the rows after those. Or one song file (NAME.tindral) alone, with its "
-                     "rows, instruments and volumes"),
-      "no score files given");
+                     "rows, instruments and volumes. Standard input (/dev/stdin) or another "
+                     "pipe given open (/dev/fd/N) is read to its end as it comes; a FIFO by its "
+                     "name is not"),
+      "no score files given (FILE..., or --stdin)");
   // Each --part is told at once, while the files after it are not yet read.
   app.add_option("--part", into.partWords, kPartHelp)
       ->type_name("N")
       ->allow_extra_args(false)
       ->trigger_on_parse()
       ->each([&into, files](const std::string& number) { into.parts.push_back({number, files->count()}); });
+  // Told at once, so that FILE is no longer required when the parse ends.
+  app.add_flag("--stdin", into.standardInput,
+               "read the one score from standard input (a pipe or a file, not a terminal), in "
+               "row 1 and on, instead of FILE; its language is found by its content, as for a "
+               "file not named .jly, unless --stdin-name names it")
+      ->trigger_on_parse()
+      ->each([files](const std::string&) { files->required(false); });
+  app.add_option("--stdin-name", into.standardInputName,
+                 "with --stdin: the name the score goes by, as if it were read from a file of "
+                 "that name (not opened): NAME.jly reads it as jianpu-ly, and the name is its "
+                 "track's and heading's (default: stdin)")
+      ->type_name("NAME")
+      ->allow_extra_args(false)
+      ->each([&into](const std::string&) { into.standardInputNameGiven = true; });
 }
 
 void DescribePracticeOptions(CommandDescription& description, RowArguments& into, bool speed) {
@@ -191,12 +213,54 @@ std::vector<std::optional<std::size_t>> ReadPartChoices(const RowArguments& argu
 
 }  // namespace
 
+void RequireNoTerminal(const std::string& output, const std::string& format) {
+  bool terminal = false;
+  if (output == "-") {
+    terminal = isatty(STDOUT_FILENO) == 1;
+  } else if (struct stat status {}; stat(output.c_str(), &status) == 0 && S_ISCHR(status.st_mode)) {
+    const int fd = open(output.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    terminal = fd >= 0 && isatty(fd) == 1;
+    if (fd >= 0) close(fd);
+  }
+  if (terminal)
+    throw UsageError(std::string(output == "-" ? "standard output" : output) + " is a terminal, and " +
+                     format + " is not text: send it to a file (-o FILE, or > FILE) or a "
+                     "program (| PROGRAM)");
+}
+
+namespace {
+
+// The score of --stdin, as the one FILE. Throws UsageError.
+void ReadStandardInputArgument(const RowArguments& arguments, ExportOptions& options) {
+  if (!arguments.standardInput) {
+    if (arguments.standardInputNameGiven)
+      throw UsageError("--stdin-name names the score of --stdin, which is not given");
+    return;
+  }
+  if (!arguments.files.empty())
+    throw UsageError("--stdin reads the one score from standard input: give no FILE with it "
+                     "(or give " + std::string(kStandardInput) + " among the FILEs)");
+  const std::string name = arguments.standardInputNameGiven ? arguments.standardInputName : "stdin";
+  if (name.empty() || name.find('/') != std::string::npos)
+    throw UsageError("--stdin-name needs a file name without a folder, not \"" + name + "\"");
+  if (IsSongFileName(name))
+    throw UsageError("--stdin-name " + name + ": standard input is read as a score, not a song");
+  if (isatty(STDIN_FILENO) == 1)
+    throw UsageError("--stdin: standard input is a terminal; send the score through a pipe "
+                     "(PROGRAM | tindral-cli ...) or from a file (< FILE)");
+  options.standardInputName = name;
+  options.files.push_back(name);
+}
+
+}  // namespace
+
 ExportOptions ReadRowArguments(const RowArguments& arguments) {
   ExportOptions options;
   if (arguments.outputs.empty()) throw UsageError("no output file given (-o FILE)");
   if (arguments.outputs.size() > 1) throw UsageError("only one output file can be given");
   options.output = arguments.outputs.front();
   if (options.output.empty()) throw UsageError("-o needs a file name");
+  ReadStandardInputArgument(arguments, options);
   for (const std::string& file : arguments.files) {
     if (file.empty()) throw UsageError("an empty file name; use - for an empty row");
     if (options.files.size() == kRowCount) throw UsageError("at most 16 rows can be given");
@@ -208,7 +272,8 @@ ExportOptions ReadRowArguments(const RowArguments& arguments) {
     }
     options.files.push_back(file == "-" ? std::string() : file);
   }
-  if (options.files.empty() && options.song.empty()) throw UsageError("no score files given");
+  if (options.files.empty() && options.song.empty())
+    throw UsageError("no score files given (FILE..., or --stdin)");
   options.chosenParts = ReadPartChoices(arguments, options);
 
   // The rows that files fill are known once they are read (a jianpu-ly file of several parts

@@ -28,6 +28,9 @@ struct RowArguments {
   std::string speed, transpose;          // --speed PERCENT, --transpose SEMITONES
   bool speedGiven = false, transposeGiven = false;  // even as "", which is no number
   bool countIn = false, metronome = false;  // --count-in, --metronome
+  bool standardInput = false;      // --stdin
+  std::string standardInputName;   // --stdin-name NAME
+  bool standardInputNameGiven = false;  // even as "", which is no name
 };
 
 // Describes -o/--output, --instrument, --volume, --part and FILE... on a command, into `into`.
@@ -46,6 +49,11 @@ void DescribePracticeOptions(CommandDescription& description, RowArguments& into
 // output, devices and pipes are written as given. Throws UsageError.
 void RequireOutputExtension(const std::string& output, const std::string& command,
                             const std::string& format, std::span<const std::string_view> extensions);
+
+// A command that writes `format` (e.g. "a PNG picture"), which is not text, refuses a terminal
+// for its output (standard output or a named terminal): the bytes would only garble it.
+// Throws UsageError.
+void RequireNoTerminal(const std::string& output, const std::string& format);
 
 // Checks the words and makes the options of them (the rows by their files, the export's
 // settings). Throws UsageError.

@@ -94,7 +94,8 @@ std::string UsageArguments(const CLI::App& app) {
                                            : "-" + option->get_snames().front()) +
              ' ' + option->get_type_name();
     }
-    if (!option->get_required()) word = '[' + word + ']' + (IsMany(*option) ? "..." : "");
+    if (!option->get_required())
+      word = '[' + (option->get_positional() ? option->get_name() : word) + ']' + (IsMany(*option) ? "..." : "");
     usage += (usage.empty() ? "" : " ") + word;
   }
   return usage + flags;

@@ -55,7 +55,7 @@ expect() {  # expect WANTED WORD...
 
 commands=$(help_commands "$cli")
 expect "$(sorted $commands)" tindral-cli ''
-expect "$(help_options "$cli" --help | grep -vx -- '--instrument\|--volume\|--part\|-o\|--output\|--' |
+expect "$(help_options "$cli" --help | grep -vx -- '--instrument\|--volume\|--part\|--stdin\|--stdin-name\|-o\|--output\|--' |
   paste -sd ' ')" tindral-cli -
 for command in $commands; do
   [ "$command" = help ] && continue
@@ -77,6 +77,11 @@ expect "out.wav rows" tindral-cli wav --output ''
 expect "out.pdf out.png out.svg rows" tindral-cli render -o ''
 expect "rows score.musicxml" tindral-cli musicxml -o ''
 expect "rows" tindral-cli import -o ''
+# The formats of a stream (-o -), and none for an option that takes a name.
+expect "pdf png svg" tindral-cli render --format ''
+expect "flac mp3 ogg opus wav" tindral-cli audio -o - --format ''
+expect "classic jly" tindral-cli import --format ''
+expect "" tindral-cli render --stdin-name ''
 expect "$(sorted 1= 1{0..6}=)" tindral-cli midi --instrument 1
 # A file whose name starts with - is offered only after --, where it cannot pass for an option.
 expect "-lead.txt hymn.jly rows song.tindral tune.txt" tindral-cli midi -- ''
