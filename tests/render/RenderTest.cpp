@@ -510,7 +510,7 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"missing score", {"-o", "OUT", "SCORE", "MISSING"}, 1, "missing.txt"},
         FailureCase{"no output", {"SCORE"}, 2, "no output file"},
         FailureCase{"unknown extension", {"-o", "out.txt", "SCORE"}, 2, ".svg, .png or .pdf"},
-        FailureCase{"standard output has no extension", {"-o", "-", "SCORE"}, 2, ".svg, .png or .pdf"},
+        FailureCase{"standard output has no extension", {"-o", "-", "SCORE"}, 2, "give --format svg, png or pdf"},
         FailureCase{"output is the score", {"-o", "SCORE", "SCORE"}, 2, "destroy the score"},
         FailureCase{"folder that does not exist", {"-o", "/nonexistent-folder/x.pdf", "SCORE"}, 1,
                     "/nonexistent-folder/x.pdf"},
