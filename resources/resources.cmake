@@ -59,7 +59,10 @@ target_link_libraries(tindral_ui PUBLIC tindral_pictures)
 # Resource paths: :/text/usage.txt, :/text/example.txt, :/pictures/example-notation.png and
 # :/icons/tindral-32.png (the window icon).
 qt_add_resources(tindral_ui "tindral_texts" PREFIX "/" BASE ${tindral_res_dir}
-  FILES ${tindral_res_dir}/text/usage.txt ${tindral_res_dir}/text/example.txt)
+  FILES ${tindral_res_dir}/text/usage.txt ${tindral_res_dir}/text/example.txt
+        # the help window's texts in the other languages of 语言, named by the translations
+        ${tindral_res_dir}/text/usage.en.txt ${tindral_res_dir}/text/example.en.txt
+        ${tindral_res_dir}/text/usage.zh_TW.txt ${tindral_res_dir}/text/example.zh_TW.txt)
 # Qt compiles each resource in a target of its own, which does not wait for tindral_ui's
 # dependencies: without its own dependency on the drawing, each copy of the drawing rule runs
 # beside the others and the resource compiler may read a picture while it is being written.

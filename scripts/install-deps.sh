@@ -6,6 +6,8 @@ set -euo pipefail
 packages=(
   cmake g++ make pkg-config git
   qt6-base-dev qt6-translations-l10n qt6-svg-dev
+  # lupdate and lrelease for the window's translations, and Qt's CMake functions for them
+  qt6-l10n-tools qt6-tools-dev
   poppler-utils  # pdfinfo and pdftotext, to read rendered PDF files back in the tests
   libfluidsynth-dev fluid-soundfont-gm timgm6mb-soundfont
   fluidsynth  # its program: bench_vs_fluidsynth times the same notes through it (skipped without)

@@ -1,5 +1,6 @@
 #include "DropPlan.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QMimeData>
@@ -26,18 +27,18 @@ struct LeftOut {
   }
   QString Note() const {
     QStringList counts, shortNames;
-    if (noRoom > 0) counts << QStringLiteral("%1 个文件（没有空行）").arg(noRoom);
-    if (folders > 0) counts << QStringLiteral("%1 个文件夹").arg(folders);
-    if (binaries > 0) counts << QStringLiteral("%1 个不是文本的文件").arg(binaries);
-    if (others > 0) counts << QStringLiteral("%1 个不是可读的普通文件").arg(others);
+    if (noRoom > 0) counts << QCoreApplication::translate("DropPlan", "%1 个文件（没有空行）").arg(noRoom);
+    if (folders > 0) counts << QCoreApplication::translate("DropPlan", "%1 个文件夹").arg(folders);
+    if (binaries > 0) counts << QCoreApplication::translate("DropPlan", "%1 个不是文本的文件").arg(binaries);
+    if (others > 0) counts << QCoreApplication::translate("DropPlan", "%1 个不是可读的普通文件").arg(others);
     for (int k = 0; k < names.size() && k < 3; ++k) shortNames << QFileInfo(names[k]).fileName();
-    return QStringLiteral("未放入：%1（%2%3）")
-        .arg(counts.join(QStringLiteral("、")), shortNames.join(QStringLiteral("、")),
-             names.size() > 3 ? QStringLiteral(" 等") : QString());
+    return QCoreApplication::translate("DropPlan", "未放入：%1（%2%3）")
+        .arg(counts.join(QCoreApplication::translate("DropPlan", "、")), shortNames.join(QCoreApplication::translate("DropPlan", "、")),
+             names.size() > 3 ? QCoreApplication::translate("DropPlan", " 等") : QString());
   }
   QString Details() const {
     QStringList details;
-    for (int k = 0; k < names.size(); ++k) details << QStringLiteral("%1：%2").arg(names[k], why[k]);
+    for (int k = 0; k < names.size(); ++k) details << QCoreApplication::translate("DropPlan", "%1：%2").arg(names[k], why[k]);
     return details.join(QLatin1Char('\n'));
   }
 };
@@ -69,7 +70,7 @@ DropPlan DropPlan::For(const std::vector<std::string>& files, int onto,
   for (int row = 0; row < kRowCount && next != taken.end(); ++row)
     if (row != onto && empty[row]) plan.rows.emplace_back(row, *next++);
   left.noRoom = static_cast<int>(taken.end() - next);
-  for (; next != taken.end(); ++next) left.Add(*next, QStringLiteral("没有空行"));
+  for (; next != taken.end(); ++next) left.Add(*next, QCoreApplication::translate("DropPlan", "没有空行"));
   if (!left.names.isEmpty()) {
     plan.note = left.Note();
     plan.details = left.Details();

@@ -1,6 +1,7 @@
 #include "ExportActions.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -37,8 +38,8 @@ const QString kImportDialog = QStringLiteral("import");
 // How loud an audio file is to be: the player's level, or a loudness (EBU R128).
 std::optional<std::optional<double>> AskLoudness(QWidget* parent) {
   QDialog dialog(parent);
-  dialog.setWindowTitle(QStringLiteral("音频"));
-  auto* normalise = new QCheckBox(QStringLiteral("统一响度 (EBU R128)"), &dialog);
+  dialog.setWindowTitle(QCoreApplication::translate("ExportActions", "音频"));
+  auto* normalise = new QCheckBox(QCoreApplication::translate("ExportActions", "统一响度 (EBU R128)"), &dialog);
   auto* lufs = new QDoubleSpinBox(&dialog);
   lufs->setRange(kMinLoudnessLufs, kMaxLoudnessLufs);
   lufs->setDecimals(1);
@@ -91,14 +92,14 @@ std::optional<QString> AskNewOrExistingFolder(QWidget* parent, const QString& ca
 
 void ShowFindings(QWidget* parent, const QStringList& findings) {
   QDialog box(parent);
-  box.setWindowTitle(QStringLiteral("导入时的发现"));
+  box.setWindowTitle(QCoreApplication::translate("ExportActions", "导入时的发现"));
   auto* list = new QListWidget(&box);
   list->addItems(findings);
   list->setWordWrap(true);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, &box);
   QObject::connect(buttons, &QDialogButtonBox::rejected, &box, &QDialog::reject);
   auto* layout = new QVBoxLayout(&box);
-  layout->addWidget(new QLabel(QStringLiteral("简谱写不下的地方已尽量接近，如下："), &box));
+  layout->addWidget(new QLabel(QCoreApplication::translate("ExportActions", "简谱写不下的地方已尽量接近，如下："), &box));
   layout->addWidget(list);
   layout->addWidget(buttons);
   box.resize(640, 360);
@@ -121,7 +122,7 @@ void ExportActions::MakeChoosers() {
     // The suggested name in the folder exported to last, if any.
     const QString folder = memory_ ? memory_->LastFolder(kExportDialog) : QString();
     QString name = QFileDialog::getSaveFileName(
-        window_, QStringLiteral("导出"),
+        window_, QCoreApplication::translate("ExportActions", "导出"),
         folder.isEmpty() ? suggested : folder + QLatin1Char('/') + QFileInfo(suggested).fileName(),
         ExportFilters(kind), &filter);
     if (name.isEmpty()) return std::nullopt;
@@ -131,11 +132,11 @@ void ExportActions::MakeChoosers() {
   chooseLoudness_ = [this] { return AskLoudness(window_); };
   chooseImport_ = [this]() -> std::optional<ImportChoice> {
     const QString score = QFileDialog::getOpenFileName(
-        window_, QStringLiteral("导入 MusicXML"), memory_ ? memory_->LastFolder(kImportDialog) : QString(),
-        QStringLiteral("MusicXML 乐谱 (*.musicxml *.xml *.mxl)"));
+        window_, QCoreApplication::translate("ExportActions", "导入 MusicXML"), memory_ ? memory_->LastFolder(kImportDialog) : QString(),
+        QCoreApplication::translate("ExportActions", "MusicXML 乐谱 (*.musicxml *.xml *.mxl)"));
     if (score.isEmpty()) return std::nullopt;
     const std::optional<QString> folder = AskNewOrExistingFolder(
-        window_, QStringLiteral("把乐谱写入文件夹"), QFileInfo(score).absolutePath());
+        window_, QCoreApplication::translate("ExportActions", "把乐谱写入文件夹"), QFileInfo(score).absolutePath());
     if (!folder) return std::nullopt;
     return ImportChoice{score, *folder};
   };
@@ -143,18 +144,18 @@ void ExportActions::MakeChoosers() {
 }
 
 void ExportActions::AddTo(QMenu* file) {
-  file->addAction(QStringLiteral("导入 MusicXML…"), this, &ExportActions::importWanted);
-  QMenu* menu = file->addMenu(QStringLiteral("导出"));
-  const std::pair<const char16_t*, ExportKind> kinds[] = {
-      {u"MIDI…", ExportKind::Midi}, {u"音频…", ExportKind::Audio},       {u"PDF…", ExportKind::Pdf},
-      {u"SVG…", ExportKind::Svg},   {u"PNG…", ExportKind::Png}, {u"MusicXML…", ExportKind::MusicXml}};
+  file->addAction(QCoreApplication::translate("ExportActions", "导入 MusicXML…"), this, &ExportActions::importWanted);
+  QMenu* menu = file->addMenu(QCoreApplication::translate("ExportActions", "导出"));
+  const std::pair<const char*, ExportKind> kinds[] = {
+      {"MIDI…", ExportKind::Midi}, {QT_TRANSLATE_NOOP("ExportActions", "音频…"), ExportKind::Audio},       {"PDF…", ExportKind::Pdf},
+      {"SVG…", ExportKind::Svg},   {"PNG…", ExportKind::Png}, {"MusicXML…", ExportKind::MusicXml}};
   for (const auto& [text, kind] : kinds)
-    menu->addAction(QString::fromUtf16(text), this, [this, kind = kind] { emit exportWanted(kind); });
+    menu->addAction(QCoreApplication::translate("ExportActions", text), this, [this, kind = kind] { emit exportWanted(kind); });
 }
 
 bool ExportActions::SayIfRunning() {
   if (!runner_->Running()) return false;
-  prompts_.notice(kWindowTitle, QStringLiteral("正在导出，请等它写完或取消。"));
+  prompts_.notice(kWindowTitle, QCoreApplication::translate("ExportActions", "正在导出，请等它写完或取消。"));
   return true;
 }
 
@@ -162,7 +163,7 @@ bool ExportActions::ExportRows(ExportKind kind, const RowSet& rows, const Practi
                                const QString& songPath) {
   const auto read = std::find_if(rows.begin(), rows.end(), [](const Row& r) { return r.Reading() != nullptr; });
   if (read == rows.end()) {
-    prompts_.notice(kWindowTitle, QStringLiteral("没有可导出的乐谱：请先为一行选择乐谱文件。"));
+    prompts_.notice(kWindowTitle, QCoreApplication::translate("ExportActions", "没有可导出的乐谱：请先为一行选择乐谱文件。"));
     return false;
   }
   // Named after the song, else the first score, in its folder.
@@ -179,7 +180,7 @@ bool ExportActions::ExportRows(ExportKind kind, const RowSet& rows, const Practi
   try {
     RequireNoRowWritten(target.native(), rows);
   } catch (const OutputRefused&) {
-    prompts_.error(kWindowTitle, QStringLiteral("不能导出到乐谱文件本身：%1").arg(*name));
+    prompts_.error(kWindowTitle, QCoreApplication::translate("ExportActions", "不能导出到乐谱文件本身：%1").arg(*name));
     return false;
   }
   std::optional<double> loudness;
@@ -189,8 +190,8 @@ bool ExportActions::ExportRows(ExportKind kind, const RowSet& rows, const Practi
     loudness = *chosenLoudness;
   }
   path_ = *name;
-  verb_ = QStringLiteral("导出");
-  return runner_->Start(QStringLiteral("导出 %1").arg(QFileInfo(*name).fileName()),
+  verb_ = QCoreApplication::translate("ExportActions", "导出", "verb of 无法%1 %2");
+  return runner_->Start(QCoreApplication::translate("ExportActions", "导出 %1").arg(QFileInfo(*name).fileName()),
                         [kind, rows, path = target.string(), practice, loudness](ExportProgress& progress) {
                           Engine().exportRowsAs(kind, rows, path, practice, loudness, progress);
                         });
@@ -204,12 +205,12 @@ bool ExportActions::Import() {
   // are replaced, the others kept.
   const QStringList scores = QDir(choice->folder).entryList({QStringLiteral("*.txt"), QStringLiteral("*.tindral")}, QDir::Files);
   const bool force = !scores.isEmpty();
-  if (force && prompts_.question(QStringLiteral("文件夹“%1”里已有乐谱文件（%2）。替换同名的文件吗？其他文件保留。")
-                                     .arg(choice->folder, scores.mid(0, 3).join(QStringLiteral("、"))),
+  if (force && prompts_.question(QCoreApplication::translate("ExportActions", "文件夹“%1”里已有乐谱文件（%2）。替换同名的文件吗？其他文件保留。")
+                                     .arg(choice->folder, scores.mid(0, 3).join(QCoreApplication::translate("ExportActions", "、"))),
                                  QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
     return false;
   path_ = choice->score;
-  verb_ = QStringLiteral("导入");
+  verb_ = QCoreApplication::translate("ExportActions", "导入", "verb of 无法%1 %2");
   auto result = std::make_shared<ImportResult>();
   const std::optional<std::string> scoreFile = prompts_.ChosenFile(choice->score);
   if (!scoreFile) return false;
@@ -217,7 +218,7 @@ bool ExportActions::Import() {
   if (!folderFile) return false;
   const std::string score = *scoreFile, folder = *folderFile;
   return runner_->Start(
-      QStringLiteral("导入 %1").arg(QFileInfo(choice->score).fileName()),
+      QCoreApplication::translate("ExportActions", "导入 %1").arg(QFileInfo(choice->score).fileName()),
       [result, score, folder, force](ExportProgress& progress) {
         ReportProgress(&progress, 0);
         *result = Engine().importScore(score, folder, force, CheckLanguage::Chinese);
@@ -235,7 +236,7 @@ bool ExportActions::Import() {
 
 void ExportActions::Finished(const QString& error) {
   if (!error.isEmpty())
-    prompts_.error(kWindowTitle, QStringLiteral("无法%1 %2：%3")
+    prompts_.error(kWindowTitle, QCoreApplication::translate("ExportActions", "无法%1 %2：%3")
                                      .arg(verb_, QFileInfo(path_).fileName(), WithChineseReasons(error)));
 }
 

@@ -1,4 +1,6 @@
 #include "FileProblemText.h"
+#include <QCoreApplication>
+
 
 #include <cerrno>
 
@@ -11,22 +13,22 @@ QString FileProblemText(const ScoreFileCheck& check) {
     case FileProblem::kNone:
       return {};
     case FileProblem::kMissing:
-      return QStringLiteral("文件不存在");
+      return QCoreApplication::translate("FileProblemText", "文件不存在");
     case FileProblem::kFolder:
-      return QStringLiteral("不是文件（是文件夹）");
+      return QCoreApplication::translate("FileProblemText", "不是文件（是文件夹）");
     case FileProblem::kNotRegular:
-      return QStringLiteral("不是普通文件（管道/设备）");
+      return QCoreApplication::translate("FileProblemText", "不是普通文件（管道/设备）");
     case FileProblem::kNoPermission:
-      return QStringLiteral("没有读取权限");
+      return QCoreApplication::translate("FileProblemText", "没有读取权限");
     case FileProblem::kNotText:
-      return QStringLiteral("不是文本文件");
+      return QCoreApplication::translate("FileProblemText", "不是文本文件");
     case FileProblem::kReadError:
       break;
   }
-  const QString reason = check.errorNumber == EIO      ? QStringLiteral("输入/输出错误")
-                         : check.errorNumber == ENOMEM ? QStringLiteral("内存不足，文件太大")
+  const QString reason = check.errorNumber == EIO      ? QCoreApplication::translate("FileProblemText", "输入/输出错误")
+                         : check.errorNumber == ENOMEM ? QCoreApplication::translate("FileProblemText", "内存不足，文件太大")
                                                        : SystemErrorReason(check.errorNumber);
-  return QStringLiteral("读取出错（%1）").arg(reason);
+  return QCoreApplication::translate("FileProblemText", "读取出错（%1）").arg(reason);
 }
 
 }  // namespace tindral

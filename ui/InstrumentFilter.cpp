@@ -1,6 +1,7 @@
 #include "InstrumentFilter.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFrame>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
@@ -59,14 +60,14 @@ void InstrumentFilter::Open(const QString& typed) {
     layout->setSpacing(2);
     field_ = new QLineEdit(popup_);
     field_->setObjectName(QStringLiteral("InstrumentSearchField"));
-    field_->setAccessibleName(QStringLiteral("查找乐器"));
-    field_->setPlaceholderText(QStringLiteral("拼音首字母或乐器名"));
-    field_->setToolTip(QStringLiteral("输入拼音首字母（如 dtq）或名称中的字（如 提琴）查找乐器；"
+    field_->setAccessibleName(QCoreApplication::translate("InstrumentFilter", "查找乐器"));
+    field_->setPlaceholderText(QCoreApplication::translate("InstrumentFilter", "拼音首字母或乐器名"));
+    field_->setToolTip(QCoreApplication::translate("InstrumentFilter", "输入拼音首字母（如 dtq）或名称中的字（如 提琴）查找乐器；"
                                       "↑ ↓ 选择，回车确定，Esc 取消"));
     field_->installEventFilter(this);
     list_ = new QListView(popup_);
     list_->setObjectName(QStringLiteral("InstrumentSearchList"));
-    list_->setAccessibleName(QStringLiteral("找到的乐器"));
+    list_->setAccessibleName(QCoreApplication::translate("InstrumentFilter", "找到的乐器"));
     list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     auto* names = new MatchingNames(popup_);
     names->setSourceModel(box_->model());

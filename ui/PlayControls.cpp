@@ -1,5 +1,6 @@
 #include "PlayControls.h"
 
+#include <QCoreApplication>
 #include <QPushButton>
 #include <QSlider>
 #include <QWidget>
@@ -10,31 +11,31 @@ namespace tindral {
 
 namespace {
 
-const QString kPauseCaption = QStringLiteral("暂停");
-const QString kContinueCaption = QStringLiteral("继续");
+QString PauseCaption() { return QCoreApplication::translate("PlayControls", "暂停"); }
+QString ContinueCaption() { return QCoreApplication::translate("PlayControls", "继续"); }
 
 }  // namespace
 
 PlayControls::PlayControls(QWidget* window) : QObject(window), window_(window) {
-  BtnPlay = new QPushButton(QStringLiteral("播放"), window);
+  BtnPlay = new QPushButton(QCoreApplication::translate("PlayControls", "播放"), window);
   BtnPlay->setObjectName(QStringLiteral("BtnPlay"));
   BtnPlay->setGeometry(24, 494, 75, 25);
   BtnPlay->setDefault(true);  // drawn as the default; the window routes Enter to it
 
-  BtnPause = new QPushButton(kPauseCaption, window);
+  BtnPause = new QPushButton(PauseCaption(), window);
   BtnPause->setObjectName(QStringLiteral("BtnPause"));
   BtnPause->setGeometry(105, 494, 75, 25);
 
   TrackBar1 = new QSlider(Qt::Horizontal, window);
   TrackBar1->setObjectName(QStringLiteral("TrackBar1"));
-  TrackBar1->setAccessibleName(QStringLiteral("播放进度"));
+  TrackBar1->setAccessibleName(QCoreApplication::translate("PlayControls", "播放进度"));
   TrackBar1->setGeometry(186, 494, 679, 24);
   TrackBar1->setRange(0, 100);
   TrackBar1->setPageStep(2);
   TrackBar1->setTickPosition(QSlider::NoTicks);
 }
 
-void PlayControls::ShowPaused(bool paused) { BtnPause->setText(paused ? kContinueCaption : kPauseCaption); }
+void PlayControls::ShowPaused(bool paused) { BtnPause->setText(paused ? ContinueCaption() : PauseCaption()); }
 
 void PlayControls::ShowProgress(double played, double total) {
   if (total <= 0) return;

@@ -1,5 +1,6 @@
 #include "PrintActions.h"
 
+#include <QCoreApplication>
 #include <QKeySequence>
 #include <QMenu>
 
@@ -11,10 +12,10 @@ PrintActions::PrintActions(const WindowPrompts& prompts, QWidget* window)
     : QObject(window), prompts_(prompts), window_(window) {}
 
 void PrintActions::AddTo(QMenu* file) {
-  QAction* print = file->addAction(QStringLiteral("打印(&P)…"), QKeySequence::Print, this,
+  QAction* print = file->addAction(QCoreApplication::translate("PrintActions", "打印(&P)…"), QKeySequence::Print, this,
                                    [this] { emit printWanted(false); });
   print->setObjectName(QStringLiteral("ActionPrint"));
-  QAction* preview = file->addAction(QStringLiteral("打印预览(&V)…"), this, [this] { emit printWanted(true); });
+  QAction* preview = file->addAction(QCoreApplication::translate("PrintActions", "打印预览(&V)…"), this, [this] { emit printWanted(true); });
   preview->setObjectName(QStringLiteral("ActionPrintPreview"));
 }
 
@@ -22,7 +23,7 @@ bool PrintActions::Print(const RowSet& rows, const Practice& practice, bool prev
   bool any = false;
   for (const Row& row : rows) any = any || row.Reading();
   if (!any) {
-    prompts_.notice(kWindowTitle, QStringLiteral("没有可打印的乐谱：请先为一行选择乐谱文件。"));
+    prompts_.notice(kWindowTitle, QCoreApplication::translate("PrintActions", "没有可打印的乐谱：请先为一行选择乐谱文件。"));
     return false;
   }
   const QString failure = Engine().printRows(rows, practice.transpose, window_, preview, choose_);

@@ -1,5 +1,6 @@
 #include "ReadingBar.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
@@ -20,14 +21,14 @@ constexpr int kPollMs = 50;
 ReadingBar::ReadingBar(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("ReadingBar"));
   setAutoFillBackground(true);  // over the progress it stands in for
-  Text = new QLabel(QStringLiteral("正在读取乐谱…"), this);
+  Text = new QLabel(QCoreApplication::translate("ReadingBar", "正在读取乐谱…"), this);
   Bar = new QProgressBar(this);
   Bar->setObjectName(QStringLiteral("ReadingProgress"));
   Bar->setRange(0, 100);
   Bar->setTextVisible(true);
-  BtnCancel = new QPushButton(QStringLiteral("取消"), this);
+  BtnCancel = new QPushButton(QCoreApplication::translate("ReadingBar", "取消"), this);
   BtnCancel->setObjectName(QStringLiteral("BtnCancelReading"));
-  BtnCancel->setToolTip(QStringLiteral("停止读取 (Esc)"));
+  BtnCancel->setToolTip(QCoreApplication::translate("ReadingBar", "停止读取 (Esc)"));
   connect(BtnCancel, &QPushButton::clicked, this, &ReadingBar::Cancel);
   auto* layout = new QHBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);

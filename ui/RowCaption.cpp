@@ -1,5 +1,6 @@
 #include "RowCaption.h"
 
+#include <QCoreApplication>
 #include <QFile>
 
 namespace tindral {
@@ -14,7 +15,7 @@ QString RowFileCaption(const Row& row) {
   QString caption = QFile::decodeName(row.ShortName().c_str());
   if (!PlaysOnePartOfSeveral(row)) return caption;
   const auto& reading = row.Reading();
-  caption += QStringLiteral(" · %1").arg((reading ? reading->Part() : row.Part()) + 1);
+  caption += QCoreApplication::translate("RowCaption", " · %1").arg((reading ? reading->Part() : row.Part()) + 1);
   if (reading && !reading->PartName().empty()) caption += QLatin1Char(' ') + QString::fromStdString(reading->PartName());
   return caption;
 }
@@ -22,8 +23,8 @@ QString RowFileCaption(const Row& row) {
 QString RowLanguageText(const Row& row) {
   const auto& reading = row.Reading();
   if (!reading) return {};
-  return reading->Language() == ScoreLanguage::JianpuLy ? QStringLiteral("简谱文本（jianpu-ly）")
-                                                        : QStringLiteral("经典格式");
+  return reading->Language() == ScoreLanguage::JianpuLy ? QCoreApplication::translate("RowCaption", "简谱文本（jianpu-ly）")
+                                                        : QCoreApplication::translate("RowCaption", "经典格式");
 }
 
 }  // namespace tindral

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QFile>
@@ -49,7 +50,7 @@ class ListPopupStyle : public QProxyStyle {
 
 QString ShownName(const Row& row) { return QFile::decodeName(row.FileName().c_str()); }
 
-const QString kShowScore = QStringLiteral("显示乐谱");
+QString ShowScoreTip() { return QCoreApplication::translate("RowStrip", "显示乐谱"); }
 constexpr int kCaptionGap = 4;  // pixels between a file box's text and its part's caption
 
 }  // namespace
@@ -60,14 +61,14 @@ RowStrip::RowStrip(const PlaySession& session, const SessionSignals& events, QWi
   listStyle->setParent(window);
   MakeLabels(window);
   QStringList names;
-  for (const char* name : InstrumentNames) names << QString::fromUtf8(name);
+  for (const char* name : InstrumentNames) names << QCoreApplication::translate("InstrumentNames", name);
   for (int i = 0; i < kRowCount; ++i) MakeRow(i, names, window);
   MakeKeys(window);
 
   // The percussion channel's sounds are picked by key, not by program (PlayRules.h).
   QComboBox* percussion = instruments_[kPercussionRow];
   percussion->clear();
-  percussion->addItem(QStringLiteral("█打击乐器专用乐谱"));
+  percussion->addItem(QCoreApplication::translate("RowStrip", "█打击乐器专用乐谱"));
   percussion->setCurrentIndex(0);
 
   // A box given a style builds its list (the popup and its view) at once: the sixteen lists
@@ -86,12 +87,12 @@ RowStrip::RowStrip(const PlaySession& session, const SessionSignals& events, QWi
 void RowStrip::MakeLabels(QWidget* window) {
   for (int i = 0; i < kRowCount; ++i) {
     // 26 apart from 73; the last one stands at 464 rather than 463.
-    auto* label = new QLabel(QStringLiteral("乐谱%1:").arg(i + 1), window);
+    auto* label = new QLabel(QCoreApplication::translate("RowStrip", "乐谱%1:").arg(i + 1), window);
     label->setObjectName(QStringLiteral("Label%1").arg(i + 1));
     label->setGeometry(24, i < kRowCount - 1 ? 73 + kRowPitch * i : 464, 41, 13);
     label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     label->setCursor(Qt::PointingHandCursor);  // a click shows the score view
-    label->setToolTip(kShowScore);
+    label->setToolTip(ShowScoreTip());
     label->installEventFilter(this);
     labels_[i] = label;
   }
@@ -126,7 +127,7 @@ void RowStrip::MakeRow(int i, const QStringList& instrumentNames, QWidget* windo
 
   auto* browse = new TBrowseBtn(i, window);
   browse->setGeometry(480, kRowPitch * i + kRowTop - 2, 69, 24);
-  browse->setText(QStringLiteral("浏览..."));
+  browse->setText(QCoreApplication::translate("RowStrip", "浏览..."));
   connect(browse, &QPushButton::clicked, this, [this, i] { emit browseClicked(i); });
   browse_[i] = browse;
 
@@ -154,7 +155,7 @@ void RowStrip::MakeRow(int i, const QStringList& instrumentNames, QWidget* windo
   volume->setTickPosition(QSlider::NoTicks);
   volume->setMaximum(kMaxVolume);
   volume->setValue(kMaxVolume);
-  volume->setToolTip(QStringLiteral("音量：0 到 %1").arg(kMaxVolume));
+  volume->setToolTip(QCoreApplication::translate("RowStrip", "音量：0 到 %1").arg(kMaxVolume));
   auto* value = new QLabel(QString::number(volume->value()), window);
   value->setObjectName(QStringLiteral("VolumeText%1").arg(i + 1));
   value->setGeometry(kVolumeLeft + kVolumeWidth + 2, kRowPitch * i + kRowTop + 3, kVolumeTextWidth, 17);
@@ -182,11 +183,11 @@ void RowStrip::MakeToggles(int i, QWidget* window) {
     return button;
   };
   const int soloLeft = kVolumeLeft + kVolumeWidth + 2 + kVolumeTextWidth + 6;
-  solos_[i] = toggle(QStringLiteral("独奏"), "Solo", soloLeft,
-                     QStringLiteral("独奏：突出这一行，其他各行以“伴奏音量”轻声伴随；播放中也立即生效 "
+  solos_[i] = toggle(QCoreApplication::translate("RowStrip", "独奏"), "Solo", soloLeft,
+                     QCoreApplication::translate("RowStrip", "独奏：突出这一行，其他各行以“伴奏音量”轻声伴随；播放中也立即生效 "
                                     "(Alt+S：有焦点的一行)"));
-  mutes_[i] = toggle(QStringLiteral("静音"), "Mute", soloLeft + kToggleWidth + 4,
-                     QStringLiteral("静音：这一行不出声，但照常走；取消后从下一个音符起立即响起 "
+  mutes_[i] = toggle(QCoreApplication::translate("RowStrip", "静音"), "Mute", soloLeft + kToggleWidth + 4,
+                     QCoreApplication::translate("RowStrip", "静音：这一行不出声，但照常走；取消后从下一个音符起立即响起 "
                                     "(Alt+M：有焦点的一行)"));
   connect(solos_[i], &QToolButton::toggled, this, [this, i](bool on) { emit soloChosen(i, on); });
   connect(mutes_[i], &QToolButton::toggled, this, [this, i](bool on) { emit muteChosen(i, on); });
@@ -208,24 +209,24 @@ void RowStrip::MakeKeys(QWidget* window) {
     connect(action, &QAction::triggered, this, [this, &buttons] { buttons[focusedRow_]->toggle(); });
     rowKeys_.push_back(action);
   };
-  key(QStringLiteral("独奏本行"), QKeySequence(Qt::ALT | Qt::Key_S), solos_);
-  key(QStringLiteral("静音本行"), QKeySequence(Qt::ALT | Qt::Key_M), mutes_);
+  key(QCoreApplication::translate("RowStrip", "独奏本行"), QKeySequence(Qt::ALT | Qt::Key_S), solos_);
+  key(QCoreApplication::translate("RowStrip", "静音本行"), QKeySequence(Qt::ALT | Qt::Key_M), mutes_);
 }
 
 void RowStrip::ShowMenu(TMyEdit* edit, const QPoint& at) {
   const int row = edit->index;
   QMenu* menu = edit->createStandardContextMenu();
   menu->addSeparator();
-  menu->addAction(QStringLiteral("显示乐谱"), this, [this, row] { emit scoreWanted(row); });
+  menu->addAction(QCoreApplication::translate("RowStrip", "显示乐谱"), this, [this, row] { emit scoreWanted(row); });
   const bool empty = edit->text().isEmpty() && !session_.GetRow(row).Reading();
   QAction* create =
-      menu->addAction(QStringLiteral("新建乐谱"), this, [this, row] { emit newScoreWanted(row, false); });
+      menu->addAction(QCoreApplication::translate("RowStrip", "新建乐谱"), this, [this, row] { emit newScoreWanted(row, false); });
   create->setEnabled(empty);
   QAction* classic =
-      menu->addAction(QStringLiteral("新建经典乐谱"), this, [this, row] { emit newScoreWanted(row, true); });
+      menu->addAction(QCoreApplication::translate("RowStrip", "新建经典乐谱"), this, [this, row] { emit newScoreWanted(row, true); });
   classic->setEnabled(empty);
   const auto& reading = session_.GetRow(row).Reading();
-  QAction* convert = menu->addAction(QStringLiteral("转换为 jianpu-ly 文本"), this,
+  QAction* convert = menu->addAction(QCoreApplication::translate("RowStrip", "转换为 jianpu-ly 文本"), this,
                                      [this, row] { emit convertWanted(row); });
   convert->setEnabled(reading && reading->Language() == ScoreLanguage::Classic);
   menu->setAttribute(Qt::WA_DeleteOnClose);
@@ -264,10 +265,10 @@ void RowStrip::ShowReading(int row) {
     edit->setTextMargins(0, 0, 0, 0);
   }
   caption->setVisible(part);
-  QStringList tip{kShowScore};
+  QStringList tip{ShowScoreTip()};
   if (const QString language = RowLanguageText(r); !language.isEmpty())
-    tip << QStringLiteral("乐谱语言：%1").arg(language);
-  if (part) tip << QStringLiteral("声部：%1").arg(RowFileCaption(r));
+    tip << QCoreApplication::translate("RowStrip", "乐谱语言：%1").arg(language);
+  if (part) tip << QCoreApplication::translate("RowStrip", "声部：%1").arg(RowFileCaption(r));
   labels_[row]->setToolTip(tip.join(QLatin1Char('\n')));
   caption->setToolTip(labels_[row]->toolTip());
 }

@@ -1,5 +1,6 @@
 #include "ScoreEditorPane.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -32,10 +33,10 @@ ScoreEditorPane::ScoreEditorPane(const tindral::PlaySession& session, QWidget* p
     : QWidget(parent), session_(session) {
   setObjectName(QStringLiteral("ScoreEditorPane"));
   question_ = [this](const QString& text, QMessageBox::StandardButtons buttons) {
-    return tindral::AskInMessageBox(this, QStringLiteral("乐谱"), text, buttons);
+    return tindral::AskInMessageBox(this, QCoreApplication::translate("ScoreEditorPane", "乐谱"), text, buttons);
   };
   chooseName_ = [this](const QString& suffix) -> std::optional<QString> {
-    const QString name = QFileDialog::getSaveFileName(this, QStringLiteral("保存乐谱"), QString(),
+    const QString name = QFileDialog::getSaveFileName(this, QCoreApplication::translate("ScoreEditorPane", "保存乐谱"), QString(),
                                                       NewFileFilter(suffix));
     if (name.isEmpty()) return std::nullopt;
     return name;
@@ -76,10 +77,10 @@ void ScoreEditorPane::AddChangedBar() {
   // In the colours of a tip, which a theme makes stand out and stay readable, dark or light.
   ChangedBar->setAutoFillBackground(true);
   ChangedBar->setBackgroundRole(QPalette::ToolTipBase);
-  changedLabel_ = new QLabel(QStringLiteral("文件已被其他程序修改。"), ChangedBar);
+  changedLabel_ = new QLabel(QCoreApplication::translate("ScoreEditorPane", "文件已被其他程序修改。"), ChangedBar);
   changedLabel_->setForegroundRole(QPalette::ToolTipText);
-  BtnReload = new QPushButton(QStringLiteral("重新载入"), ChangedBar);
-  BtnKeepMine = new QPushButton(QStringLiteral("保留我的修改"), ChangedBar);
+  BtnReload = new QPushButton(QCoreApplication::translate("ScoreEditorPane", "重新载入"), ChangedBar);
+  BtnKeepMine = new QPushButton(QCoreApplication::translate("ScoreEditorPane", "保留我的修改"), ChangedBar);
   auto* bar = new QHBoxLayout(ChangedBar);
   bar->addWidget(changedLabel_, 1);
   bar->addWidget(BtnReload);
@@ -141,8 +142,8 @@ void ScoreEditorPane::CheckFiles() {
     if (tab.fileName.empty()) continue;
     struct stat status {};
     const bool exists = ::stat(tab.fileName.c_str(), &status) == 0;
-    const QString trouble = !exists                  ? QStringLiteral("文件已删除")
-                            : !S_ISREG(status.st_mode) ? QStringLiteral("不是普通文件")
+    const QString trouble = !exists                  ? QCoreApplication::translate("ScoreEditorPane", "文件已删除")
+                            : !S_ISREG(status.st_mode) ? QCoreApplication::translate("ScoreEditorPane", "不是普通文件")
                                                      : QString();
     if (trouble != tab.trouble) {
       tab.trouble = trouble;
@@ -187,7 +188,7 @@ QWidget* ScoreEditorPane::Tab::Page() const {
 bool ScoreEditorPane::Tab::Modified() const { return editor && editor->document()->isModified(); }
 
 QString ScoreEditorPane::TooLongNote(std::size_t bytes) {
-  return QStringLiteral("这个乐谱文件太长（%1 MB），不能在这里编辑：请用文本编辑器修改它，"
+  return QCoreApplication::translate("ScoreEditorPane", "这个乐谱文件太长（%1 MB），不能在这里编辑：请用文本编辑器修改它，"
                         "保存后这里会自动读入。编辑器最多打开 %2 MB 的乐谱。")
       .arg(static_cast<double>(bytes) / (1 << 20), 0, 'f', 1)
       .arg(kMaxEditedBytes >> 20);
@@ -251,11 +252,11 @@ void ScoreEditorPane::Retitle(int row) {
   const Tab& tab = tabs_.at(row);
   const QString name = QFileInfo(QFile::decodeName(tab.fileName.c_str())).fileName();
   Tabs->setTabText(Tabs->indexOf(tab.Page()),
-                   QStringLiteral("乐谱%1: %2%3%4")
+                   QCoreApplication::translate("ScoreEditorPane", "乐谱%1: %2%3%4")
                        .arg(row + 1)
-                       .arg(name.isEmpty() ? QStringLiteral("未命名") : name)
+                       .arg(name.isEmpty() ? QCoreApplication::translate("ScoreEditorPane", "未命名") : name)
                        .arg(tab.Modified() ? QStringLiteral("*") : QString())
-                       .arg(tab.trouble.isEmpty() ? QString() : "（" + tab.trouble + "）"));
+                       .arg(tab.trouble.isEmpty() ? QString() : QCoreApplication::translate("ScoreEditorPane", "（%1）").arg(tab.trouble)));
 }
 
 // A tab of a file its row no longer names (another song, 新建曲目) goes, unless it holds
@@ -378,7 +379,7 @@ void ScoreEditorPane::ShowFindings() {
   const ScoreEditor* editor = CurrentEditor();
   if (!editor) return;
   for (const ScoreEditor::Mark& mark : editor->Marks()) {
-    Findings->addItem(QStringLiteral("第 %1 行第 %2 列：%3")
+    Findings->addItem(QCoreApplication::translate("ScoreEditorPane", "第 %1 行第 %2 列：%3")
                           .arg(mark.where.line)
                           .arg(mark.where.column)
                           .arg(mark.reason));
@@ -407,8 +408,8 @@ bool ScoreEditorPane::Save(int row) {
 }
 
 QString ScoreEditorPane::NewFileFilter(const QString& suffix) {
-  return suffix == QLatin1String("jly") ? QStringLiteral("jianpu-ly 乐谱 (*.jly);;所有文件 (*)")
-                                        : QStringLiteral("乐谱 (*.txt);;所有文件 (*)");
+  return suffix == QLatin1String("jly") ? QCoreApplication::translate("ScoreEditorPane", "jianpu-ly 乐谱 (*.jly);;所有文件 (*)")
+                                        : QCoreApplication::translate("ScoreEditorPane", "乐谱 (*.txt);;所有文件 (*)");
 }
 
 QString ScoreEditorPane::NewFileSuffix(const Tab& tab) const {
@@ -423,7 +424,7 @@ bool ScoreEditorPane::ConvertToJianpuLy(int row) {
   const auto& reading = session_.GetRow(row).Reading();
   if (!editor || !reading) return false;
   if (reading->Language() != tindral::ScoreLanguage::Classic) {
-    question_(QStringLiteral("乐谱%1已经是 jianpu-ly 文本，不需要转换。").arg(row + 1), QMessageBox::Ok);
+    question_(QCoreApplication::translate("ScoreEditorPane", "乐谱%1已经是 jianpu-ly 文本，不需要转换。").arg(row + 1), QMessageBox::Ok);
     return false;
   }
   const std::string text = tindral::ClassicAsJianpuLy(reading->Written(), reading->Text());
@@ -446,7 +447,7 @@ bool ScoreEditorPane::NameNewFile(Tab& tab) {
   if (!file) {
     QStringList names;
     for (const std::string& a : alike) names << tindral::ShownWithBytes(a);
-    question_(QStringLiteral("无法保存：无法确定“%1”是哪个文件，下面这些文件的名字里有不是 UTF-8 "
+    question_(QCoreApplication::translate("ScoreEditorPane", "无法保存：无法确定“%1”是哪个文件，下面这些文件的名字里有不是 UTF-8 "
                              "的字节，显示出来都是这个名字：\n%2\n请换一个名字。")
                   .arg(*name, names.join(QLatin1Char('\n'))),
               QMessageBox::Ok);
@@ -461,7 +462,7 @@ bool ScoreEditorPane::MayWriteOver(int row, const Tab& tab) {
   // Another program or window saved since: theirs would be lost without a word.
   const QString name = QFileInfo(QFile::decodeName(tab.fileName.c_str())).fileName();
   const QMessageBox::StandardButton answer = question_(
-      QStringLiteral("乐谱“%1”在读入后已被其他程序（或另一个窗口）修改。保存会覆盖那些修改。\n"
+      QCoreApplication::translate("ScoreEditorPane", "乐谱“%1”在读入后已被其他程序（或另一个窗口）修改。保存会覆盖那些修改。\n"
                      "保存我的：用这里的文字覆盖文件；重新载入：放弃这里的修改，读入文件现在的内容。")
           .arg(name),
       QMessageBox::Save | QMessageBox::Reset | QMessageBox::Cancel);
@@ -475,18 +476,18 @@ std::optional<tindral::SavedBytes> ScoreEditorPane::BytesToSave(const Tab& tab) 
   if (!saved.ok()) {
     const QString why =
         saved.readsAsUtf8
-            ? QStringLiteral("用 GBK 保存后，这个文件会被当作 UTF-8 读出，文字会变。")
-            : QStringLiteral("有 %1 个字符无法用 GBK 保存（第一个在第 %2 行第 %3 列：%4）。")
+            ? QCoreApplication::translate("ScoreEditorPane", "用 GBK 保存后，这个文件会被当作 UTF-8 读出，文字会变。")
+            : QCoreApplication::translate("ScoreEditorPane", "有 %1 个字符无法用 GBK 保存（第一个在第 %2 行第 %3 列：%4）。")
                   .arg(saved.unwritableCount)
                   .arg(saved.unwritable.front().where.line)
                   .arg(saved.unwritable.front().where.column)
                   .arg(QString::fromStdString(saved.unwritable.front().utf8));
-    if (question_(why + QStringLiteral("改用 UTF-8 保存吗？"), QMessageBox::Yes | QMessageBox::No) !=
+    if (question_(why + QCoreApplication::translate("ScoreEditorPane", "改用 UTF-8 保存吗？"), QMessageBox::Yes | QMessageBox::No) !=
         QMessageBox::Yes)
       return std::nullopt;
     saved = tindral::BytesForSaving(text, tab.original, tindral::Charset::Utf8);
   } else if (!tab.original.lossless &&
-             question_(QStringLiteral("文件中有编辑器无法原样保留的字节（如混用的换行或 GBK 中无字的字节），"
+             question_(QCoreApplication::translate("ScoreEditorPane", "文件中有编辑器无法原样保留的字节（如混用的换行或 GBK 中无字的字节），"
                                       "保存会改变它们。仍要保存吗？"),
                        QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes) {
     return std::nullopt;
@@ -500,11 +501,11 @@ bool ScoreEditorPane::WriteFile(Tab& tab, const std::string& bytes, bool named) 
     file.Write(bytes);
     file.Commit();
   } catch (const tindral::OutputRefused& e) {
-    question_(QStringLiteral("无法保存：") + QString::fromUtf8(e.Chinese()), QMessageBox::Ok);
+    question_(QCoreApplication::translate("ScoreEditorPane", "无法保存：") + QString::fromUtf8(e.Chinese()), QMessageBox::Ok);
     if (named) tab.fileName.clear();
     return false;
   } catch (const tindral::ExportError& e) {
-    question_(QStringLiteral("无法保存：") + tindral::WithChineseReasons(e.what()), QMessageBox::Ok);
+    question_(QCoreApplication::translate("ScoreEditorPane", "无法保存：") + tindral::WithChineseReasons(e.what()), QMessageBox::Ok);
     if (named) tab.fileName.clear();
     return false;
   }
@@ -529,10 +530,10 @@ bool ScoreEditorPane::MayClose() {
   for (const auto& [row, tab] : tabs_) {
     if (!tab.Modified()) continue;
     const QString name = QFileInfo(QFile::decodeName(tab.fileName.c_str())).fileName();
-    names << QStringLiteral("乐谱%1“%2”").arg(row + 1).arg(name.isEmpty() ? QStringLiteral("未命名") : name);
+    names << QCoreApplication::translate("ScoreEditorPane", "乐谱%1“%2”").arg(row + 1).arg(name.isEmpty() ? QCoreApplication::translate("ScoreEditorPane", "未命名") : name);
   }
   const QMessageBox::StandardButton answer =
-      question_(names.join(QStringLiteral("、")) + QStringLiteral("有未保存的修改。要保存吗？"),
+      question_(names.join(QCoreApplication::translate("ScoreEditorPane", "、")) + QCoreApplication::translate("ScoreEditorPane", "有未保存的修改。要保存吗？"),
                 QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
   if (answer == QMessageBox::Save) return SaveAll();
   if (answer != QMessageBox::Discard) return false;

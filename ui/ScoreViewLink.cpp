@@ -1,6 +1,7 @@
 #include "ScoreViewLink.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QFileDialog>
 #include <QSplitter>
@@ -86,7 +87,7 @@ void ScoreViewLink::Remember() {
       memory_->KeepEditorShare(double(sizes[1]) / (sizes[0] + sizes[1]));
   });
   view_->EditorPane->SetNameChooser([this](const QString& suffix) -> std::optional<QString> {
-    const QString name = QFileDialog::getSaveFileName(view_, QStringLiteral("保存乐谱"),
+    const QString name = QFileDialog::getSaveFileName(view_, QCoreApplication::translate("ScoreViewLink", "保存乐谱"),
                                                       memory_->LastFolder(kNewScoreDialog),
                                                       ScoreEditorPane::NewFileFilter(suffix));
     if (name.isEmpty()) return std::nullopt;

@@ -1,5 +1,6 @@
 #include "SongActions.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -20,7 +21,7 @@ namespace {
 
 const QString kRecentKey = QStringLiteral("recentSongs");  // decoded names, as kept before
 const QString kRecentFilesKey = QStringLiteral("recentSongFiles");  // the names' bytes
-const QString kSongFilter = QStringLiteral("Tindral 曲目 (*.tindral)");
+QString SongFilter() { return QCoreApplication::translate("SongActions", "Tindral 曲目 (*.tindral)"); }
 
 QSettings Settings() { return QSettings(QStringLiteral("Tindral"), QStringLiteral("Tindral")); }
 
@@ -56,9 +57,9 @@ SongActions::SongActions(PlaySession& session, const SessionSignals& events,
     const QString lastFolder = memory_ ? memory_->LastFolder(QStringLiteral("songs")) : QString();
     const QString folder = songPath_.isEmpty() ? lastFolder : QFileInfo(songPath_).absolutePath();
     const QString name =
-        forSaving ? QFileDialog::getSaveFileName(window_, QStringLiteral("保存曲目"),
-                                                 songPath_.isEmpty() ? lastFolder : songPath_, kSongFilter)
-                  : QFileDialog::getOpenFileName(window_, QStringLiteral("打开曲目"), folder, kSongFilter);
+        forSaving ? QFileDialog::getSaveFileName(window_, QCoreApplication::translate("SongActions", "保存曲目"),
+                                                 songPath_.isEmpty() ? lastFolder : songPath_, SongFilter())
+                  : QFileDialog::getOpenFileName(window_, QCoreApplication::translate("SongActions", "打开曲目"), folder, SongFilter());
     if (name.isEmpty()) return std::nullopt;
     return name;
   };
@@ -67,13 +68,13 @@ SongActions::SongActions(PlaySession& session, const SessionSignals& events,
 }
 
 void SongActions::AddTo(QMenu* file) {
-  file->addAction(QStringLiteral("新建曲目"), this, &SongActions::NewSong);
-  file->addAction(QStringLiteral("打开曲目…"), QKeySequence::Open, this, [this] {
+  file->addAction(QCoreApplication::translate("SongActions", "新建曲目"), this, &SongActions::NewSong);
+  file->addAction(QCoreApplication::translate("SongActions", "打开曲目…"), QKeySequence::Open, this, [this] {
     if (const std::optional<QString> path = ChooseSong(false)) OpenSong(*path);
   });
-  file->addAction(QStringLiteral("保存曲目"), QKeySequence::Save, this, &SongActions::SaveSong);
-  file->addAction(QStringLiteral("另存为…"), this, &SongActions::SaveSongAs);
-  recentMenu_ = file->addMenu(QStringLiteral("最近的曲目"));
+  file->addAction(QCoreApplication::translate("SongActions", "保存曲目"), QKeySequence::Save, this, &SongActions::SaveSong);
+  file->addAction(QCoreApplication::translate("SongActions", "另存为…"), this, &SongActions::SaveSongAs);
+  recentMenu_ = file->addMenu(QCoreApplication::translate("SongActions", "最近的曲目"));
   FillRecentMenu();
 }
 
@@ -99,7 +100,7 @@ bool SongActions::OpenSongFile(const std::string& name) {
   try {
     reading = SongDocument::Read(file);
   } catch (const SongError& e) {
-    prompts_.error(kWindowTitle, QStringLiteral("无法打开曲目：\n") + WithChineseReasons(e.what()));
+    prompts_.error(kWindowTitle, QCoreApplication::translate("SongActions", "无法打开曲目：\n") + WithChineseReasons(e.what()));
     return false;
   }
   // The editors' unsaved text, then the rows.
@@ -114,7 +115,7 @@ bool SongActions::OpenSongFile(const std::string& name) {
   if (!reading.warnings.empty()) {
     QStringList lines;
     for (const std::string& w : reading.warnings) lines << QString::fromLocal8Bit(w.c_str());
-    prompts_.notice(kWindowTitle, QStringLiteral("曲目里有本程序不认识的内容，已原样保留，保存时写回：\n") +
+    prompts_.notice(kWindowTitle, QCoreApplication::translate("SongActions", "曲目里有本程序不认识的内容，已原样保留，保存时写回：\n") +
                                       lines.join(QLatin1Char('\n')));
   }
   return true;
@@ -136,7 +137,7 @@ bool SongActions::SaveSong() {
   // Another window (or program) saved the song since it was read: theirs is not lost unasked.
   if (document_.ChangedOutside()) {
     const QMessageBox::StandardButton answer = prompts_.question(
-        QStringLiteral("曲目“%1”在打开后已被其他程序（或另一个窗口）修改。保存会覆盖那些修改。\n"
+        QCoreApplication::translate("SongActions", "曲目“%1”在打开后已被其他程序（或另一个窗口）修改。保存会覆盖那些修改。\n"
                        "保存我的：用这里的各行覆盖文件；重新载入：放弃这里的修改，打开文件现在的内容。")
             .arg(QFileInfo(songPath_).completeBaseName()),
         QMessageBox::Save | QMessageBox::Reset | QMessageBox::Cancel);
@@ -171,10 +172,10 @@ bool SongActions::WriteSong(const std::string& file) {
     out.Write(text);
     out.Commit();
   } catch (const OutputRefused& e) {
-    prompts_.error(kWindowTitle, QStringLiteral("曲目没有保存：\n") + QString::fromUtf8(e.Chinese()));
+    prompts_.error(kWindowTitle, QCoreApplication::translate("SongActions", "曲目没有保存：\n") + QString::fromUtf8(e.Chinese()));
     return false;
   } catch (const ExportError& e) {
-    prompts_.error(kWindowTitle, QStringLiteral("曲目没有保存：\n") + WithChineseReasons(e.what()));
+    prompts_.error(kWindowTitle, QCoreApplication::translate("SongActions", "曲目没有保存：\n") + WithChineseReasons(e.what()));
     return false;
   }
   document_.Saved(file, std::move(text), session_.Rows());
@@ -205,8 +206,8 @@ bool SongActions::MayDropRows() {
   if (!SongChanged()) return true;
   const QString text =
       songPath_.isEmpty()
-          ? QStringLiteral("各行的乐谱、乐器和音量还没有保存为曲目。要保存吗？")
-          : QStringLiteral("曲目“%1”有未保存的修改。要保存吗？")
+          ? QCoreApplication::translate("SongActions", "各行的乐谱、乐器和音量还没有保存为曲目。要保存吗？")
+          : QCoreApplication::translate("SongActions", "曲目“%1”有未保存的修改。要保存吗？")
                 .arg(QFileInfo(songPath_).completeBaseName());
   const QMessageBox::StandardButton answer =
       prompts_.question(text, QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
@@ -242,7 +243,7 @@ void SongActions::OpenRecent(const std::string& file) {
     return;
   }
   KeepRecent(file, false);
-  prompts_.notice(kWindowTitle, QStringLiteral("曲目文件已不存在，已从“最近的曲目”中移除：\n") +
+  prompts_.notice(kWindowTitle, QCoreApplication::translate("SongActions", "曲目文件已不存在，已从“最近的曲目”中移除：\n") +
                                     ShownWithBytes(file));
 }
 

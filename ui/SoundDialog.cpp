@@ -1,6 +1,7 @@
 #include "SoundDialog.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QFileDialog>
@@ -36,10 +37,10 @@ SoundDialog::SoundDialog(const OutputChoice& chosen, const std::string& defaultS
                          const std::vector<SystemMidiPort>& ports, const QString& inUse, QWidget* parent)
     : QDialog(parent), chosen_(chosen), defaultSoundFont_(Decoded(defaultSoundFont)) {
   setObjectName(QStringLiteral("SoundDialog"));
-  setWindowTitle(QStringLiteral("设置"));
+  setWindowTitle(QCoreApplication::translate("SoundDialog", "设置"));
   chooseFile_ = [this](const QString& lastPath) {
-    return QFileDialog::getOpenFileName(this, QStringLiteral("选择音色库"), lastPath,
-                                        QStringLiteral("SoundFont 音色库 (*.sf2 *.sf3);;所有文件 (*)"));
+    return QFileDialog::getOpenFileName(this, QCoreApplication::translate("SoundDialog", "选择音色库"), lastPath,
+                                        QCoreApplication::translate("SoundDialog", "SoundFont 音色库 (*.sf2 *.sf3);;所有文件 (*)"));
   };
   error_ = [this](const QString& caption, const QString& text) {
     QMessageBox::critical(this, caption, text);
@@ -47,13 +48,13 @@ SoundDialog::SoundDialog(const OutputChoice& chosen, const std::string& defaultS
 
   SoundFontBox = new QLineEdit(Decoded(chosen.soundFont), this);
   SoundFontBox->setObjectName(QStringLiteral("SoundFontBox"));
-  SoundFontBox->setAccessibleName(QStringLiteral("音色库"));
+  SoundFontBox->setAccessibleName(QCoreApplication::translate("SoundDialog", "音色库"));
   SoundFontBox->setPlaceholderText(
-      defaultSoundFont.empty() ? QStringLiteral("默认（没有找到 General MIDI 音色库）")
-                               : QStringLiteral("默认：%1").arg(Decoded(defaultSoundFont)));
+      defaultSoundFont.empty() ? QCoreApplication::translate("SoundDialog", "默认（没有找到 General MIDI 音色库）")
+                               : QCoreApplication::translate("SoundDialog", "默认：%1").arg(Decoded(defaultSoundFont)));
   SoundFontBox->setMinimumWidth(360);
-  BrowseButton = new QPushButton(QStringLiteral("浏览(&B)…"), this);
-  DefaultButton = new QPushButton(QStringLiteral("默认(&D)"), this);
+  BrowseButton = new QPushButton(QCoreApplication::translate("SoundDialog", "浏览(&B)…"), this);
+  DefaultButton = new QPushButton(QCoreApplication::translate("SoundDialog", "默认(&D)"), this);
   connect(BrowseButton, &QPushButton::clicked, this, &SoundDialog::Browse);
   connect(DefaultButton, &QPushButton::clicked, SoundFontBox, &QLineEdit::clear);
   auto* fontRow = new QHBoxLayout;
@@ -63,17 +64,17 @@ SoundDialog::SoundDialog(const OutputChoice& chosen, const std::string& defaultS
 
   OutputBox = new QComboBox(this);
   OutputBox->setObjectName(QStringLiteral("OutputBox"));
-  OutputBox->setAccessibleName(QStringLiteral("输出"));
-  OutputBox->addItem(QStringLiteral("内置合成器 (FluidSynth)"));
+  OutputBox->setAccessibleName(QCoreApplication::translate("SoundDialog", "输出"));
+  OutputBox->addItem(QCoreApplication::translate("SoundDialog", "内置合成器 (FluidSynth)"));
   for (const SystemMidiPort& port : ports) {
-    OutputBox->addItem(QStringLiteral("MIDI 端口 %1").arg(PortText(port)),
+    OutputBox->addItem(QCoreApplication::translate("SoundDialog", "MIDI 端口 %1").arg(PortText(port)),
                        QStringList{QString::fromStdString(port.api), QString::fromStdString(port.name)});
   }
   if (!chosen.port.name.empty()) {
     const QStringList data{QString::fromStdString(chosen.port.api), QString::fromStdString(chosen.port.name)};
     int index = OutputBox->findData(data);
     if (index < 0) {
-      OutputBox->addItem(QStringLiteral("MIDI 端口 %1（现在找不到）").arg(PortText(chosen.port)), data);
+      OutputBox->addItem(QCoreApplication::translate("SoundDialog", "MIDI 端口 %1（现在找不到）").arg(PortText(chosen.port)), data);
       index = OutputBox->count() - 1;
     }
     OutputBox->setCurrentIndex(index);
@@ -82,11 +83,11 @@ SoundDialog::SoundDialog(const OutputChoice& chosen, const std::string& defaultS
 
   LatencyBox = new QSpinBox(this);
   LatencyBox->setObjectName(QStringLiteral("LatencyBox"));
-  LatencyBox->setAccessibleName(QStringLiteral("延迟"));
+  LatencyBox->setAccessibleName(QCoreApplication::translate("SoundDialog", "延迟"));
   LatencyBox->setRange(BuiltInSynth::kMinLatencyMs, BuiltInSynth::kMaxLatencyMs);
-  LatencyBox->setSuffix(QStringLiteral(" 毫秒"));
+  LatencyBox->setSuffix(QCoreApplication::translate("SoundDialog", " 毫秒"));
   LatencyBox->setValue(chosen.latencyMs > 0 ? chosen.latencyMs : kDefaultLatencyMs);
-  LatencyBox->setToolTip(QStringLiteral("内置合成器的音频缓冲：越短，按下播放后越快听到声音；"
+  LatencyBox->setToolTip(QCoreApplication::translate("SoundDialog", "内置合成器的音频缓冲：越短，按下播放后越快听到声音；"
                                         "声音断断续续时请调长（默认 %1 毫秒）。")
                              .arg(kDefaultLatencyMs));
 
@@ -95,15 +96,15 @@ SoundDialog::SoundDialog(const OutputChoice& chosen, const std::string& defaultS
   InUseLabel->setWordWrap(true);
 
   auto* form = new QFormLayout;
-  form->addRow(QStringLiteral("音色库(&S)："), fontRow);
-  form->addRow(QStringLiteral("输出(&O)："), OutputBox);
-  form->addRow(QStringLiteral("延迟(&L)："), LatencyBox);
-  form->addRow(QStringLiteral("正在使用："), InUseLabel);
+  form->addRow(QCoreApplication::translate("SoundDialog", "音色库(&S)："), fontRow);
+  form->addRow(QCoreApplication::translate("SoundDialog", "输出(&O)："), OutputBox);
+  form->addRow(QCoreApplication::translate("SoundDialog", "延迟(&L)："), LatencyBox);
+  form->addRow(QCoreApplication::translate("SoundDialog", "正在使用："), InUseLabel);
   static_cast<QLabel*>(form->labelForField(fontRow))->setBuddy(SoundFontBox);
 
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-  buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("确定"));
-  buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("取消"));
+  buttons->button(QDialogButtonBox::Ok)->setText(QCoreApplication::translate("SoundDialog", "确定"));
+  buttons->button(QDialogButtonBox::Cancel)->setText(QCoreApplication::translate("SoundDialog", "取消"));
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
@@ -125,16 +126,16 @@ OutputChoice SoundDialog::Choice() const {
 
 QString SoundDialog::SoundFontProblem(const QString& path) {
   QFile file(path);
-  if (QFileInfo(path).isDir()) return QStringLiteral("无法读取音色库 %1：这是一个文件夹。").arg(path);
+  if (QFileInfo(path).isDir()) return QCoreApplication::translate("SoundDialog", "无法读取音色库 %1：这是一个文件夹。").arg(path);
   errno = 0;
   if (!file.open(QIODevice::ReadOnly)) {
-    return QStringLiteral("无法读取音色库 %1：%2。")
+    return QCoreApplication::translate("SoundDialog", "无法读取音色库 %1：%2。")
         .arg(path, errno != 0 ? SystemErrorReason(errno) : file.errorString());
   }
   // RIFF, its length, then the form type "sfbk" (SoundFont 2; .sf3 files keep it).
   const QByteArray head = file.read(12);
   if (head.size() < 12 || !head.startsWith("RIFF") || head.mid(8, 4) != "sfbk")
-    return QStringLiteral("%1 不是 SoundFont 音色库（.sf2 或 .sf3 文件）。").arg(path);
+    return QCoreApplication::translate("SoundDialog", "%1 不是 SoundFont 音色库（.sf2 或 .sf3 文件）。").arg(path);
   return {};
 }
 
@@ -142,7 +143,7 @@ void SoundDialog::done(int result) {
   const QString font = SoundFontBox->text().trimmed();
   if (result == QDialog::Accepted && !font.isEmpty()) {
     if (const QString problem = SoundFontProblem(font); !problem.isEmpty()) {
-      error_(QStringLiteral("设置"), problem);
+      error_(QCoreApplication::translate("SoundDialog", "设置"), problem);
       SoundFontBox->setFocus();
       return;
     }

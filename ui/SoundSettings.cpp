@@ -1,5 +1,6 @@
 #include "SoundSettings.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QSettings>
 #include <algorithm>
@@ -40,25 +41,25 @@ void SoundSettings::Keep(const OutputChoice& choice) {
 }
 
 QString PortText(const SystemMidiPort& port) {
-  return QStringLiteral("“%1”（%2）").arg(QString::fromStdString(port.name), QString::fromStdString(port.api));
+  return QCoreApplication::translate("SoundSettings", "“%1”（%2）").arg(QString::fromStdString(port.name), QString::fromStdString(port.api));
 }
 
 QString OutputInUseText(const OutputChoice& chosen, const SystemMidiPort& port,
                         const std::string& soundFont) {
   if (!port.name.empty()) {
-    const QString inUse = QStringLiteral("声音输出：MIDI 端口 %1").arg(PortText(port));
-    if (chosen.port == port) return inUse + QStringLiteral("。");
-    if (chosen.port.name.empty()) return QStringLiteral("内置合成器无法发声，") + inUse + QStringLiteral("。");
-    return QStringLiteral("无法打开所选的 MIDI 端口 %1，").arg(PortText(chosen.port)) + inUse +
-           QStringLiteral("。");
+    const QString inUse = QCoreApplication::translate("SoundSettings", "声音输出：MIDI 端口 %1").arg(PortText(port));
+    if (chosen.port == port) return inUse + QCoreApplication::translate("SoundSettings", "。");
+    if (chosen.port.name.empty()) return QCoreApplication::translate("SoundSettings", "内置合成器无法发声，") + inUse + QCoreApplication::translate("SoundSettings", "。");
+    return QCoreApplication::translate("SoundSettings", "无法打开所选的 MIDI 端口 %1，").arg(PortText(chosen.port)) + inUse +
+           QCoreApplication::translate("SoundSettings", "。");
   }
   if (soundFont.empty()) return {};
   if (!chosen.port.name.empty()) {
-    return QStringLiteral("无法打开所选的 MIDI 端口 %1：改用内置合成器。请在“设置”中另选输出。")
+    return QCoreApplication::translate("SoundSettings", "无法打开所选的 MIDI 端口 %1：改用内置合成器。请在“设置”中另选输出。")
         .arg(PortText(chosen.port));
   }
   if (!chosen.soundFont.empty() && chosen.soundFont != soundFont) {
-    return QStringLiteral("无法载入所选的音色库 %1：改用 %2。")
+    return QCoreApplication::translate("SoundSettings", "无法载入所选的音色库 %1：改用 %2。")
         .arg(Decoded(chosen.soundFont), Decoded(soundFont));
   }
   return {};

@@ -1,6 +1,7 @@
 #include "StatusLine.h"
 
 #include <QColor>
+#include <QCoreApplication>
 #include <QPalette>
 #include <QStringList>
 #include <QTimer>
@@ -15,16 +16,16 @@ QString OutputStatusText(OutputStatus status) {
     case OutputStatus::kSounding:
       return {};
     case OutputStatus::kNoSoundServer:
-      return QStringLiteral("没有声音输出：找不到声音服务器 (PulseAudio)。"
+      return QCoreApplication::translate("StatusLine", "没有声音输出：找不到声音服务器 (PulseAudio)。"
                             "请启动声音服务器，Tindral 会自动重新连接。");
     case OutputStatus::kServerLost:
-      return QStringLiteral("没有声音输出：声音服务器 (PulseAudio) 已断开，正在重新连接。"
+      return QCoreApplication::translate("StatusLine", "没有声音输出：声音服务器 (PulseAudio) 已断开，正在重新连接。"
                             "请检查声音服务器是否在运行。");
     case OutputStatus::kNoMidiPort:
-      return QStringLiteral("没有声音输出：内置合成器无法发声，也找不到 MIDI 输出端口。"
+      return QCoreApplication::translate("StatusLine", "没有声音输出：内置合成器无法发声，也找不到 MIDI 输出端口。"
                             "请启动声音服务器或连接 MIDI 设备，然后重新启动 Tindral。");
     case OutputStatus::kNoSoundFont:
-      return QStringLiteral("没有声音输出：找不到 General MIDI 音色库 (SoundFont)，也找不到 MIDI 输出端口。"
+      return QCoreApplication::translate("StatusLine", "没有声音输出：找不到 General MIDI 音色库 (SoundFont)，也找不到 MIDI 输出端口。"
                             "请安装 fluid-soundfont-gm，然后重新启动 Tindral。");
   }
   return {};
@@ -74,7 +75,7 @@ void StatusLine::Update() {
   }
   if (!inUse_.isEmpty()) texts << inUse_, tips << inUse_;
   if (!output_.isEmpty()) texts << output_, tips << output_;
-  const QString text = texts.join(QStringLiteral("　"));
+  const QString text = texts.join(QCoreApplication::translate("StatusLine", "　"));
   setText(text);
   setToolTip(tips.join(QLatin1Char('\n')));
   if (text.isEmpty() != isHidden()) emit shownChanged(!text.isEmpty());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QPushButton>
 #include <QString>
 
@@ -8,7 +9,7 @@
 class TBrowseBtn : public QPushButton {
  public:
   explicit TBrowseBtn(int i, QWidget* parent = nullptr) : QPushButton(parent), index(i) {
-    setAccessibleName(QStringLiteral("浏览乐谱%1").arg(i + 1));
+    setAccessibleName(QCoreApplication::translate("TBrowseBtn", "浏览乐谱%1").arg(i + 1));
   }
   int index;  // row 0-15
 };

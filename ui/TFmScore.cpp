@@ -1,6 +1,7 @@
 #include "TFmScore.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QFile>
 #include <QHBoxLayout>
 #include <QKeySequence>
@@ -38,7 +39,7 @@ constexpr int kHighlightMs = 16;  // one frame of a 60 Hz screen
 TFmScore::TFmScore(const tindral::PlaySession& session, QWidget* parent)
     : QWidget(parent, Qt::Window), session_(session) {
   setObjectName(QStringLiteral("FmScore"));
-  setWindowTitle(QStringLiteral("乐谱"));
+  setWindowTitle(QCoreApplication::translate("TFmScore", "乐谱"));
   resize(900, 600);
   AddButtons();
   AddScoreArea();
@@ -54,33 +55,33 @@ TFmScore::TFmScore(const tindral::PlaySession& session, QWidget* parent)
 TFmScore::~TFmScore() = default;
 
 void TFmScore::AddButtons() {
-  BtnStop = new QPushButton(QStringLiteral("停止"), this);
+  BtnStop = new QPushButton(QCoreApplication::translate("TFmScore", "停止"), this);
   BtnStop->setObjectName(QStringLiteral("BtnStop"));
   connect(BtnStop, &QPushButton::clicked, this, &TFmScore::stopRequested);
-  BtnEdit = new QPushButton(QStringLiteral("编辑"), this);
+  BtnEdit = new QPushButton(QCoreApplication::translate("TFmScore", "编辑"), this);
   BtnEdit->setObjectName(QStringLiteral("BtnEdit"));
-  BtnEdit->setToolTip(QStringLiteral("显示或隐藏乐谱文本 (Ctrl+E)"));
+  BtnEdit->setToolTip(QCoreApplication::translate("TFmScore", "显示或隐藏乐谱文本 (Ctrl+E)"));
   connect(BtnEdit, &QPushButton::clicked, this,
           [this] { EditorShown() ? HideEditor() : ShowEditor(); });
-  BtnFollow = new QPushButton(QStringLiteral("跟随"), this);
+  BtnFollow = new QPushButton(QCoreApplication::translate("TFmScore", "跟随"), this);
   BtnFollow->setObjectName(QStringLiteral("BtnFollow"));
   BtnFollow->setCheckable(true);
   BtnFollow->setChecked(true);
-  BtnFollow->setToolTip(QStringLiteral("播放时乐谱跟随当前的音符；播放中滚动乐谱就不再跟随，再次播放或点此恢复"));
-  BtnPrint = new QPushButton(QStringLiteral("打印…"), this);
+  BtnFollow->setToolTip(QCoreApplication::translate("TFmScore", "播放时乐谱跟随当前的音符；播放中滚动乐谱就不再跟随，再次播放或点此恢复"));
+  BtnPrint = new QPushButton(QCoreApplication::translate("TFmScore", "打印…"), this);
   BtnPrint->setObjectName(QStringLiteral("BtnPrint"));
-  BtnPrint->setToolTip(QStringLiteral("打印乐谱 (Ctrl+P)"));
+  BtnPrint->setToolTip(QCoreApplication::translate("TFmScore", "打印乐谱 (Ctrl+P)"));
   connect(BtnPrint, &QPushButton::clicked, this, &TFmScore::printRequested);
-  BtnNew = new QPushButton(QStringLiteral("新建乐谱"), this);
+  BtnNew = new QPushButton(QCoreApplication::translate("TFmScore", "新建乐谱"), this);
   BtnNew->setObjectName(QStringLiteral("BtnNew"));
-  BtnNew->setToolTip(QStringLiteral("在一个空行里新建 jianpu-ly 乐谱，或经典格式的乐谱"));
+  BtnNew->setToolTip(QCoreApplication::translate("TFmScore", "在一个空行里新建 jianpu-ly 乐谱，或经典格式的乐谱"));
   auto* newMenu = new QMenu(BtnNew);
-  newMenu->addAction(QStringLiteral("新建乐谱"), this, [this] { emit newScoreRequested(false); });
-  newMenu->addAction(QStringLiteral("新建经典乐谱"), this, [this] { emit newScoreRequested(true); });
+  newMenu->addAction(QCoreApplication::translate("TFmScore", "新建乐谱"), this, [this] { emit newScoreRequested(false); });
+  newMenu->addAction(QCoreApplication::translate("TFmScore", "新建经典乐谱"), this, [this] { emit newScoreRequested(true); });
   BtnNew->setMenu(newMenu);
-  BtnConvert = new QPushButton(QStringLiteral("转换为 jianpu-ly 文本"), this);
+  BtnConvert = new QPushButton(QCoreApplication::translate("TFmScore", "转换为 jianpu-ly 文本"), this);
   BtnConvert->setObjectName(QStringLiteral("BtnConvert"));
-  BtnConvert->setToolTip(QStringLiteral("把编辑器里的经典格式乐谱改写成 jianpu-ly 文本，播放的音完全相同（可撤销）"));
+  BtnConvert->setToolTip(QCoreApplication::translate("TFmScore", "把编辑器里的经典格式乐谱改写成 jianpu-ly 文本，播放的音完全相同（可撤销）"));
   connect(BtnConvert, &QPushButton::clicked, this, [this] {
     if (!EditorShown()) ShowEditor();
     if (const tindral::ScoreEditor* editor = EditorPane->CurrentEditor()) EditorPane->ConvertToJianpuLy(editor->Row());
@@ -147,7 +148,7 @@ void TFmScore::ArrangeWidgets() {
   Splitter->setStretchFactor(0, 3);
   Splitter->setStretchFactor(1, 2);
 
-  LayingText = new QLabel(QStringLiteral("正在排版乐谱…"), this);
+  LayingText = new QLabel(QCoreApplication::translate("TFmScore", "正在排版乐谱…"), this);
   LayingText->setObjectName(QStringLiteral("LayingText"));
   LayingText->hide();
   CutText = new QLabel(this);
@@ -175,7 +176,7 @@ void TFmScore::ConnectLayout() {
   connect(layout_.get(), &Layout::redrawAllWanted, canvas_, [this] { canvas_->update(); });
   connect(layout_.get(), &Layout::canvasSizeWanted, canvas_, [this](const QSize& size) { canvas_->resize(size); });
   connect(layout_.get(), &Layout::layingStarted, this, [this] {
-    LayingText->setText(QStringLiteral("正在排版乐谱…"));
+    LayingText->setText(QCoreApplication::translate("TFmScore", "正在排版乐谱…"));
     LayingText->show();
   });
   connect(layout_.get(), &Layout::layingEnded, LayingText, &QLabel::hide);
@@ -189,7 +190,7 @@ void TFmScore::ConnectLayout() {
   });
   connect(layout_.get(), &Layout::cutChanged, this, [this](bool cut) {
     if (cut) {
-      CutText->setText(QStringLiteral("乐谱太长：这里只显示开头约 %1 MB，播放不受影响。")
+      CutText->setText(QCoreApplication::translate("TFmScore", "乐谱太长：这里只显示开头约 %1 MB，播放不受影响。")
                            .arg(static_cast<double>(layout_->MostShownBytes()) / (1 << 20), 0, 'f', 0));
     }
     CutText->setVisible(cut);
@@ -222,7 +223,7 @@ tindral::EngravingRow TFmScore::RowFor(int index) const {
   const int transpose = index == tindral::kPercussionRow ? 0 : session_.GetPractice().transpose;
   tindral::EngravingRow look;
   look.row = index;
-  look.instrument = QString::fromStdString(row.InstrumentName());
+  look.instrument = QCoreApplication::translate("InstrumentNames", row.InstrumentName().c_str());
   look.fileName = tindral::RowFileCaption(row);
   look.transpose = transpose;
   look.language = tindral::RowLanguageText(row);
@@ -236,7 +237,7 @@ bool TFmScore::AnyRowPlaying() const {
 }
 
 void TFmScore::ShowReading(bool reading) {
-  LayingText->setText(reading ? QStringLiteral("正在读取乐谱…") : QStringLiteral("正在排版乐谱…"));
+  LayingText->setText(reading ? QCoreApplication::translate("TFmScore", "正在读取乐谱…") : QCoreApplication::translate("TFmScore", "正在排版乐谱…"));
   LayingText->setVisible(reading || layout_->Laying());
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QLineEdit>
 #include <QString>
 #include <QVariant>
@@ -9,7 +10,7 @@
 class TMyEdit : public QLineEdit {
  public:
   explicit TMyEdit(int i, QWidget* parent = nullptr) : QLineEdit(parent), index(i) {
-    setAccessibleName(QStringLiteral("乐谱%1").arg(i + 1));
+    setAccessibleName(QCoreApplication::translate("TMyEdit", "乐谱%1").arg(i + 1));
   }
   int index;  // row 0-15
 

@@ -1,6 +1,7 @@
 #include "UntAbout.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QFile>
 #include <QFont>
 #include <QFrame>
@@ -102,22 +103,22 @@ using namespace tindral;
 
 TFmAbout::TFmAbout(QWidget* mainWindow)
     : QWidget(mainWindow, Qt::Window), mainWindow_(mainWindow) {
-  setWindowTitle(QStringLiteral("帮助"));
+  setWindowTitle(QCoreApplication::translate("UntAbout", "帮助"));
   setFont(Tahoma(11));
   resize(585, 392);
 
-  BtnClose = Button(this, QStringLiteral("我知道了"), {104, 351, 168, 33});
-  Button1 = Button(this, QStringLiteral("查看示例"), {304, 351, 169, 33});
+  BtnClose = Button(this, QCoreApplication::translate("UntAbout", "我知道了"), {104, 351, 168, 33});
+  Button1 = Button(this, QCoreApplication::translate("UntAbout", "查看示例"), {304, 351, 169, 33});
 
   Panel1 = RaisedPanel(this);
-  Label1 = FixedLabel(Panel1, QStringLiteral("此程序用来帮你把简谱播放出来。"),
+  Label1 = FixedLabel(Panel1, QCoreApplication::translate("UntAbout", "此程序用来帮你把简谱播放出来。"),
                       DesignFont(QStringLiteral("黑体"), 19), {24, 16, 300, 19});
-  Label2 = FixedLabel(Panel1, QStringLiteral("用法用量："), Tahoma(13), {24, 47, 161, 16});
+  Label2 = FixedLabel(Panel1, QCoreApplication::translate("UntAbout", "用法用量："), Tahoma(13), {24, 47, 161, 16});
   // The version, as --version prints it, at the right end of Label1's line.
   LabelVersion = FixedLabel(Panel1, QStringLiteral("Tindral %1").arg(QLatin1String(kVersion)),
                             Tahoma(11), {380, 16, 165, 19});
   LabelVersion->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  Memo1 = Memo(Panel1, ResourceText(QStringLiteral(":/text/usage.txt")), Tahoma(13),
+  Memo1 = Memo(Panel1, ResourceText(QCoreApplication::translate("UntAbout", ":/text/usage.txt", "the usage text of this language")), Tahoma(13),
                {24, 88, 537, 217});
   Memo1->setReadOnly(true);
   Memo1->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
@@ -131,12 +132,12 @@ TFmAbout::TFmAbout(QWidget* mainWindow)
   Image1 = new QLabel(Panel2);
   Image1->setGeometry(9, 8, 211, 322);
   Image1->setPixmap(QPixmap(QStringLiteral(":/pictures/example-notation.png")));
-  Image1->setAccessibleName(QStringLiteral("简谱示例"));
-  Label3 = new QLabel(QStringLiteral("对应的自定义简谱文件格式："), Panel2);
+  Image1->setAccessibleName(QCoreApplication::translate("UntAbout", "简谱示例"));
+  Label3 = new QLabel(QCoreApplication::translate("UntAbout", "对应的自定义简谱文件格式："), Panel2);
   Label3->setFont(Tahoma(13));
   Label3->move(240, 10);
   Label3->adjustSize();
-  Memo2 = Memo(Panel2, ResourceText(QStringLiteral(":/text/example.txt")), Tahoma(16),
+  Memo2 = Memo(Panel2, ResourceText(QCoreApplication::translate("UntAbout", ":/text/example.txt", "the example of this language")), Tahoma(16),
                {240, 32, 321, 298});
   Panel2->hide();
 

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDropEvent>
 #include <QFile>
 #include <QFileDialog>
@@ -166,8 +167,8 @@ void TFmMain::FormCreate() {
   MuteButtons = Rows->MuteButtons();
   // Screen readers name each row's list and slider by its column and row: 乐器1, 音量1 ...
   for (int i = 0; i < kRowCount; ++i) {
-    InstrumentBoxes[i]->setAccessibleName(QStringLiteral("乐器%1").arg(i + 1));
-    VolumeBars[i]->setAccessibleName(QStringLiteral("音量%1").arg(i + 1));
+    InstrumentBoxes[i]->setAccessibleName(QCoreApplication::translate("UntMain", "乐器%1").arg(i + 1));
+    VolumeBars[i]->setAccessibleName(QCoreApplication::translate("UntMain", "音量%1").arg(i + 1));
   }
   ListenToSession();
   ListenToRows();
@@ -244,14 +245,14 @@ void TFmMain::ApplySoundChoice(const tindral::OutputChoice& choice) {
 }
 
 QString TFmMain::OutputInUse() {
-  if (session_->OutputOpening()) return QStringLiteral("正在打开声音输出…");
+  if (session_->OutputOpening()) return QCoreApplication::translate("UntMain", "正在打开声音输出…");
   const tindral::MidiOutput* output = session_->Output();
-  if (!output) return QStringLiteral("没有声音输出");
+  if (!output) return QCoreApplication::translate("UntMain", "没有声音输出");
   const tindral::SystemMidiPort port = output->Port();
-  if (!port.name.empty()) return QStringLiteral("MIDI 端口 %1").arg(tindral::PortText(port));
+  if (!port.name.empty()) return QCoreApplication::translate("UntMain", "MIDI 端口 %1").arg(tindral::PortText(port));
   const std::string font = output->SoundFont();
-  if (font.empty()) return QStringLiteral("没有声音输出");
-  return QStringLiteral("内置合成器，音色库 %1").arg(QFile::decodeName(QByteArray::fromStdString(font)));
+  if (font.empty()) return QCoreApplication::translate("UntMain", "没有声音输出");
+  return QCoreApplication::translate("UntMain", "内置合成器，音色库 %1").arg(QFile::decodeName(QByteArray::fromStdString(font)));
 }
 
 void TFmMain::ShowSoundSettings() {
@@ -311,7 +312,7 @@ int TFmMain::OpenFiles(const std::vector<std::string>& names) {
       row = placed.rows.empty() ? row + 1 : *std::max_element(placed.rows.begin(), placed.rows.end()) + 1;
     }
   }
-  if (!notes.isEmpty()) StatusLine->ShowNote(notes.join(QStringLiteral("；")), notes.join(QLatin1Char('\n')));
+  if (!notes.isEmpty()) StatusLine->ShowNote(notes.join(QCoreApplication::translate("UntMain", "；")), notes.join(QLatin1Char('\n')));
   // The rows the program starts with are no change to a song.
   if (SongPath().isEmpty()) Songs->TakeRowsAsSaved();
   return leftOut;
@@ -354,16 +355,16 @@ void TFmMain::DropFiles(const std::vector<std::string>& files, int onto) {
     }
     const QString name = QFile::decodeName(file.c_str());
     if (row < 0) {
-      notes << QStringLiteral("未放入“%1”：没有空行").arg(QFileInfo(name).fileName());
-      details << QStringLiteral("%1：没有空行").arg(name);
+      notes << QCoreApplication::translate("UntMain", "未放入“%1”：没有空行").arg(QFileInfo(name).fileName());
+      details << QCoreApplication::translate("UntMain", "%1：没有空行").arg(name);
       continue;
     }
     if (const QString refusal = PlaceRowFile(row, file); !refusal.isEmpty()) {
       notes << refusal;
-      details << QStringLiteral("%1：%2").arg(name, refusal);
+      details << QCoreApplication::translate("UntMain", "%1：%2").arg(name, refusal);
     }
   }
-  StatusLine->ShowNote(notes.join(QStringLiteral("；")), details.join(QLatin1Char('\n')));
+  StatusLine->ShowNote(notes.join(QCoreApplication::translate("UntMain", "；")), details.join(QLatin1Char('\n')));
 }
 
 QString TFmMain::PlaceRowFile(int row, std::string name) {
@@ -467,8 +468,8 @@ void TFmMain::NewScore(int row, bool classic) {
   for (int r = 0; row < 0 && r < tindral::kRowCount; ++r)
     if (r != tindral::kPercussionRow && Edits[r]->text().isEmpty() && !session_->GetRow(r).Reading()) row = r;
   if (row < 0) {
-    QMessageBox::information(this, QStringLiteral("新建乐谱"),
-                             QStringLiteral("所有的行都已有乐谱：请先清空一行，再新建乐谱。"));
+    QMessageBox::information(this, QCoreApplication::translate("UntMain", "新建乐谱"),
+                             QCoreApplication::translate("UntMain", "所有的行都已有乐谱：请先清空一行，再新建乐谱。"));
     return;
   }
   view_->NewScore(row, classic);
@@ -543,9 +544,9 @@ void TFmMain::AddPracticeControls() {
     return a;
   };
   // A text field keeps its space: it takes the key before the shortcut does.
-  practiceActions_.push_back(key(QStringLiteral("播放/暂停"), QKeySequence(Qt::Key_Space), &TFmMain::PlayOrPause));
+  practiceActions_.push_back(key(QCoreApplication::translate("UntMain", "播放/暂停"), QKeySequence(Qt::Key_Space), &TFmMain::PlayOrPause));
   for (QAction* a : Practice->SpeedKeys()) practiceActions_.push_back(a);
-  practiceActions_.push_back(key(QStringLiteral("循环播放选段"), QKeySequence(Qt::Key_L), &TFmMain::PlayLoop));
+  practiceActions_.push_back(key(QCoreApplication::translate("UntMain", "循环播放选段"), QKeySequence(Qt::Key_L), &TFmMain::PlayLoop));
   for (QAction* a : Practice->ClickKeys()) practiceActions_.push_back(a);
   for (QAction* a : Rows->RowKeys()) practiceActions_.push_back(a);
   for (QAction* a : practiceActions_) addAction(a);
@@ -670,7 +671,7 @@ void TFmMain::ListenToSongs() {
 bool TFmMain::ExportAs(ExportKind kind) {
   if (ExportMenu->SayIfRunning()) return false;
   if (reader_->Running()) {
-    prompts_.notice(kWindowTitle, QStringLiteral("正在读取乐谱，请等它读完或取消。"));
+    prompts_.notice(kWindowTitle, QCoreApplication::translate("UntMain", "正在读取乐谱，请等它读完或取消。"));
     return false;
   }
   // Once the rows are read: chooses the file and starts the export's own thread.
@@ -685,7 +686,7 @@ bool TFmMain::ExportAs(ExportKind kind) {
 
 bool TFmMain::Print(bool preview) {
   if (reader_->Running()) {
-    prompts_.notice(kWindowTitle, QStringLiteral("正在读取乐谱，请等它读完或取消。"));
+    prompts_.notice(kWindowTitle, QCoreApplication::translate("UntMain", "正在读取乐谱，请等它读完或取消。"));
     return false;
   }
   // What plays is what is printed: long files changed since they were read are read first.

@@ -1,5 +1,6 @@
 #include "WindowExport.h"
 
+#include <QCoreApplication>
 #include <QProgressDialog>
 #include <QTimer>
 #include <QWidget>
@@ -16,14 +17,14 @@ namespace tindral {
 
 QString ExportFilters(ExportKind kind) {
   switch (kind) {
-    case ExportKind::Midi: return QStringLiteral("MIDI 文件 (*.mid)");
+    case ExportKind::Midi: return QCoreApplication::translate("WindowExport", "MIDI 文件 (*.mid)");
     case ExportKind::Audio:
-      return QStringLiteral("WAV 音频 (*.wav);;FLAC 音频 (*.flac);;Ogg Vorbis 音频 (*.ogg);;"
+      return QCoreApplication::translate("WindowExport", "WAV 音频 (*.wav);;FLAC 音频 (*.flac);;Ogg Vorbis 音频 (*.ogg);;"
                             "Opus 音频 (*.opus);;MP3 音频 (*.mp3)");
-    case ExportKind::Pdf: return QStringLiteral("PDF 文档 (*.pdf)");
-    case ExportKind::Svg: return QStringLiteral("SVG 图片 (*.svg)");
-    case ExportKind::Png: return QStringLiteral("PNG 图片 (*.png)");
-    case ExportKind::MusicXml: return QStringLiteral("MusicXML 乐谱 (*.musicxml)");
+    case ExportKind::Pdf: return QCoreApplication::translate("WindowExport", "PDF 文档 (*.pdf)");
+    case ExportKind::Svg: return QCoreApplication::translate("WindowExport", "SVG 图片 (*.svg)");
+    case ExportKind::Png: return QCoreApplication::translate("WindowExport", "PNG 图片 (*.png)");
+    case ExportKind::MusicXml: return QCoreApplication::translate("WindowExport", "MusicXML 乐谱 (*.musicxml)");
   }
   return {};
 }
@@ -89,7 +90,7 @@ bool ExportRunner::Start(const QString& what, std::function<void(tindral::Export
     dialog_ = new QProgressDialog(window_);
     dialog_->setObjectName(QStringLiteral("ExportProgress"));
     dialog_->setWindowModality(Qt::NonModal);
-    dialog_->setCancelButtonText(QStringLiteral("取消"));
+    dialog_->setCancelButtonText(QCoreApplication::translate("WindowExport", "取消"));
     dialog_->setRange(0, kSteps);
     // Shown by Poll, once the work has taken half a second (its own timing needs progress).
     dialog_->setMinimumDuration(std::numeric_limits<int>::max());
@@ -100,7 +101,7 @@ bool ExportRunner::Start(const QString& what, std::function<void(tindral::Export
     });
   }
   dialog_->setWindowTitle(what);
-  dialog_->setLabelText(what + QStringLiteral("…"));
+  dialog_->setLabelText(what + QCoreApplication::translate("WindowExport", "…"));
   dialog_->reset();
   dialog_->setValue(0);
   started_.start();

@@ -1,5 +1,6 @@
 #include "WindowHeading.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPixmap>
@@ -27,12 +28,12 @@ WindowHeading::WindowHeading(QWidget* window) : QObject(window) {
   Image1->setGeometry(24, 21, 50, 32);
   Image1->setPixmap(QPixmap::fromImage(KeyboardPicture(kMainWindowKeys)));
   Image1->setCursor(Qt::PointingHandCursor);
-  Image1->setAccessibleName(QStringLiteral("帮助"));
-  Image1->setAccessibleDescription(QStringLiteral("琴键图：点击打开帮助"));
+  Image1->setAccessibleName(QCoreApplication::translate("WindowHeading", "帮助"));
+  Image1->setAccessibleDescription(QCoreApplication::translate("WindowHeading", "琴键图：点击打开帮助"));
   Image1->installEventFilter(this);
 
   Label20 = MakeLabel(window, "Label20",
-                      QStringLiteral("打开简谱文件，将尝试播放此文件。最多支持同时播放16个乐谱，"
+                      QCoreApplication::translate("WindowHeading", "打开简谱文件，将尝试播放此文件。最多支持同时播放16个乐谱，"
                                      "其中第10个乐谱为打击乐器专用。"),
                       {88, 21, 777, 13});
 
@@ -43,9 +44,9 @@ WindowHeading::WindowHeading(QWidget* window) : QObject(window) {
   Image3->setAutoFillBackground(true);
   Image3->setBackgroundRole(QPalette::WindowText);
 
-  Label19 = MakeLabel(window, "Label19", QStringLiteral("乐谱"), {24, 47, 449, 13}, Qt::AlignHCenter);
-  Label18 = MakeLabel(window, "Label18", QStringLiteral("乐器"), {560, 47, 137, 13}, Qt::AlignHCenter);
-  Label17 = MakeLabel(window, "Label17", QStringLiteral("音量"), {706, 47, 90, 13}, Qt::AlignHCenter);
+  Label19 = MakeLabel(window, "Label19", QCoreApplication::translate("WindowHeading", "乐谱"), {24, 47, 449, 13}, Qt::AlignHCenter);
+  Label18 = MakeLabel(window, "Label18", QCoreApplication::translate("WindowHeading", "乐器"), {560, 47, 137, 13}, Qt::AlignHCenter);
+  Label17 = MakeLabel(window, "Label17", QCoreApplication::translate("WindowHeading", "音量"), {706, 47, 90, 13}, Qt::AlignHCenter);
 }
 
 bool WindowHeading::eventFilter(QObject* watched, QEvent* event) {

@@ -1,5 +1,7 @@
 #include "WindowMenu.h"
 
+#include <QActionGroup>
+#include <QCoreApplication>
 #include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
@@ -9,6 +11,7 @@
 #include "PrintActions.h"
 #include "SongActions.h"
 #include "TindralVersion.h"
+#include "UiLanguage.h"
 
 namespace tindral {
 
@@ -19,12 +22,12 @@ WindowMenu::WindowMenu(QWidget* window, SongActions& songs, ExportActions& expor
   bar_->setObjectName(QStringLiteral("MenuBar"));
   bar_->setNativeMenuBar(false);
 
-  QMenu* file = bar_->addMenu(QStringLiteral("文件(&F)"));
+  QMenu* file = bar_->addMenu(QCoreApplication::translate("WindowMenu", "文件(&F)"));
   songs.AddTo(file);
   file->addSeparator();
-  file->addAction(QStringLiteral("新建乐谱"), QKeySequence(Qt::CTRL | Qt::Key_N), this,
+  file->addAction(QCoreApplication::translate("WindowMenu", "新建乐谱"), QKeySequence(Qt::CTRL | Qt::Key_N), this,
                   [this] { emit newScoreWanted(false); });
-  file->addAction(QStringLiteral("新建经典乐谱"), this, [this] { emit newScoreWanted(true); });
+  file->addAction(QCoreApplication::translate("WindowMenu", "新建经典乐谱"), this, [this] { emit newScoreWanted(true); });
   file->addSeparator();
   exports.AddTo(file);
   if (prints) {
@@ -32,27 +35,41 @@ WindowMenu::WindowMenu(QWidget* window, SongActions& songs, ExportActions& expor
     prints->AddTo(file);
   }
   file->addSeparator();
-  file->addAction(QStringLiteral("设置(&S)…"), this, &WindowMenu::settingsWanted);
-  file->addAction(QStringLiteral("退出"), QKeySequence(Qt::CTRL | Qt::Key_Q), this, &WindowMenu::quitWanted);
+  file->addAction(QCoreApplication::translate("WindowMenu", "设置(&S)…"), this, &WindowMenu::settingsWanted);
+  file->addAction(QCoreApplication::translate("WindowMenu", "退出"), QKeySequence(Qt::CTRL | Qt::Key_Q), this, &WindowMenu::quitWanted);
 
-  QMenu* play = bar_->addMenu(QStringLiteral("播放(&P)"));
-  play->addAction(QStringLiteral("播放"), this, &WindowMenu::playWanted);
-  play->addAction(QStringLiteral("暂停/继续"), this, &WindowMenu::pauseWanted);
-  play->addAction(QStringLiteral("停止"), this, &WindowMenu::stopWanted);
+  QMenu* play = bar_->addMenu(QCoreApplication::translate("WindowMenu", "播放(&P)"));
+  play->addAction(QCoreApplication::translate("WindowMenu", "播放"), this, &WindowMenu::playWanted);
+  play->addAction(QCoreApplication::translate("WindowMenu", "暂停/继续"), this, &WindowMenu::pauseWanted);
+  play->addAction(QCoreApplication::translate("WindowMenu", "停止"), this, &WindowMenu::stopWanted);
   play->addSeparator();
   for (QAction* action : playKeys) play->addAction(action);
 
-  QMenu* view = bar_->addMenu(QStringLiteral("查看(&V)"));
-  view->addAction(QStringLiteral("乐谱"), this, &WindowMenu::scoreWanted);
+  QMenu* view = bar_->addMenu(QCoreApplication::translate("WindowMenu", "查看(&V)"));
+  view->addAction(QCoreApplication::translate("WindowMenu", "乐谱"), this, &WindowMenu::scoreWanted);
 
-  QMenu* help = bar_->addMenu(QStringLiteral("帮助(&H)"));
-  help->addAction(QStringLiteral("帮助"), this, &WindowMenu::helpWanted);
-  help->addAction(QStringLiteral("关于 Tindral"), this, &WindowMenu::ShowAbout);
+  // 语言: the window's language, each in its own name, kept for the next start (UiLanguage.h).
+  QMenu* languages = bar_->addMenu(QCoreApplication::translate("WindowMenu", "语言(&L)"));
+  languages->setObjectName(QStringLiteral("LanguageMenu"));
+  languages->setToolTipsVisible(true);
+  auto* languageGroup = new QActionGroup(languages);
+  for (const UiLanguage language : kUiLanguages) {
+    QAction* action = languages->addAction(LanguageName(language), this, [language] { KeepLanguage(language); });
+    action->setObjectName(QStringLiteral("Language_") + LanguageCode(language));
+    action->setCheckable(true);
+    action->setChecked(language == ChosenLanguage());
+    action->setToolTip(QCoreApplication::translate("WindowMenu", "下次启动 Tindral 时生效"));
+    languageGroup->addAction(action);
+  }
+
+  QMenu* help = bar_->addMenu(QCoreApplication::translate("WindowMenu", "帮助(&H)"));
+  help->addAction(QCoreApplication::translate("WindowMenu", "帮助"), this, &WindowMenu::helpWanted);
+  help->addAction(QCoreApplication::translate("WindowMenu", "关于 Tindral"), this, &WindowMenu::ShowAbout);
 }
 
 void WindowMenu::ShowAbout() {
-  QMessageBox::about(window_, QStringLiteral("关于 Tindral"),
-                     QStringLiteral("Tindral %1\n\n简谱播放器：把写在文本文件里的简谱用 MIDI "
+  QMessageBox::about(window_, QCoreApplication::translate("WindowMenu", "关于 Tindral"),
+                     QCoreApplication::translate("WindowMenu", "Tindral %1\n\n简谱播放器：把写在文本文件里的简谱用 MIDI "
                                     "播放出来，最多同时播放 16 个乐谱。")
                          .arg(QString::fromLatin1(tindral::kVersion)));
 }

@@ -21,6 +21,7 @@
 #include "QuietAudioLibraries.h"
 #include "SongFile.h"
 #include "TindralVersion.h"
+#include "UiLanguage.h"
 #include "UntMain.h"
 
 namespace tindral {
@@ -97,7 +98,10 @@ int RunWindowProgram(int argc, char** argv, const std::function<void(TFmMain&)>&
   SetQtRuntimeDirectory();
   // fontconfig reads its configuration and font caches (several milliseconds) on a thread of
   // its own while Qt connects to the display; the window's first font waits for it below.
-  UseChineseQtLocale();
+  // The language chosen in 语言 (Simplified Chinese unless another was chosen), for Qt's
+  // locale now and the translations once the application exists.
+  const UiLanguage language = ChosenLanguage();
+  UseQtLocaleOf(language);
   std::jthread fontconfig([] { FcInit(); });
   QApplication app(argc, argv);
   // Qt's own style (or the one given with -style), with the start's shortcuts (AppStyle.h).
@@ -106,7 +110,7 @@ int RunWindowProgram(int argc, char** argv, const std::function<void(TFmMain&)>&
   QApplication::setWindowIcon(WindowIcon());
   // Lets desktops match the window to its menu entry and icon.
   QGuiApplication::setDesktopFileName(QStringLiteral("io.github.tindral.Tindral"));
-  LoadQtChineseTranslation(app);
+  InstallTranslations(app, language);
 
   fontconfig.join();  // one configuration: Qt would load its own while this one loads
   // tindral FILE...: the rows in order, as the file manager or the command line gives them.

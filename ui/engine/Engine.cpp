@@ -4,6 +4,8 @@
 // the first call, and into tindral_engine_linked for tests and benchmarks, where Engine() is
 // the engine linked with them (LinkedEngine).
 #include "SoundEngine.h"
+#include <QCoreApplication>
+
 
 #ifdef TINDRAL_ENGINE_FROM_BINDIR
 #include <dlfcn.h>
@@ -65,7 +67,7 @@ ImportResult NoImport(const std::string&, const std::string&, bool, CheckLanguag
 }
 
 QString NoPrint(const RowSet&, int, QWidget*, bool, const PrinterChooser&) {
-  return QStringLiteral("无法打印：") + QString::fromStdString(std::string("cannot load ") + kModule + ": " +
+  return QCoreApplication::translate("Engine", "无法打印：") + QString::fromStdString(std::string("cannot load ") + kModule + ": " +
                                                             MissingModule());
 }
 

@@ -2,6 +2,7 @@
 // CUPS), which the program loads only at its first print.
 #include "RowsPrint.h"
 
+#include <QCoreApplication>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPrintDialog>
@@ -18,7 +19,7 @@ namespace {
 // What a failed print says, in the window's words.
 QString Failure(const QPrinter& printer, const char* why) {
   const QString where = printer.outputFileName().isEmpty() ? printer.printerName() : printer.outputFileName();
-  return QStringLiteral("无法打印%1：%2")
+  return QCoreApplication::translate("RowsPrint", "无法打印%1：%2")
       .arg(where.isEmpty() ? QString() : QStringLiteral(" ") + where, QString::fromUtf8(why));
 }
 
@@ -46,7 +47,7 @@ QString PrintRows(const RowSet& rows, int transpose, QWidget* parent, bool previ
   };
   if (preview) {
     QPrintPreviewDialog dialog(&printer, parent);
-    dialog.setWindowTitle(QStringLiteral("打印预览"));
+    dialog.setWindowTitle(QCoreApplication::translate("RowsPrint", "打印预览"));
     QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [&](QPrinter* on) { print(*on); });
     dialog.exec();
     return failure;
@@ -55,7 +56,7 @@ QString PrintRows(const RowSet& rows, int transpose, QWidget* parent, bool previ
     if (!choose(printer)) return {};
   } else {
     QPrintDialog dialog(&printer, parent);
-    dialog.setWindowTitle(QStringLiteral("打印"));
+    dialog.setWindowTitle(QCoreApplication::translate("RowsPrint", "打印"));
     if (dialog.exec() != QDialog::Accepted) return {};
   }
   print(printer);

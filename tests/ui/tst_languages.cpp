@@ -1,0 +1,272 @@
+// The window's languages: every text of the window has its English and Traditional Chinese
+// translation (lupdate, run over the sources now, finds no text missing from the catalogues
+// and no translation left unfinished), a window in English or Traditional Chinese shows no
+// text left in Simplified Chinese, and the language chosen in 语言 is the next start's.
+// Offscreen, on a manual clock, with settings of the test's own (a temporary config folder).
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QSettings>
+#include <QTabBar>
+#include <QTemporaryDir>
+#include <QTextEdit>
+#include <QTranslator>
+#include <QXmlStreamReader>
+#include <QtTest>
+#include <functional>
+
+#include "SoundDialog.h"
+#include "TFmScore.h"
+#include "UiLanguage.h"
+#include "UiTestSupport.h"
+#include "UntAbout.h"
+
+using tindral::UiLanguage;
+
+namespace {
+
+// Han characters and the full-width punctuation of Chinese text (，。：“…” aside: the curly
+// quotes and the ellipsis are English too).
+bool IsChinese(QChar c) {
+  const char16_t u = c.unicode();
+  return (u >= 0x3000 && u <= 0x303F) || (u >= 0x3400 && u <= 0x9FFF) || (u >= 0xF900 && u <= 0xFAFF) ||
+         (u >= 0xFF00 && u <= 0xFF65);
+}
+
+// Characters written only in Simplified Chinese, common in the window's texts: a translation
+// into Traditional Chinese holds none of them.
+const QString kSimplifiedOnly = QStringLiteral(
+    "乐谱声设开读写输择认这时为没从还个么对关档录转换载键钢号电线务术进选删帮试页显视编辑"
+    "图标调节练习预备独静击贝长圆铜双单箫风鸟枪铃话钟扬异复杂处错误权览");
+
+bool HasSimplifiedOnly(const QString& text) {
+  for (const QChar c : text)
+    if (kSimplifiedOnly.contains(c)) return true;
+  return false;
+}
+
+bool HasChinese(const QString& text) { return std::any_of(text.begin(), text.end(), IsChinese); }
+
+struct Message {
+  QString context, source, translation, type;
+};
+
+// The messages of a Qt Linguist file.
+QList<Message> ReadCatalogue(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  QList<Message> messages;
+  QXmlStreamReader xml(&file);
+  QString context;
+  while (xml.readNextStartElement() || !xml.atEnd()) {
+    if (!xml.isStartElement()) continue;
+    if (xml.name() == u"name") {
+      context = xml.readElementText();
+    } else if (xml.name() == u"message") {
+      Message m{context, {}, {}, {}};
+      while (xml.readNextStartElement()) {
+        if (xml.name() == u"source") {
+          m.source = xml.readElementText();
+        } else if (xml.name() == u"translation") {
+          m.type = xml.attributes().value(QLatin1String("type")).toString();
+          m.translation = xml.readElementText();
+        } else {
+          xml.skipCurrentElement();
+        }
+      }
+      messages << m;
+    }
+  }
+  return messages;
+}
+
+// Every text the widgets under `top` (their menus, lists and tabs too) show or tell a screen
+// reader, each with where it was found.
+QList<std::pair<QString, QString>> ShownTexts(const QList<QWidget*>& tops) {
+  QList<std::pair<QString, QString>> texts;
+  const auto add = [&](QObject* from, const QString& what, const QString& text) {
+    if (!text.isEmpty())
+      texts.push_back({QStringLiteral("%1 (%2) %3").arg(from->objectName(), from->metaObject()->className(), what), text});
+  };
+  std::function<void(QAction*)> addAction = [&](QAction* action) {
+    if (action->parent() && action->parent()->objectName() == QStringLiteral("LanguageMenu")) return;  // 简体中文 …: in their own names
+    add(action, QStringLiteral("text"), action->text());
+    add(action, QStringLiteral("tooltip"), action->toolTip());
+    if (QMenu* menu = action->menu()) {
+      add(menu, QStringLiteral("title"), menu->title());
+      for (QAction* inner : menu->actions()) addAction(inner);
+    }
+  };
+  QList<QWidget*> widgets;
+  for (QWidget* top : tops) widgets << top << top->findChildren<QWidget*>();
+  for (QWidget* w : widgets) {
+    add(w, QStringLiteral("title"), w->windowTitle());
+    add(w, QStringLiteral("tooltip"), w->toolTip());
+    add(w, QStringLiteral("accessible name"), w->accessibleName());
+    add(w, QStringLiteral("accessible description"), w->accessibleDescription());
+    if (auto* label = qobject_cast<QLabel*>(w)) add(w, QStringLiteral("text"), label->text());
+    if (auto* button = qobject_cast<QAbstractButton*>(w)) add(w, QStringLiteral("text"), button->text());
+    if (auto* edit = qobject_cast<QLineEdit*>(w)) add(w, QStringLiteral("placeholder"), edit->placeholderText());
+    if (auto* edit = qobject_cast<QPlainTextEdit*>(w)) add(w, QStringLiteral("text"), edit->toPlainText());
+    if (auto* edit = qobject_cast<QTextEdit*>(w)) add(w, QStringLiteral("text"), edit->toPlainText());
+    if (auto* group = qobject_cast<QGroupBox*>(w)) add(w, QStringLiteral("title"), group->title());
+    if (auto* box = qobject_cast<QComboBox*>(w))
+      for (int i = 0; i < box->count(); ++i) add(w, QStringLiteral("item %1").arg(i), box->itemText(i));
+    if (auto* tabs = qobject_cast<QTabBar*>(w))
+      for (int i = 0; i < tabs->count(); ++i) add(w, QStringLiteral("tab %1").arg(i), tabs->tabText(i));
+    if (auto* bar = qobject_cast<QMenuBar*>(w))
+      for (QAction* action : bar->actions()) addAction(action);
+    if (auto* menu = qobject_cast<QMenu*>(w))
+      for (QAction* action : menu->actions()) addAction(action);
+  }
+  return texts;
+}
+
+// The texts of the main window, its score view (with an editor open), its help window with
+// the example shown, and the 设置 dialog, in the language installed now.
+QList<std::pair<QString, QString>> WindowTexts(uitest::Harness& h, const QString& score) {
+  h.window.show();
+  h.window.OpenFiles(QStringList{score});
+  h.window.ShowScore(0);
+  h.window.Image1Click();
+  TFmAbout* help = HelpWindow(&h.window);
+  help->Button1->click();
+  tindral::SoundDialog settings(tindral::OutputChoice{}, "/usr/share/sounds/sf2/FluidR3_GM.sf2", {}, QString(), &h.window);
+  return ShownTexts({&h.window, h.window.FmScore, help, &settings});
+}
+
+void RemoveTranslations() {
+  for (QTranslator* translator : qApp->findChildren<QTranslator*>()) delete translator;
+}
+
+}  // namespace
+
+class LanguagesTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase();
+  void init() { QSettings(QStringLiteral("Tindral"), QStringLiteral("Tindral")).clear(); }
+  void cleanup() { RemoveTranslations(); }
+  void everyTextIsTranslated_data();
+  void everyTextIsTranslated();
+  void theWindowSpeaksTheLanguage_data();
+  void theWindowSpeaksTheLanguage();
+  void simplifiedChineseIsTheDefault();
+  void theChoiceIsTheNextStartsLanguage();
+
+ private:
+  QTemporaryDir config_;
+  QTemporaryDir dir_;
+};
+
+void LanguagesTest::initTestCase() {
+  QVERIFY(config_.isValid() && dir_.isValid());
+  qputenv("XDG_CONFIG_HOME", config_.path().toLocal8Bit());  // before the first QSettings
+}
+
+void LanguagesTest::everyTextIsTranslated_data() {
+  QTest::addColumn<QString>("catalogue");
+  QTest::addColumn<bool>("english");
+  QTest::newRow("English") << QStringLiteral("tindral_en.ts") << true;
+  QTest::newRow("Traditional Chinese") << QStringLiteral("tindral_zh_TW.ts") << false;
+}
+
+// lupdate brings what the sources say now into a copy of the catalogue: a text added to the
+// window without its translation comes in unfinished, one no longer said stays as vanished.
+void LanguagesTest::everyTextIsTranslated() {
+  QFETCH(QString, catalogue);
+  QFETCH(bool, english);
+  const QString copy = dir_.filePath(catalogue);
+  QFile::remove(copy);
+  QVERIFY(QFile::copy(QStringLiteral(TINDRAL_SOURCE_DIR "/translations/") + catalogue, copy));
+  QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner);
+  QProcess lupdate;
+  lupdate.start(QStringLiteral(TINDRAL_LUPDATE),
+                {QStringLiteral("-locations"), QStringLiteral("none"), QStringLiteral("-extensions"), QStringLiteral("cpp,h"),
+                 QStringLiteral(TINDRAL_SOURCE_DIR "/ui"), QStringLiteral(TINDRAL_SOURCE_DIR "/playback/InstrumentNames.cpp"),
+                 QStringLiteral("-ts"), copy});
+  QVERIFY(lupdate.waitForFinished(60000));
+  QVERIFY2(lupdate.exitCode() == 0, lupdate.readAllStandardError().constData());
+
+  const QList<Message> messages = ReadCatalogue(copy);
+  QVERIFY(messages.size() > 300);
+  QStringList problems;
+  for (const Message& m : messages) {
+    const QString where = m.context + QStringLiteral(": ") + m.source;
+    if (!m.type.isEmpty())
+      problems << where + QStringLiteral(" [%1]").arg(m.type);  // unfinished, vanished, obsolete
+    else if (m.translation.isEmpty())
+      problems << where + QStringLiteral(" [empty]");
+    else if (english ? HasChinese(m.translation) : HasSimplifiedOnly(m.translation))
+      problems << where + QStringLiteral(" → ") + m.translation;
+  }
+  QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
+}
+
+void LanguagesTest::theWindowSpeaksTheLanguage_data() {
+  QTest::addColumn<UiLanguage>("language");
+  QTest::newRow("English") << UiLanguage::English;
+  QTest::newRow("Traditional Chinese") << UiLanguage::TraditionalChinese;
+}
+
+// Every text the window shows, down to its menus' entries, its lists' items and its tooltips,
+// is in the chosen language: no Chinese at all in English, no Simplified Chinese otherwise.
+void LanguagesTest::theWindowSpeaksTheLanguage() {
+  QFETCH(UiLanguage, language);
+  QVERIFY(tindral::InstallTranslations(*qApp, language));
+  const QString score = uitest::WriteScore(dir_, QStringLiteral("a.txt"), "1=C\n120\n1 2 3 4 |\n");
+  uitest::Harness h;
+  const auto texts = WindowTexts(h, score);
+  QVERIFY(texts.size() > 200);
+  QStringList left;
+  for (const auto& [where, text] : texts)
+    if (language == UiLanguage::English ? HasChinese(text) : HasSimplifiedOnly(text)) left << where + QStringLiteral(": ") + text;
+  QVERIFY2(left.isEmpty(), qPrintable(left.join(QLatin1Char('\n'))));
+}
+
+// Without a choice the window is as it was written, whatever the system's language; and the
+// walk above finds Simplified Chinese where there is some.
+void LanguagesTest::simplifiedChineseIsTheDefault() {
+  QCOMPARE(tindral::ChosenLanguage(), UiLanguage::SimplifiedChinese);
+  tindral::InstallTranslations(*qApp, tindral::ChosenLanguage());
+  uitest::Harness h;
+  QCOMPARE(h.window.findChild<QMenuBar*>()->actions().first()->text(), QStringLiteral("文件(&F)"));
+  const QString score = uitest::WriteScore(dir_, QStringLiteral("a.txt"), "1=C\n120\n1 2 3 4 |\n");
+  const auto texts = WindowTexts(h, score);
+  QVERIFY(std::count_if(texts.begin(), texts.end(), [](const auto& t) { return HasSimplifiedOnly(t.second); }) > 100);
+}
+
+// 语言 ▸ English, then a new start: the window reads its language from the settings it left,
+// and shows it checked.
+void LanguagesTest::theChoiceIsTheNextStartsLanguage() {
+  {
+    uitest::Harness h;
+    auto* english = h.window.findChild<QAction*>(QStringLiteral("Language_en"));
+    auto* simplified = h.window.findChild<QAction*>(QStringLiteral("Language_zh_CN"));
+    QVERIFY(english && simplified);
+    QVERIFY(simplified->isChecked() && !english->isChecked());
+    QVERIFY(!english->toolTip().isEmpty());  // when it takes effect
+    english->trigger();
+    QVERIFY(english->isChecked() && !simplified->isChecked());
+    // The window keeps its language until the next start.
+    QCOMPARE(h.window.findChild<QMenuBar*>()->actions().first()->text(), QStringLiteral("文件(&F)"));
+  }
+  QVERIFY(QSettings(QStringLiteral("Tindral"), QStringLiteral("Tindral")).fileName().startsWith(config_.path()));
+
+  QCOMPARE(tindral::ChosenLanguage(), UiLanguage::English);
+  QVERIFY(tindral::InstallTranslations(*qApp, tindral::ChosenLanguage()));
+  uitest::Harness h;
+  QCOMPARE(h.window.findChild<QMenuBar*>()->actions().first()->text(), QStringLiteral("&File"));
+  QVERIFY(h.window.findChild<QAction*>(QStringLiteral("Language_en"))->isChecked());
+}
+
+QTEST_MAIN(LanguagesTest)
+#include "tst_languages.moc"
