@@ -736,7 +736,7 @@
     </message>
     <message>
         <source>从(&amp;Q)</source>
-        <translation>From(&amp;Q)</translation>
+        <translation>F&amp;rom</translation>
     </message>
     <message>
         <source>渐快练习起始速度</source>
@@ -744,7 +744,7 @@
     </message>
     <message>
         <source>渐快练习第一遍的速度 (Alt+Q)</source>
-        <translation>The speed of the speed trainer&apos;s first pass (Alt+Q)</translation>
+        <translation>The speed of the speed trainer&apos;s first pass (Alt+R)</translation>
     </message>
     <message>
         <source>到(&amp;T)</source>
@@ -776,7 +776,7 @@
     </message>
     <message>
         <source>伴奏音量(&amp;A)</source>
-        <translation>Accompaniment(&amp;A)</translation>
+        <translation>Backing(&amp;A)</translation>
     </message>
     <message>
         <source>伴奏音量</source>
@@ -800,11 +800,11 @@
     </message>
     <message>
         <source>移调</source>
-        <translation>Transpose</translation>
+        <translation>Key</translation>
     </message>
     <message>
         <source> 半音</source>
-        <translation> semitones</translation>
+        <translation> st</translation>
     </message>
     <message>
         <source>移调：Ctrl+↑ 升高半音，Ctrl+↓ 降低半音（打击乐器不变）</source>
@@ -820,7 +820,7 @@
     </message>
     <message>
         <source>节拍器</source>
-        <translation>Metronome</translation>
+        <translation>Metro</translation>
     </message>
     <message>
         <source>节拍器：播放时每拍响一声 (Ctrl+Shift+M)</source>
@@ -828,7 +828,7 @@
     </message>
     <message>
         <source>拍子音量</source>
-        <translation>Click volume</translation>
+        <translation>Clicks</translation>
     </message>
     <message>
         <source>预备拍和节拍器的音量：Ctrl+Shift+↑ 加大，Ctrl+Shift+↓ 减小</source>
@@ -861,6 +861,16 @@
     <message>
         <source>减小拍子音量</source>
         <translation>Softer clicks</translation>
+    </message>
+    <message>
+        <source>移调</source>
+        <comment>accessible name</comment>
+        <translation>Transpose</translation>
+    </message>
+    <message>
+        <source>拍子音量</source>
+        <comment>accessible name</comment>
+        <translation>Click volume</translation>
     </message>
 </context>
 <context>
@@ -916,11 +926,11 @@
     </message>
     <message>
         <source>█打击乐器专用乐谱</source>
-        <translation>█Score for percussion only</translation>
+        <translation>█Percussion only</translation>
     </message>
     <message>
         <source>乐谱%1:</source>
-        <translation>Score %1:</translation>
+        <translation>Row %1:</translation>
     </message>
     <message>
         <source>浏览...</source>
@@ -1499,7 +1509,7 @@ Save mine: overwrite the file with the rows here; Reload: drop the changes here 
     </message>
     <message>
         <source>此程序用来帮你把简谱播放出来。</source>
-        <translation>This program plays numbered musical notation (jianpu) for you.</translation>
+        <translation>Plays jianpu scores for you.</translation>
     </message>
     <message>
         <source>用法用量：</source>

@@ -862,6 +862,16 @@
         <source>减小拍子音量</source>
         <translation>減小拍子音量</translation>
     </message>
+    <message>
+        <source>移调</source>
+        <comment>accessible name</comment>
+        <translation>移調</translation>
+    </message>
+    <message>
+        <source>拍子音量</source>
+        <comment>accessible name</comment>
+        <translation>拍子音量</translation>
+    </message>
 </context>
 <context>
     <name>PrintActions</name>

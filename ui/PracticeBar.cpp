@@ -87,7 +87,7 @@ void PracticeBar::ShowTraining(std::optional<std::pair<std::int64_t, int>> passA
 }
 
 void PracticeBar::MakeSpeedControls(QWidget* window, int top) {
-  MakeLabel(window, "LblSpeed", QCoreApplication::translate("PracticeBar", "速度"), {24, top + 4, 30, 13});
+  MakeLabel(window, "LblSpeed", QCoreApplication::translate("PracticeBar", "速度"), {24, top + 4, 36, 13});
   SpeedBar = new QSlider(Qt::Horizontal, window);
   SpeedBar->setObjectName(QStringLiteral("SpeedBar"));
   SpeedBar->setAccessibleName(QCoreApplication::translate("PracticeBar", "速度"));
@@ -105,7 +105,7 @@ void PracticeBar::MakeSpeedControls(QWidget* window, int top) {
   MakeLabel(window, "LblTranspose", QCoreApplication::translate("PracticeBar", "移调"), {324, top + 4, 30, 13});
   TransposeBox = new QSpinBox(window);
   TransposeBox->setObjectName(QStringLiteral("TransposeBox"));
-  TransposeBox->setAccessibleName(QCoreApplication::translate("PracticeBar", "移调"));
+  TransposeBox->setAccessibleName(QCoreApplication::translate("PracticeBar", "移调", "accessible name"));
   TransposeBox->setGeometry(360, top, 70, 22);
   TransposeBox->setRange(-kMaxTranspose, kMaxTranspose);
   TransposeBox->setSuffix(QCoreApplication::translate("PracticeBar", " 半音"));
@@ -127,7 +127,7 @@ void PracticeBar::MakeClickControls(QWidget* window, int top) {
   MakeLabel(window, "LblMetronomeVolume", QCoreApplication::translate("PracticeBar", "拍子音量"), {608, top + 4, 52, 13});
   MetronomeVolumeBar = new QSlider(Qt::Horizontal, window);
   MetronomeVolumeBar->setObjectName(QStringLiteral("MetronomeVolumeBar"));
-  MetronomeVolumeBar->setAccessibleName(QCoreApplication::translate("PracticeBar", "拍子音量"));
+  MetronomeVolumeBar->setAccessibleName(QCoreApplication::translate("PracticeBar", "拍子音量", "accessible name"));
   MetronomeVolumeBar->setGeometry(664, top, 120, 24);
   MetronomeVolumeBar->setRange(0, kMaxVolume);
   MetronomeVolumeBar->setPageStep(1);

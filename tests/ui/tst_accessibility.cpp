@@ -153,7 +153,7 @@ void AccessibilityTest::menusOpenWithAltAndALetter() {
     top->menu()->close();
     QTRY_VERIFY(!top->menu()->isVisible());
   }
-  QCOMPARE(letters.size(), 4);
+  QCOMPARE(letters.size(), 5);
 }
 
 void AccessibilityTest::ctrlQQuits() {

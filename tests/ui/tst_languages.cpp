@@ -4,6 +4,7 @@
 // text left in Simplified Chinese, and the language chosen in 语言 is the next start's.
 // Offscreen, on a manual clock, with settings of the test's own (a temporary config folder).
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
 #include <QGroupBox>
@@ -142,6 +143,26 @@ QList<std::pair<QString, QString>> WindowTexts(uitest::Harness& h, const QString
   return ShownTexts({&h.window, h.window.FmScore, help, &settings});
 }
 
+// The labels and check boxes of the window and its score view whose text is wider than their
+// place (they are placed by hand, for the Chinese texts' widths).
+QStringList Clipped(const QList<QWidget*>& tops) {
+  QStringList clipped;
+  QList<QWidget*> widgets;
+  for (QWidget* top : tops) widgets << top->findChildren<QWidget*>();
+  for (QWidget* w : widgets) {
+    auto* label = qobject_cast<QLabel*>(w);
+    auto* box = qobject_cast<QCheckBox*>(w);
+    if (label && (!label->pixmap().isNull() || label->wordWrap() || label->text().isEmpty())) continue;
+    if ((!label && !box) || !w->isVisibleTo(w->window())) continue;
+    if (w->sizeHint().width() > w->width())
+      clipped << QStringLiteral("%1 “%2”: %3 of %4 pixels")
+                     .arg(w->objectName(), label ? label->text() : box->text())
+                     .arg(w->sizeHint().width())
+                     .arg(w->width());
+  }
+  return clipped;
+}
+
 void RemoveTranslations() {
   for (QTranslator* translator : qApp->findChildren<QTranslator*>()) delete translator;
 }
@@ -218,7 +239,8 @@ void LanguagesTest::theWindowSpeaksTheLanguage_data() {
 }
 
 // Every text the window shows, down to its menus' entries, its lists' items and its tooltips,
-// is in the chosen language: no Chinese at all in English, no Simplified Chinese otherwise.
+// is in the chosen language: no Chinese at all in English, no Simplified Chinese otherwise; and
+// no label is cut short.
 void LanguagesTest::theWindowSpeaksTheLanguage() {
   QFETCH(UiLanguage, language);
   QVERIFY(tindral::InstallTranslations(*qApp, language));
@@ -230,6 +252,8 @@ void LanguagesTest::theWindowSpeaksTheLanguage() {
   for (const auto& [where, text] : texts)
     if (language == UiLanguage::English ? HasChinese(text) : HasSimplifiedOnly(text)) left << where + QStringLiteral(": ") + text;
   QVERIFY2(left.isEmpty(), qPrintable(left.join(QLatin1Char('\n'))));
+  const QStringList clipped = Clipped({&h.window, h.window.FmScore});
+  QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(QLatin1Char('\n'))));
 }
 
 // Without a choice the window is as it was written, whatever the system's language; and the
