@@ -1,8 +1,7 @@
-// The window's languages: every text of the window has its English and Traditional Chinese
-// translation (lupdate, run over the sources now, finds no text missing from the catalogues
-// and no translation left unfinished), a window in English or Traditional Chinese shows no
-// text left in Simplified Chinese, and the language chosen in 语言 is the next start's.
-// Offscreen, on a manual clock, with settings of the test's own (a temporary config folder).
+// The window's languages: a window in English or Traditional Chinese shows no text left in
+// Simplified Chinese and no label cut short, and the language chosen in 语言 is the next
+// start's. Offscreen, on a manual clock, with settings of the test's own (a temporary config
+// folder).
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
@@ -13,16 +12,15 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
-#include <QProcess>
 #include <QSettings>
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QTextEdit>
 #include <QTranslator>
-#include <QXmlStreamReader>
 #include <QtTest>
 #include <functional>
 
+#include "LanguageChecks.h"
 #include "SoundDialog.h"
 #include "TFmScore.h"
 #include "UiLanguage.h"
@@ -33,60 +31,6 @@ using tindral::UiLanguage;
 
 namespace {
 
-// Han characters and the full-width punctuation of Chinese text (，。：“…” aside: the curly
-// quotes and the ellipsis are English too).
-bool IsChinese(QChar c) {
-  const char16_t u = c.unicode();
-  return (u >= 0x3000 && u <= 0x303F) || (u >= 0x3400 && u <= 0x9FFF) || (u >= 0xF900 && u <= 0xFAFF) ||
-         (u >= 0xFF00 && u <= 0xFF65);
-}
-
-// Characters written only in Simplified Chinese, common in the window's texts: a translation
-// into Traditional Chinese holds none of them.
-const QString kSimplifiedOnly = QStringLiteral(
-    "乐谱声设开读写输择认这时为没从还个么对关档录转换载键钢号电线务术进选删帮试页显视编辑"
-    "图标调节练习预备独静击贝长圆铜双单箫风鸟枪铃话钟扬异复杂处错误权览");
-
-bool HasSimplifiedOnly(const QString& text) {
-  for (const QChar c : text)
-    if (kSimplifiedOnly.contains(c)) return true;
-  return false;
-}
-
-bool HasChinese(const QString& text) { return std::any_of(text.begin(), text.end(), IsChinese); }
-
-struct Message {
-  QString context, source, translation, type;
-};
-
-// The messages of a Qt Linguist file.
-QList<Message> ReadCatalogue(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return {};
-  QList<Message> messages;
-  QXmlStreamReader xml(&file);
-  QString context;
-  while (xml.readNextStartElement() || !xml.atEnd()) {
-    if (!xml.isStartElement()) continue;
-    if (xml.name() == u"name") {
-      context = xml.readElementText();
-    } else if (xml.name() == u"message") {
-      Message m{context, {}, {}, {}};
-      while (xml.readNextStartElement()) {
-        if (xml.name() == u"source") {
-          m.source = xml.readElementText();
-        } else if (xml.name() == u"translation") {
-          m.type = xml.attributes().value(QLatin1String("type")).toString();
-          m.translation = xml.readElementText();
-        } else {
-          xml.skipCurrentElement();
-        }
-      }
-      messages << m;
-    }
-  }
-  return messages;
-}
 
 // Every text the widgets under `top` (their menus, lists and tabs too) show or tell a screen
 // reader, each with where it was found.
@@ -176,8 +120,6 @@ class LanguagesTest : public QObject {
   void initTestCase();
   void init() { QSettings(QStringLiteral("Tindral"), QStringLiteral("Tindral")).clear(); }
   void cleanup() { RemoveTranslations(); }
-  void everyTextIsTranslated_data();
-  void everyTextIsTranslated();
   void theWindowSpeaksTheLanguage_data();
   void theWindowSpeaksTheLanguage();
   void simplifiedChineseIsTheDefault();
@@ -193,44 +135,6 @@ void LanguagesTest::initTestCase() {
   qputenv("XDG_CONFIG_HOME", config_.path().toLocal8Bit());  // before the first QSettings
 }
 
-void LanguagesTest::everyTextIsTranslated_data() {
-  QTest::addColumn<QString>("catalogue");
-  QTest::addColumn<bool>("english");
-  QTest::newRow("English") << QStringLiteral("tindral_en.ts") << true;
-  QTest::newRow("Traditional Chinese") << QStringLiteral("tindral_zh_TW.ts") << false;
-}
-
-// lupdate brings what the sources say now into a copy of the catalogue: a text added to the
-// window without its translation comes in unfinished, one no longer said stays as vanished.
-void LanguagesTest::everyTextIsTranslated() {
-  QFETCH(QString, catalogue);
-  QFETCH(bool, english);
-  const QString copy = dir_.filePath(catalogue);
-  QFile::remove(copy);
-  QVERIFY(QFile::copy(QStringLiteral(TINDRAL_SOURCE_DIR "/translations/") + catalogue, copy));
-  QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner);
-  QProcess lupdate;
-  lupdate.start(QStringLiteral(TINDRAL_LUPDATE),
-                {QStringLiteral("-locations"), QStringLiteral("none"), QStringLiteral("-extensions"), QStringLiteral("cpp,h"),
-                 QStringLiteral(TINDRAL_SOURCE_DIR "/ui"), QStringLiteral(TINDRAL_SOURCE_DIR "/playback/InstrumentNames.cpp"),
-                 QStringLiteral("-ts"), copy});
-  QVERIFY(lupdate.waitForFinished(60000));
-  QVERIFY2(lupdate.exitCode() == 0, lupdate.readAllStandardError().constData());
-
-  const QList<Message> messages = ReadCatalogue(copy);
-  QVERIFY(messages.size() > 300);
-  QStringList problems;
-  for (const Message& m : messages) {
-    const QString where = m.context + QStringLiteral(": ") + m.source;
-    if (!m.type.isEmpty())
-      problems << where + QStringLiteral(" [%1]").arg(m.type);  // unfinished, vanished, obsolete
-    else if (m.translation.isEmpty())
-      problems << where + QStringLiteral(" [empty]");
-    else if (english ? HasChinese(m.translation) : HasSimplifiedOnly(m.translation))
-      problems << where + QStringLiteral(" → ") + m.translation;
-  }
-  QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
-}
 
 void LanguagesTest::theWindowSpeaksTheLanguage_data() {
   QTest::addColumn<UiLanguage>("language");
@@ -250,7 +154,7 @@ void LanguagesTest::theWindowSpeaksTheLanguage() {
   QVERIFY(texts.size() > 200);
   QStringList left;
   for (const auto& [where, text] : texts)
-    if (language == UiLanguage::English ? HasChinese(text) : HasSimplifiedOnly(text)) left << where + QStringLiteral(": ") + text;
+    if (language == UiLanguage::English ? uitest::HasChinese(text) : uitest::HasSimplifiedOnly(text)) left << where + QStringLiteral(": ") + text;
   QVERIFY2(left.isEmpty(), qPrintable(left.join(QLatin1Char('\n'))));
   const QStringList clipped = Clipped({&h.window, h.window.FmScore});
   QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(QLatin1Char('\n'))));
@@ -265,7 +169,7 @@ void LanguagesTest::simplifiedChineseIsTheDefault() {
   QCOMPARE(h.window.findChild<QMenuBar*>()->actions().first()->text(), QStringLiteral("文件(&F)"));
   const QString score = uitest::WriteScore(dir_, QStringLiteral("a.txt"), "1=C\n120\n1 2 3 4 |\n");
   const auto texts = WindowTexts(h, score);
-  QVERIFY(std::count_if(texts.begin(), texts.end(), [](const auto& t) { return HasSimplifiedOnly(t.second); }) > 100);
+  QVERIFY(std::count_if(texts.begin(), texts.end(), [](const auto& t) { return uitest::HasSimplifiedOnly(t.second); }) > 100);
 }
 
 // 语言 ▸ English, then a new start: the window reads its language from the settings it left,
