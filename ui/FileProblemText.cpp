@@ -1,7 +1,6 @@
 #include "FileProblemText.h"
+
 #include <QCoreApplication>
-
-
 #include <cerrno>
 
 #include "SystemErrorText.h"

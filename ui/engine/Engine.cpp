@@ -4,8 +4,8 @@
 // the first call, and into tindral_engine_linked for tests and benchmarks, where Engine() is
 // the engine linked with them (LinkedEngine).
 #include "SoundEngine.h"
-#include <QCoreApplication>
 
+#include <QCoreApplication>
 
 #ifdef TINDRAL_ENGINE_FROM_BINDIR
 #include <dlfcn.h>
