@@ -25,6 +25,7 @@
 #include "ScoreEditor.h"
 #include "ScoreEditorPane.h"
 #include "SessionSignals.h"
+#include "SungVerse.h"
 
 using tindral::ScoreEditor;
 using tindral::SessionSignals;
@@ -112,6 +113,7 @@ void TFmScore::AddScoreArea() {
   using Canvas = tindral::ScoreCanvas;
   connect(canvas_, &Canvas::aboutToPaint, layout_.get(), &tindral::ScoreViewLayout::LayOutForPaint);
   connect(canvas_, &Canvas::noteClicked, this, &TFmScore::ClickNote);
+  connect(canvas_, &Canvas::syllableClicked, this, &TFmScore::ClickSyllable);
   connect(canvas_, &Canvas::noteShiftClicked, this, &TFmScore::ShiftClickNote);
   connect(canvas_, &Canvas::noteDragged, this, &TFmScore::SelectNotes);
   connect(canvas_, &Canvas::clickedBesideNotes, this, &TFmScore::ClearSelection);
@@ -179,12 +181,16 @@ void TFmScore::ConnectLayout() {
     LayingText->show();
   });
   connect(layout_.get(), &Layout::layingEnded, LayingText, &QLabel::hide);
-  connect(layout_.get(), &Layout::partsDropped, this, [this] { canvas_->SetLit({}); });
+  connect(layout_.get(), &Layout::partsDropped, this, [this] {
+    canvas_->SetLit({});
+    canvas_->SetLitSyllables({});
+  });
   // The notes lit so far were lit in the old layout, or in none (a note far ahead, which this
   // one was laid out to): lit anew in this one and, while following, scrolled to at once, not
   // when the next note lights (a held note may stay lit for seconds).
   connect(layout_.get(), &Layout::layoutTaken, this, [this] {
     canvas_->SetLit({});
+    canvas_->SetLitSyllables({});
     UpdateHighlight();
   });
   connect(layout_.get(), &Layout::cutChanged, this, [this](bool cut) {
@@ -248,24 +254,52 @@ void TFmScore::UpdateNote(int part, std::size_t event) {
   if (const std::optional<QRect> area = layout_->NoteArea(part, event)) canvas_->update(*area);
 }
 
+const std::vector<tindral::PaintOptions::Syllable>& TFmScore::LitSyllables() const {
+  return canvas_->LitSyllables();
+}
+
+void TFmScore::UpdateSyllable(const tindral::PaintOptions::Syllable& syllable) {
+  if (const tindral::Glyph* glyph = Layout().FindSyllable(syllable.part, syllable.event, syllable.verse))
+    canvas_->update(glyph->box.toAlignedRect().adjusted(-1, -1, 1, 1));
+}
+
+std::optional<tindral::PaintOptions::Syllable> TFmScore::SungSyllable(int part,
+                                                                       const tindral::RowReading::Place& place) const {
+  const auto& song = Parts()[part].reading->JianpuLy();
+  const std::size_t songPart = Parts()[part].reading->Part();
+  if (!song || songPart >= song->song.parts.size()) return std::nullopt;
+  const auto verse = tindral::SungVerse(song->song.parts[songPart], static_cast<std::uint32_t>(place.event), place.pass);
+  if (!verse) return std::nullopt;
+  return tindral::PaintOptions::Syllable{part, place.event, static_cast<int>(*verse)};
+}
+
 void TFmScore::UpdateHighlight() {
   std::vector<std::pair<int, std::size_t>> lit;
+  std::vector<tindral::PaintOptions::Syllable> sung;
   const std::vector<Part>& parts = Parts();
   for (int part = 0; part < static_cast<int>(parts.size()); ++part) {
     // The timer ticks once a frame, so a note starts on average half a frame before the tick
     // that lights it: looking half a frame ahead lights it as often a little early as a little
     // late, rather than always late.
-    const auto event = session_.HeardEvent(parts[part].row, kHighlightMs / 2);
+    const auto place = session_.HeardPlace(parts[part].row, kHighlightMs / 2);
+    const auto event = place ? std::optional<std::size_t>(place->event) : std::nullopt;
     if (event) lit.emplace_back(part, *event);
     if (event) layout_->ShowMoreIfNear(part, *event);
+    if (place) {
+      if (const auto syllable = SungSyllable(part, *place)) sung.push_back(*syllable);
+    }
     if (tindral::ScoreEditor* editor = EditorPane->EditorOf(parts[part].row)) editor->LightEvent(event);
   }
-  if (lit == canvas_->Lit()) return;
-  // The notes that were lit and those lit now are drawn again, where the layout has them.
+  if (lit == canvas_->Lit() && sung == canvas_->LitSyllables()) return;
+  // The notes and syllables that were lit and those lit now are drawn again, where the layout
+  // has them.
   for (const auto& [part, event] : canvas_->Lit()) UpdateNote(part, event);
+  for (const auto& syllable : canvas_->LitSyllables()) UpdateSyllable(syllable);
   canvas_->SetLit(std::move(lit));
+  canvas_->SetLitSyllables(std::move(sung));
   if (Following()) ShowLitNotes();
   for (const auto& [part, event] : canvas_->Lit()) UpdateNote(part, event);
+  for (const auto& syllable : canvas_->LitSyllables()) UpdateSyllable(syllable);
 }
 
 void TFmScore::SetFollowing(bool on) { follow_->SetOn(on); }
@@ -276,15 +310,24 @@ void TFmScore::ShowLitNotes() {
   std::vector<QRectF> boxes;
   for (const auto& [part, event] : canvas_->Lit())
     if (const tindral::EngravedNote* note = layout_->LayOutNote(part, event)) boxes.push_back(note->box);
+  // A note's syllable stands under it, laid out with it.
+  for (const auto& syllable : canvas_->LitSyllables())
+    if (const tindral::Glyph* glyph = Layout().FindSyllable(syllable.part, syllable.event, syllable.verse))
+      boxes.push_back(glyph->box);
   const auto sight = tindral::FollowPolicy::SightOf(boxes, ScrollArea->viewport()->size(), Layout().Unit());
   if (!sight) return;
   layout_->SizeCanvas();
   ScrollArea->ensureVisible(sight->centre.x(), sight->centre.y(), sight->xMargin, sight->yMargin);
 }
 
-void TFmScore::PlayFromNote(int part, std::size_t event) {
+void TFmScore::PlayFromNote(int part, std::size_t event) { PlayFromPlace(part, {event, 1}); }
+
+void TFmScore::PlayFromPlace(int part, const tindral::RowReading::Place& place) {
   if (part < 0 || part >= static_cast<int>(Parts().size())) return;
-  emit playFromRequested(tindral::EventStartMs(Parts()[part].score.book, event));
+  const tindral::RowReading& reading = *Parts()[part].reading;
+  auto ms = reading.PlaceStartMs(place);
+  if (!ms && place.pass != 1) ms = reading.PlaceStartMs({place.event, 1});
+  emit playFromRequested(ms ? *ms : tindral::EventStartMs(Parts()[part].score.book, place.event));
 }
 
 void TFmScore::ClickNote(int part, std::size_t event) {
@@ -299,6 +342,15 @@ void TFmScore::ClickNote(int part, std::size_t event) {
     editor->PutCursorOn(event);
     editor->setFocus();
   }
+}
+
+void TFmScore::ClickSyllable(int part, std::size_t event, int verse) {
+  if (EditorShown()) {
+    ClickNote(part, event);
+    return;
+  }
+  selection_->ClickOn(part, event);
+  PlayFromPlace(part, {event, static_cast<std::uint32_t>(verse + 1)});
 }
 
 const std::optional<std::pair<qint64, qint64>>& TFmScore::Selection() const { return selection_->Passage(); }

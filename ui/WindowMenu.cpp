@@ -6,6 +6,7 @@
 #include <QMessageBox>
 
 #include "ExportActions.h"
+#include "ManualWindow.h"
 #include "PrintActions.h"
 #include "SongActions.h"
 #include "TindralVersion.h"
@@ -47,6 +48,7 @@ WindowMenu::WindowMenu(QWidget* window, SongActions& songs, ExportActions& expor
 
   QMenu* help = bar_->addMenu(QStringLiteral("帮助(&H)"));
   help->addAction(QStringLiteral("帮助"), this, &WindowMenu::helpWanted);
+  help->addAction(QStringLiteral("使用手册"), QKeySequence::HelpContents, this, [this] { ShowManual(window_); });
   help->addAction(QStringLiteral("关于 Tindral"), this, &WindowMenu::ShowAbout);
 }
 
