@@ -106,7 +106,6 @@ void TFmScore::AddScoreArea() {
                                      });
   ScrollArea->setWidget(canvas_);
   ScrollArea->viewport()->installEventFilter(this);
-  canvas_->installEventFilter(this);  // a click on a syllable
   follow_ = new tindral::FollowPolicy(*BtnFollow, *bar, [this] { return AnyRowPlaying(); }, this);
   connect(follow_, &tindral::FollowPolicy::turnedOn, this, &TFmScore::ShowLitNotes);
 
@@ -346,7 +345,7 @@ void TFmScore::ClickNote(int part, std::size_t event) {
 
 void TFmScore::ClickSyllable(int part, std::size_t event, int verse) {
   if (EditorShown()) {
-    ClickNote(part, event);
+    if (!PutCursorOnSyllable(part, event, verse)) ClickNote(part, event);
     return;
   }
   selection_->ClickOn(part, event);
@@ -456,40 +455,16 @@ void TFmScore::closeEvent(QCloseEvent* event) {
   QWidget::closeEvent(event);
 }
 
-bool TFmScore::ClickSyllable(QPointF point) {
-  if (!EditorShown()) return false;
-  const tindral::Engraving& layout = Layout();
-  for (const tindral::Glyph& g : layout.Glyphs(QRectF(point, QSizeF(1, 1)))) {
-    if (g.kind != tindral::GlyphKind::Text || !g.event || g.part < 0 ||
-        g.part >= static_cast<int>(Parts().size()) || !g.box.contains(point))
-      continue;
-    const Part& part = Parts()[g.part];
-    const auto& song = part.reading->JianpuLy();
-    if (!song || song->song.parts.empty()) continue;
-    const tindral::SongPart& sp = song->song.parts[std::min(part.reading->Part(), song->song.parts.size() - 1)];
-    // The verses whose syllable on that note is drawn as this text (the _ that join syllables
-    // on one note drawn as spaces), in verse order, as the engraver lays them out line by line.
-    std::vector<const tindral::SongSyllable*> verses;
-    for (const tindral::SongVerse& verse : sp.verses) {
-      for (const tindral::SongSyllable& s : verse.syllables) {
-        if (s.event != *g.event) continue;
-        QString drawn = QString::fromUtf8(song->text.data() + s.text.begin, s.text.end - s.text.begin);
-        drawn.replace(QLatin1Char('_'), QLatin1Char(' '));
-        if (s.text.end <= song->text.size() && drawn == g.text) verses.push_back(&s);
-        break;
-      }
-    }
-    if (verses.empty()) continue;
-    // Which of them: the lines above it in the same column holding the same text.
-    const double reach = g.box.height() * static_cast<double>(verses.size() + 1);
-    std::size_t above = 0;
-    for (const tindral::Glyph& o : layout.Glyphs(QRectF(g.box.left(), g.box.top() - reach, 1, reach)))
-      if (o.kind == tindral::GlyphKind::Text && o.part == g.part && o.event == g.event && o.text == g.text &&
-          o.box.top() < g.box.top() - 0.5)
-        ++above;
-    const tindral::SongSyllable& syllable = *verses[std::min(above, verses.size() - 1)];
-    EditorPane->ShowRow(part.row);
-    tindral::ScoreEditor* editor = EditorPane->EditorOf(part.row);
+bool TFmScore::PutCursorOnSyllable(int part, std::size_t event, int verse) {
+  const Part& shown = Parts()[part];
+  const auto& song = shown.reading->JianpuLy();
+  if (!song || song->song.parts.empty() || verse < 0) return false;
+  const tindral::SongPart& sp = song->song.parts[std::min(shown.reading->Part(), song->song.parts.size() - 1)];
+  if (static_cast<std::size_t>(verse) >= sp.verses.size()) return false;
+  for (const tindral::SongSyllable& syllable : sp.verses[static_cast<std::size_t>(verse)].syllables) {
+    if (syllable.event != event) continue;
+    EditorPane->ShowRow(shown.row);
+    tindral::ScoreEditor* editor = EditorPane->EditorOf(shown.row);
     if (!editor) return false;
     editor->PutCursorAtByte(syllable.text.begin);
     editor->setFocus();
@@ -499,13 +474,6 @@ bool TFmScore::ClickSyllable(QPointF point) {
 }
 
 bool TFmScore::eventFilter(QObject* watched, QEvent* event) {
-  // A click on a syllable is the syllable's: the canvas, which finds the nearest note of a
-  // column, never sees it.
-  if (watched == canvas_ && event->type() == QEvent::MouseButtonRelease &&
-      static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton &&
-      !(static_cast<QMouseEvent*>(event)->modifiers() & Qt::ShiftModifier) &&
-      ClickSyllable(static_cast<QMouseEvent*>(event)->position()))
-    return true;
   // A click below the score (the canvas ends with it) clears the selection too.
   if (watched == ScrollArea->viewport() && event->type() == QEvent::MouseButtonRelease &&
       static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)

@@ -105,7 +105,8 @@ class TFmScore : public QWidget {
   // It clears the passage selected, and a Shift+click selects from this note.
   void ClickNote(int part, std::size_t event);
   // What a click on a syllable (of verse `verse`, under `event`) does: what a click on its note
-  // does, but it plays from the pass that sings that verse (SungVerse) where there is one.
+  // does, but it plays from the pass that sings that verse (SungVerse) where there is one, and
+  // with the editors shown puts the cursor on the syllable (PutCursorOnSyllable).
   void ClickSyllable(int part, std::size_t event, int verse);
 
   // The passage selected to loop (LoopSelection), drawn as a band across the systems; none
@@ -128,8 +129,8 @@ class TFmScore : public QWidget {
   // Asks about the editors' unsaved text (保存 / 不保存 / 取消): true when the rows may go.
   bool MayCloseEditors();
   // What a click on a syllable under the score does with the editors shown: the cursor goes to
-  // that syllable in its lyric line. False when `point` (on the canvas) is on no syllable.
-  bool ClickSyllable(QPointF point);
+  // the syllable of verse `verse` under `event` in its lyric line. False when there is none.
+  bool PutCursorOnSyllable(int part, std::size_t event, int verse);
   // The note under the current editor's cursor, outlined in the score: (part, event).
   const std::optional<std::pair<int, std::size_t>>& Outlined() const;
 
