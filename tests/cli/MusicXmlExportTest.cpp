@@ -184,6 +184,32 @@ TEST(MusicXmlCommandTest, AKeyAbove127IsARestInItsPlace) {
   }
 }
 
+// Names that are not UTF-8 (a file named in GBK, an instrument= written in GBK) are read as
+// GBK, as the reader reads such scores: the document stays well-formed UTF-8.
+TEST(MusicXmlCommandTest, NamesInGbkMakeWellFormedUtf8) {
+  struct Case {
+    const char* file;
+    const char* score;
+    const char* name;  // the part's name as UTF-8
+  };
+  const Case cases[] = {
+      {"\xb8\xe8.txt", "1=C\n120\n1 2 3", "\xe6\xad\x8c.txt"},                          // 歌.txt
+      {"a.jly", "1=C\n4/4\ninstrument=\xb8\xe8\n1 2 3 4 |\n", "\xe6\xad\x8c"},  // 歌
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    const CommandResult r =
+        RunCommand(tindral::MusicXmlCommand, {"-o", dir.File("out.musicxml"), dir.Write(c.file, c.score)});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string document = ReadFile(dir.File("out.musicxml"));
+    tindral::XmlScore xml;
+    ASSERT_NO_THROW(xml = tindral::ParseMusicXml(document, "out.musicxml")) << document;
+    ASSERT_EQ(xml.parts.size(), 1u);
+    EXPECT_EQ(xml.parts[0].name, c.name);
+  }
+}
+
 // ---- Which events sound: the player's rule -----------------------------------------------
 
 // Scores of four one-beat events (one 4/4 measure, one <note> each) around the edges of the
