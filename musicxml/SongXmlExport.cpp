@@ -406,6 +406,10 @@ class PartWriter {
       tupletStarts_.emplace(t.firstEvent, std::make_pair(number, &t));
       tupletStops_.emplace(t.endEvent - 1, number);
     }
+    for (const SongStructure& st : part_.structure) {
+      hasToCoda_ |= st.kind == SongStructureKind::ToCoda;
+      hasFine_ |= st.kind == SongStructureKind::Fine;
+    }
     // The starting key: the last key change before any event.
     for (const SongChange& c : part_.changes)
       if (c.event == 0 && c.kind == SongChangeKind::Key) key_ = SpellKey(c.tonic + src.transpose, c.minor);
@@ -444,8 +448,10 @@ class PartWriter {
     if (index + 1 == lastMeasure_) WriteDirections(static_cast<std::uint32_t>(part_.events.size()), false);
     if (flow.toCoda) Jump(nullptr, "To Coda", "tocoda", "coda");
     if (flow.fine) Jump(nullptr, "Fine", "fine", "yes");
-    if (flow.daCapo) Jump(nullptr, "D.C.", "dacapo", "yes");
-    if (flow.dalSegno) Jump(nullptr, "D.S.", "dalsegno", "segno");
+    // Score editors play a jump to the end unless its words say where it stops.
+    const char* until = hasToCoda_ ? " al Coda" : hasFine_ ? " al Fine" : "";
+    if (flow.daCapo) Jump(nullptr, (std::string("D.C.") + until).c_str(), "dacapo", "yes");
+    if (flow.dalSegno) Jump(nullptr, (std::string("D.S.") + until).c_str(), "dalsegno", "segno");
     if (flow.backward > 0 || !flow.endingStop.empty() || !flow.rightStyle.empty()) {
       w_.Start("barline");
       w_.Attr("location", "right");
@@ -904,6 +910,7 @@ class PartWriter {
   KeySpelling key_ = SpellKey(60, false);
   Fraction position_;
   std::size_t lastMeasure_ = 0;
+  bool hasToCoda_ = false, hasFine_ = false;
   std::multimap<std::uint32_t, const SongMark*> marks_;
   std::multimap<std::uint32_t, const SongGrace*> graces_;
   std::multimap<std::uint32_t, const SongChange*> changes_;

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "CliTestSupport.h"
+#include "ExportCommands.h"
+#include "MidiNotes.h"
 #include "JlyReader.h"
 #include "MusicXmlCommands.h"
 #include "SongImport.h"
@@ -144,9 +146,7 @@ TEST_P(SongXmlRoundTrip, WritesWhatTheModelHoldsAndReadsBackTheSame) {
   ExpectSameSong(trip);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Scores, SongXmlRoundTrip,
-    testing::Values(
+const std::vector<Snippet> kSnippets = {
         Snippet{"headers_and_instruments",
                 "title=歌 & 曲\ncomposer=C\npoet=P\n1=D\n4/4\n4=90\ninstrument=Flute\n1 2 3 4 |\nNextPart\n"
                 "instrument=Cello\n1,, 5,,, 1,, 5,,, |\n",
@@ -176,7 +176,12 @@ INSTANTIATE_TEST_SUITE_P(
         Snippet{"key_and_tempo_changes",
                 "1=C\n4/4\n4=120\n1 2 3 4 | 1=Eb 4=60 1 2 3 4 | 2/4 5 6 |\n",
                 {"<fifths>-3</fifths>", "<sound tempo=\"60\"/>", "<beats>2</beats>"}},
-        Snippet{"a_pickup", "1=F\n3/4,4\n4=96\n5 | 1 - 2 | 3 - - |\n", {"implicit=\"yes\""}}));
+        Snippet{"a_pickup", "1=F\n3/4,4\n4=96\n5 | 1 - 2 | 3 - - |\n", {"implicit=\"yes\""}},
+        Snippet{"percussion_and_low_row",
+                "1=C\n4/4\n4=100\ninstrument=Drums\nx x x x |\nNextPart\n1,, 5,, 1,, 5,, |\n",
+                {"<unpitched>", "<sign>F</sign>"}}};
+
+INSTANTIATE_TEST_SUITE_P(Scores, SongXmlRoundTrip, testing::ValuesIn(kSnippets));
 
 // The shared samples, each through MusicXML and back; the figures are printed for the report.
 TEST(SongXmlRoundTripSamples, EverySamplePlaysTheSameNotes) {
@@ -196,6 +201,42 @@ TEST(SongXmlRoundTripSamples, EverySamplePlaysTheSameNotes) {
     ExpectSameSong(trip);
   }
   std::cout << "[ round trip ] " << samples << " samples: " << same << " of " << notes << " notes the same\n";
+}
+
+// MuseScore 3 as the judge: it opens our MusicXML of every sample and snippet and plays what
+// our MIDI export plays, note for note (onset within 2 ms, end within 3: MuseScore ends a note a
+// tick early; velocity). Graces are the exception, said and not counted as faults: MuseScore
+// plays them on the beat, taking time from their note, where ours lean into it.
+TEST(SongXmlMuseScore, PlaysWhatOurMidiExportPlays) {
+  if (std::string(MSCORE).empty()) GTEST_SKIP() << "mscore3 is not installed";
+  std::vector<std::pair<std::string, std::string>> scores;  // name, jianpu-ly
+  for (const Snippet& s : kSnippets) scores.emplace_back(std::string(s.name) + ".jly", s.jly);
+  const std::filesystem::path samples = TINDRAL_JLY_SAMPLES;
+  if (std::filesystem::is_directory(samples))
+    for (const auto& entry : std::filesystem::directory_iterator(samples))
+      if (entry.path().extension() == ".jly")
+        scores.emplace_back(entry.path().filename().string(), ReadFile(entry.path().string()));
+  std::size_t notes = 0, same = 0;
+  for (const auto& [name, text] : scores) {
+    SCOPED_TRACE(name);
+    ScratchDir dir;
+    const std::string jly = dir.Write(name, text);
+    ASSERT_EQ(RunCommand(MidiCommand, {"-o", dir.File("ours.mid"), jly}).status, 0);
+    ASSERT_EQ(RunCommand(MusicXmlCommand, {"-o", dir.File("out.musicxml"), jly}).status, 0);
+    ASSERT_TRUE(MuseScoreConvert(MSCORE, dir.File("out.musicxml"), dir.File("mscore.mid")));
+    const auto ours = NotesOf(ReadSmf(dir.File("ours.mid")));
+    const NoteComparison cmp = CompareNotes(ours, NotesOf(ReadSmf(dir.File("mscore.mid"))), 2, 3);
+    notes += ours.size();
+    same += ours.size() - std::min(ours.size(), cmp.failures.size());
+    std::cout << "[ mscore3    ] " << name << ": " << ours.size() << " notes, " << cmp.failures.size()
+              << " differ; largest onset difference " << cmp.largestOnsetMs << " ms\n";
+    bool graces = false;
+    for (const SongPart& part : ReadJianpuLy(text).song.parts) graces |= !part.graces.empty();
+    if (graces) continue;
+    for (const std::string& f : cmp.failures) ADD_FAILURE() << f;
+  }
+  std::cout << "[ mscore3    ] " << scores.size() << " scores: " << same << " of " << notes
+            << " notes the same\n";
 }
 
 }  // namespace
