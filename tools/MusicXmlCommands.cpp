@@ -36,6 +36,14 @@ the reader's beat lasts 1199 ms). The reader rounds a length to whole millisecon
 tempo 120 lasts 62 ms, written 62.5); where such roundings add up to more than 1 ms, or a
 row of another tempo cannot be written exactly, a note on standard error says how far.
 Notes and rests of zero or negative length take no time and are left out.
+
+When a row plays a part of a jianpu-ly song, the score (MusicXML 4.0) is written from the
+song as it is read: a measure per bar, chords, ties, slurs, tuplets, grace notes, the words of
+every verse (syllables with hyphens and extenders), dynamics and hairpins, articulations and
+fermatas, repeats and endings, segno, coda and the jumps, key, time and tempo changes, the
+title, composer and poet; each part named after its instrument= (else the row's instrument),
+in the bass clef when it lies low, and each note at the velocity the row plays it. The tempo is
+one for the score: the first part's. Names that are not UTF-8 are read as GBK.
 )";
 
 constexpr const char* kMusicXmlClosing =

@@ -28,9 +28,9 @@ std::vector<std::string> RowArguments(const ScratchDir& dir, const std::vector<R
   return args;
 }
 
-std::vector<Row> PercussionRow(const std::string& score) {
+std::vector<Row> PercussionRow(const std::string& score, const std::string& name = "drums.txt") {
   std::vector<Row> rows(9);
-  rows.push_back({"drums.txt", score});
+  rows.push_back({name, score});
   return rows;
 }
 
@@ -56,8 +56,18 @@ TEST_P(MusicXmlTextTest, DocumentSays) {
   args.insert(args.end(), rows.begin(), rows.end());
   const CommandResult r = RunCommand(tindral::MusicXmlCommand, args);
   ASSERT_EQ(r.status, 0) << r.err;
-  const std::string xml = ReadFile(dir.File("out.musicxml"));
-  for (const std::string& piece : c.contains) EXPECT_NE(xml.find(piece), std::string::npos) << piece;
+  // Elements one after another, whether the document puts them on lines of their own or not.
+  std::string xml;
+  for (const char c : ReadFile(dir.File("out.musicxml"))) {
+    if (c == '\n') {
+      while (!xml.empty() && xml.back() == ' ') xml.pop_back();
+      xml += '\n';
+    } else if (c != ' ' || xml.empty() || xml.back() != '\n') {
+      xml += c;
+    }
+  }
+  for (std::size_t at; (at = xml.find(">\n<")) != std::string::npos;) xml.erase(at + 1, 1);
+  for (const std::string& piece : c.contains) EXPECT_NE(xml.find(piece), std::string::npos) << piece << "\n" << xml;
 }
 
 const std::string kPitch = "<pitch><step>";
@@ -142,6 +152,16 @@ INSTANTIATE_TEST_SUITE_P(
                  {{"a.txt", "1=C\n120\n7^^^^ 1"}},
                  {"--transpose", "12"},
                  {"<rest/>", kPitch + "C</step><octave>5</octave>"}},
+        TextCase{"a song on the percussion row: unpitched notes of its keys",
+                 {PercussionRow("1=C\n4/4\n4=100\n1,, 3,, x 1,, |\n", "drums.jly")},
+                 {},
+                 {"<sign>percussion</sign>", "<unpitched>", "<instrument id=\"P10-K36\"/>",
+                  "<midi-unpitched>39</midi-unpitched>", "<midi-channel>10</midi-channel>"}},
+        TextCase{"a song moved up a tone, at half the volume: the velocity of f at it",
+                 {{"a.jly", "1=C\n4/4\n4=100\n\\f 1 4 7 1' |\n"}},
+                 {"--transpose", "2", "--volume", "1=5"},
+                 {"<fifths>2</fifths>", kPitch + "D</step><octave>4</octave>",
+                  "<note dynamics=\"52.2"}},  // 63 * 95 / 127 = 47, as percent of 90
         TextCase{"the percussion row is never moved",
                  {PercussionRow("1=C\n120\n1vv 3vv")},
                  {"--transpose", "5"},
