@@ -4,7 +4,7 @@
 namespace tindral {
 
 const SoundEngine& LinkedEngine() {
-  static const SoundEngine engine{&OpenMidiOutput, &ExportRowsAs, &ImportScore, &PrintRows};
+  static const SoundEngine engine{&OpenMidiOutput, &ExportRowsAs, &ImportScoreAsJianpuLy, &PrintRows};
   return engine;
 }
 
