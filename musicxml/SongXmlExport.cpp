@@ -99,6 +99,10 @@ std::string Number(double value) {
   return text;
 }
 
+// Where a change holds from: a part's starting state (before any event) at its start, whatever
+// position the reader gave the copy a later part takes of the song's opening tokens.
+Fraction ChangePosition(const SongChange& c) { return c.event == 0 ? Fraction{} : c.position; }
+
 // A row's part and what it is written from.
 struct Source {
   const Row* row = nullptr;
@@ -372,9 +376,26 @@ std::pair<const char*, bool> ArticulationOf(std::string_view word) {  // name, o
 
 class PartWriter {
  public:
-  PartWriter(Writer& w, const Source& src, std::int64_t divisions, int rowVelocity, bool tempoPart, int speedPercent)
+  // `tempi` is the part whose tempo changes the score takes (null: this part writes none).
+  PartWriter(Writer& w, const Source& src, std::int64_t divisions, int rowVelocity, const SongPart* tempi,
+             int speedPercent)
       : w_(w), src_(src), part_(*src.part), divisions_(divisions), rowVelocity_(rowVelocity),
-        tempoPart_(tempoPart), speed_(speedPercent / 100.0) {
+        tempoPart_(tempi != nullptr), speed_(speedPercent / 100.0) {
+    if (tempi)
+      for (const SongChange& c : tempi->changes)
+        if (c.kind == SongChangeKind::Tempo) tempi_.push_back(&c);
+    std::stable_sort(tempi_.begin(), tempi_.end(), [](const SongChange* a, const SongChange* b) {
+      return ChangePosition(*a) < ChangePosition(*b);
+    });
+    // Where each event starts, as tempo changes are placed: by written position.
+    Fraction at;
+    for (std::size_t e = 0; e < part_.events.size(); ++e) {
+      const SongEvent& event = part_.events[e];
+      if (event.bar < part_.bars.size() && part_.bars[event.bar].firstEvent == e) at = part_.bars[event.bar].start;
+      starts_.push_back(at);
+      at += event.length;
+    }
+    starts_.push_back(at);
     for (const SongMark& m : part_.marks) marks_.emplace(m.event, &m);
     for (const SongGrace& g : part_.graces) graces_.emplace(g.event, &g);
     for (const SongChange& c : part_.changes) changes_.emplace(c.event, &c);
@@ -520,14 +541,10 @@ class PartWriter {
     w_.End();
     w_.End();
     (void)m;
-    if (tempoPart_) {
-      bool any = false;
-      for (const SongChange& c : part_.changes) any |= c.event == 0 && c.kind == SongChangeKind::Tempo;
-      if (!any) {
-        SongChange plain;
-        plain.kind = SongChangeKind::Tempo;
-        WriteTempo(plain);
-      }
+    if (tempoPart_ && (tempi_.empty() || ChangePosition(*tempi_.front()) > Fraction{})) {
+      SongChange plain;  // the tempo a song has when it says none
+      plain.kind = SongChangeKind::Tempo;
+      WriteTempo(plain);
     }
   }
 
@@ -608,29 +625,30 @@ class PartWriter {
 
   // The key, time and tempo changes and the marks written before event `e`.
   void WriteDirections(std::uint32_t e, bool atStart) {
-    if (!atStart) {
-      bool attributes = false;
+    if (!atStart && e > 0) {
+      // Of several at one instant the last counts; the key before the time, as MusicXML orders them.
+      const SongChange *key = nullptr, *time = nullptr;
       auto [from, to] = changes_.equal_range(e);
       for (auto it = from; it != to; ++it) {
-        const SongChange& c = *it->second;
-        if (e == 0 || c.kind == SongChangeKind::Tempo) continue;
-        if (!attributes) w_.Start("attributes");
-        attributes = true;
-        if (c.kind == SongChangeKind::Key) {
-          key_ = SpellKey(c.tonic + src_.transpose, c.minor);
-          WriteKey(key_);
-        } else {
-          WriteTime(c.beats, c.beatUnit);
-        }
+        if (it->second->kind == SongChangeKind::Key) key = it->second;
+        if (it->second->kind == SongChangeKind::Time) time = it->second;
       }
-      if (attributes) w_.End();
+      if (key || time) {
+        w_.Start("attributes");
+        if (key) {
+          key_ = SpellKey(key->tonic + src_.transpose, key->minor);
+          WriteKey(key_);
+        }
+        if (time) WriteTime(time->beats, time->beatUnit);
+        w_.End();
+      }
     }
-    if (tempoPart_) {
-      auto [from, to] = changes_.equal_range(e);
-      const SongChange* last = nullptr;  // of several at one instant, the last counts
-      for (auto it = from; it != to; ++it)
-        if (it->second->kind == SongChangeKind::Tempo) last = it->second;
-      if (last && (e > 0 || atStart)) WriteTempo(*last);
+    if (tempoPart_ && e < starts_.size()) {
+      // The changes up to here; of several at one instant (or within the event before), the last.
+      const SongChange* last = nullptr;
+      for (; nextTempo_ < tempi_.size() && ChangePosition(*tempi_[nextTempo_]) <= starts_[e]; ++nextTempo_)
+        last = tempi_[nextTempo_];
+      if (last) WriteTempo(*last);
     }
     auto [from, to] = marks_.equal_range(e);
     for (auto it = from; it != to; ++it) {
@@ -906,6 +924,9 @@ class PartWriter {
   std::int64_t divisions_;
   int rowVelocity_;
   bool tempoPart_;
+  std::vector<const SongChange*> tempi_;
+  std::size_t nextTempo_ = 0;
+  std::vector<Fraction> starts_;  // per event, and the part's end
   double speed_;
   KeySpelling key_ = SpellKey(60, false);
   Fraction position_;
@@ -948,8 +969,18 @@ std::string PartName(const Source& src) {
 std::vector<std::pair<Fraction, double>> TempoChanges(const SongPart& part) {
   std::vector<std::pair<Fraction, double>> tempi;
   for (const SongChange& c : part.changes)
-    if (c.kind == SongChangeKind::Tempo) tempi.emplace_back(c.position, c.beatsPerMinute * c.beat.ToDouble() * 4);
+    if (c.kind == SongChangeKind::Tempo) tempi.emplace_back(ChangePosition(c), c.beatsPerMinute * c.beat.ToDouble() * 4);
   return tempi;
+}
+
+// The part whose tempo a row's part plays at: its own, or, when it sets no tempo after its
+// start, the first part of its score (as PerformSong has it).
+const SongPart* TempoLead(const Source& src) {
+  for (const SongChange& c : src.part->changes)
+    if (c.kind == SongChangeKind::Tempo && c.event > 0) return src.part;
+  for (const SongPart& p : src.song->parts)
+    if (p.score == src.part->score) return &p;
+  return src.part;
 }
 
 // How far the part's notes move when it plays at the tempo of `lead` instead of its own.
@@ -966,7 +997,7 @@ double TempoDrift(const SongPart& part, const SongPart& lead) {
         const SongBar& bar = part.bars[part.events[e].bar];
         Fraction at = bar.start;
         for (std::uint32_t i = bar.firstEvent; i < e; ++i) at += part.events[i].length;
-        if (at >= c.position) {
+        if (at >= ChangePosition(c)) {
           moved.event = e;
           break;
         }
@@ -1039,7 +1070,7 @@ MusicXmlDocument EngraveSongMusicXml(const RowSet& rowSet, const Practice& pract
   }
 
   std::vector<std::vector<Measure>> measures;
-  std::size_t measureCount = 0;
+  std::size_t measureCount = 1;  // a part holds one measure at least
   for (const Source& src : sources) {
     measures.push_back(MeasuresOf(*src.part));
     measureCount = std::max(measureCount, measures.back().size());
@@ -1107,21 +1138,24 @@ MusicXmlDocument EngraveSongMusicXml(const RowSet& rowSet, const Practice& pract
   }
   w.End();
 
-  const auto tempi = sources.empty() ? std::vector<std::pair<Fraction, double>>{} : TempoChanges(*sources.front().part);
+  // The score's tempo: the first row's part's, or, when it sets none after its start, that of
+  // the first part of its score, which it follows in playback.
+  const SongPart* tempoPart = sources.empty() ? nullptr : TempoLead(sources.front());
   for (std::size_t s = 0; s < sources.size(); ++s) {
     const Source& src = sources[s];
     MusicXmlRowNote note;
     note.row = src.row->Index();
-    if (s > 0 && TempoChanges(*src.part) != tempi) {
+    if (s > 0 && TempoLead(src) != tempoPart && TempoChanges(*TempoLead(src)) != TempoChanges(*tempoPart)) {
       note.otherTempo = true;
-      note.largestDriftMs = TempoDrift(*src.part, *sources.front().part);
+      note.largestDriftMs = TempoDrift(*src.part, *tempoPart);
     }
     doc.notes.push_back(note);
 
     const std::vector<Measure>& ms = measures[s];
     const std::vector<Flow> flow = FlowOf(*src.part, ms);
     const bool pickup = !ms.empty() && ms.front().pickup;
-    PartWriter part(w, src, divisions, VelocityForVolume(src.row->Volume()), s == 0, practice.speedPercent);
+    PartWriter part(w, src, divisions, VelocityForVolume(src.row->Volume()), s == 0 ? tempoPart : nullptr,
+                    practice.speedPercent);
     part.SetLastMeasure(ms.size());
     w.Start("part");
     w.Attr("id", PartId(src.row->Index()));

@@ -209,20 +209,33 @@ TEST(SongXmlRoundTripSamples, EverySamplePlaysTheSameNotes) {
 // plays them on the beat, taking time from their note, where ours lean into it.
 TEST(SongXmlMuseScore, PlaysWhatOurMidiExportPlays) {
   if (std::string(MSCORE).empty()) GTEST_SKIP() << "mscore3 is not installed";
-  std::vector<std::pair<std::string, std::string>> scores;  // name, jianpu-ly
-  for (const Snippet& s : kSnippets) scores.emplace_back(std::string(s.name) + ".jly", s.jly);
+  struct Score {
+    std::string name, jly;
+    std::vector<std::string> options;
+  };
+  std::vector<Score> scores;
+  for (const Snippet& s : kSnippets) scores.push_back({std::string(s.name) + ".jly", s.jly, {}});
+  // A second part alone plays at the tempo of the first, which it follows.
+  scores.push_back({"second_part_alone.jly", "1=C\n4/4\n4=120\n1 2 3 4 | 4=60 5 6 7 1 |\nNextPart\n1 1 1 1 | 1 1 1 1 |\n",
+                    {"--part", "2"}});
   const std::filesystem::path samples = TINDRAL_JLY_SAMPLES;
   if (std::filesystem::is_directory(samples))
     for (const auto& entry : std::filesystem::directory_iterator(samples))
       if (entry.path().extension() == ".jly")
-        scores.emplace_back(entry.path().filename().string(), ReadFile(entry.path().string()));
+        scores.push_back({entry.path().filename().string(), ReadFile(entry.path().string()), {}});
   std::size_t notes = 0, same = 0;
-  for (const auto& [name, text] : scores) {
+  for (const auto& [name, text, options] : scores) {
     SCOPED_TRACE(name);
     ScratchDir dir;
-    const std::string jly = dir.Write(name, text);
-    ASSERT_EQ(RunCommand(MidiCommand, {"-o", dir.File("ours.mid"), jly}).status, 0);
-    ASSERT_EQ(RunCommand(MusicXmlCommand, {"-o", dir.File("out.musicxml"), jly}).status, 0);
+    std::vector<std::string> rows = options;
+    rows.push_back(dir.Write(name, text));
+    std::vector<std::string> midi = {"-o", dir.File("ours.mid")}, xml = {"-o", dir.File("out.musicxml")};
+    midi.insert(midi.end(), rows.begin(), rows.end());
+    xml.insert(xml.end(), rows.begin(), rows.end());
+    ASSERT_EQ(RunCommand(MidiCommand, midi).status, 0);
+    const CommandResult exported = RunCommand(MusicXmlCommand, xml);
+    ASSERT_EQ(exported.status, 0) << exported.err;
+    EXPECT_EQ(exported.err, "");  // exact: nothing to say
     ASSERT_TRUE(MuseScoreConvert(MSCORE, dir.File("out.musicxml"), dir.File("mscore.mid")));
     const auto ours = NotesOf(ReadSmf(dir.File("ours.mid")));
     const NoteComparison cmp = CompareNotes(ours, NotesOf(ReadSmf(dir.File("mscore.mid"))), 2, 3);
