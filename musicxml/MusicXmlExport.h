@@ -18,7 +18,7 @@ struct MusicXmlRowNote {
 };
 
 struct MusicXmlDocument {
-  std::string text;  // the MusicXML 3.1 partwise document
+  std::string text;  // the partwise document: MusicXML 3.1 of classic rows, 4.0 when a row plays a song
   std::vector<MusicXmlRowNote> notes;
 };
 

@@ -192,7 +192,7 @@ struct Flow {
   bool endingDiscontinue = false;
   bool segno = false, coda = false;               // at its start
   bool toCoda = false, daCapo = false, dalSegno = false, fine = false;  // at its end
-  std::string rightStyle;                         // \bar "||" and the like
+  std::string rightStyle;                         // of \bar "||" and the like: MusicXML's bar-style
 };
 
 // Which measure starts (or ends) at event `e`: the first measure beginning there, else the
@@ -222,7 +222,17 @@ std::string EndingNumbers(int first, int last) {
   return s;
 }
 
-std::vector<Flow> FlowOf(const SongPart& part, const std::vector<Measure>& measures) {
+// A jianpu-ly \bar style as MusicXML's bar-style.
+const char* BarStyle(std::string_view style) {
+  if (style == "|.") return "light-heavy";
+  if (style == ".|") return "heavy-light";
+  if (style == "||") return "light-light";
+  if (style == ".") return "heavy";
+  if (style == "!" || style == ";") return "dashed";
+  return "regular";
+}
+
+std::vector<Flow> FlowOf(const SongPart& part, std::string_view text, const std::vector<Measure>& measures) {
   std::vector<Flow> flow(measures.size());
   if (measures.empty()) return flow;
   const auto& st = part.structure;
@@ -300,8 +310,11 @@ std::vector<Flow> FlowOf(const SongPart& part, const std::vector<Measure>& measu
     }
   }
   for (const SongMark& mark : part.marks) {
-    if (mark.kind != SongMarkKind::BarStyle || mark.event == 0) continue;
-    flow[MeasureEndingAt(measures, mark.event)].rightStyle = "x";
+    // On the bar line after its event.
+    if (mark.kind != SongMarkKind::BarStyle || mark.event >= part.events.size() || mark.text.end > text.size())
+      continue;
+    flow[MeasureEndingAt(measures, mark.event + 1)].rightStyle =
+        BarStyle(text.substr(mark.text.begin, mark.text.end - mark.text.begin));
   }
   return flow;
 }
@@ -440,7 +453,7 @@ class PartWriter {
     w_.Start("measure");
     w_.Attr("number", number);
     if (m.pickup) w_.Attr("implicit", "yes");
-    if (first) WriteFirstAttributes(m);
+    if (first) WriteFirstAttributes();
     if (flow.forward || !flow.endingStart.empty()) {
       w_.Start("barline");
       w_.Attr("location", "left");
@@ -462,7 +475,7 @@ class PartWriter {
     if (flow.segno) Jump("segno", "", "segno", "segno");
     if (flow.coda) Jump("coda", "", "coda", "coda");
     if (m.barsRest) {
-      WriteRest(m.length, true);
+      WriteMeasureRest(m.length);
     } else {
       for (std::uint32_t e = m.firstEvent; e < m.endEvent; ++e) WriteEvent(e, first && e == m.firstEvent);
     }
@@ -476,7 +489,7 @@ class PartWriter {
     if (flow.backward > 0 || !flow.endingStop.empty() || !flow.rightStyle.empty()) {
       w_.Start("barline");
       w_.Attr("location", "right");
-      w_.Element("bar-style", flow.backward > 0 ? "light-heavy" : "light-light");
+      w_.Element("bar-style", flow.backward > 0 ? "light-heavy" : flow.rightStyle.empty() ? "light-light" : flow.rightStyle);
       if (!flow.endingStop.empty()) {
         w_.Start("ending");
         w_.Attr("number", flow.endingStop);
@@ -498,7 +511,7 @@ class PartWriter {
   void WritePadding(const Fraction& length, const std::string& number) {
     w_.Start("measure");
     w_.Attr("number", number);
-    WriteRest(length, true);
+    WriteMeasureRest(length);
     w_.End();
   }
 
@@ -520,7 +533,7 @@ class PartWriter {
     return std::max<std::int64_t>(at(end) - at(position_), 0);
   }
 
-  void WriteFirstAttributes(const Measure& m) {
+  void WriteFirstAttributes() {
     w_.Start("attributes");
     w_.Element("divisions", std::to_string(divisions_));
     WriteKey(key_);
@@ -540,7 +553,6 @@ class PartWriter {
     }
     w_.End();
     w_.End();
-    (void)m;
     if (tempoPart_ && (tempi_.empty() || ChangePosition(*tempi_.front()) > Fraction{})) {
       SongChange plain;  // the tempo a song has when it says none
       plain.kind = SongChangeKind::Tempo;
@@ -688,21 +700,16 @@ class PartWriter {
     }
   }
 
-  void WriteRest(const Fraction& length, bool measureRest) {
-    for (const Piece& piece : Pieces(length, Fraction{1})) {
-      w_.Start("note");
-      w_.Start("rest");
-      if (measureRest) w_.Attr("measure", "yes");
-      w_.End();
-      w_.Element("duration", std::to_string(Divisions(piece.length)));
-      w_.Element("voice", "1");
-      if (!measureRest) {
-        w_.Element("type", piece.type);
-        for (int d = 0; d < piece.dots; ++d) w_.Empty("dot");
-      }
-      w_.End();
-      position_ += piece.length;
-    }
+  // A rest the whole measure long, of no note value.
+  void WriteMeasureRest(const Fraction& length) {
+    w_.Start("note");
+    w_.Start("rest");
+    w_.Attr("measure", "yes");
+    w_.End();
+    w_.Element("duration", std::to_string(Divisions(length)));
+    w_.Element("voice", "1");
+    w_.End();
+    position_ += length;
   }
 
   int SoundingKey(const SongEvent& e, const SongPitch& p) const {
@@ -1152,7 +1159,7 @@ MusicXmlDocument EngraveSongMusicXml(const RowSet& rowSet, const Practice& pract
     doc.notes.push_back(note);
 
     const std::vector<Measure>& ms = measures[s];
-    const std::vector<Flow> flow = FlowOf(*src.part, ms);
+    const std::vector<Flow> flow = FlowOf(*src.part, src.text, ms);
     const bool pickup = !ms.empty() && ms.front().pickup;
     PartWriter part(w, src, divisions, VelocityForVolume(src.row->Volume()), s == 0 ? tempoPart : nullptr,
                     practice.speedPercent);
