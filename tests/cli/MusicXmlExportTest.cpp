@@ -423,6 +423,12 @@ INSTANTIATE_TEST_SUITE_P(
                    {"b.txt", "1=C\n100\n1 2 3 4 5 1 2 3 4 5"}},
                   {},
                   4},
+        // Beside a song, a classic row is written from the same model (its tempo, its keys).
+        SoundCase{"a classic row beside a song",
+                  {{"a.txt", "1=D\n120\n1 2 3 4 | 5 6 7 1^ | 5. 4- 3+"},
+                   {"b.jly", "1=D\n4/4\n4=120\n3[ q1 q2 q3 ] 2 \\f 3 4 | 5 - 6 - | 1' - - - |\n"}},
+                  {},
+                  1},
         // The reader rounds a 32nd at tempo 120 to 62 ms (62.5 written): the difference grows
         // by half a millisecond per 32nd until a longer note lets MuseScore catch up.
         SoundCase{"rounded lengths: 32nds at tempo 120",
