@@ -162,6 +162,7 @@ struct Measure {
   Fraction length;
   bool pickup = false;
   bool barsRest = false;  // a whole-measure rest of `length`, no events of its own
+  bool opens = true;      // of the measures of one R*n, the first: it takes the event's marks
 };
 
 std::vector<Measure> MeasuresOf(const SongPart& part) {
@@ -175,7 +176,7 @@ std::vector<Measure> MeasuresOf(const SongPart& part) {
       if (count.den == 1 && count.num > 1 && count.num <= 10000) {
         for (std::int64_t i = 0; i < count.num; ++i)
           measures.push_back({bar.firstEvent, i + 1 == count.num ? bar.endEvent : bar.firstEvent, bar.metre,
-                              false, true});
+                              false, true, i == 0});
         continue;
       }
     }
@@ -475,6 +476,7 @@ class PartWriter {
     if (flow.segno) Jump("segno", "", "segno", "segno");
     if (flow.coda) Jump("coda", "", "coda", "coda");
     if (m.barsRest) {
+      if (m.opens && m.firstEvent < part_.events.size()) WriteDirections(m.firstEvent, first);
       WriteMeasureRest(m.length);
     } else {
       for (std::uint32_t e = m.firstEvent; e < m.endEvent; ++e) WriteEvent(e, first && e == m.firstEvent);

@@ -178,7 +178,7 @@ const std::vector<Snippet> kSnippets = {
                 {"<fifths>-3</fifths>", "<sound tempo=\"60\"/>", "<beats>2</beats>"}},
         Snippet{"a_pickup", "1=F\n3/4,4\n4=96\n5 | 1 - 2 | 3 - - |\n", {"implicit=\"yes\""}},
         Snippet{"bars_of_rest_and_a_double_bar",
-                "1=C\n4/4\n4=120\nR*2 | 1 2 3 4 \\bar \"||\" | 5 6 7 1 |\n",
+                "1=C\n4/4\n4=120\nR*2 | 1 2 3 4 \\bar \"||\" | 4=60 R*2 | 5 6 7 1 |\n",
                 {"<rest measure=\"yes\"/>", "<measure number=\"4\">", "<bar-style>light-light</bar-style>"}},
         Snippet{"beats_and_a_low_part",
                 "1=C\n4/4\n4=100\nx x x x |\nNextPart\n1,, 5,, 1,, 5,, |\n",
