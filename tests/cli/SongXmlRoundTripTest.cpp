@@ -16,6 +16,8 @@
 #include "MidiNotes.h"
 #include "JlyReader.h"
 #include "MusicXmlCommands.h"
+#include "MusicXmlExport.h"
+#include "ScoreFile.h"
 #include "SongImport.h"
 #include "SongPerformance.h"
 #include "XmlScore.h"
@@ -185,6 +187,16 @@ const std::vector<Snippet> kSnippets = {
                 {"<sign>G</sign>", "<sign>F</sign>"}}};
 
 INSTANTIATE_TEST_SUITE_P(Scores, SongXmlRoundTrip, testing::ValuesIn(kSnippets));
+
+// The window's export at a practice speed: every tempo of the score scaled by it, the keys moved.
+TEST(SongXmlPractice, TemposFollowTheSpeedAndKeysTheTransposition) {
+  ScratchDir dir;
+  ExportOptions options;
+  options.files = {dir.Write("a.jly", "1=C\n4/4\n4=120\n1 2 3 4 | 4=60 5 6 7 1' |\n")};
+  const MusicXmlDocument doc = EngraveMusicXml(LoadRows(options), Practice{150, -2});
+  for (const char* piece : {"<sound tempo=\"180\"/>", "<sound tempo=\"90\"/>", "<fifths>-2</fifths>"})
+    EXPECT_NE(doc.text.find(piece), std::string::npos) << piece << "\n" << doc.text;
+}
 
 // The shared samples, each through MusicXML and back; the figures are printed for the report.
 TEST(SongXmlRoundTripSamples, EverySamplePlaysTheSameNotes) {
