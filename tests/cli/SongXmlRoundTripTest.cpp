@@ -218,8 +218,8 @@ TEST(SongXmlRoundTripSamples, EverySamplePlaysTheSameNotes) {
   std::cout << "[ round trip ] " << samples << " samples: " << same << " of " << notes << " notes the same\n";
 }
 
-// MuseScore 3 as the judge: it opens our MusicXML of every sample and snippet and plays what
-// our MIDI export plays, note for note (onset within 2 ms, end within 3: MuseScore ends a note a
+// MuseScore 3 as the judge: it opens our MusicXML of every sample and snippet, keeps its words
+// and plays what our MIDI export plays, note for note (onset within 2 ms, end within 3: MuseScore ends a note a
 // tick early; velocity). Graces are the exception, said and not counted as faults: MuseScore
 // plays them on the beat, taking time from their note, where ours lean into it.
 TEST(SongXmlMuseScore, PlaysWhatOurMidiExportPlays) {
@@ -258,8 +258,14 @@ TEST(SongXmlMuseScore, PlaysWhatOurMidiExportPlays) {
     same += ours.size() - std::min(ours.size(), cmp.failures.size());
     std::cout << "[ mscore3    ] " << name << ": " << ours.size() << " notes, " << cmp.failures.size()
               << " differ; largest onset difference " << cmp.largestOnsetMs << " ms\n";
+    // MuseScore keeps the words: its own MusicXML of our score reads back with them.
+    ASSERT_TRUE(MuseScoreConvert(MSCORE, dir.File("out.musicxml"), dir.File("mscore.musicxml")));
+    const std::string again =
+        ImportJianpuLy(ReadMusicXml(dir.File("mscore.musicxml")), "mscore.musicxml", CheckLanguage::English).text;
+    const SongReading original = ReadJianpuLy(text);
+    if (options.empty()) EXPECT_EQ(Words(ReadJianpuLy(again)), Words(original)) << again;
     bool graces = false;
-    for (const SongPart& part : ReadJianpuLy(text).song.parts) graces |= !part.graces.empty();
+    for (const SongPart& part : original.song.parts) graces |= !part.graces.empty();
     if (graces) continue;
     for (const std::string& f : cmp.failures) ADD_FAILURE() << f;
   }
