@@ -1,7 +1,5 @@
 #include "SongXmlExport.h"
 
-#include <libxml/xmlwriter.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -15,6 +13,7 @@
 #include "ClassicSong.h"
 #include "KeyName.h"
 #include "MusicXmlSpelling.h"
+#include "MusicXmlWriter.h"
 #include "PlayRules.h"
 #include "ScoreFile.h"
 #include "ScoreText.h"
@@ -40,58 +39,6 @@ using namespace musicxml_spelling;
 constexpr std::int64_t kMaxDivisions = std::int64_t{1} << 20;
 constexpr int kLowMedianKey = 55;  // below G3 a part is written in the bass clef
 constexpr std::uint8_t kBeatKey = PerformanceOptions{}.beatKey;
-
-// The libxml2 writer, every call checked: a failure (out of memory) throws.
-class Writer {
- public:
-  Writer() : buffer_(xmlBufferCreate()), w_(buffer_ ? xmlNewTextWriterMemory(buffer_, 0) : nullptr) {
-    if (!w_) throw std::bad_alloc();
-    xmlTextWriterSetIndent(w_, 1);
-    xmlTextWriterSetIndentString(w_, BAD_CAST "  ");
-  }
-  ~Writer() {
-    if (w_) xmlFreeTextWriter(w_);
-    if (buffer_) xmlBufferFree(buffer_);
-  }
-  Writer(const Writer&) = delete;
-  Writer& operator=(const Writer&) = delete;
-
-  void StartDocument() {
-    Check(xmlTextWriterStartDocument(w_, "1.0", "UTF-8", "no"));
-    Check(xmlTextWriterWriteDTD(w_, BAD_CAST "score-partwise",
-                                BAD_CAST "-//Recordare//DTD MusicXML 4.0 Partwise//EN",
-                                BAD_CAST "http://www.musicxml.org/dtds/partwise.dtd", nullptr));
-  }
-  void Start(const char* name) { Check(xmlTextWriterStartElement(w_, BAD_CAST name)); }
-  void Attr(const char* name, const std::string& value) {
-    Check(xmlTextWriterWriteAttribute(w_, BAD_CAST name, BAD_CAST XmlText(value).c_str()));
-  }
-  void Text(const std::string& text) { Check(xmlTextWriterWriteString(w_, BAD_CAST XmlText(text).c_str())); }
-  void End() { Check(xmlTextWriterEndElement(w_)); }
-  void Element(const char* name, const std::string& text) {
-    Start(name);
-    Text(text);
-    End();
-  }
-  void Empty(const char* name) {
-    Start(name);
-    End();
-  }
-  std::string Finish() {
-    Check(xmlTextWriterEndDocument(w_));
-    xmlFreeTextWriter(w_);
-    w_ = nullptr;
-    return std::string(reinterpret_cast<const char*>(xmlBufferContent(buffer_)),
-                       static_cast<std::size_t>(xmlBufferLength(buffer_)));
-  }
-
- private:
-  static void Check(int rc) {
-    if (rc < 0) throw std::bad_alloc();
-  }
-  xmlBufferPtr buffer_;
-  xmlTextWriterPtr w_;
-};
 
 std::string Number(double value) {
   char text[40];
@@ -391,7 +338,7 @@ std::pair<const char*, bool> ArticulationOf(std::string_view word) {  // name, o
 class PartWriter {
  public:
   // `tempi` is the part whose tempo changes the score takes (null: this part writes none).
-  PartWriter(Writer& w, const Source& src, std::int64_t divisions, int rowVelocity, const SongPart* tempi,
+  PartWriter(MusicXmlWriter& w, const Source& src, std::int64_t divisions, int rowVelocity, const SongPart* tempi,
              int speedPercent)
       : w_(w), src_(src), part_(*src.part), divisions_(divisions), rowVelocity_(rowVelocity),
         tempoPart_(tempi != nullptr), speed_(speedPercent / 100.0) {
@@ -927,7 +874,7 @@ class PartWriter {
     }
   }
 
-  Writer& w_;
+  MusicXmlWriter& w_;
   const Source& src_;
   const SongPart& part_;
   std::int64_t divisions_;
@@ -1085,8 +1032,8 @@ MusicXmlDocument EngraveSongMusicXml(const RowSet& rowSet, const Practice& pract
     measureCount = std::max(measureCount, measures.back().size());
   }
 
-  Writer w;
-  w.StartDocument();
+  MusicXmlWriter w;
+  w.StartDocument("4.0");
   w.Start("score-partwise");
   w.Attr("version", "4.0");
   const Song* headers = sources.empty() ? nullptr : sources.front().song;
