@@ -17,8 +17,11 @@ namespace tindral {
 // part whose median key lies below G3 and a percussion staff with unpitched notes for row 10.
 // A classic row among them is written from its song model (ClassicSong). Every note carries
 // the velocity the row plays it at (dynamics="..." in percent of 90, as MuseScore reads it).
-// Tempo is one for the score, as score editors play it: the tempo changes of the first part.
-// `practice` moves every row but the percussion row (spelled in the key it then sounds in) and
+// Tempo is one for the score, as score editors play it: that of the first row's part, or, when
+// it sets none after its start, of the first part of its score, which it follows in playback.
+// A grace after its note (jianpu-ly [..]g) steals its time from it (steal-time-previous); a
+// bar of R*n is n whole-measure rests; jumps say where they stop (D.C. al Fine, D.S. al Coda).
+// Fermatas are marked, not held (score editors play them as written). `practice` moves every row but the percussion row (spelled in the key it then sounds in) and
 // scales every tempo by its speed.
 MusicXmlDocument EngraveSongMusicXml(const RowSet& rows, const Practice& practice);
 
