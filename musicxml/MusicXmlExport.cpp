@@ -7,6 +7,8 @@
 #include <set>
 
 #include "KeyName.h"
+#include "MusicXmlSpelling.h"
+#include "SongXmlExport.h"
 #include "OutputFile.h"
 #include "ScoreFile.h"
 #include "PlayRules.h"
@@ -16,45 +18,11 @@ namespace tindral {
 
 namespace {
 
+using namespace musicxml_spelling;
+
 constexpr std::int64_t kMaxDivisions = 64;      // a 256th note is one division at most
 constexpr std::int64_t kDefaultMeasureBeats = 4;  // 4/4 when the bar lines say nothing
 constexpr std::int64_t kMaxMeasureBeats = 16;
-constexpr char kSteps[] = "CDEFGAB";
-constexpr int kStepPitch[] = {0, 2, 4, 5, 7, 9, 11};
-constexpr int kStepFifths[] = {0, 2, 4, -1, 1, 3, 5};  // C D E F G A B on the circle of fifths
-// Key signature of a tonic pitch class when its spelling has none (fewest accidentals).
-constexpr int kPitchClassFifths[] = {0, -5, 2, -3, 4, -1, 6, 1, -4, 3, -2, 5};
-
-int StepIndex(char letter) {
-  for (int i = 0; i < 7; ++i)
-    if (kSteps[i] == letter) return i;
-  return 0;
-}
-
-// a mod 12 as -6..5.
-int NearestSemitones(int a) {
-  int m = ((a % 12) + 12) % 12;
-  return m >= 6 ? m - 12 : m;
-}
-
-struct Spelling {
-  int step = 0;  // index into kSteps
-  int alter = 0;
-  int octave = 4;
-};
-
-// The usual spelling of a MIDI key: sharps in sharp keys, flats in flat keys.
-Spelling PlainSpelling(int key, bool flats) {
-  static constexpr int kSharpSteps[] = {0, 0, 1, 1, 2, 3, 3, 4, 4, 5, 5, 6};
-  static constexpr int kFlatSteps[] = {0, 1, 1, 2, 2, 3, 4, 4, 5, 5, 6, 6};
-  const int pc = key % 12;
-  Spelling s;
-  s.step = flats ? kFlatSteps[pc] : kSharpSteps[pc];
-  s.alter = pc - kStepPitch[s.step];
-  s.octave = key / 12 - 1;
-  return s;
-}
-
 struct Key {
   int tonicStep = 0;  // the key line's letter
   int fifths = 0;
@@ -307,7 +275,7 @@ void WritePartList(std::string& xml, const std::vector<const Row*>& rows,
     const std::string id = PartId(row.Index());
     const bool percussion = row.Index() == kPercussionRow;
     const std::string channel = std::to_string(row.Index() + 1);
-    const std::string name = Escape(RowFileAndPart(row));
+    const std::string name = Escape(XmlText(RowFileAndPart(row)));
     xml += "    <score-part id=\"" + id + "\">\n      <part-name>" + name + "</part-name>\n";
     if (percussion) {
       std::set<int> used;
@@ -399,6 +367,8 @@ void WritePart(std::string& xml, const Row& row, const RowLine& line, const Key&
 }  // namespace
 
 MusicXmlDocument EngraveMusicXml(const RowSet& rowSet, const Practice& practice) {
+  for (const Row& row : rowSet)
+    if (row.Reading() && row.Reading()->JianpuLy()) return EngraveSongMusicXml(rowSet, practice);
   MusicXmlDocument doc;
   std::vector<const Row*> rows;  // the parts: the rows that have a reading
   for (const Row& row : rowSet)

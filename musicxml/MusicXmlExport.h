@@ -18,12 +18,14 @@ struct MusicXmlRowNote {
 };
 
 struct MusicXmlDocument {
-  std::string text;  // the MusicXML 3.1 partwise document
+  std::string text;  // the partwise document: MusicXML 3.1 of classic rows, 4.0 when a row plays a song
   std::vector<MusicXmlRowNote> notes;
 };
 
 // Engraves the rows that have a reading as MusicXML, a part each with the row's instrument and
-// volume. The quarter note is one beat of the first row; its sound
+// volume. When any row plays a part of a jianpu-ly song, the whole document is written from the
+// songs' model (EngraveSongMusicXml, SongXmlExport.h); otherwise, for classic rows alone, as
+// follows. The quarter note is one beat of the first row; its sound
 // tempo gives exactly that row's beatMs. Every row's events keep their lengths in beats as
 // their signs write them, so onsets differ from the reader's only by its rounding of lengths
 // to whole milliseconds (and, for a row of another tempo, by the nearest 1/64 beat).

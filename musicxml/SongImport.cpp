@@ -588,12 +588,16 @@ class Builder {
     for (const XmlGrace& g : score_.parts[voice.part].graces) {
       if (g.voice != voice.name) continue;
       const Fraction at = At(voice.part, g.measure, g.at);
-      const std::uint32_t e = EventAt(part, starts, at);
-      if (e >= part.events.size() || !(starts[e] == at) || part.events[e].kind != SongEventKind::Note) continue;
+      std::uint32_t e = EventAt(part, starts, at);
+      if (g.after) {  // on the note that ends there
+        if (e == 0 || !(starts[e - 1] + part.events[e - 1].length == at)) continue;
+        --e;
+      }
+      if (e >= part.events.size() || !(g.after || starts[e] == at) || part.events[e].kind != SongEventKind::Note) continue;
       SongPitch p;
       p.degree = 0;
       p.key = static_cast<std::uint8_t>(std::clamp(g.key, 0, 127));
-      if (g.chord && !part.graces.empty() && part.graces.back().event == e &&
+      if (g.chord && !part.graces.empty() && part.graces.back().event == e && part.graces.back().after == g.after &&
           part.graces.back().firstPitch + part.graces.back().pitchCount == part.pitches.size()) {
         part.pitches.push_back(p);
         ++part.graces.back().pitchCount;
@@ -604,6 +608,7 @@ class Builder {
       sg.firstPitch = static_cast<std::uint32_t>(part.pitches.size());
       sg.pitchCount = 1;
       sg.length = Whole(g.length);
+      sg.after = g.after;
       part.pitches.push_back(p);
       part.graces.push_back(sg);
     }

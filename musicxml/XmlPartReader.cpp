@@ -367,6 +367,7 @@ class PartReader {
     g.key = sounding.key;
     g.length = type == kTypes.end() ? 0.25 : type->second;
     g.chord = Child(e, "chord") != nullptr;
+    g.after = xmlHasProp(Child(e, "grace"), BAD_CAST "steal-time-previous") != nullptr;
     g.voice = Text(Child(e, "voice"));
     if (g.voice.empty()) g.voice.assign(1, '1');
     g.measure = measure_;

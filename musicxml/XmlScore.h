@@ -36,10 +36,11 @@ struct XmlNote {
 
 // A grace note, before the next note of its voice.
 struct XmlGrace {
-  double at = 0;       // quarters: where the note it leans on starts
+  double at = 0;       // quarters: where the note it leans on starts (after: where it ends)
   int key = 0;         // MIDI key
   double length = 0.25;  // quarters as written (its type): a semiquaver when none
   bool chord = false;  // sounds with the grace before it
+  bool after = false;  // steal-time-previous: it ends the note before it rather than leading into the next
   std::string voice;
   std::size_t measure = 0;
 };

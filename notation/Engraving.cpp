@@ -117,6 +117,31 @@ const EngravedNote* Engraving::FindNote(int part, std::size_t event) const {
   return system.staves.empty() ? nullptr : &system.staves[p.staff].notes[p.note];
 }
 
+const Glyph* Engraving::FindSyllable(int part, std::size_t event, int verse) const {
+  if (verse < 0 || part < 0 || static_cast<std::size_t>(part) >= places_.size() || event >= laidEvents_[part])
+    return nullptr;
+  const NotePlace& p = places_[part][event];
+  const EngravedSystem& system = systems[p.system];
+  if (system.staves.empty()) return nullptr;
+  for (const Glyph& g : system.staves[p.staff].songGlyphs)
+    if (g.verse == verse && g.event == event) return &g;
+  return nullptr;
+}
+
+const Glyph* Engraving::SyllableAt(QPointF point, int* part) const {
+  const auto [first, last] = SystemsBetween(point.y(), point.y());
+  for (std::size_t s = first; s < last; ++s) {
+    for (const EngravedStaff& staff : systems[s].staves) {
+      for (const Glyph& g : staff.songGlyphs) {
+        if (g.verse < 0 || !g.box.contains(point)) continue;
+        if (part) *part = staff.part;
+        return &g;
+      }
+    }
+  }
+  return nullptr;
+}
+
 const EngravedNote* Engraving::NoteAt(QPointF point, int* part) const {
   const double reach = 0.25 * Unit();
   const auto [first, last] = SystemsBetween(point.y(), point.y());

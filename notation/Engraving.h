@@ -118,6 +118,7 @@ struct Glyph {
   int part = -1;       // index into the parts given to Engrave; -1 for the page's title
   std::optional<std::size_t> event;  // the event a note's glyph belongs to
   bool rightAligned = false;  // Text: against its box's right side (unless centred)
+  int verse = -1;  // a syllable's verse (SongPart::verses, 0 the first); -1 for every other glyph
 };
 
 // A note or rest as drawn (at most 16 marks of a kind; `beats` counts every sign).
@@ -223,6 +224,11 @@ class Engraving {
   // The note under `point` (or within a quarter of Unit() beside its box), with its part; null
   // when none.
   const EngravedNote* NoteAt(QPointF point, int* part = nullptr) const;
+  // The syllable of verse `verse` under event `event` of `part` (a Text glyph of its staff's
+  // songGlyphs), or null (none there, or not laid out, or dropped).
+  const Glyph* FindSyllable(int part, std::size_t event, int verse) const;
+  // The syllable under `point`, with its part; null when none.
+  const Glyph* SyllableAt(QPointF point, int* part = nullptr) const;
   // The note whose text runs from its digit up to the next event's digit and holds `where`.
   const EngravedNote* NoteAtText(int part, TextPos where) const;
   // The mark under `point`, for its tooltip; null when none.

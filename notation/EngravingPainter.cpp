@@ -172,6 +172,10 @@ void PaintHighlights(QPainter& p, const Engraving& e, const QRectF& area, const 
     if (const EngravedNote* note = e.FindNote(part, event); note && note->box.intersects(area))
       p.fillRect(note->box, options.highlight);
   }
+  for (const auto& [part, event, verse] : options.litSyllables) {
+    if (const Glyph* syllable = e.FindSyllable(part, event, verse); syllable && syllable->box.intersects(area))
+      p.fillRect(syllable->box, options.highlight);
+  }
   if (!options.outlined) return;
   const auto [part, event] = *options.outlined;
   if (const EngravedNote* note = e.FindNote(part, event); note && note->box.intersects(area)) {

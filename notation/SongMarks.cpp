@@ -919,8 +919,10 @@ void LaySongMarks(const EngravingRow& part, int partIndex, const RowLayout& row,
           glyph(GlyphKind::Rule, QRectF(pendingFrom, textBase, left - 0.2 * m.u - pendingFrom, rule), {}, 0, false, s.event);
         pendingFrom = -1;
       }
-      if (!bytes.empty())
+      if (!bytes.empty()) {
         glyph(GlyphKind::Text, QRectF(left, top, width + 0.2 * m.u, line), SyllableText(bytes), size, false, s.event);
+        out.back().verse = static_cast<int>(v);
+      }
       if (i == 0 && verse.number != 0) {
         const QString number = QString::number(verse.number) + QLatin1Char('.');
         const double w = SongTextWidth(number.toStdString(), size);

@@ -37,7 +37,8 @@ target_include_directories(make-pictures PRIVATE ${tindral_res_dir}/pictures
   ${tindral_make_pictures_includes})
 target_link_libraries(make-pictures PRIVATE Qt6::Gui)
 
-set(tindral_picture_files ${tindral_pictures_dir}/example-notation.png)
+set(tindral_picture_files ${tindral_pictures_dir}/example-notation.png
+    ${tindral_pictures_dir}/song-notation.png)
 foreach(size IN LISTS tindral_icon_sizes)
   list(APPEND tindral_picture_files ${tindral_pictures_dir}/tindral-${size}.png)
 endforeach()
@@ -47,8 +48,9 @@ add_custom_command(
   OUTPUT ${tindral_picture_files}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${tindral_pictures_dir}
   COMMAND make-pictures ${tindral_res_dir}/text/example.txt ${tindral_pictures_dir}
-  DEPENDS make-pictures ${tindral_res_dir}/text/example.txt
-  COMMENT "Drawing the notation picture and the icons"
+          ${tindral_res_dir}/text/song-example.jly
+  DEPENDS make-pictures ${tindral_res_dir}/text/example.txt ${tindral_res_dir}/text/song-example.jly
+  COMMENT "Drawing the notation pictures and the icons"
   VERBATIM)
 # One target drives the drawing, so parallel builds never run it twice.
 add_custom_target(tindral_picture_files ALL DEPENDS ${tindral_picture_files})
@@ -56,18 +58,22 @@ add_dependencies(tindral_ui tindral_picture_files)
 # The main window's piano picture is drawn by the same code as the icons.
 target_link_libraries(tindral_ui PUBLIC tindral_pictures)
 
-# Resource paths: :/text/usage.txt, :/text/example.txt, :/pictures/example-notation.png and
-# :/icons/tindral-32.png (the window icon).
+# Resource paths: :/text/usage.txt, :/text/example.txt, :/text/manual.html (使用手册) and its
+# song :/text/song-example.jly, :/pictures/example-notation.png, :/pictures/song-notation.png
+# and :/icons/tindral-32.png (the window icon).
 qt_add_resources(tindral_ui "tindral_texts" PREFIX "/" BASE ${tindral_res_dir}
   FILES ${tindral_res_dir}/text/usage.txt ${tindral_res_dir}/text/example.txt
+        ${tindral_res_dir}/text/manual.html ${tindral_res_dir}/text/song-example.jly
         # the help window's texts in the other languages of 语言, named by the translations
         ${tindral_res_dir}/text/usage.en.txt ${tindral_res_dir}/text/example.en.txt
-        ${tindral_res_dir}/text/usage.zh_TW.txt ${tindral_res_dir}/text/example.zh_TW.txt)
+        ${tindral_res_dir}/text/usage.zh_TW.txt ${tindral_res_dir}/text/example.zh_TW.txt
+        ${tindral_res_dir}/text/manual.en.html ${tindral_res_dir}/text/manual.zh_TW.html)
 # Qt compiles each resource in a target of its own, which does not wait for tindral_ui's
 # dependencies: without its own dependency on the drawing, each copy of the drawing rule runs
 # beside the others and the resource compiler may read a picture while it is being written.
 qt_add_resources(tindral_ui "tindral_pictures" PREFIX "/pictures" BASE ${tindral_pictures_dir}
-  FILES ${tindral_pictures_dir}/example-notation.png OUTPUT_TARGETS tindral_picture_resources)
+  FILES ${tindral_pictures_dir}/example-notation.png ${tindral_pictures_dir}/song-notation.png
+  OUTPUT_TARGETS tindral_picture_resources)
 qt_add_resources(tindral_ui "tindral_icons" PREFIX "/icons" BASE ${tindral_pictures_dir}
   FILES ${tindral_pictures_dir}/tindral-32.png OUTPUT_TARGETS tindral_icon_resources)
 foreach(resource_target IN LISTS tindral_picture_resources tindral_icon_resources)

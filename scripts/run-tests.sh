@@ -29,7 +29,7 @@ export CTEST_OUTPUT_ON_FAILURE=1
 export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-/tmp/runtime-$(id -u)}
 mkdir -p -m 700 "$XDG_RUNTIME_DIR"
 
-step() { printf '\n==== %s ====\n' "$*"; }
+step() { printf '\n==== %s (at %d s) ====\n' "$*" "$SECONDS"; }
 
 step "AddressSanitizer + UndefinedBehaviorSanitizer"
 # -g1: line numbers in the reports, without the full debug information that slows the build.
@@ -91,3 +91,4 @@ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DTINDRAL_INSTALL_TEST="$insta
 cmake --build "$build" -j "$build_jobs"
 fuzz_results
 ctest --test-dir "$build" --no-tests=error -j "$jobs"
+step "Every test passed"

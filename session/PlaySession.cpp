@@ -561,6 +561,12 @@ std::optional<std::size_t> PlaySession::HeardEvent(int row, std::int64_t lookAhe
   return playing_[row].reading->EventAt(*heard);
 }
 
+std::optional<RowReading::Place> PlaySession::HeardPlace(int row, std::int64_t lookAheadMs) const {
+  const std::optional<std::int64_t> heard = HeardPositionMs(row, lookAheadMs);
+  if (!heard) return std::nullopt;
+  return playing_[row].reading->PlaceAt(*heard);
+}
+
 void PlaySession::Close() {
   if (closed_) return;
   waitingForOutput_.clear();

@@ -214,6 +214,8 @@ class PlaySession {
   std::optional<std::int64_t> HeardPositionMs(int row, std::int64_t lookAheadMs = 0) const;
   // The event of the reading that row `row` plays, heard at that moment; none when nothing is.
   std::optional<std::size_t> HeardEvent(int row, std::int64_t lookAheadMs = 0) const;
+  // The same event with the pass it sounds on (RowReading::PlaceAt), at the same moment.
+  std::optional<RowReading::Place> HeardPlace(int row, std::int64_t lookAheadMs = 0) const;
 
   // Ends every player (no note is left sounding), releases the readings and closes the output.
   // Never waits for an opening under way: the destructor does.

@@ -8,6 +8,7 @@
 #include "PlaySchedule.h"
 #include "SongPerformance.h"
 #include "SongWritten.h"
+#include "SungVerse.h"
 #include "Tempo.h"
 
 namespace tindral {
@@ -64,11 +65,18 @@ void RowReading::Index() {
     start += EventLengthMs(book.Melody[i]);
   }
   lengthMs_ = start;
+  if (song_) passes_ = EventPasses(lines_.front().events);
 }
 
 // Lengths are never negative: the starts only grow. Every event before the last indexed start
 // at or before `ms` has ended by then.
 std::optional<std::size_t> RowReading::EventAt(std::int64_t ms) const {
+  const std::optional<Place> place = PlaceAt(ms);
+  if (!place) return std::nullopt;
+  return place->event;
+}
+
+std::optional<RowReading::Place> RowReading::PlaceAt(std::int64_t ms) const {
   if (ms < 0 || blockStarts_.empty()) return std::nullopt;
   const PlayLine& line = lines_.front();
   const auto block = std::upper_bound(blockStarts_.begin(), blockStarts_.end(), ms) - blockStarts_.begin() - 1;
@@ -76,11 +84,38 @@ std::optional<std::size_t> RowReading::EventAt(std::int64_t ms) const {
   for (std::size_t i = static_cast<std::size_t>(block) * kIndexBlock; i < line.book.Melody.size(); ++i) {
     const std::int64_t end = start + EventLengthMs(line.book.Melody[i]);
     if (ms < end) {
-      if (line.events.empty()) return i;
+      if (line.events.empty()) return Place{i, 1};
       if (line.events[i] == kNoEvent) return std::nullopt;
-      return line.events[i];
+      return Place{line.events[i], i < passes_.size() ? passes_[i] : 1u};
     }
     start = end;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::int64_t> RowReading::PlaceStartMs(const Place& place) const {
+  const PlayLine& line = lines_.front();
+  if (line.events.empty()) {
+    if (place.pass != 1 || place.event >= line.book.Melody.size()) return std::nullopt;
+    return EventStartMs(line.book, place.event);
+  }
+  // A rest or a tied note's continuation does not sound itself: it is found after the written
+  // event that sounds last before it (`sounding`), as far on as it is written after it.
+  std::uint32_t sounding = kNoEvent;
+  for (const std::uint32_t e : line.events)
+    if (e != kNoEvent && e <= place.event && (sounding == kNoEvent || e > sounding)) sounding = e;
+  const TMusicBook& written = Written().book;
+  if (sounding == kNoEvent) {
+    if (place.pass != 1 || place.event >= written.Melody.size()) return std::nullopt;
+    return EventStartMs(written, place.event);
+  }
+  std::int64_t start = 0;
+  for (std::size_t i = 0; i < line.book.Melody.size(); ++i) {
+    if (line.events[i] == sounding && i < passes_.size() && passes_[i] == place.pass) {
+      if (sounding == place.event) return start;
+      return start + std::max<std::int64_t>(0, EventStartMs(written, place.event) - EventStartMs(written, sounding));
+    }
+    start += EventLengthMs(line.book.Melody[i]);
   }
   return std::nullopt;
 }

@@ -66,6 +66,20 @@ class RowReading {
   // answers at once (the view asks once a frame).
   std::int64_t LengthMs() const { return lengthMs_; }
   std::optional<std::size_t> EventAt(std::int64_t ms) const;
+  // The same event with the pass it sounds on then (EventPasses: 1 the first time, 2 when a
+  // repeat or a jump plays it again ...; of a classic score always 1), which says the verse
+  // sung (SungVerse).
+  struct Place {
+    std::size_t event = 0;
+    std::uint32_t pass = 1;
+    bool operator==(const Place&) const = default;
+  };
+  std::optional<Place> PlaceAt(std::int64_t ms) const;
+  // Where a play from `place` starts, ms into the book: where the first line sounds that event
+  // on that pass (of a song, after the repeats and jumps that come before it, fermatas held; a
+  // rest or a tied note's continuation as far after the note sounding before it as it is
+  // written); none when it has no such pass.
+  std::optional<std::int64_t> PlaceStartMs(const Place& place) const;
 
   // The score as written (signs, bar lines, the key's letter, findings), decoded from the same
   // text at the first call (of a part, SongPartWritten); the player never needs it. Any thread: a call while another thread
@@ -107,6 +121,7 @@ class RowReading {
   std::optional<std::uint8_t> partProgram_;
   std::shared_ptr<const SongReading> song_;
   std::vector<std::int64_t> blockStarts_;  // the start (ms) of every kIndexBlock-th event
+  std::vector<std::uint8_t> passes_;       // of a song's part: EventPasses of the first line
   std::int64_t lengthMs_ = 0;
   mutable std::unique_ptr<const WrittenScore> written_;
   mutable std::once_flag writtenOnce_;

@@ -36,6 +36,14 @@ the reader's beat lasts 1199 ms). The reader rounds a length to whole millisecon
 tempo 120 lasts 62 ms, written 62.5); where such roundings add up to more than 1 ms, or a
 row of another tempo cannot be written exactly, a note on standard error says how far.
 Notes and rests of zero or negative length take no time and are left out.
+
+When a row plays a part of a jianpu-ly song, the score (MusicXML 4.0) is written from the
+song as it is read: a measure per bar, chords, ties, slurs, tuplets, grace notes, the words of
+every verse (syllables with hyphens and extenders), dynamics and hairpins, articulations and
+fermatas, repeats and endings, segno, coda and the jumps, key, time and tempo changes, the
+title, composer and poet; each part named after its instrument= (else the row's instrument),
+in the bass clef when it lies low, and each note at the velocity the row plays it. The tempo is
+one for the score: the first part's. Names that are not UTF-8 are read as GBK.
 )";
 
 constexpr const char* kMusicXmlClosing =
@@ -49,9 +57,15 @@ Example:
 
 constexpr const char* kImportDetails =
     R"(Reads a MusicXML score (.musicxml or .xml, or compressed .mxl) as score editors write it and
-writes one numbered-notation score file per part into DIR (made when missing), UTF-8, named
-after the part, and beside them a song file NAME.tindral (NAME is SCORE's file name without
-its extension) that holds the rows with their instruments and the score's title. Then prints
+writes it into DIR (made when missing) as one jianpu-ly song NAME.jly: every part with its
+words (every verse), chords, ties, slurs, exact tuplets, graces, repeats, dynamics, key, time
+and tempo changes, title, composer and poet; percussion parts on row 10; more parts than rows
+folded into the nearest as chords (said), a measure shorter in one part padded (said). With
+--format classic it writes instead one numbered-notation score file per part, UTF-8, named
+after the part.
+
+Beside them goes a song file NAME.tindral (NAME is SCORE's file name without its extension)
+that holds the rows with their instruments and the score's title. Then prints
 the rows they go in, the tindral command line that opens the song and the tindral-cli command
 line that plays the rows with their instruments into an audio file named after the score. A
 folder that already holds score files (*.txt, *.tindral) is refused: --force replaces those of
@@ -59,7 +73,7 @@ the same names (the others are kept, and said). The key line is the part's first
 signature as a major key (a minor key is written from its relative major, as numbered
 notation does), the tempo line the first tempo. A percussion part goes to row 10.
 
-What numbered notation cannot hold comes as near as it can and is reported, one line per
+What the classic format cannot hold comes as near as it can and is reported, one line per
 finding, as SCORE: part "NAME", measure N: message (in Chinese when the locale is):
   - chords: the top note on the part's row, the notes below on further rows while rows are
     free, else left out
@@ -153,10 +167,10 @@ class ImportSubcommand : public Subcommand {
     description.Require(app.add_option("SCORE.musicxml", score_, "the MusicXML score to read"),
                         "no score given");
     app.add_option("--format", format_,
-                   "what to write: classic (a score file per row, as before) or jly (one jianpu-ly "
-                   "song with every part, its words, ties, tuplets, chords and dynamics)")
+                   "what to write: jly (one jianpu-ly song with every part, its words, ties, "
+                   "tuplets, chords and dynamics) or classic (a score file per row)")
         ->check(CLI::IsMember({"classic", "jly"}))
-        ->default_val("classic");
+        ->default_val("jly");
     app.add_flag("--force", force_,
                  "write into a folder that holds score files (*.txt, *.tindral): replace those "
                  "of the same names, keep the others");
@@ -166,7 +180,7 @@ class ImportSubcommand : public Subcommand {
  private:
   std::string dir_;
   std::string score_;
-  std::string format_ = "classic";
+  std::string format_ = "jly";
   bool force_ = false;
 };
 

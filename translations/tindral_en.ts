@@ -706,6 +706,18 @@
     </message>
 </context>
 <context>
+    <name>ManualWindow</name>
+    <message>
+        <source>:/text/manual.html</source>
+        <comment>the manual of this language</comment>
+        <translation>:/text/manual.en.html</translation>
+    </message>
+    <message>
+        <source>Tindral 使用手册</source>
+        <translation>Tindral manual</translation>
+    </message>
+</context>
+<context>
     <name>PlayControls</name>
     <message>
         <source>暂停</source>
@@ -1732,6 +1744,10 @@ Save mine: overwrite the file with the rows here; Reload: drop the changes here 
         <translation>Tindral %1
 
 A numbered-notation player: plays numbered musical notation (jianpu) written in text files through MIDI, up to 16 scores at once.</translation>
+    </message>
+    <message>
+        <source>使用手册</source>
+        <translation>Manual</translation>
     </message>
 </context>
 <context>

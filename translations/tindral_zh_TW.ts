@@ -706,6 +706,18 @@
     </message>
 </context>
 <context>
+    <name>ManualWindow</name>
+    <message>
+        <source>:/text/manual.html</source>
+        <comment>the manual of this language</comment>
+        <translation>:/text/manual.zh_TW.html</translation>
+    </message>
+    <message>
+        <source>Tindral 使用手册</source>
+        <translation>Tindral 使用手冊</translation>
+    </message>
+</context>
+<context>
     <name>PlayControls</name>
     <message>
         <source>暂停</source>
@@ -1732,6 +1744,10 @@
         <translation>Tindral %1
 
 簡譜播放器：把寫在文字檔案裡的簡譜用 MIDI 播放出來，最多同時播放 16 個樂譜。</translation>
+    </message>
+    <message>
+        <source>使用手册</source>
+        <translation>使用手冊</translation>
     </message>
 </context>
 <context>

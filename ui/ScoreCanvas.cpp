@@ -35,8 +35,14 @@ void ScoreCanvas::paintEvent(QPaintEvent* event) {
   }
 }
 
-std::optional<ScoreCanvas::Note> ScoreCanvas::NoteAt(const QPointF& point) const {
+std::optional<ScoreCanvas::Note> ScoreCanvas::NoteAt(const QPointF& point, int* verse) const {
+  if (verse) *verse = -1;
   int part = 0;
+  // A staff reaches down over its words: a syllable first, then the note above it.
+  if (const Glyph* syllable = layout_().SyllableAt(point, &part); syllable && syllable->event) {
+    if (verse) *verse = syllable->verse;
+    return Note{part, *syllable->event};
+  }
   if (const EngravedNote* note = layout_().NoteAt(point, &part)) return Note{part, note->event};
   return std::nullopt;
 }
@@ -62,9 +68,12 @@ void ScoreCanvas::mouseMoveEvent(QMouseEvent* event) {
 void ScoreCanvas::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return;
   if (std::exchange(dragged_, false)) return;  // the drag selected
-  const std::optional<Note> note = NoteAt(event->position());
+  int verse = -1;
+  const std::optional<Note> note = NoteAt(event->position(), &verse);
   if (note && (event->modifiers() & Qt::ShiftModifier)) {
     emit noteShiftClicked(note->first, note->second);
+  } else if (note && verse >= 0) {
+    emit syllableClicked(note->first, note->second, verse);
   } else if (note) {
     emit noteClicked(note->first, note->second);
   } else {

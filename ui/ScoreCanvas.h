@@ -34,6 +34,10 @@ class ScoreCanvas : public QWidget {
   // The notes lit (drawn so at the next paint of their places).
   const std::vector<Note>& Lit() const { return options_.highlighted; }
   void SetLit(std::vector<Note> lit) { options_.highlighted = std::move(lit); }
+  // The syllables lit (the ones sung now), as the notes.
+  using Syllable = PaintOptions::Syllable;
+  const std::vector<Syllable>& LitSyllables() const { return options_.litSyllables; }
+  void SetLitSyllables(std::vector<Syllable> lit) { options_.litSyllables = std::move(lit); }
   // The note outlined (the one under an editor's cursor).
   const std::optional<Note>& Outlined() const { return options_.outlined; }
   void SetOutlined(std::optional<Note> note) { options_.outlined = note; }
@@ -43,7 +47,9 @@ class ScoreCanvas : public QWidget {
   // connection, so that the paint finds it laid out).
   void aboutToPaint(const QRect& area);
   // A click (press and release with no drag) on a note, with Shift or without; beside every note.
+  // A syllable under a note stands for its note, but a plain click on it says which it is.
   void noteClicked(int part, std::size_t event);
+  void syllableClicked(int part, std::size_t event, int verse);
   void noteShiftClicked(int part, std::size_t event);
   void clickedBesideNotes();
   void noteDoubleClicked(int part, std::size_t event);
@@ -59,7 +65,8 @@ class ScoreCanvas : public QWidget {
   bool event(QEvent* event) override;  // the tip of a mark: what it says
 
  private:
-  std::optional<Note> NoteAt(const QPointF& point) const;
+  // The note at `point`, or the note of the syllable there (its verse in `verse`, else -1).
+  std::optional<Note> NoteAt(const QPointF& point, int* verse = nullptr) const;
 
   LayoutSource layout_;
   Underlay underlay_;

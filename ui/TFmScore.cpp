@@ -26,6 +26,7 @@
 #include "ScoreEditor.h"
 #include "ScoreEditorPane.h"
 #include "SessionSignals.h"
+#include "SungVerse.h"
 
 using tindral::ScoreEditor;
 using tindral::SessionSignals;
@@ -106,13 +107,13 @@ void TFmScore::AddScoreArea() {
                                      });
   ScrollArea->setWidget(canvas_);
   ScrollArea->viewport()->installEventFilter(this);
-  canvas_->installEventFilter(this);  // a click on a syllable
   follow_ = new tindral::FollowPolicy(*BtnFollow, *bar, [this] { return AnyRowPlaying(); }, this);
   connect(follow_, &tindral::FollowPolicy::turnedOn, this, &TFmScore::ShowLitNotes);
 
   using Canvas = tindral::ScoreCanvas;
   connect(canvas_, &Canvas::aboutToPaint, layout_.get(), &tindral::ScoreViewLayout::LayOutForPaint);
   connect(canvas_, &Canvas::noteClicked, this, &TFmScore::ClickNote);
+  connect(canvas_, &Canvas::syllableClicked, this, &TFmScore::ClickSyllable);
   connect(canvas_, &Canvas::noteShiftClicked, this, &TFmScore::ShiftClickNote);
   connect(canvas_, &Canvas::noteDragged, this, &TFmScore::SelectNotes);
   connect(canvas_, &Canvas::clickedBesideNotes, this, &TFmScore::ClearSelection);
@@ -180,12 +181,16 @@ void TFmScore::ConnectLayout() {
     LayingText->show();
   });
   connect(layout_.get(), &Layout::layingEnded, LayingText, &QLabel::hide);
-  connect(layout_.get(), &Layout::partsDropped, this, [this] { canvas_->SetLit({}); });
+  connect(layout_.get(), &Layout::partsDropped, this, [this] {
+    canvas_->SetLit({});
+    canvas_->SetLitSyllables({});
+  });
   // The notes lit so far were lit in the old layout, or in none (a note far ahead, which this
   // one was laid out to): lit anew in this one and, while following, scrolled to at once, not
   // when the next note lights (a held note may stay lit for seconds).
   connect(layout_.get(), &Layout::layoutTaken, this, [this] {
     canvas_->SetLit({});
+    canvas_->SetLitSyllables({});
     UpdateHighlight();
   });
   connect(layout_.get(), &Layout::cutChanged, this, [this](bool cut) {
@@ -249,24 +254,52 @@ void TFmScore::UpdateNote(int part, std::size_t event) {
   if (const std::optional<QRect> area = layout_->NoteArea(part, event)) canvas_->update(*area);
 }
 
+const std::vector<tindral::PaintOptions::Syllable>& TFmScore::LitSyllables() const {
+  return canvas_->LitSyllables();
+}
+
+void TFmScore::UpdateSyllable(const tindral::PaintOptions::Syllable& syllable) {
+  if (const tindral::Glyph* glyph = Layout().FindSyllable(syllable.part, syllable.event, syllable.verse))
+    canvas_->update(glyph->box.toAlignedRect().adjusted(-1, -1, 1, 1));
+}
+
+std::optional<tindral::PaintOptions::Syllable> TFmScore::SungSyllable(int part,
+                                                                       const tindral::RowReading::Place& place) const {
+  const auto& song = Parts()[part].reading->JianpuLy();
+  const std::size_t songPart = Parts()[part].reading->Part();
+  if (!song || songPart >= song->song.parts.size()) return std::nullopt;
+  const auto verse = tindral::SungVerse(song->song.parts[songPart], static_cast<std::uint32_t>(place.event), place.pass);
+  if (!verse) return std::nullopt;
+  return tindral::PaintOptions::Syllable{part, place.event, static_cast<int>(*verse)};
+}
+
 void TFmScore::UpdateHighlight() {
   std::vector<std::pair<int, std::size_t>> lit;
+  std::vector<tindral::PaintOptions::Syllable> sung;
   const std::vector<Part>& parts = Parts();
   for (int part = 0; part < static_cast<int>(parts.size()); ++part) {
     // The timer ticks once a frame, so a note starts on average half a frame before the tick
     // that lights it: looking half a frame ahead lights it as often a little early as a little
     // late, rather than always late.
-    const auto event = session_.HeardEvent(parts[part].row, kHighlightMs / 2);
+    const auto place = session_.HeardPlace(parts[part].row, kHighlightMs / 2);
+    const auto event = place ? std::optional<std::size_t>(place->event) : std::nullopt;
     if (event) lit.emplace_back(part, *event);
     if (event) layout_->ShowMoreIfNear(part, *event);
+    if (place) {
+      if (const auto syllable = SungSyllable(part, *place)) sung.push_back(*syllable);
+    }
     if (tindral::ScoreEditor* editor = EditorPane->EditorOf(parts[part].row)) editor->LightEvent(event);
   }
-  if (lit == canvas_->Lit()) return;
-  // The notes that were lit and those lit now are drawn again, where the layout has them.
+  if (lit == canvas_->Lit() && sung == canvas_->LitSyllables()) return;
+  // The notes and syllables that were lit and those lit now are drawn again, where the layout
+  // has them.
   for (const auto& [part, event] : canvas_->Lit()) UpdateNote(part, event);
+  for (const auto& syllable : canvas_->LitSyllables()) UpdateSyllable(syllable);
   canvas_->SetLit(std::move(lit));
+  canvas_->SetLitSyllables(std::move(sung));
   if (Following()) ShowLitNotes();
   for (const auto& [part, event] : canvas_->Lit()) UpdateNote(part, event);
+  for (const auto& syllable : canvas_->LitSyllables()) UpdateSyllable(syllable);
 }
 
 void TFmScore::SetFollowing(bool on) { follow_->SetOn(on); }
@@ -277,15 +310,24 @@ void TFmScore::ShowLitNotes() {
   std::vector<QRectF> boxes;
   for (const auto& [part, event] : canvas_->Lit())
     if (const tindral::EngravedNote* note = layout_->LayOutNote(part, event)) boxes.push_back(note->box);
+  // A note's syllable stands under it, laid out with it.
+  for (const auto& syllable : canvas_->LitSyllables())
+    if (const tindral::Glyph* glyph = Layout().FindSyllable(syllable.part, syllable.event, syllable.verse))
+      boxes.push_back(glyph->box);
   const auto sight = tindral::FollowPolicy::SightOf(boxes, ScrollArea->viewport()->size(), Layout().Unit());
   if (!sight) return;
   layout_->SizeCanvas();
   ScrollArea->ensureVisible(sight->centre.x(), sight->centre.y(), sight->xMargin, sight->yMargin);
 }
 
-void TFmScore::PlayFromNote(int part, std::size_t event) {
+void TFmScore::PlayFromNote(int part, std::size_t event) { PlayFromPlace(part, {event, 1}); }
+
+void TFmScore::PlayFromPlace(int part, const tindral::RowReading::Place& place) {
   if (part < 0 || part >= static_cast<int>(Parts().size())) return;
-  emit playFromRequested(tindral::EventStartMs(Parts()[part].score.book, event));
+  const tindral::RowReading& reading = *Parts()[part].reading;
+  auto ms = reading.PlaceStartMs(place);
+  if (!ms && place.pass != 1) ms = reading.PlaceStartMs({place.event, 1});
+  emit playFromRequested(ms ? *ms : tindral::EventStartMs(Parts()[part].score.book, place.event));
 }
 
 void TFmScore::ClickNote(int part, std::size_t event) {
@@ -300,6 +342,15 @@ void TFmScore::ClickNote(int part, std::size_t event) {
     editor->PutCursorOn(event);
     editor->setFocus();
   }
+}
+
+void TFmScore::ClickSyllable(int part, std::size_t event, int verse) {
+  if (EditorShown()) {
+    if (!PutCursorOnSyllable(part, event, verse)) ClickNote(part, event);
+    return;
+  }
+  selection_->ClickOn(part, event);
+  PlayFromPlace(part, {event, static_cast<std::uint32_t>(verse + 1)});
 }
 
 const std::optional<std::pair<qint64, qint64>>& TFmScore::Selection() const { return selection_->Passage(); }
@@ -405,40 +456,16 @@ void TFmScore::closeEvent(QCloseEvent* event) {
   QWidget::closeEvent(event);
 }
 
-bool TFmScore::ClickSyllable(QPointF point) {
-  if (!EditorShown()) return false;
-  const tindral::Engraving& layout = Layout();
-  for (const tindral::Glyph& g : layout.Glyphs(QRectF(point, QSizeF(1, 1)))) {
-    if (g.kind != tindral::GlyphKind::Text || !g.event || g.part < 0 ||
-        g.part >= static_cast<int>(Parts().size()) || !g.box.contains(point))
-      continue;
-    const Part& part = Parts()[g.part];
-    const auto& song = part.reading->JianpuLy();
-    if (!song || song->song.parts.empty()) continue;
-    const tindral::SongPart& sp = song->song.parts[std::min(part.reading->Part(), song->song.parts.size() - 1)];
-    // The verses whose syllable on that note is drawn as this text (the _ that join syllables
-    // on one note drawn as spaces), in verse order, as the engraver lays them out line by line.
-    std::vector<const tindral::SongSyllable*> verses;
-    for (const tindral::SongVerse& verse : sp.verses) {
-      for (const tindral::SongSyllable& s : verse.syllables) {
-        if (s.event != *g.event) continue;
-        QString drawn = QString::fromUtf8(song->text.data() + s.text.begin, s.text.end - s.text.begin);
-        drawn.replace(QLatin1Char('_'), QLatin1Char(' '));
-        if (s.text.end <= song->text.size() && drawn == g.text) verses.push_back(&s);
-        break;
-      }
-    }
-    if (verses.empty()) continue;
-    // Which of them: the lines above it in the same column holding the same text.
-    const double reach = g.box.height() * static_cast<double>(verses.size() + 1);
-    std::size_t above = 0;
-    for (const tindral::Glyph& o : layout.Glyphs(QRectF(g.box.left(), g.box.top() - reach, 1, reach)))
-      if (o.kind == tindral::GlyphKind::Text && o.part == g.part && o.event == g.event && o.text == g.text &&
-          o.box.top() < g.box.top() - 0.5)
-        ++above;
-    const tindral::SongSyllable& syllable = *verses[std::min(above, verses.size() - 1)];
-    EditorPane->ShowRow(part.row);
-    tindral::ScoreEditor* editor = EditorPane->EditorOf(part.row);
+bool TFmScore::PutCursorOnSyllable(int part, std::size_t event, int verse) {
+  const Part& shown = Parts()[part];
+  const auto& song = shown.reading->JianpuLy();
+  if (!song || song->song.parts.empty() || verse < 0) return false;
+  const tindral::SongPart& sp = song->song.parts[std::min(shown.reading->Part(), song->song.parts.size() - 1)];
+  if (static_cast<std::size_t>(verse) >= sp.verses.size()) return false;
+  for (const tindral::SongSyllable& syllable : sp.verses[static_cast<std::size_t>(verse)].syllables) {
+    if (syllable.event != event) continue;
+    EditorPane->ShowRow(shown.row);
+    tindral::ScoreEditor* editor = EditorPane->EditorOf(shown.row);
     if (!editor) return false;
     editor->PutCursorAtByte(syllable.text.begin);
     editor->setFocus();
@@ -448,13 +475,6 @@ bool TFmScore::ClickSyllable(QPointF point) {
 }
 
 bool TFmScore::eventFilter(QObject* watched, QEvent* event) {
-  // A click on a syllable is the syllable's: the canvas, which finds the nearest note of a
-  // column, never sees it.
-  if (watched == canvas_ && event->type() == QEvent::MouseButtonRelease &&
-      static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton &&
-      !(static_cast<QMouseEvent*>(event)->modifiers() & Qt::ShiftModifier) &&
-      ClickSyllable(static_cast<QMouseEvent*>(event)->position()))
-    return true;
   // A click below the score (the canvas ends with it) clears the selection too.
   if (watched == ScrollArea->viewport() && event->type() == QEvent::MouseButtonRelease &&
       static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Engraving.h"
+#include "EngravingPainter.h"
 #include "PlaySession.h"
 #include "ScoreViewLayout.h"
 #include "ShownPart.h"
@@ -90,13 +91,23 @@ class TFmScore : public QWidget {
   void ShowReading(bool reading);
   // The lit notes: (part, event).
   const std::vector<std::pair<int, std::size_t>>& Highlighted() const;
+  // The syllables lit under them, the ones sung now: of a song's part, the lit note's syllable
+  // of the verse its pass sings (SungVerse), lit in the same frame as the note.
+  const std::vector<tindral::PaintOptions::Syllable>& LitSyllables() const;
 
   // Asks to play every row from the start of `event` of part `part` (what a click on it does
   // while the editors are hidden).
   void PlayFromNote(int part, std::size_t event);
+  // The same from its `pass` (1 the first time it sounds; RowReading::PlaceStartMs), or from
+  // its first when it has none.
+  void PlayFromPlace(int part, const tindral::RowReading::Place& place);
   // What a click on a note does: plays from it, or with the editors shown puts the cursor on it.
   // It clears the passage selected, and a Shift+click selects from this note.
   void ClickNote(int part, std::size_t event);
+  // What a click on a syllable (of verse `verse`, under `event`) does: what a click on its note
+  // does, but it plays from the pass that sings that verse (SungVerse) where there is one, and
+  // with the editors shown puts the cursor on the syllable (PutCursorOnSyllable).
+  void ClickSyllable(int part, std::size_t event, int verse);
 
   // The passage selected to loop (LoopSelection), drawn as a band across the systems; none
   // when nothing is. Closing the view clears it. The view only says so (loopSelected,
@@ -118,8 +129,8 @@ class TFmScore : public QWidget {
   // Asks about the editors' unsaved text (保存 / 不保存 / 取消): true when the rows may go.
   bool MayCloseEditors();
   // What a click on a syllable under the score does with the editors shown: the cursor goes to
-  // that syllable in its lyric line. False when `point` (on the canvas) is on no syllable.
-  bool ClickSyllable(QPointF point);
+  // the syllable of verse `verse` under `event` in its lyric line. False when there is none.
+  bool PutCursorOnSyllable(int part, std::size_t event, int verse);
   // The note under the current editor's cursor, outlined in the score: (part, event).
   const std::optional<std::pair<int, std::size_t>>& Outlined() const;
 
@@ -178,6 +189,9 @@ class TFmScore : public QWidget {
   bool AnyRowPlaying() const;
   // Draws the note again where the layout has it, with room for its outline.
   void UpdateNote(int part, std::size_t event);
+  void UpdateSyllable(const tindral::PaintOptions::Syllable& syllable);
+  // The syllable sung at `place` of part `part`, if the part is a song's and has one there.
+  std::optional<tindral::PaintOptions::Syllable> SungSyllable(int part, const tindral::RowReading::Place& place) const;
   void OutlineCursorNote(int row);
   int PartOf(int row) const;  // -1 when the row is not shown
   void ShowLitNotes();  // scrolls to keep the lit notes in sight

@@ -8,6 +8,7 @@
 #include <QMessageBox>
 
 #include "ExportActions.h"
+#include "ManualWindow.h"
 #include "PrintActions.h"
 #include "SongActions.h"
 #include "TindralVersion.h"
@@ -64,6 +65,7 @@ WindowMenu::WindowMenu(QWidget* window, SongActions& songs, ExportActions& expor
 
   QMenu* help = bar_->addMenu(QCoreApplication::translate("WindowMenu", "帮助(&H)"));
   help->addAction(QCoreApplication::translate("WindowMenu", "帮助"), this, &WindowMenu::helpWanted);
+  help->addAction(QCoreApplication::translate("WindowMenu", "使用手册"), QKeySequence::HelpContents, this, [this] { ShowManual(window_); });
   help->addAction(QCoreApplication::translate("WindowMenu", "关于 Tindral"), this, &WindowMenu::ShowAbout);
 }
 

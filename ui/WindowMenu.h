@@ -16,8 +16,8 @@ class SongActions;
 // The main window's menu bar: 文件 (the songs' and the exports' entries, 打印… Ctrl+P and 打印预览…
 // when given their actions, 设置…, 退出 Ctrl+Q), 播放
 // (播放, 暂停/继续, 停止 and the window's keys), 查看 (乐谱) and 帮助 (帮助, 关于 Tindral, which it
-// shows itself), 语言 (简体中文, 繁體中文, English: for the next start);
-// Alt with F, P, V, L or H opens each. Its entries only ask; the window connects them. On the user-interface thread.
+// shows itself; 使用手册 F1, which it opens itself), 语言 (简体中文, 繁體中文, English: for the
+// next start); Alt with F, P, V, L or H opens each. Its entries only ask; the window connects them. On the user-interface thread.
 class WindowMenu : public QObject {
   Q_OBJECT
 

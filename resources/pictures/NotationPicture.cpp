@@ -1,8 +1,11 @@
 #include "NotationPicture.h"
 
 #include <QPainter>
+#include <cmath>
 
 #include "EngravingPainter.h"
+#include "JlyReader.h"
+#include "SongWritten.h"
 
 namespace tindral {
 
@@ -20,6 +23,30 @@ Engraving NotationPictureLayout(const WrittenScore& score, QSize size) {
 QImage NotationPicture(std::string_view scoreBytes, QSize size) {
   const WrittenScore score = ReadWrittenScore(scoreBytes);
   const Engraving engraving = NotationPictureLayout(score, size);
+  QImage image(size, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  QPainter painter(&image);
+  PaintOptions options;
+  options.marks = false;
+  PaintEngraving(painter, engraving, QRectF(QPointF(0, 0), QSizeF(size)), options);
+  return image;
+}
+
+QImage SongPicture(std::string_view songBytes, int width) {
+  const SongReading reading = ReadJianpuLy(songBytes);
+  if (reading.song.parts.empty()) return {};
+  const WrittenScore score = SongPartWritten(reading.song, 0, songBytes, reading.findings);
+  EngravingRow part;
+  part.score = &score;
+  SetSong(part, &reading, 0);
+  EngravingStyle style;
+  style.width = width;
+  style.digitSize = 16;
+  style.margin = 10;
+  for (const SongHeader& header : reading.song.headers)
+    if (header.name == "title") style.title = QString::fromStdString(header.value);
+  const Engraving engraving = Engrave({&part, 1}, style);
+  const QSize size(width, static_cast<int>(std::ceil(engraving.size.height())));
   QImage image(size, QImage::Format_RGB32);
   image.fill(Qt::white);
   QPainter painter(&image);

@@ -13,6 +13,10 @@ namespace tindral {
 // reads it and drawn by the engraver black on white, `size` pixels, with no marks.
 QImage NotationPicture(std::string_view scoreBytes, QSize size);
 
+// A song's picture for the manual: `songBytes` (jianpu-ly text) read as a row reads it, its
+// first part drawn with its words `width` pixels wide and as tall as it is, under its title.
+QImage SongPicture(std::string_view songBytes, int width);
+
 // The layout that picture draws (`score` must outlive nothing: the layout holds no pointer).
 Engraving NotationPictureLayout(const WrittenScore& score, QSize size);
 

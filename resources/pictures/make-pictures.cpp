@@ -1,7 +1,8 @@
 // Build-time tool: draws the help window's notation picture from the example score and the
 // keyboard icons, as PNG files for the resource file and the desktop, and the scalable and
 // symbolic icons as SVG.
-// Usage: make-pictures EXAMPLE_TEXT OUTPUT_DIR
+// and the manual's song with its words.
+// Usage: make-pictures EXAMPLE_TEXT OUTPUT_DIR [SONG_TEXT]
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
@@ -15,8 +16,8 @@ int main(int argc, char** argv) {
   // A build step never has a screen; fonts still come from fontconfig.
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QGuiApplication app(argc, argv);
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: make-pictures EXAMPLE_TEXT OUTPUT_DIR\n");
+  if (argc != 3 && argc != 4) {
+    std::fprintf(stderr, "usage: make-pictures EXAMPLE_TEXT OUTPUT_DIR [SONG_TEXT]\n");
     return 2;
   }
   QFile example(QString::fromLocal8Bit(argv[1]));
@@ -36,6 +37,20 @@ int main(int argc, char** argv) {
   };
   bool ok = save(tindral::NotationPicture(std::string_view(text.constData(), text.size()), {211, 322}),
                  QStringLiteral("example-notation.png"));
+  if (argc == 4) {
+    QFile songFile(QString::fromLocal8Bit(argv[3]));
+    if (!songFile.open(QIODevice::ReadOnly)) {
+      std::fprintf(stderr, "make-pictures: %s: %s\n", argv[3], qPrintable(songFile.errorString()));
+      return 1;
+    }
+    const QByteArray song = songFile.readAll();
+    const QImage picture = tindral::SongPicture(std::string_view(song.constData(), song.size()), 560);
+    if (picture.isNull()) {
+      std::fprintf(stderr, "make-pictures: %s: no part to draw\n", argv[3]);
+      return 1;
+    }
+    ok = save(picture, QStringLiteral("song-notation.png")) && ok;
+  }
   for (int size : {32, 48, 64, 128, 256})
     ok = save(tindral::KeyboardIcon(size), QStringLiteral("tindral-%1.png").arg(size)) && ok;
   const auto write = [&](const QByteArray& svg, const QString& name) {

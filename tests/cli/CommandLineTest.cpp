@@ -231,7 +231,7 @@ TEST(TindralCli, RunsEachCommandWithItsExitStatus) {
       {"midi -o " + dir.File("b.mid") + " -- " + score, 0, ""},
       {"wav -o " + dir.File("b.wav") + " " + dir.File("missing.txt"), 1, "missing.txt: "},
       {"musicxml -o " + dir.File("a.musicxml") + " -- " + score, 0, ""},
-      {"import -o " + dir.File("rows") + " -- " + dir.File("a.musicxml"), 0, ""},
+      {"import --format classic -o " + dir.File("rows") + " -- " + dir.File("a.musicxml"), 0, ""},
       {"import -o " + dir.File("b.wav") + " " + score, 1, "not an XML document"},
   };
   for (const auto& c : cases) {

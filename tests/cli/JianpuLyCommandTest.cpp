@@ -135,14 +135,17 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return "case" + std::to_string(info.index); });
 
 // The MusicXML export names its parts as the MIDI tracks are named.
-TEST(PartsToRows, MusicXmlPartsAreNamedAfterTheFileAndThePart) {
+// A part is named by its instrument= as written, else by the instrument its row plays; the
+// file's name is no part's name.
+TEST(PartsToRows, MusicXmlPartsAreNamedAfterTheirInstruments) {
   ScratchDir dir;
   const std::string hymn = dir.Write("hymn.jly", kHymn);
   const CommandResult r = RunCommand(tindral::MusicXmlCommand, {"-o", dir.File("o.musicxml"), hymn});
   ASSERT_EQ(r.status, 0) << r.err;
   const std::string xml = ReadFile(dir.File("o.musicxml"));
-  for (const char* name : {"hymn.jly · 1 Soprano", "hymn.jly · 2", "hymn.jly · 3 Cello"})
+  for (const char* name : {"Soprano", "大钢琴（声学钢琴）", "Cello"})
     EXPECT_NE(xml.find(std::string("<part-name>") + name + "</part-name>"), std::string::npos) << name;
+  EXPECT_EQ(xml.find("<part-name>hymn.jly"), std::string::npos);
 }
 
 struct PartsErrorCase {

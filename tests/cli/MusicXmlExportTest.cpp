@@ -28,9 +28,9 @@ std::vector<std::string> RowArguments(const ScratchDir& dir, const std::vector<R
   return args;
 }
 
-std::vector<Row> PercussionRow(const std::string& score) {
+std::vector<Row> PercussionRow(const std::string& score, const std::string& name = "drums.txt") {
   std::vector<Row> rows(9);
-  rows.push_back({"drums.txt", score});
+  rows.push_back({name, score});
   return rows;
 }
 
@@ -56,8 +56,18 @@ TEST_P(MusicXmlTextTest, DocumentSays) {
   args.insert(args.end(), rows.begin(), rows.end());
   const CommandResult r = RunCommand(tindral::MusicXmlCommand, args);
   ASSERT_EQ(r.status, 0) << r.err;
-  const std::string xml = ReadFile(dir.File("out.musicxml"));
-  for (const std::string& piece : c.contains) EXPECT_NE(xml.find(piece), std::string::npos) << piece;
+  // Elements one after another, whether the document puts them on lines of their own or not.
+  std::string xml;
+  for (const char c : ReadFile(dir.File("out.musicxml"))) {
+    if (c == '\n') {
+      while (!xml.empty() && xml.back() == ' ') xml.pop_back();
+      xml += '\n';
+    } else if (c != ' ' || xml.empty() || xml.back() != '\n') {
+      xml += c;
+    }
+  }
+  for (std::size_t at; (at = xml.find(">\n<")) != std::string::npos;) xml.erase(at + 1, 1);
+  for (const std::string& piece : c.contains) EXPECT_NE(xml.find(piece), std::string::npos) << piece << "\n" << xml;
 }
 
 const std::string kPitch = "<pitch><step>";
@@ -142,6 +152,16 @@ INSTANTIATE_TEST_SUITE_P(
                  {{"a.txt", "1=C\n120\n7^^^^ 1"}},
                  {"--transpose", "12"},
                  {"<rest/>", kPitch + "C</step><octave>5</octave>"}},
+        TextCase{"a song on the percussion row: unpitched notes of its keys",
+                 {PercussionRow("1=C\n4/4\n4=100\n1,, 3,, x 1,, |\n", "drums.jly")},
+                 {},
+                 {"<sign>percussion</sign>", "<unpitched>", "<instrument id=\"P10-K36\"/>",
+                  "<midi-unpitched>39</midi-unpitched>", "<midi-channel>10</midi-channel>"}},
+        TextCase{"a song moved up a tone, at half the volume: the velocity of f at it",
+                 {{"a.jly", "1=C\n4/4\n4=100\n\\f 1 4 7 1' |\n"}},
+                 {"--transpose", "2", "--volume", "1=5"},
+                 {"<fifths>2</fifths>", kPitch + "D</step><octave>4</octave>",
+                  "<note dynamics=\"52.2"}},  // 63 * 95 / 127 = 47, as percent of 90
         TextCase{"the percussion row is never moved",
                  {PercussionRow("1=C\n120\n1vv 3vv")},
                  {"--transpose", "5"},
@@ -181,6 +201,32 @@ TEST(MusicXmlCommandTest, AKeyAbove127IsARestInItsPlace) {
     EXPECT_EQ(notes[i].key, expected[i].key);
     EXPECT_EQ(elements[i].find("<rest/>") != std::string::npos, expected[i].key == 0)
         << elements[i];
+  }
+}
+
+// Names that are not UTF-8 (a file named in GBK, an instrument= written in GBK) are read as
+// GBK, as the reader reads such scores: the document stays well-formed UTF-8.
+TEST(MusicXmlCommandTest, NamesInGbkMakeWellFormedUtf8) {
+  struct Case {
+    const char* file;
+    const char* score;
+    const char* name;  // the part's name as UTF-8
+  };
+  const Case cases[] = {
+      {"\xb8\xe8.txt", "1=C\n120\n1 2 3", "\xe6\xad\x8c.txt"},                          // 歌.txt
+      {"a.jly", "1=C\n4/4\ninstrument=\xb8\xe8\n1 2 3 4 |\n", "\xe6\xad\x8c"},  // 歌
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    const CommandResult r =
+        RunCommand(tindral::MusicXmlCommand, {"-o", dir.File("out.musicxml"), dir.Write(c.file, c.score)});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string document = ReadFile(dir.File("out.musicxml"));
+    tindral::XmlScore xml;
+    ASSERT_NO_THROW(xml = tindral::ParseMusicXml(document, "out.musicxml")) << document;
+    ASSERT_EQ(xml.parts.size(), 1u);
+    EXPECT_EQ(xml.parts[0].name, c.name);
   }
 }
 
@@ -377,6 +423,12 @@ INSTANTIATE_TEST_SUITE_P(
                    {"b.txt", "1=C\n100\n1 2 3 4 5 1 2 3 4 5"}},
                   {},
                   4},
+        // Beside a song, a classic row is written from the same model (its tempo, its keys).
+        SoundCase{"a classic row beside a song",
+                  {{"a.txt", "1=D\n120\n1 2 3 4 | 5 6 7 1^ | 5. 4- 3+"},
+                   {"b.jly", "1=D\n4/4\n4=120\n3[ q1 q2 q3 ] 2 \\f 3 4 | 5 - 6 - | 1' - - - |\n"}},
+                  {},
+                  1},
         // The reader rounds a 32nd at tempo 120 to 62 ms (62.5 written): the difference grows
         // by half a millisecond per 32nd until a longer note lets MuseScore catch up.
         SoundCase{"rounded lengths: 32nds at tempo 120",

@@ -164,7 +164,7 @@ TEST_P(ImportFidelityTest, PlaysWhatMuseScorePlaysOrSaysWhy) {
   const FidelityCase& c = GetParam();
   ScratchDir dir;
   const std::string score = dir.Write("score.musicxml", c.xml);
-  const CommandResult r = RunCommand(tindral::ImportCommand, {"-o", dir.File("rows"), score});
+  const CommandResult r = RunCommand(tindral::ImportCommand, {"--format", "classic", "-o", dir.File("rows"), score});
   ASSERT_EQ(r.status, 0) << r.err;
   std::vector<std::string> lines;
   std::istringstream out(r.out);

@@ -12,6 +12,7 @@
 #include <regex>
 
 #include "CliTestSupport.h"
+#include "JlyReader.h"
 #include "ImportTestSupport.h"
 #include "ExportCommands.h"
 #include "MidiNotes.h"
@@ -85,7 +86,7 @@ TEST_P(ImportTest, WritesRowsAndFindings) {
   ScratchDir dir;
   const std::string score = dir.Write("score.musicxml", c.xml);
   setenv("LC_ALL", c.locale, 1);
-  const CommandResult r = RunCommand(tindral::ImportCommand, {"-o", dir.File("out"), score});
+  const CommandResult r = RunCommand(tindral::ImportCommand, {"--format", "classic", "-o", dir.File("out"), score});
   unsetenv("LC_ALL");
   ASSERT_EQ(r.status, 0) << r.err;
   std::vector<std::string> written;  // the rows; the song beside them is tested on its own
@@ -360,7 +361,7 @@ TEST_P(ImportBadInputTest, FailsWithoutWriting) {
   const BadCase& c = GetParam();
   ScratchDir dir;
   const std::string score = dir.Write("score.musicxml", c.bytes);
-  const CommandResult r = RunCommand(tindral::ImportCommand, {"-o", dir.File("out"), score});
+  const CommandResult r = RunCommand(tindral::ImportCommand, {"--format", "classic", "-o", dir.File("out"), score});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find(c.reason), std::string::npos) << r.err;
   EXPECT_EQ(dir.Entries(), std::vector<std::string>{"score.musicxml"});
@@ -433,7 +434,7 @@ TEST_P(ImportMxlTest, ReadsTheScoreTheContainerNames) {
   ScratchDir dir;
   WriteZip(dir.File("song.mxl"), c.entries);
   const CommandResult r =
-      RunCommand(tindral::ImportCommand, {"-o", dir.File("out"), dir.File("song.mxl")});
+      RunCommand(tindral::ImportCommand, {"--format", "classic", "-o", dir.File("out"), dir.File("song.mxl")});
   if (std::string(c.error).empty()) {
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(ReadFile(dir.File("out/flute.txt")), "1=C\n120\n1\n");
@@ -468,7 +469,7 @@ TEST(ImportCommandTest, FileOfOneGigabyteIsNotRead) {
   ScratchDir dir;
   const std::string score = dir.Write("big.musicxml", "<score-partwise>");
   ASSERT_EQ(truncate(score.c_str(), off_t{1} << 30), 0);  // sparse: takes no room
-  const CommandResult r = RunCommand(tindral::ImportCommand, {"-o", dir.File("out"), score});
+  const CommandResult r = RunCommand(tindral::ImportCommand, {"--format", "classic", "-o", dir.File("out"), score});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("larger than"), std::string::npos) << r.err;
   EXPECT_EQ(dir.Entries(), std::vector<std::string>{"big.musicxml"});
@@ -479,7 +480,7 @@ TEST(ImportCommandTest, OutputThatIsNoFolderWritesNothing) {
   const std::string score = dir.Write("s.musicxml", Score(ScorePart("P1", "a"),
                                                          Part("P1", Measure(1, N("C", 4, 2), kFirst))));
   const std::string file = dir.Write("taken", "earlier contents");
-  const CommandResult r = RunCommand(tindral::ImportCommand, {"-o", file, score});
+  const CommandResult r = RunCommand(tindral::ImportCommand, {"--format", "classic", "-o", file, score});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("not a folder"), std::string::npos) << r.err;
   EXPECT_EQ(ReadFile(file), "earlier contents");
@@ -508,7 +509,7 @@ TEST_P(ImportFolderTest, ReplacesOnlyWithForceAndKeepsTheUsersFiles) {
       "song.musicxml", Score(ScorePart("P1", "a"), Part("P1", Measure(1, N("C", 4, 2), kFirst))));
   std::filesystem::create_directory(dir.File("out"));
   for (const auto& [name, text] : c.before) dir.Write("out/" + name, text);
-  std::vector<std::string> args = {"-o", dir.File("out") + "/", score};
+  std::vector<std::string> args = {"--format", "classic", "-o", dir.File("out") + "/", score};
   if (c.force) args.insert(args.begin(), "--force");
   const CommandResult r = RunCommand(tindral::ImportCommand, args);
   EXPECT_EQ(r.status, c.status) << r.err;
@@ -571,7 +572,7 @@ TEST(ImportCommandTest, AFailedForcedImportLeavesEveryFileAsItWas) {
   // bytes in its own place.
   ASSERT_TRUE(disk.LeaveFree(3));
 
-  const CommandResult r = RunCommand(tindral::ImportCommand, {"--force", "-o", out, score});
+  const CommandResult r = RunCommand(tindral::ImportCommand, {"--format", "classic", "--force", "-o", out, score});
   EXPECT_EQ(r.status, 1) << r.out;
   EXPECT_NE(r.err.find(out + "/song.tindral: " + std::strerror(ENOSPC)), std::string::npos) << r.err;
   std::vector<std::pair<std::string, std::string>> after;
@@ -580,6 +581,26 @@ TEST(ImportCommandTest, AFailedForcedImportLeavesEveryFileAsItWas) {
   std::sort(after.begin(), after.end());
   EXPECT_EQ(after, (std::vector<std::pair<std::string, std::string>>{
                        {"a.txt", "1=D\n60\n5"}, {"song-link", ""}, {"song.tindral", ""}}));
+}
+
+// Without --format the import writes one jianpu-ly song, its chord whole, and the song file
+// whose rows play its parts; no classic score files.
+TEST(ImportCommandTest, WritesJianpuLyByDefault) {
+  ScratchDir dir;
+  const std::string score = dir.Write(
+      "song.musicxml",
+      Score(ScorePart("P1", "a"), Part("P1", Measure(1, N("C", 4, 2) + N("E", 4, 2, "<chord/>"), kFirst))));
+  const CommandResult r = RunCommand(tindral::ImportCommand, {"-o", dir.File("out"), score});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::vector<std::string> files;
+  for (const auto& e : std::filesystem::directory_iterator(dir.File("out"))) files.push_back(e.path().filename().string());
+  std::sort(files.begin(), files.end());
+  EXPECT_EQ(files, (std::vector<std::string>{"song.jly", "song.tindral"}));
+  const std::string jly = ReadFile(dir.File("out/song.jly"));
+  const tindral::SongReading song = tindral::ReadJianpuLy(jly);
+  ASSERT_EQ(song.song.parts.size(), 1u) << jly;
+  ASSERT_FALSE(song.song.parts[0].events.empty()) << jly;
+  EXPECT_EQ(song.song.parts[0].events[0].pitchCount, 2) << jly;  // C and E as one chord
 }
 
 TEST(ImportCommandTest, UsageErrors) {
@@ -614,7 +635,7 @@ TEST(ImportCommandTest, WritesASongThatPlaysAsThePrintedRows) {
                                 Part("P2", Measure(1, N("C", 3, 8), kFirst)));
     xml.insert(xml.find("<part-list>"), c.heading);
     const std::string score = dir.Write("tune.musicxml", xml);
-    const CommandResult r = RunCommand(tindral::ImportCommand, {"-o", dir.File("out"), score});
+    const CommandResult r = RunCommand(tindral::ImportCommand, {"--format", "classic", "-o", dir.File("out"), score});
     ASSERT_EQ(r.status, 0) << r.err;
     const std::string song = dir.File("out/tune.tindral");
     EXPECT_NE(r.out.find("  tindral " + song + "\n"), std::string::npos) << r.out;
@@ -667,7 +688,7 @@ TEST_P(ImportJudgedTest, MidiOfImportIsMuseScoresMidi) {
   ASSERT_TRUE(MuseScoreConvert(MSCORE, dir.File("mscore.mxl"), dir.File("mscore.mid")));
 
   const CommandResult r =
-      RunCommand(tindral::ImportCommand, {"-o", dir.File("rows"), dir.File("mscore.mxl")});
+      RunCommand(tindral::ImportCommand, {"--format", "classic", "-o", dir.File("rows"), dir.File("mscore.mxl")});
   ASSERT_EQ(r.status, 0) << r.err;
   MidiOf(PrintedRows(r.out), dir.File("import.mid"));
   const double reported = ReportedErrorMs(r.out);
@@ -742,7 +763,7 @@ TEST_P(RoundTripTest, PlaysTheSameEvents) {
   const CommandResult x = RunCommand(tindral::MusicXmlCommand, args);
   ASSERT_EQ(x.status, 0) << x.err;
   const CommandResult r =
-      RunCommand(tindral::ImportCommand, {"-o", dir.File("back"), dir.File("song.musicxml")});
+      RunCommand(tindral::ImportCommand, {"--format", "classic", "-o", dir.File("back"), dir.File("song.musicxml")});
   ASSERT_EQ(r.status, 0) << r.err;
   const std::vector<std::string> rows = PrintedRows(r.out);
   ASSERT_EQ(rows.size(), c.rows.size());

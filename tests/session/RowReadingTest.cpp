@@ -132,4 +132,28 @@ TEST(Reading, RowReadsItsPart) {
   EXPECT_EQ(row.Reading()->Lines().size(), 3u);
 }
 
+// Where a play from a note on a pass starts, and the place heard at a moment, in a repeat that
+// holds a rest and a tie (500 ms a crotchet): 1 0 2~2 | 1 0 2~2 | 3.
+TEST(Reading, PlacesOfARepeatOnEachPass) {
+  const RowReading reading("4=120\nR{ 1 0 2 ~ 2 } 3 |\n", nullptr, ReadAs{"r.jly", 0});
+  using Place = RowReading::Place;
+  const struct {
+    Place place;
+    std::optional<std::int64_t> startMs;
+  } starts[] = {
+      {{0, 1}, 0},    {{1, 1}, 500},   // the rest: its gap
+      {{3, 1}, 1500},                  // the tie's second note: as written after its first
+      {{0, 2}, 2000}, {{1, 2}, 2500}, {{3, 2}, 3500},
+      {{4, 1}, 4000}, {{4, 2}, std::nullopt},  // after the repeat: once
+  };
+  for (const auto& s : starts)
+    EXPECT_EQ(reading.PlaceStartMs(s.place), s.startMs) << s.place.event << " pass " << s.place.pass;
+  const struct {
+    std::int64_t ms;
+    std::optional<Place> place;
+  } heard[] = {{100, Place{0, 1}}, {600, std::nullopt}, {1900, Place{2, 1}}, {2100, Place{0, 2}},
+               {3999, Place{2, 2}}, {4000, Place{4, 1}}, {4500, std::nullopt}};
+  for (const auto& h : heard) EXPECT_EQ(reading.PlaceAt(h.ms), h.place) << h.ms << " ms";
+}
+
 }  // namespace

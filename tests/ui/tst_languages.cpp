@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTabBar>
 #include <QTemporaryDir>
@@ -21,6 +22,7 @@
 #include <functional>
 
 #include "LanguageChecks.h"
+#include "ManualWindow.h"
 #include "SoundDialog.h"
 #include "TFmScore.h"
 #include "UiLanguage.h"
@@ -60,7 +62,8 @@ QList<std::pair<QString, QString>> ShownTexts(const QList<QWidget*>& tops) {
     if (auto* button = qobject_cast<QAbstractButton*>(w)) add(w, QStringLiteral("text"), button->text());
     if (auto* edit = qobject_cast<QLineEdit*>(w)) add(w, QStringLiteral("placeholder"), edit->placeholderText());
     if (auto* edit = qobject_cast<QPlainTextEdit*>(w)) add(w, QStringLiteral("text"), edit->toPlainText());
-    if (auto* edit = qobject_cast<QTextEdit*>(w)) add(w, QStringLiteral("text"), edit->toPlainText());
+    if (auto* edit = qobject_cast<QTextEdit*>(w); edit && w->objectName() != QStringLiteral("ManualBrowser"))
+      add(w, QStringLiteral("text"), edit->toPlainText());
     if (auto* group = qobject_cast<QGroupBox*>(w)) add(w, QStringLiteral("title"), group->title());
     if (auto* box = qobject_cast<QComboBox*>(w))
       for (int i = 0; i < box->count(); ++i) add(w, QStringLiteral("item %1").arg(i), box->itemText(i));
@@ -74,8 +77,16 @@ QList<std::pair<QString, QString>> ShownTexts(const QList<QWidget*>& tops) {
   return texts;
 }
 
+// The manual's page but what it quotes of files (<tt>, <pre>: the example song's lyrics are
+// Chinese in every language, and so are the characters that H: lyrics take).
+QString ManualProse() {
+  QString html = tindral::ManualWindow::PageHtml();
+  html.remove(QRegularExpression(QStringLiteral("<(tt|pre)>.*?</\\1>"), QRegularExpression::DotMatchesEverythingOption));
+  return html;
+}
+
 // The texts of the main window, its score view (with an editor open), its help window with
-// the example shown, and the 设置 dialog, in the language installed now.
+// the example shown, its manual (ManualProse) and the 设置 dialog, in the language installed now.
 QList<std::pair<QString, QString>> WindowTexts(uitest::Harness& h, const QString& score) {
   h.window.show();
   h.window.OpenFiles(QStringList{score});
@@ -84,7 +95,10 @@ QList<std::pair<QString, QString>> WindowTexts(uitest::Harness& h, const QString
   TFmAbout* help = HelpWindow(&h.window);
   help->Button1->click();
   tindral::SoundDialog settings(tindral::OutputChoice{}, "/usr/share/sounds/sf2/FluidR3_GM.sf2", {}, QString(), &h.window);
-  return ShownTexts({&h.window, h.window.FmScore, help, &settings});
+  tindral::ManualWindow* manual = tindral::ShowManual(&h.window);
+  auto texts = ShownTexts({&h.window, h.window.FmScore, help, &settings, manual});
+  texts.push_back({QStringLiteral("the manual's page"), ManualProse()});
+  return texts;
 }
 
 // The labels and check boxes of the window and its score view whose text is wider than their

@@ -25,6 +25,12 @@ namespace {
 // C major at 120 beats per minute: one beat is 500 ms.
 const QByteArray kFourNotes = "1=C\n120\n1 2 | 3 4 |\n";  // 60, 62, 64, 65: 500 ms each
 const QByteArray kTwoLong = "1=C\n120\n5+ 6++\n";          // 67, 69: 1000 and 1500 ms
+// A song of two verses at 120 crotchets a minute (500 ms a note): it plays 1 2 3 4 1 2 3 4 5 6
+// 7 1', verse 1 "a b c d" on the first pass of the repeat, verse 2 "A B C D" on the second,
+// and "e f g h" (verse 1 only) after it.
+const QByteArray kVerses = "1=C\n4=120\nR{ 1 2 3 4 } 5 6 7 1' |\nL: 1. a b c d e f g h\nL: 2. A B C D\n";
+constexpr std::size_t kVersesPlayed[] = {0, 1, 2, 3, 0, 1, 2, 3, 4, 5, 6, 7};  // written events
+using Sung = std::vector<tindral::PaintOptions::Syllable>;
 
 }  // namespace
 
@@ -39,6 +45,9 @@ class ScoreViewTest : public QObject {
   void stopsFollowingWhenTheUserScrolls_data();
   void stopsFollowingWhenTheUserScrolls();
   void clickOnANotePlaysFromThere();
+  void lightsTheSungSyllableVerseByVerse();
+  void clickOnASyllablePlaysFromItsPass_data();
+  void clickOnASyllablePlaysFromItsPass();
   void stopEndsEveryRow();
   void playShowsTheNewReading();
   void showsTheSessionsRowsWithoutTheWindow();
@@ -53,6 +62,16 @@ class ScoreViewTest : public QObject {
     h.window.Edits[2]->setText(uitest::WriteScore(dir_, "c.txt", kTwoLong));
     h.window.show();
     h.window.ShowScore();
+    return *h.window.FmScore;
+  }
+
+  // A window with the song of two verses in row 1 and the view open.
+  TFmScore& OpenSong(uitest::Harness& h) {
+    h.window.Edits[0]->setText(uitest::WriteScore(dir_, "verses.jly", kVerses));
+    h.window.show();
+    h.window.ShowScore();
+    h.window.FmScore->resize(900, 600);
+    QApplication::sendPostedEvents();
     return *h.window.FmScore;
   }
 
@@ -267,6 +286,90 @@ void ScoreViewTest::clickOnANotePlaysFromThere() {
   view.UpdateHighlight();
   QCOMPARE(view.Highlighted(), (Lit{{0, 2}, {1, 1}}));
   QCOMPARE(h.window.TrackBar1->value(), 40);  // 1 s of 2.5 s
+}
+
+// Frame by frame through the song: the syllable lit is the lit note's, of the verse of the pass
+// it sounds on, and it moves in the same frame as the note; it is drawn on the lit ground, the
+// other verse's syllable under the same note is not.
+void ScoreViewTest::lightsTheSungSyllableVerseByVerse() {
+  uitest::Harness h;
+  TFmScore& view = OpenSong(h);
+  QWidget* canvas = view.ScrollArea->widget();
+  const QColor lit = tindral::PaintOptions{}.highlight;
+  const auto ground = [&](const tindral::Glyph& g) {
+    return canvas->grab(g.box.toAlignedRect()).toImage().pixelColor(1, 1);
+  };
+  h.window.BtnPlay->click();
+  constexpr int kFrameMs = 16;
+  bool painted = false;
+  for (int ms = 0; ms < 6200; ms += kFrameMs) {
+    if (ms > 0) h.clock.Advance(std::chrono::milliseconds(kFrameMs));
+    view.UpdateHighlight();
+    // The view looks half a frame ahead.
+    const std::size_t played = static_cast<std::size_t>((ms + kFrameMs / 2) / 500);
+    if (played >= std::size(kVersesPlayed)) {
+      QVERIFY(view.Highlighted().empty());
+      QVERIFY(view.LitSyllables().empty());
+      continue;
+    }
+    const std::size_t event = kVersesPlayed[played];
+    const int verse = played >= 4 && played < 8 ? 1 : 0;
+    const QString at = QStringLiteral("at %1 ms").arg(ms);
+    QVERIFY2(view.Highlighted() == (Lit{{0, event}}), qPrintable(at));
+    QVERIFY2(view.LitSyllables() == (Sung{{0, event, verse}}), qPrintable(at));
+    const tindral::Glyph* syllable = view.Layout().FindSyllable(0, event, verse);
+    QVERIFY2(syllable, qPrintable(at));
+    QCOMPARE(syllable->text, QString(QLatin1Char((verse == 1 ? "ABCD" : "abcdefgh")[event])));
+    if (played == 5 && !painted) {  // "B" sung; "b" above it is not
+      painted = true;
+      QCOMPARE(ground(*syllable), lit);
+      const tindral::Glyph* other = view.Layout().FindSyllable(0, event, 0);
+      QVERIFY(other);
+      QCOMPARE(ground(*other), QColor(Qt::white));
+    }
+  }
+  QVERIFY(painted);
+}
+
+// A click on a syllable plays every row from the pass that sings it: "C" of verse 2 from the
+// second pass through the repeat; a click on a note after the repeat plays from where it
+// sounds, after both passes.
+void ScoreViewTest::clickOnASyllablePlaysFromItsPass_data() {
+  QTest::addColumn<int>("verse");  // -1: the note itself
+  QTest::addColumn<int>("event");
+  QTest::addColumn<int>("fromMs");
+  QTest::newRow("c, verse 1") << 0 << 2 << 1000;
+  QTest::newRow("C, verse 2") << 1 << 2 << 3000;
+  QTest::newRow("g, verse 1") << 0 << 6 << 5000;
+  QTest::newRow("the note of g") << -1 << 6 << 5000;
+}
+
+void ScoreViewTest::clickOnASyllablePlaysFromItsPass() {
+  QFETCH(int, verse);
+  QFETCH(int, event);
+  QFETCH(int, fromMs);
+  uitest::Harness h;
+  TFmScore& view = OpenSong(h);
+  const auto e = static_cast<std::size_t>(event);
+  QPointF where;
+  if (verse < 0) {
+    const tindral::EngravedNote* note = view.Layout().FindNote(0, e);
+    QVERIFY(note);
+    where = note->box.center();
+  } else {
+    const tindral::Glyph* syllable = view.Layout().FindSyllable(0, e, verse);
+    QVERIFY(syllable);
+    where = syllable->box.center();
+  }
+  QTest::mouseClick(view.ScrollArea->widget(), Qt::LeftButton, {}, where.toPoint());
+  h.clock.Settle();
+  QVERIFY(!h.window.BtnPlay->isEnabled());
+  const auto position = h.window.Session().HeardPositionMs(0);
+  QVERIFY(position);
+  QCOMPARE(*position, std::int64_t{fromMs});
+  view.UpdateHighlight();
+  QCOMPARE(view.Highlighted(), (Lit{{0, e}}));
+  QCOMPARE(view.LitSyllables(), (Sung{{0, e, std::max(verse, 0)}}));
 }
 
 void ScoreViewTest::stopEndsEveryRow() {

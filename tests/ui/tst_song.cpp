@@ -566,7 +566,7 @@ void SongTest::menuBar_data() {
                                      "原速", "升高半音", "降低半音", "循环播放选段", "预备拍", "节拍器",
                                      "加大拍子音量", "减小拍子音量", "独奏本行", "静音本行"};
   QTest::newRow("查看") << "查看(&V)" << QStringList{"乐谱"};
-  QTest::newRow("帮助") << "帮助(&H)" << QStringList{"帮助", "关于 Tindral"};
+  QTest::newRow("帮助") << "帮助(&H)" << QStringList{"帮助", "使用手册", "关于 Tindral"};
 }
 
 void SongTest::menuBar() {

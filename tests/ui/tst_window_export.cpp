@@ -33,7 +33,7 @@ using tindral::ExportRunner;
 namespace {
 
 const QByteArray kTune = "1=C\n120\n1 2 3 4 | 5 6 7 1^ |\n";
-// A flute part with a chord (numbered notation holds its top note on the row: a finding).
+// A flute part with a chord (the song holds it) and a repeat (played out: a finding).
 const QByteArray kMusicXml =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<score-partwise version=\"3.1\"><part-list>"
     "<score-part id=\"P1\"><part-name>flute</part-name><midi-instrument id=\"P1-I1\">"
@@ -43,6 +43,7 @@ const QByteArray kMusicXml =
     "<note><pitch><step>C</step><octave>5</octave></pitch><duration>1</duration></note>"
     "<note><chord/><pitch><step>E</step><octave>5</octave></pitch><duration>1</duration></note>"
     "<note><pitch><step>D</step><octave>5</octave></pitch><duration>1</duration></note>"
+    "<barline location=\"right\"><repeat direction=\"backward\"/></barline>"
     "</measure></part></score-partwise>\n";
 
 QByteArray ReadAll(const QString& path) {
@@ -216,8 +217,9 @@ void WindowExportTest::refusalsChangeNothing() {
   QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"a.txt"});
 }
 
-// 导入 MusicXML…: the rows and the song written into the folder chosen, the window filled from
-// the song, the findings listed in Chinese; a folder of scores only when the user says so.
+// 导入 MusicXML…: the jianpu-ly song and the song file written into the folder chosen, the
+// window filled from the song, the findings listed in Chinese; a folder of scores only when the
+// user says so.
 void WindowExportTest::importFillsTheWindowAndShowsTheFindings() {
   QTemporaryDir dir;
   const QString score = uitest::WriteScore(dir, "tune.musicxml", kMusicXml);
@@ -237,10 +239,10 @@ void WindowExportTest::importFillsTheWindowAndShowsTheFindings() {
   QVERIFY(finished.wait(30000));
   QCOMPARE(finished.takeFirst().value(0).toBool(), true);
   QCOMPARE(h.window.SongPath(), QDir(folder).filePath("tune.tindral"));
-  QVERIFY(h.window.Edits[0]->text().startsWith(folder + QLatin1Char('/')));
+  QCOMPARE(h.window.Edits[0]->text(), QDir(folder).filePath("tune.jly"));
   QCOMPARE(h.window.Session().GetRow(0).Instrument(), 73);
   QVERIFY(!findings.isEmpty());
-  QVERIFY(findings.join(QLatin1Char('\n')).contains(QStringLiteral("和弦")));
+  QVERIFY(findings.join(QLatin1Char('\n')).contains(QStringLiteral("反复")));
   QVERIFY(h.errors.empty());
 
   // Again into the same folder: asked first, and "no" leaves it as it is.

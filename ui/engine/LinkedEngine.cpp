@@ -7,7 +7,7 @@ namespace tindral {
 const SoundEngine& LinkedEngine() {
   static const SoundEngine engine{
       [](const OutputChoice& choice) { return OpenMidiOutput(choice); }, &SystemMidiPorts,
-      [] { return BuiltInSynth::FindSoundFont(); }, &ExportRowsAs, &ImportScore, &PrintRows};
+      [] { return BuiltInSynth::FindSoundFont(); }, &ExportRowsAs, &ImportScoreAsJianpuLy, &PrintRows};
   return engine;
 }
 

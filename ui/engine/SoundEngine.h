@@ -27,7 +27,7 @@ struct SoundEngine {
                        const Practice& practice, std::optional<double> loudness,
                        ExportProgress& progress);  // ExportRowsAs
   ImportResult (*importScore)(const std::string& score, const std::string& dir, bool force,
-                              CheckLanguage language);  // ImportScore
+                              CheckLanguage language);  // ImportScoreAsJianpuLy
   QString (*printRows)(const RowSet& rows, int transpose, QWidget* parent, bool preview,
                        const PrinterChooser& choose);  // PrintRows
 };
