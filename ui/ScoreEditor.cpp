@@ -86,9 +86,10 @@ class Highlighter : public QSyntaxHighlighter {
   // `spans`: one list per block, by start, not overlapping.
   void SetSpans(std::vector<Spans> spans) {
     spans_ = std::move(spans);
-    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
+    int number = 0;  // counted: asking a block its number is a search of the document
+    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next(), ++number) {
       const auto* applied = static_cast<const Applied*>(block.userData());
-      if (!applied || applied->spans != SpansOf(block.blockNumber())) rehighlightBlock(block);
+      if (!applied || applied->spans != SpansOf(number)) rehighlightBlock(block);
     }
   }
 
@@ -259,17 +260,29 @@ std::optional<int> NoteCharKind(char c) {
 void ScoreEditor::ColourSong(const tindral::SongReading& reading, std::size_t played,
                              const std::string& utf8) {
   std::vector<std::vector<Span>> spans(static_cast<std::size_t>(document()->blockCount()));
+  // The first byte of each line, which is a block of the document: a span's block is searched
+  // for here. The spans come kind by kind, not in the text's order, and the document's own
+  // search (findBlock, then the block's number and place) costs more on a long text than all
+  // the rest of the colouring.
+  std::vector<std::size_t> lineStarts{0};
+  for (std::size_t k = utf8.find('\n'); k != std::string::npos; k = utf8.find('\n', k + 1))
+    lineStarts.push_back(k + 1);
+  // DocumentPosition, with the document's length asked once (each asking is a search too).
+  const int last = document()->characterCount() - 1;
+  const auto position = [&](std::size_t byte) {
+    return utf16OfByte_.empty() ? 0 : std::min(utf16OfByte_[std::min(byte, utf16OfByte_.size() - 1)], last);
+  };
   // Bytes [from, to) in `kind`, line by line (a lyric line or a LilyPond block may hold several).
   const auto add = [&](std::size_t from, std::size_t to, int kind) {
     to = std::min(to, utf8.size());
     while (from < to) {
       const std::size_t lineEnd = std::min(utf8.find('\n', from), to);
       if (lineEnd > from) {
-        const int start = DocumentPosition(from), end = DocumentPosition(lineEnd);
-        const QTextBlock block = document()->findBlock(start);
-        const auto number = static_cast<std::size_t>(block.blockNumber());
-        if (block.isValid() && number < spans.size() && end > start)
-          spans[number].push_back({start - block.position(), end - start, kind});
+        const int start = position(from), end = position(lineEnd);
+        const auto number = static_cast<std::size_t>(
+            std::upper_bound(lineStarts.begin(), lineStarts.end(), from) - lineStarts.begin() - 1);
+        if (number < spans.size() && end > start)
+          spans[number].push_back({start - position(lineStarts[number]), end - start, kind});
       }
       from = lineEnd + 1;
     }
