@@ -52,8 +52,11 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// How long the song took to fill its rows (each row reads its part of the text).
+double songRead = 0;
+
 // Keystrokes of each kind in the song (those in the classic score: 1,000).
-constexpr int kSongKeystrokes = 40;
+constexpr int kSongKeystrokes = 200;
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
@@ -225,15 +228,21 @@ int PositionFor(const QTextDocument& document, Place place, std::mt19937& random
 void Measure(TFmMain& window, int runs, bool song) {
   window.show();
 
-  // A long file is read on the loader's thread: the view shows its score once that is done.
-  // The first open is timed until then, to its first paint of the score.
+  // A long score is laid out on a thread of its own (first, and at every new width; a long file
+  // changed since it was read is read on the loader's thread too): the view shows it once that
+  // is done. Those are timed until then, to the paint of the score.
+  const auto shown = [&] {
+    if (!song) return;
+    while (window.FmScore->Parts().size() < tindral::kRowCount || window.FmScore->Laying() ||
+           (window.Reading && window.Reading->Running()))
+      QApplication::processEvents(QEventLoop::AllEvents, 1);
+    window.FmScore->repaint();
+  };
   double firstShown = 0;
   if (song) {
     const auto t = Clock::now();
     window.ShowScore();
-    while (window.FmScore->Parts().size() < tindral::kRowCount || (window.Reading && window.Reading->Running()))
-      QApplication::processEvents(QEventLoop::AllEvents, 1);
-    window.FmScore->repaint();
+    shown();
     firstShown = Ms(Clock::now() - t);
   }
   std::vector<double> open, step, scroll, lag;
@@ -252,6 +261,7 @@ void Measure(TFmMain& window, int runs, bool song) {
     view.resize(view.width() + (run % 2 ? 40 : -40), view.height());
     QApplication::sendPostedEvents();
     view.repaint();
+    shown();
     resize.push_back(Ms(Clock::now() - t));
   }
   window.BtnPlayClick();
@@ -365,8 +375,8 @@ void Measure(TFmMain& window, int runs, bool song) {
   std::printf("  open (read, lay out, paint)  median %.1f ms  max %.1f ms  (the first, in a fresh process: %.1f ms)\n",
               Median(open), *std::max_element(open.begin(), open.end()), open.front());
   if (song)
-    std::printf("  the first open, the files read on the loader's thread, to the score painted: %.1f ms\n",
-                firstShown);
+    std::printf("  the song read into its rows %.1f ms; then the first open, to the score painted: %.1f ms\n",
+                songRead, firstShown);
   std::printf("  resize (lay out anew, paint) median %.1f ms  max %.1f ms\n", Median(resize),
               *std::max_element(resize.begin(), resize.end()));
   std::printf("  highlight step + repaint     median %.2f ms  max %.2f ms\n", Median(step),
@@ -409,11 +419,11 @@ void Measure(TFmMain& window, int runs, bool song) {
   std::printf("  a character typed into the words lays out again: median %.0f of %zu systems, "
               "from the edit's own system in %zu of %zu edits\n",
               Median(relaid.relaid), relaid.systems, relaid.fromTheirs, relaid.edits);
-  std::printf("score_view_song first_open_ms=%.1f open_ms=%.1f step_ms=%.2f scroll_ms=%.2f keystroke_p99_ms=%.1f "
+  std::printf("score_view_song rows_read_ms=%.1f first_open_ms=%.1f open_ms=%.1f step_ms=%.2f scroll_ms=%.2f keystroke_p99_ms=%.1f "
               "keystroke_paint_p99_ms=%.1f words_keystroke_p50_ms=%.1f words_keystroke_p99_ms=%.1f "
               "words_keystroke_paint_p50_ms=%.1f words_keystroke_paint_p99_ms=%.1f "
               "words_relaid_systems=%.0f systems=%zu\n",
-              firstShown, Median(open), Median(step), Median(scroll), Percentile(fullKeystroke, 0.99),
+              songRead, firstShown, Median(open), Median(step), Median(scroll), Percentile(fullKeystroke, 0.99),
               Percentile(keystroke, 0.99), Median(fullWords), Percentile(fullWords, 0.99), Median(words),
               Percentile(words, 0.99), Median(relaid.relaid), relaid.systems);
 }
@@ -455,9 +465,14 @@ int main(int argc, char** argv) {
       file.write(QByteArray::fromStdString(SongText(k == 0 ? 15 : 1)));
       file.close();
     }
+    // A file changed within the last tenth of a second may change again unseen: its reading is
+    // not trusted until then (kSettleNs). Files as a user opens them have settled.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
     // The fifteen parts fill rows 1-9 and 11-16; the song of one part row 10.
+    const auto t = Clock::now();
     if (window.OpenFiles(QStringList{paths[0]}) != 0) return 1;
     window.Edits[tindral::kPercussionRow]->setText(paths[1]);
+    songRead = Ms(Clock::now() - t);
     Measure(window, runs, true);
   }
   return 0;
