@@ -135,7 +135,7 @@ std::string SongText(int parts) {
 // words changed and the first system laid out again, and how many systems after the edit's own.
 struct Relaid {
   std::size_t systems = 0, edits = 0;
-  std::size_t fromTheirs = 0;    // edits laid out again from their own system, not above it
+  std::size_t above = 0;         // edits laid out again from a system above their own
   std::vector<double> relaid;    // per edit: the systems laid out again
 };
 Relaid RelaidByWords(const std::string& song, double width, int edits) {
@@ -185,7 +185,7 @@ Relaid RelaidByWords(const std::string& song, double width, int edits) {
     for (std::size_t p = 0; p < after.rows.size(); ++p) engraver.Replace(p, after.rows[p]);
     const std::size_t kept = engraver.Result().systems.size();  // the systems above what is laid again
     ++result.edits;
-    result.fromTheirs += kept == system;
+    result.above += kept < system;
     result.relaid.push_back(double(result.systems - kept));
   }
   return result;
@@ -416,16 +416,17 @@ void Measure(TFmMain& window, int runs, bool song) {
     return;
   }
   const Relaid relaid = RelaidByWords(SongText(15), view.ScrollArea->viewport()->width(), 20);
-  std::printf("  a character typed into the words lays out again: median %.0f of %zu systems, "
-              "from the edit's own system in %zu of %zu edits\n",
-              Median(relaid.relaid), relaid.systems, relaid.fromTheirs, relaid.edits);
+  std::printf("  a character typed into the words lays out again: median %.0f of %zu systems "
+              "(its own and all below: the verse's later words move on a note), "
+              "from a system above its own in %zu of %zu edits\n",
+              Median(relaid.relaid), relaid.systems, relaid.above, relaid.edits);
   std::printf("score_view_song rows_read_ms=%.1f first_open_ms=%.1f open_ms=%.1f step_ms=%.2f scroll_ms=%.2f keystroke_p99_ms=%.1f "
               "keystroke_paint_p99_ms=%.1f words_keystroke_p50_ms=%.1f words_keystroke_p99_ms=%.1f "
               "words_keystroke_paint_p50_ms=%.1f words_keystroke_paint_p99_ms=%.1f "
-              "words_relaid_systems=%.0f systems=%zu\n",
+              "words_relaid_systems=%.0f systems=%zu words_relaid_from_above=%zu/%zu\n",
               songRead, firstShown, Median(open), Median(step), Median(scroll), Percentile(fullKeystroke, 0.99),
               Percentile(keystroke, 0.99), Median(fullWords), Percentile(fullWords, 0.99), Median(words),
-              Percentile(words, 0.99), Median(relaid.relaid), relaid.systems);
+              Percentile(words, 0.99), Median(relaid.relaid), relaid.systems, relaid.above, relaid.edits);
 }
 
 }  // namespace
