@@ -85,10 +85,25 @@ class Highlighter : public QSyntaxHighlighter {
 
   // `spans`: one list per block, by start, not overlapping.
   void SetSpans(std::vector<Spans> spans) {
-    spans_ = std::move(spans);
-    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
+    // While no line came or went since the last spans, each block holds the spans it had then
+    // at its number (a block the editor changed meanwhile was coloured again with them): the
+    // blocks to colour again are among those whose spans differ from the last, found by
+    // comparing the lists, without walking the whole document's blocks.
+    const bool sameLines = spans.size() == spans_.size() && document()->blockCount() == static_cast<int>(spans.size());
+    std::swap(spans_, spans);
+    if (sameLines) {
+      for (std::size_t k = 0; k < spans_.size(); ++k) {
+        if (spans_[k] == spans[k]) continue;
+        const QTextBlock block = document()->findBlockByNumber(static_cast<int>(k));
+        const auto* applied = static_cast<const Applied*>(block.userData());
+        if (block.isValid() && (!applied || applied->spans != spans_[k])) rehighlightBlock(block);
+      }
+      return;
+    }
+    int number = 0;  // counted: asking a block its number is a search of the document
+    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next(), ++number) {
       const auto* applied = static_cast<const Applied*>(block.userData());
-      if (!applied || applied->spans != SpansOf(block.blockNumber())) rehighlightBlock(block);
+      if (!applied || applied->spans != SpansOf(number)) rehighlightBlock(block);
     }
   }
 
@@ -229,9 +244,11 @@ void ScoreEditor::ColourText(const tindral::WrittenScore& score, const std::stri
 
 void ScoreEditor::ApplySpans(std::vector<std::vector<Span>> spans) {
   // Stable: of two spans at one place the later given is coloured over the earlier.
+  // A line holds a few dozen spans: sorted by insertion, in place (a stable sort's buffer for
+  // each of a long text's lines costs more than the sorting).
   for (auto& block : spans)
-    std::stable_sort(block.begin(), block.end(),
-                     [](const Span& a, const Span& b) { return a.start < b.start; });
+    for (std::size_t k = 1; k < block.size(); ++k)
+      for (std::size_t j = k; j > 0 && block[j].start < block[j - 1].start; --j) std::swap(block[j], block[j - 1]);
   // Colouring a line tells textChanged, though the text stays: heard by the pane, which
   // compares the whole text each time, a long text's colouring would cost its length squared.
   const QSignalBlocker quiet(this);
@@ -259,17 +276,31 @@ std::optional<int> NoteCharKind(char c) {
 void ScoreEditor::ColourSong(const tindral::SongReading& reading, std::size_t played,
                              const std::string& utf8) {
   std::vector<std::vector<Span>> spans(static_cast<std::size_t>(document()->blockCount()));
+  // The first byte of each line, which is a block of the document: a span's block is searched
+  // for here. The spans come kind by kind, not in the text's order, and the document's own
+  // search (findBlock, then the block's number and place) costs more on a long text than all
+  // the rest of the colouring.
+  std::vector<std::size_t> lineStarts{0};
+  for (std::size_t k = utf8.find('\n'); k != std::string::npos; k = utf8.find('\n', k + 1))
+    lineStarts.push_back(k + 1);
+  // DocumentPosition, with the document's length asked once (each asking is a search too).
+  const int last = document()->characterCount() - 1;
+  const auto position = [&](std::size_t byte) {
+    return utf16OfByte_.empty() ? 0 : std::min(utf16OfByte_[std::min(byte, utf16OfByte_.size() - 1)], last);
+  };
   // Bytes [from, to) in `kind`, line by line (a lyric line or a LilyPond block may hold several).
   const auto add = [&](std::size_t from, std::size_t to, int kind) {
     to = std::min(to, utf8.size());
-    while (from < to) {
-      const std::size_t lineEnd = std::min(utf8.find('\n', from), to);
+    if (from >= to) return;
+    auto number = static_cast<std::size_t>(
+        std::upper_bound(lineStarts.begin(), lineStarts.end(), from) - lineStarts.begin() - 1);
+    for (; from < to; ++number) {
+      const std::size_t lineEnd =
+          number + 1 < lineStarts.size() ? std::min(lineStarts[number + 1] - 1, to) : to;
       if (lineEnd > from) {
-        const int start = DocumentPosition(from), end = DocumentPosition(lineEnd);
-        const QTextBlock block = document()->findBlock(start);
-        const auto number = static_cast<std::size_t>(block.blockNumber());
-        if (block.isValid() && number < spans.size() && end > start)
-          spans[number].push_back({start - block.position(), end - start, kind});
+        const int start = position(from), end = position(lineEnd);
+        if (number < spans.size() && end > start)
+          spans[number].push_back({start - position(lineStarts[number]), end - start, kind});
       }
       from = lineEnd + 1;
     }

@@ -47,6 +47,17 @@ ScoreViewLayout::ScoreViewLayout(Window window, CanvasSize canvas, RowLook rowLo
 
 ScoreViewLayout::~ScoreViewLayout() = default;
 
+namespace {
+
+// The bytes of text a row's reading shows, of which a score's length is judged: a song's rows
+// each hold the whole text of their file and show one part of it, about its share of the text
+// (a song of fifteen parts is no longer for filling fifteen rows).
+std::size_t ShownBytes(const RowReading& reading) {
+  return reading.Text().size() / std::max<std::size_t>(1, reading.PartCount());
+}
+
+}  // namespace
+
 const Engraving& ScoreViewLayout::Result() const {
   static const Engraving kNone;
   return engraver_ ? engraver_->Result() : kNone;
@@ -57,7 +68,7 @@ void ScoreViewLayout::Show(std::vector<std::shared_ptr<const RowReading>> readin
   // changed score by its address, which a freed one could otherwise pass on to the new one.
   const std::vector<ShownPart> shown = std::exchange(parts_, {});
   std::size_t bytes = 0;
-  for (const auto& reading : readings) bytes += reading->Text().size();
+  for (const auto& reading : readings) bytes += ShownBytes(*reading);
   if (RowLoader::WorthLoading(bytes)) {
     if (ShowsAlready(shown, readings, rows))
       parts_ = std::vector<ShownPart>(shown.begin(), shown.end());  // read again unchanged: it stands
@@ -113,7 +124,7 @@ void ScoreViewLayout::Relayout() {
     rows.push_back(rowLook_(part.row));
     rows.back().score = &part.score;
     SetSong(rows.back(), part.reading->JianpuLy().get(), part.reading->Part());
-    bytes += part.reading->Text().size();
+    bytes += ShownBytes(*part.reading);
   }
   const EngravingStyle style = StyleFor(rows);
   bool kept = engraver_ && engraver_->Style().width == style.width && engraver_->Style().title == style.title &&

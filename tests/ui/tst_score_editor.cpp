@@ -19,6 +19,7 @@
 #include <iterator>
 
 #include "EngravingPainter.h"
+#include "JlyReader.h"
 #include "MidiMessage.h"
 #include "ScoreEditor.h"
 #include "ScoreEditorPane.h"
@@ -66,6 +67,7 @@ class ScoreEditorTest : public QObject {
   void aNewScoreIsNamedAtItsFirstSave();
   void jianpuLyColoursShowWhatTheReaderSees();
   void jianpuLyPointAndClickReachesTheLyrics();
+  void editedColoursAreThoseOfTheTextShownAfresh();
   void newScoreIsAJianpuLySongSavedAsJly();
   void convertMakesJianpuLyThatPlaysTheSame();
 
@@ -765,6 +767,46 @@ void ScoreEditorTest::jianpuLyColoursShowWhatTheReaderSees() {
     underlined = underlined || (s.format.underlineStyle() == QTextCharFormat::WaveUnderline &&
                                 s.cursor.selectionStart() == zork && s.cursor.selectionEnd() == zork + 4);
   QVERIFY(underlined);
+}
+
+// The colours of each line after edits are those of the edited text shown in a new editor: a
+// keystroke colours again the lines whose reading changed, the edited one and any other (an
+// LP: typed opens a LilyPond block over the lines after it), with or without a line more.
+void ScoreEditorTest::editedColoursAreThoseOfTheTextShownAfresh() {
+  uitest::Harness h;
+  TFmScore& view = Open(h, kSong);
+  ScoreEditor& editor = *view.EditorPane->EditorOf(0);
+  const auto formats = [](const ScoreEditor& e) {
+    QStringList lines;
+    for (QTextBlock block = e.document()->begin(); block.isValid(); block = block.next()) {
+      QString line = block.text() + QLatin1Char(':');
+      for (const QTextLayout::FormatRange& r : block.layout()->formats())
+        line += QStringLiteral(" %1+%2 %3").arg(r.start).arg(r.length).arg(r.format.foreground().color().name());
+      lines << line;
+    }
+    return lines;
+  };
+  struct Edit {
+    int line, column;
+    const char* typed;  // inserted; none: `erased` characters taken out there
+    int erased;
+  } edits[] = {{4, 0, "LP: ", 0}, {4, 0, nullptr, 4}, {4, 6, "7", 0}, {5, 3, "\n", 0}, {2, 0, "LP: ", 0}};
+  for (const Edit& edit : edits) {
+    QTextCursor cursor(editor.document()->findBlockByNumber(edit.line));
+    cursor.movePosition(QTextCursor::Right, QTextCursor::MoveAnchor, edit.column);
+    if (edit.typed) {
+      cursor.insertText(QString::fromUtf8(edit.typed));
+    } else {
+      cursor.movePosition(QTextCursor::Right, QTextCursor::KeepAnchor, edit.erased);
+      cursor.removeSelectedText();
+    }
+    QCoreApplication::processEvents();
+    const std::string text = editor.Utf8();
+    ScoreEditor fresh(0);
+    fresh.setPlainText(QString::fromStdString(text));
+    fresh.ShowSong(tindral::ReadJianpuLy(text), 0);
+    QCOMPARE(formats(editor), formats(fresh));
+  }
 }
 
 // A click on a note puts the cursor on its text, a click on a syllable under the score in its

@@ -63,6 +63,7 @@ class SongPartsTest : public QObject {
   void tooFewFreeRowsChangeNothing();
   void aSavedSongPlaysTheSamePartsInTheSameRows();
   void theFilesTheProgramStartsWithFillPartsToo();
+  void aSongIsAsLongAsItsTextNotItsRowsTimesIt();
 
  private:
   QTemporaryDir config_;
@@ -230,6 +231,31 @@ void SongPartsTest::theFilesTheProgramStartsWithFillPartsToo() {
   for (int r = 0; r < 15; ++r) many << tune;
   uitest::Harness full;
   QCOMPARE(full.window.OpenFiles(many), 1);
+}
+
+// A song whose parts fill rows: each row holds the whole text and shows its part, so the score
+// is as long as the text (here less than a long score's megabyte, though its three rows hold
+// three copies of it): laid out at once and shown as it opens, not on a thread of its own.
+void SongPartsTest::aSongIsAsLongAsItsTextNotItsRowsTimesIt() {
+  QByteArray text = "title=三声部\n1=C\n4/4\n4=100\n";
+  for (int part = 0; part < 3; ++part) {
+    if (part > 0) text += "NextPart\n";
+    for (int line = 0; line < 3000; ++line) text += "1 2 3 4 | 5 6 7 1' | 2 - 3 ~ 3 | q1 q2 q3 q4 5 6 |\nH: 春天里来百花香暖和的太阳在天空照春天里来\n";
+  }
+  QVERIFY(text.size() > (1 << 20) / 3 && text.size() < (1 << 20));
+  QTemporaryDir dir;
+  const QString song = uitest::WriteScore(dir, QStringLiteral("long.jly"), text);
+  uitest::Harness h;
+  TFmMain& w = h.window;
+  QCOMPARE(w.OpenFiles(QStringList{song}), 0);
+  QCOMPARE(w.Session().GetRow(2).Part(), std::size_t{2});
+  w.show();
+  w.ShowScore();
+  TFmScore& view = *w.FmScore;
+  QTRY_VERIFY(!w.Reading || !w.Reading->Running());
+  QVERIFY(!view.Laying());
+  QCOMPARE(view.Parts().size(), std::size_t{3});
+  QVERIFY(!view.Layout().systems.empty());
 }
 
 #include "tst_song_parts.moc"
