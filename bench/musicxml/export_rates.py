@@ -22,58 +22,8 @@ EXACT_MS = 2.0
 
 
 def notes_with_velocity(path):
-    """(ms, key, velocity) of every note on, by the same reading as midi_notes."""
-    import struct
-    data = open(path, 'rb').read()
-    if data[:4] != b'MThd':
-        return []
-    division = struct.unpack('>H', data[12:14])[0]
-    pos, events = 14, []
-    while pos < len(data):
-        kind, size = data[pos:pos + 4], struct.unpack('>I', data[pos + 4:pos + 8])[0]
-        track, pos = data[pos + 8:pos + 8 + size], pos + 8 + size
-        if kind != b'MTrk':
-            continue
-        i, tick, status = 0, 0, 0
-        while i < len(track):
-            delta = 0
-            while True:
-                b = track[i]; i += 1
-                delta = (delta << 7) | (b & 0x7f)
-                if b < 0x80:
-                    break
-            tick += delta
-            b = track[i]
-            if b >= 0x80:
-                status = b; i += 1
-            if status in (0xff, 0xf0, 0xf7):
-                if status == 0xff:
-                    meta = track[i]; i += 1
-                length = 0
-                while True:
-                    c = track[i]; i += 1
-                    length = (length << 7) | (c & 0x7f)
-                    if c < 0x80:
-                        break
-                if status == 0xff and meta == 0x51:
-                    events.append((tick, 0, 'tempo', int.from_bytes(track[i:i + 3], 'big'), 0))
-                i += length
-            else:
-                hi = status & 0xf0
-                n = 1 if hi in (0xc0, 0xd0) else 2
-                args = track[i:i + n]; i += n
-                if hi == 0x90 and args[1] > 0:
-                    events.append((tick, 1, 'on', args[0], args[1]))
-    events.sort(key=lambda e: (e[0], e[1]))
-    tempo, last_tick, ms, notes = 500000, 0, 0.0, []
-    for tick, _, what, value, velocity in events:
-        ms += (tick - last_tick) * tempo / division / 1000.0
-        last_tick = tick
-        if what == 'tempo':
-            tempo = value
-        else:
-            notes.append((ms, value, velocity))
-    return notes
+    """(ms, key, velocity) of every note on, as midi_notes reads them."""
+    return midi_notes(path, velocity=True)
 
 
 def exact(ours, theirs):

@@ -9,68 +9,41 @@ note matches when one of ours has its key and an onset within 20 ms (each used o
 the rate of the classic import and of the jianpu-ly import per score and overall. Skips (exit 0)
 when mscore3 is missing.
 """
-import glob, os, shutil, struct, subprocess, sys, tempfile
+import glob, os, shutil, subprocess, sys, tempfile
 
 TOLERANCE_MS = 20.0
 
 
-def midi_notes(path):
-    data = open(path, 'rb').read()
-    if data[:4] != b'MThd':
+def midi_notes(path, velocity=False):
+    """(ms, key) of every note on of a MIDI file, in time order; (ms, key, velocity) with
+    `velocity`. Read through midicsv (Debian's midicsv), its tempo map followed."""
+    try:
+        out = subprocess.run(['midicsv', path], capture_output=True, text=True, errors='replace',
+                             check=True).stdout
+    except (OSError, subprocess.CalledProcessError):
         return []
-    division = struct.unpack('>H', data[12:14])[0]
-    pos, events = 14, []
-    while pos < len(data):
-        kind, size = data[pos:pos + 4], struct.unpack('>I', data[pos + 4:pos + 8])[0]
-        track, pos = data[pos + 8:pos + 8 + size], pos + 8 + size
-        if kind != b'MTrk':
+    division, tempos, ons = 480, [], []
+    for line in out.splitlines():
+        p = [x.strip() for x in line.split(',')]
+        if len(p) < 3:
             continue
-        i, tick, status = 0, 0, 0
-        while i < len(track):
-            delta = 0
-            while True:
-                b = track[i]; i += 1
-                delta = (delta << 7) | (b & 0x7f)
-                if b < 0x80:
-                    break
-            tick += delta
-            b = track[i]
-            if b >= 0x80:
-                status = b; i += 1
-            if status == 0xff:
-                meta = track[i]; i += 1
-                length = 0
-                while True:
-                    c = track[i]; i += 1
-                    length = (length << 7) | (c & 0x7f)
-                    if c < 0x80:
-                        break
-                if meta == 0x51:
-                    events.append((tick, 0, 'tempo', int.from_bytes(track[i:i + 3], 'big')))
-                i += length
-            elif status in (0xf0, 0xf7):
-                length = 0
-                while True:
-                    c = track[i]; i += 1
-                    length = (length << 7) | (c & 0x7f)
-                    if c < 0x80:
-                        break
-                i += length
-            else:
-                hi = status & 0xf0
-                n = 1 if hi in (0xc0, 0xd0) else 2
-                args = track[i:i + n]; i += n
-                if hi == 0x90 and args[1] > 0:
-                    events.append((tick, 1, 'on', args[0]))
-    events.sort(key=lambda e: (e[0], e[1]))
-    tempo, last_tick, ms, notes = 500000, 0, 0.0, []
-    for tick, _, what, value in events:
-        ms += (tick - last_tick) * tempo / division / 1000.0
-        last_tick = tick
-        if what == 'tempo':
-            tempo = value
-        else:
-            notes.append((ms, value))
+        tick, kind = int(p[1]), p[2]
+        if kind == 'Header':
+            division = int(p[5])
+        elif kind == 'Tempo':
+            tempos.append((tick, int(p[3])))
+        elif kind == 'Note_on_c' and int(p[5]) > 0:
+            ons.append((tick, int(p[4]), int(p[5])))
+    tempos.sort()
+    ons.sort(key=lambda n: n[0])
+    notes, t, tempo, last_tick, ms = [], 0, 500000, 0, 0.0
+    for tick, key, vel in ons:
+        while t < len(tempos) and tempos[t][0] <= tick:
+            ms += (tempos[t][0] - last_tick) * tempo / division / 1000.0
+            last_tick, tempo = tempos[t][0], tempos[t][1]
+            t += 1
+        at = ms + (tick - last_tick) * tempo / division / 1000.0
+        notes.append((at, key, vel) if velocity else (at, key))
     return notes
 
 
