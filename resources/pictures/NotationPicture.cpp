@@ -20,9 +20,10 @@ Engraving NotationPictureLayout(const WrittenScore& score, QSize size) {
   return Engrave({&part, 1}, style);
 }
 
-QImage NotationPicture(std::string_view scoreBytes, QSize size) {
-  const WrittenScore score = ReadWrittenScore(scoreBytes);
-  const Engraving engraving = NotationPictureLayout(score, size);
+namespace {
+
+// `engraving` painted on white, `size` large, without the marks of likely mistakes.
+QImage PaintedPicture(const Engraving& engraving, QSize size) {
   QImage image(size, QImage::Format_RGB32);
   image.fill(Qt::white);
   QPainter painter(&image);
@@ -30,6 +31,13 @@ QImage NotationPicture(std::string_view scoreBytes, QSize size) {
   options.marks = false;
   PaintEngraving(painter, engraving, QRectF(QPointF(0, 0), QSizeF(size)), options);
   return image;
+}
+
+}  // namespace
+
+QImage NotationPicture(std::string_view scoreBytes, QSize size) {
+  const WrittenScore score = ReadWrittenScore(scoreBytes);
+  return PaintedPicture(NotationPictureLayout(score, size), size);
 }
 
 QImage SongPicture(std::string_view songBytes, int width) {
@@ -46,14 +54,7 @@ QImage SongPicture(std::string_view songBytes, int width) {
   for (const SongHeader& header : reading.song.headers)
     if (header.name == "title") style.title = QString::fromStdString(header.value);
   const Engraving engraving = Engrave({&part, 1}, style);
-  const QSize size(width, static_cast<int>(std::ceil(engraving.size.height())));
-  QImage image(size, QImage::Format_RGB32);
-  image.fill(Qt::white);
-  QPainter painter(&image);
-  PaintOptions options;
-  options.marks = false;
-  PaintEngraving(painter, engraving, QRectF(QPointF(0, 0), QSizeF(size)), options);
-  return image;
+  return PaintedPicture(engraving, QSize(width, static_cast<int>(std::ceil(engraving.size.height()))));
 }
 
 }  // namespace tindral
