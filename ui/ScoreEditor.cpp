@@ -482,7 +482,14 @@ void ScoreEditor::LightEvent(std::optional<std::size_t> event) {
   UpdateSelections();
 }
 
-// The marks that lie over the colours: the likely mistakes and the sounding note.
+void ScoreEditor::LightSyllable(std::optional<std::pair<std::size_t, std::size_t>> bytes) {
+  if (bytes == litSyllable_) return;
+  litSyllable_ = bytes;
+  UpdateSelections();
+}
+
+// The marks that lie over the colours: the likely mistakes, the sounding note and the syllable
+// sung.
 void ScoreEditor::UpdateSelections() {
   QList<QTextEdit::ExtraSelection> selections;
   // Between an edit and its reading (an undo moves the cursor first) the marks are of the text
@@ -503,6 +510,14 @@ void ScoreEditor::UpdateSelections() {
     s.cursor = QTextCursor(document());
     s.cursor.setPosition(DocumentPosition(eventBegins_[*lit_]));
     s.cursor.setPosition(DocumentPosition(eventEnds_[*lit_]), QTextCursor::KeepAnchor);
+    s.format.setBackground(LitBackground(palette()));
+    selections << s;
+  }
+  if (litSyllable_ && DocumentPosition(litSyllable_->second) <= end) {
+    QTextEdit::ExtraSelection s;
+    s.cursor = QTextCursor(document());
+    s.cursor.setPosition(DocumentPosition(litSyllable_->first));
+    s.cursor.setPosition(DocumentPosition(litSyllable_->second), QTextCursor::KeepAnchor);
     s.format.setBackground(LitBackground(palette()));
     selections << s;
   }

@@ -52,6 +52,10 @@ class ScoreEditor : public QPlainTextEdit {
   void PutCursorAtByte(std::size_t offset);
   // Lights the event sounding now (none: nothing lit).
   void LightEvent(std::optional<std::size_t> event);
+  // Lights the syllable sung now in its lyric line: bytes [begin, end) of the text's UTF-8 as
+  // last shown (none: nothing lit).
+  void LightSyllable(std::optional<std::pair<std::size_t, std::size_t>> bytes);
+  const std::optional<std::pair<std::size_t, std::size_t>>& LitSyllable() const { return litSyllable_; }
 
   // What the marks say, for the list below the text: place and reason (Chinese).
   struct Mark {
@@ -105,6 +109,7 @@ class ScoreEditor : public QPlainTextEdit {
   std::vector<Underline> underlines_;
   std::vector<Mark> marks_;
   std::optional<std::size_t> lit_;
+  std::optional<std::pair<std::size_t, std::size_t>> litSyllable_;  // bytes of the text
 };
 
 }  // namespace tindral

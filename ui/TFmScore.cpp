@@ -263,6 +263,19 @@ void TFmScore::UpdateSyllable(const tindral::PaintOptions::Syllable& syllable) {
     canvas_->update(glyph->box.toAlignedRect().adjusted(-1, -1, 1, 1));
 }
 
+std::optional<std::pair<std::size_t, std::size_t>> TFmScore::SyllableBytes(
+    const tindral::PaintOptions::Syllable& syllable) const {
+  const Part& shown = Parts()[syllable.part];
+  const auto& song = shown.reading->JianpuLy();
+  const std::size_t songPart = shown.reading->Part();
+  if (!song || songPart >= song->song.parts.size() || syllable.verse < 0) return std::nullopt;
+  const std::vector<tindral::SongVerse>& verses = song->song.parts[songPart].verses;
+  if (static_cast<std::size_t>(syllable.verse) >= verses.size()) return std::nullopt;
+  for (const tindral::SongSyllable& s : verses[static_cast<std::size_t>(syllable.verse)].syllables)
+    if (s.event == syllable.event) return std::pair<std::size_t, std::size_t>(s.text.begin, s.text.end);
+  return std::nullopt;
+}
+
 std::optional<tindral::PaintOptions::Syllable> TFmScore::SungSyllable(int part,
                                                                        const tindral::RowReading::Place& place) const {
   const auto& song = Parts()[part].reading->JianpuLy();
@@ -285,10 +298,13 @@ void TFmScore::UpdateHighlight() {
     const auto event = place ? std::optional<std::size_t>(place->event) : std::nullopt;
     if (event) lit.emplace_back(part, *event);
     if (event) layout_->ShowMoreIfNear(part, *event);
-    if (place) {
-      if (const auto syllable = SungSyllable(part, *place)) sung.push_back(*syllable);
+    std::optional<tindral::PaintOptions::Syllable> syllable;
+    if (place) syllable = SungSyllable(part, *place);
+    if (syllable) sung.push_back(*syllable);
+    if (tindral::ScoreEditor* editor = EditorPane->EditorOf(parts[part].row)) {
+      editor->LightEvent(event);
+      editor->LightSyllable(syllable ? SyllableBytes(*syllable) : std::nullopt);
     }
-    if (tindral::ScoreEditor* editor = EditorPane->EditorOf(parts[part].row)) editor->LightEvent(event);
   }
   if (lit == canvas_->Lit() && sung == canvas_->LitSyllables()) return;
   // The notes and syllables that were lit and those lit now are drawn again, where the layout
@@ -457,21 +473,15 @@ void TFmScore::closeEvent(QCloseEvent* event) {
 }
 
 bool TFmScore::PutCursorOnSyllable(int part, std::size_t event, int verse) {
-  const Part& shown = Parts()[part];
-  const auto& song = shown.reading->JianpuLy();
-  if (!song || song->song.parts.empty() || verse < 0) return false;
-  const tindral::SongPart& sp = song->song.parts[std::min(shown.reading->Part(), song->song.parts.size() - 1)];
-  if (static_cast<std::size_t>(verse) >= sp.verses.size()) return false;
-  for (const tindral::SongSyllable& syllable : sp.verses[static_cast<std::size_t>(verse)].syllables) {
-    if (syllable.event != event) continue;
-    EditorPane->ShowRow(shown.row);
-    tindral::ScoreEditor* editor = EditorPane->EditorOf(shown.row);
-    if (!editor) return false;
-    editor->PutCursorAtByte(syllable.text.begin);
-    editor->setFocus();
-    return true;
-  }
-  return false;
+  const auto bytes = SyllableBytes({part, event, verse});
+  if (!bytes) return false;
+  const int row = Parts()[part].row;
+  EditorPane->ShowRow(row);
+  tindral::ScoreEditor* editor = EditorPane->EditorOf(row);
+  if (!editor) return false;
+  editor->PutCursorAtByte(bytes->first);
+  editor->setFocus();
+  return true;
 }
 
 bool TFmScore::eventFilter(QObject* watched, QEvent* event) {

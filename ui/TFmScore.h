@@ -192,6 +192,8 @@ class TFmScore : public QWidget {
   void UpdateSyllable(const tindral::PaintOptions::Syllable& syllable);
   // The syllable sung at `place` of part `part`, if the part is a song's and has one there.
   std::optional<tindral::PaintOptions::Syllable> SungSyllable(int part, const tindral::RowReading::Place& place) const;
+  // The bytes of `syllable`'s text in its lyric line, none when its verse has none there.
+  std::optional<std::pair<std::size_t, std::size_t>> SyllableBytes(const tindral::PaintOptions::Syllable& syllable) const;
   void OutlineCursorNote(int row);
   int PartOf(int row) const;  // -1 when the row is not shown
   void ShowLitNotes();  // scrolls to keep the lit notes in sight

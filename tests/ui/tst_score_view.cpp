@@ -13,6 +13,8 @@
 #include <chrono>
 
 #include "MidiMessage.h"
+#include "ScoreEditor.h"
+#include "ScoreEditorPane.h"
 #include "TFmScore.h"
 #include "UiTestSupport.h"
 
@@ -46,6 +48,7 @@ class ScoreViewTest : public QObject {
   void stopsFollowingWhenTheUserScrolls();
   void clickOnANotePlaysFromThere();
   void lightsTheSungSyllableVerseByVerse();
+  void theEditorLightsTheSungSyllableInItsLyricLine();
   void clickOnASyllablePlaysFromItsPass_data();
   void clickOnASyllablePlaysFromItsPass();
   void stopEndsEveryRow();
@@ -329,6 +332,31 @@ void ScoreViewTest::lightsTheSungSyllableVerseByVerse() {
     }
   }
   QVERIFY(painted);
+}
+
+// With the editors shown, the syllable sung is lit in its lyric line too, verse by verse: "a"
+// on the first pass, "A" of verse 2 on the second, "e" after the repeat; nothing once it ends.
+void ScoreViewTest::theEditorLightsTheSungSyllableInItsLyricLine() {
+  uitest::Harness h;
+  TFmScore& view = OpenSong(h);
+  view.ShowEditor(0);
+  tindral::ScoreEditor* editor = view.EditorPane->EditorOf(0);
+  QVERIFY(editor);
+  h.window.BtnPlay->click();
+  const std::pair<int, char> expected[] = {{250, 'a'}, {2250, 'A'}, {2750, 'B'}, {4250, 'e'}};
+  int now = 0;
+  for (const auto& [ms, letter] : expected) {
+    h.clock.Advance(std::chrono::milliseconds(ms - now));
+    now = ms;
+    view.UpdateHighlight();
+    const auto bytes = editor->LitSyllable();
+    QVERIFY2(bytes, qPrintable(QStringLiteral("at %1 ms").arg(ms)));
+    QCOMPARE(kVerses.mid(static_cast<qsizetype>(bytes->first), static_cast<qsizetype>(bytes->second - bytes->first)),
+             QByteArray(1, letter));
+  }
+  h.clock.Advance(std::chrono::milliseconds(7000 - now));
+  view.UpdateHighlight();
+  QVERIFY(!editor->LitSyllable());
 }
 
 // A click on a syllable plays every row from the pass that sings it: "C" of verse 2 from the
