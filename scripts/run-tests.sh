@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds and runs every test:
-#   1. the whole suite under AddressSanitizer + UndefinedBehaviorSanitizer,
+#   1. the whole suite but the window's tests under AddressSanitizer + UndefinedBehaviorSanitizer,
 #   2. every test that runs threads of ours (label: threads) under ThreadSanitizer,
 #   3. the score reader's, the jianpu-ly reader's, the classic-against-song-model and the
 #      MusicXML import's fuzzers for a bounded time (clang, libFuzzer),
@@ -33,8 +33,11 @@ step() { printf '\n==== %s (at %d s) ====\n' "$*" "$SECONDS"; }
 
 step "AddressSanitizer + UndefinedBehaviorSanitizer"
 # -g1: line numbers in the reports, without the full debug information that slows the build.
+# Everything but the window: its tests run under ThreadSanitizer and in the Release build, and
+# building the window with AddressSanitizer too would take close to half of this step on two
+# processors (the window's sources are as many as all the others').
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g1" \
-  -DTINDRAL_SANITIZE=address,undefined "${gold[@]}" >/dev/null
+  -DTINDRAL_SANITIZE=address,undefined -DTINDRAL_BUILD_UI=OFF "${gold[@]}" >/dev/null
 # Only the tests: the benchmarks and the window's e2e run are built in Release below.
 cmake --build build-asan -j "$build_jobs" --target all_tests
 # Leak checking is off: Qt and fontconfig keep caches alive until exit on purpose.
