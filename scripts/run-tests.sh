@@ -56,8 +56,9 @@ TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan --no-tests=error -L thr
 # The fuzzers run side by side (each is one process, bounded in time) while the Release build
 # goes on; what each found is told once the build is done.
 step "Fuzzing the score reader, the jianpu-ly reader, classic scores through the song model and the MusicXML import"
+# -O1 -g1 as for ThreadSanitizer: a quicker build, and line numbers in what a fuzzer finds.
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTINDRAL_FUZZ=ON \
-  -DTINDRAL_BUILD_UI=OFF -DBUILD_TESTING=ON >/dev/null
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DTINDRAL_BUILD_UI=OFF -DBUILD_TESTING=ON >/dev/null
 cmake --build build-fuzz -j "$build_jobs" --target fuzz_reader fuzz_jly_reader fuzz_classic_song fuzz_musicxml
 fuzz_names=() fuzz_pids=()
 # fuzz NAME SECONDS PROGRAM SEEDS [-OPTION...]: in the background, into build-fuzz/NAME.log; what
