@@ -39,6 +39,9 @@ function(tindral_add_test)
 
   add_executable(${target} ${arg_SOURCES})
   target_link_libraries(${target} PRIVATE ${arg_LIBS})
+  # A test's own code need not be fast, only what it tests: in a Release build it is compiled at
+  # -O1, which takes far less time than -O3 (the libraries it links keep their -O3).
+  target_compile_options(${target} PRIVATE $<$<CONFIG:Release>:-O1>)
   if(arg_GTEST)
     target_link_libraries(${target} PRIVATE GTest::gtest_main)
   else()
